@@ -1,0 +1,31 @@
+# The two commands of a fresh Debian 12 machine: `make run` and `make test`.
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+STANDALONE := $(BUILD_DIR)/Gravlok_artefacts/$(BUILD_TYPE)/Standalone/GRAVLOK
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: configure
+	@cmake --build $(BUILD_DIR) --target Gravlok_Standalone -j $(JOBS)
+	$(STANDALONE)
+
+test: configure
+	@cmake --build $(BUILD_DIR) --target GravlokTests Gravlok_VST3 -j $(JOBS)
+	xvfb-run -a ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+bench: configure
+	@cmake --build $(BUILD_DIR) --target gravlok_bench -j $(JOBS)
+	$(BUILD_DIR)/gravlok_bench
+
+clean:
+	rm -rf $(BUILD_DIR)

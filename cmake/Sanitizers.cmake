@@ -1,0 +1,10 @@
+# Sanitizers apply to everything, JUCE included, so reports point at real frames.
+if(GRAVLOK_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(GRAVLOK_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT GRAVLOK_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "GRAVLOK_SANITIZE must be empty, 'address' or 'thread'")
+endif()

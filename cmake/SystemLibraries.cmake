@@ -1,0 +1,4 @@
+# Debian's JUCE leaves out its bundled codec and image code, so the system libraries
+# stand in for it.
+pkg_check_modules(GRAVLOK_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)

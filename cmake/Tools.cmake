@@ -1,0 +1,1 @@
+# Developer tools; the benchmark lives apart so the test build stays quick.
