@@ -7,9 +7,14 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.h
 
     # engine
+    tests/engine/UnmudTests.cpp
 
     # processor
+    tests/processor/CabEqStageTests.cpp
+    tests/processor/LimiterTests.cpp
     tests/processor/ProcessorSmokeTests.cpp
+    tests/processor/TunerFifoTests.cpp
+    tests/processor/ValueTextsTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
@@ -19,3 +24,4 @@ target_link_libraries(GravlokTests PRIVATE GTest::gtest)
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")
+include(cmake/Vst3LoadTests.cmake)

@@ -1,1 +1,11 @@
-# Developer tools; the benchmark lives apart so the test build stays quick.
+# Developer tools. The benchmark lives apart from the tests so the test build stays quick.
+find_package(benchmark REQUIRED)
+
+add_executable(gravlok_bench tools/bench/Bench.cpp tools/ProcessorSetup.h)
+gravlok_use_shared_code(gravlok_bench)
+target_include_directories(gravlok_bench PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(gravlok_bench PRIVATE benchmark::benchmark)
+
+add_executable(gravlok_render tools/render/Render.cpp tools/ProcessorSetup.h)
+gravlok_use_shared_code(gravlok_render)
+target_include_directories(gravlok_render PRIVATE ${CMAKE_SOURCE_DIR}/tools)

@@ -1,0 +1,17 @@
+# A small host of its own: it compiles the framework with VST3 hosting on, which the plug-in's
+# shared code must not have, and loads the built bundle as a host would.
+juce_add_console_app(GravlokVst3LoadTests PRODUCT_NAME "GravlokVst3LoadTests")
+target_sources(GravlokVst3LoadTests PRIVATE tests/main.cpp tests/processor/Vst3LoadTests.cpp)
+target_compile_definitions(GravlokVst3LoadTests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    GRAVLOK_VST3_PATH="$<GENEX_EVAL:$<TARGET_PROPERTY:Gravlok_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+target_link_libraries(GravlokVst3LoadTests PRIVATE
+    juce::juce_audio_processors
+    PkgConfig::GRAVLOK_SYSTEM_LIBS
+    GTest::gtest
+    juce::juce_recommended_config_flags)
+add_dependencies(GravlokVst3LoadTests Gravlok_VST3)
+gtest_discover_tests(GravlokVst3LoadTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

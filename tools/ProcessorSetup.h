@@ -1,0 +1,41 @@
+#pragma once
+
+#include "processor/GravlokAudioProcessor.h"
+
+#include <map>
+
+// Shared by the benchmark and the render tool: drive the real processor offline.
+namespace gravlok::tools
+{
+
+/** Sets a parameter by id to a plain value, as a host automation would. False for an unknown id. */
+inline bool setPlainValue (juce::AudioProcessor& processor, const juce::String& id, float plainValue)
+{
+    for (auto* p : processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == id)
+        {
+            ranged->setValueNotifyingHost (ranged->convertTo0to1 (plainValue));
+            return true;
+        }
+    }
+
+    return false;
+}
+
+inline void applySettings (juce::AudioProcessor& processor, const std::map<juce::String, float>& settings)
+{
+    for (const auto& [id, value] : settings)
+        setPlainValue (processor, id, value);
+}
+
+/** Mono or stereo input, always stereo output. */
+inline bool setLayout (juce::AudioProcessor& processor, int inputChannels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    return processor.setBusesLayout (layout);
+}
+
+} // namespace gravlok::tools
