@@ -1,9 +1,105 @@
 # Everything under Source/ that compiles into the shared code, one block per folder.
 set(GRAVLOK_SOURCES
     # engine
+    Source/engine/AmpBlockContext.h
+    Source/engine/AmpFilterDesign.cpp
+    Source/engine/AmpFilterDesign.h
+    Source/engine/AmpSection.cpp
+    Source/engine/AmpSection.h
+    Source/engine/CabConvolver.cpp
+    Source/engine/CabConvolver.h
+    Source/engine/CabinetSection.cpp
+    Source/engine/CabinetSection.h
+    Source/engine/ChannelEngine.cpp
+    Source/engine/ChannelEngine.h
+    Source/engine/ChorusRack.cpp
+    Source/engine/ChorusRack.h
+    Source/engine/DelayRack.cpp
+    Source/engine/DelayRack.h
+    Source/engine/DspHelpers.h
+    Source/engine/EngineSettings.cpp
     Source/engine/EngineSettings.h
+    Source/engine/InputStage.cpp
+    Source/engine/InputStage.h
+    Source/engine/NoiseGate.cpp
+    Source/engine/NoiseGate.h
+    Source/engine/PedalSwitch.h
+    Source/engine/PowerStage.cpp
+    Source/engine/PowerStage.h
+    Source/engine/Preamp7170.cpp
+    Source/engine/Preamp7170.h
+    Source/engine/Preamp777.cpp
+    Source/engine/Preamp777.h
+    Source/engine/ProportionMapping.h
+    Source/engine/RackEngine.cpp
+    Source/engine/RackEngine.h
+    Source/engine/RackRamp.h
+    Source/engine/RadidOverdrive.cpp
+    Source/engine/RadidOverdrive.h
+    Source/engine/ReverbCore.cpp
+    Source/engine/ReverbCore.h
+    Source/engine/ReverbCoreParameters.cpp
+    Source/engine/ReverbCoreParameters.h
+    Source/engine/ReverbRack.cpp
+    Source/engine/ReverbRack.h
+    Source/engine/ReverbRackVoicing.cpp
+    Source/engine/ReverbRackVoicing.h
+    Source/engine/ShapingCurves.cpp
+    Source/engine/ShapingCurves.h
+    Source/engine/ToneStack7170.cpp
+    Source/engine/ToneStack7170.h
+    Source/engine/ToneStack777.cpp
+    Source/engine/ToneStack777.h
+    Source/engine/TunerAnalyser.cpp
+    Source/engine/TunerAnalyser.h
+    Source/engine/TunerEngine.cpp
+    Source/engine/TunerEngine.h
+    Source/engine/TunerPitchDetector.cpp
+    Source/engine/TunerPitchDetector.h
+    Source/engine/TunerReading.h
+    Source/engine/Unmud.cpp
+    Source/engine/Unmud.h
+    Source/engine/UserIRBank.cpp
+    Source/engine/UserIRBank.h
+    Source/engine/ViraCompressor.cpp
+    Source/engine/ViraCompressor.h
+    Source/engine/ZizBooster.cpp
+    Source/engine/ZizBooster.h
 
     # processor
+    Source/processor/Amp7170StageValues.h
+    Source/processor/CabEqStage.cpp
+    Source/processor/CabEqStage.h
+    Source/processor/FactoryCabs.cpp
+    Source/processor/FactoryCabs.h
     Source/processor/GravlokAudioProcessor.cpp
     Source/processor/GravlokAudioProcessor.h
+    Source/processor/Limiter.cpp
+    Source/processor/Limiter.h
+    Source/processor/ParameterLayout.cpp
+    Source/processor/ParameterLayout.h
+    Source/processor/PresetDocument.cpp
+    Source/processor/PresetDocument.h
+    Source/processor/PresetFolder.cpp
+    Source/processor/PresetFolder.h
+    Source/processor/ProcessorBlock.cpp
+    Source/processor/ProcessorPrepare.cpp
+    Source/processor/ProcessorPresetState.cpp
+    Source/processor/ProcessorSettings.cpp
+    Source/processor/ProcessorStartupPresets.cpp
+    Source/processor/ProcessorState.cpp
+    Source/processor/ProcessorUserIRs.cpp
+    Source/processor/ScopedAtomicFlag.h
+    Source/processor/StateTree.cpp
+    Source/processor/StateTree.h
+    Source/processor/TunerFifo.cpp
+    Source/processor/TunerFifo.h
+    Source/processor/UserIRState.cpp
+    Source/processor/UserIRState.h
+    Source/processor/ValueTexts.cpp
+    Source/processor/ValueTexts.h
+
+    # presets
+    Source/presets/ShippedPresets.cpp
+    Source/presets/ShippedPresets.h
 )

@@ -7,14 +7,66 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.h
 
     # engine
+    tests/engine/AmpSectionTests.cpp
+    tests/engine/AmpTestSupport.h
+    tests/engine/CabConvolverTests.cpp
+    tests/engine/CabinetSectionTests.cpp
+    tests/engine/CabTestSupport.h
+    tests/engine/ChannelEngineTests.cpp
+    tests/engine/ChannelTestSupport.h
+    tests/engine/ChorusRackTests.cpp
+    tests/engine/DelayRackTests.cpp
+    tests/engine/DspHelpersTests.cpp
+    tests/engine/NoiseGateTests.cpp
+    tests/engine/PedalTests.cpp
+    tests/engine/PowerStageTests.cpp
+    tests/engine/Preamp7170Tests.cpp
+    tests/engine/RackEngineTests.cpp
+    tests/engine/RackTestSupport.h
+    tests/engine/ReverbCoreParametersTests.cpp
+    tests/engine/ReverbCoreTests.cpp
+    tests/engine/ReverbRackTests.cpp
+    tests/engine/ReverbTestSupport.h
+    tests/engine/ShapingCurvesTests.cpp
+    tests/engine/ToneStackTests.cpp
+    tests/engine/TunerAnalyserTests.cpp
+    tests/engine/TunerEngineTests.cpp
+    tests/engine/TunerPitchDetectorTests.cpp
+    tests/engine/TunerTestSupport.h
     tests/engine/UnmudTests.cpp
+    tests/engine/UserIRBankTests.cpp
 
     # processor
     tests/processor/CabEqStageTests.cpp
+    tests/processor/FactoryCabsTests.cpp
+    tests/processor/ImpulseResponseTests.cpp
+    tests/processor/LayoutTestHost.h
     tests/processor/LimiterTests.cpp
+    tests/processor/ModifiedPresetTests.cpp
+    tests/processor/ParameterLayoutTests.cpp
+    tests/processor/PresetDocumentTests.cpp
+    tests/processor/PresetFolderTests.cpp
+    tests/processor/ProcessorBlockTests.cpp
+    tests/processor/ProcessorLifecycleTests.cpp
+    tests/processor/ProcessorPrepareTests.cpp
+    tests/processor/ProcessorRoutingTests.cpp
+    tests/processor/ProcessorSettingsTests.cpp
     tests/processor/ProcessorSmokeTests.cpp
+    tests/processor/ProcessorStateTests.cpp
+    tests/processor/ProcessorTestSupport.h
+    tests/processor/RealtimeTests.cpp
+    tests/processor/ShippedPresetTests.cpp
+    tests/processor/StateFuzzTests.cpp
+    tests/processor/StateTestSupport.h
+    tests/processor/StateTreeTests.cpp
+    tests/processor/TemporaryHome.h
+    tests/processor/TemporaryHomeEnvironment.cpp
     tests/processor/TunerFifoTests.cpp
+    tests/processor/UserIRStateTests.cpp
     tests/processor/ValueTextsTests.cpp
+
+    # presets
+    tests/presets/ShippedPresetsTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})

@@ -9,3 +9,6 @@ target_link_libraries(gravlok_bench PRIVATE benchmark::benchmark)
 add_executable(gravlok_render tools/render/Render.cpp tools/ProcessorSetup.h)
 gravlok_use_shared_code(gravlok_render)
 target_include_directories(gravlok_render PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+
+# Generator of the committed cabinet responses and pictures (tools/resources/README.md).
+add_subdirectory(tools/resources)

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "AmpBlockContext.h"
 #include "EngineSettings.h"
-#include <juce_dsp/juce_dsp.h>
+#include "PowerStage.h"
+#include "Preamp7170.h"
+#include "Preamp777.h"
+#include "ToneStack7170.h"
+#include "ToneStack777.h"
+#include <vector>
 
 namespace AmpCore
 {
 
-/** Both amplifier channels of one channel engine: preamplifier, phase inverter, power stage,
-    supply/sag, voicing and amplifier output level, for one mono channel. */
+/** Both amplifier channels of one channel engine, for one mono channel: the common entry
+    (envelope, tone knobs, tight, bright), the active channel's preamplifier, the power stage
+    with its supply or sag and voicing, and the amplifier output level. */
 class AmpSection
 {
 public:
@@ -15,12 +22,47 @@ public:
 
     /** One channel; may allocate: message thread. */
     void prepare (const juce::dsp::ProcessSpec& monoSpec);
+
+    /** Clears state and seeded flags; the next refresh redesigns every parameter filter. */
     void reset() noexcept;
+
+    /** A rate change redesigns the fixed filters; the first refresh after a reset seeds the
+        tone knobs; parameter filters are redesigned when their key moved by more than 1e-4. */
     void updateFromSettings (const EngineSettings& s, double sampleRate) noexcept;
+
+    /** The whole amplifier for the active channel, in place. */
     void process (float* samples, int numSamples, const EngineSettings& s, bool active7170) noexcept;
+
+    /** While true the caller cuts blocks into 64-sample chunks: presence and depth are
+        redesigned once per block. */
     bool isPresenceOrDepthRamping() const noexcept;
 
+    const ToneStack777& getToneStack777() const noexcept { return stack777; }
+    const ToneStack7170& getToneStack7170() const noexcept { return stack7170; }
+
 private:
+    void designFixed (double rate) noexcept;
+    void processEntry (float* x, int n, const EngineSettings& s, AmpBlockContext& block) noexcept;
+
+    double sampleRate = 44100.0;
+
+    juce::dsp::BallisticsFilter<float> envelopeFollower;
+    ToneKnobs tone;
+    juce::SmoothedValue<float> presence, depth;
+    bool toneSeeded = false;
+    float blockPresence = 0.0f, blockDepth = 0.0f;
+
+    juce::SmoothedValue<float> brightFade, tightFade;
+    AmpFilterDesign::Filter brightShelf;
+    std::vector<float> envelope, tight, brightCopy;
+
+    ToneStack777 stack777;
+    ToneStack7170 stack7170;
+    Preamp777 preamp777;
+    Preamp7170 preamp7170;
+    PowerStage power;
+    juce::dsp::Gain<float> output;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpSection)
 };
 

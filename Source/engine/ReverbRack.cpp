@@ -1,27 +1,568 @@
 #include "ReverbRack.h"
+#include "DspHelpers.h"
+#include "RackRamp.h"
+#include "ReverbRackVoicing.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace AmpCore
 {
 
-void ReverbRack::prepare (const juce::dsp::ProcessSpec&) {}
-void ReverbRack::reset() noexcept {}
-void ReverbRack::setParameters (const EngineSettings&) noexcept {}
-void ReverbRack::setShimmer (float) noexcept {}
-void ReverbRack::clearShimmer() noexcept {}
-void ReverbRack::setMix (float) noexcept {}
-void ReverbRack::setOn (bool) noexcept {}
-void ReverbRack::beginTail() noexcept {}
-void ReverbRack::switchOn (double, float) noexcept {}
-void ReverbRack::noteTransportStart (double) noexcept {}
-bool ReverbRack::isActive() const noexcept { return false; }
+namespace
+{
+constexpr int workChannels = 2;
+constexpr float silentGain = 0.0001f;
+constexpr float bloomSendScale = 0.74f * 0.50118723f;   // -3 dB
 
+float finiteOr (float x, float fallback) noexcept
+{
+    return std::isfinite (x) ? x : fallback;
+}
+
+float highPassCoefficientFor (float hz, double rate) noexcept
+{
+    return (float) std::exp (-juce::MathConstants<double>::twoPi * limitCornerToRate (hz, rate) / std::max (rate, 1.0));
+}
+
+float lowPassCoefficientFor (float hz, double rate) noexcept
+{
+    return 1.0f - (float) std::exp (-juce::MathConstants<double>::twoPi * limitCornerToRate (hz, rate) / std::max (rate, 1.0));
+}
+
+juce::Reverb::Parameters bloomParameters() noexcept
+{
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.8f;
+    p.damping = 0.44f;
+    p.wetLevel = 1.0f;
+    p.dryLevel = 0.0f;
+    p.width = 1.0f;
+    p.freezeMode = 0.0f;
+    return p;
+}
+
+int nearestSampleCount (double rate, double seconds) noexcept
+{
+    return std::max (0, (int) std::llround (rate * seconds));
+}
+
+/** Leaves the block as it came in, except that nothing non-finite leaves the stage. */
+void passThrough (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
+        sanitiseBlock (block.getChannelPointer (c), (int) block.getNumSamples(), std::numeric_limits<float>::max());
+}
+} // namespace
+
+//==============================================================================
+void ReverbRack::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = isUsableSampleRate (spec.sampleRate) ? spec.sampleRate : 44100.0;
+    maxBlockSize = (int) spec.maximumBlockSize;
+    numChannels = (int) spec.numChannels;
+
+    for (auto* buffer : { &workBuffer, &dryBuffer, &wetBuffer })
+    {
+        buffer->setSize (std::max (workChannels, numChannels), std::max (1, maxBlockSize));
+        buffer->clear();
+    }
+
+    predelayCapacity = (int) std::ceil (sampleRate * 0.205) + 8;
+
+    for (auto* line : { &predelayA, &predelayB })
+    {
+        line->prepare ({ sampleRate, (juce::uint32) std::max (1, maxBlockSize), (juce::uint32) workChannels });
+        line->setMaximumDelayInSamples (predelayCapacity);
+    }
+
+    highPassCoefficient = highPassCoefficientFor (100.0f, sampleRate);
+    lowPassCoefficient = lowPassCoefficientFor (8000.0f, sampleRate);
+    clearFilters();
+
+    const auto initialise = [rate = sampleRate] (juce::SmoothedValue<float>& value, double seconds, float start)
+    {
+        value.reset (rate, seconds);
+        value.setCurrentAndTargetValue (start);
+    };
+
+    initialise (shimmer, 0.1, 0.0f);
+    initialise (inputGain, 0.01, 0.0f);
+    initialise (mix, 0.023, 0.0f);
+    initialise (gate, 0.023, 1.0f);
+    initialise (highPassHz, 0.023, 100.0f);
+    initialise (lowPassHz, 0.023, 8000.0f);
+    initialise (predelayMs, 0.12, 22.0f);
+    initialise (decayCurve, 0.11, 0.5f);
+    initialise (fade, 0.12, 1.0f);
+    initialise (bloomFade, 0.12, 1.0f);
+
+    crossfadeLength = std::max (1, (int) std::llround (sampleRate * 0.06));
+    clearPredelay();
+
+    voicing = FloodVoicing::makePrepareVoicing();
+    core.setParams (voicing);
+    core.prepare (sampleRate);
+
+    bloomReverb.setParameters (bloomParameters());
+    bloomReverb.setSampleRate (sampleRate);
+    bloomReverb.reset();
+
+    recoveryLength = std::max (1, (int) std::llround (sampleRate * 0.9));
+    recoveryCounter = 0;
+    gateSamples = 0;
+    tail = false;
+    lastGoodSample = {};
+}
+
+void ReverbRack::reset() noexcept
+{
+    tail = false;
+    core.updateDelayLengths();
+    bloomReverb.reset();
+    clearFilters();
+    gate.setCurrentAndTargetValue (1.0f);
+
+    for (auto* buffer : { &workBuffer, &dryBuffer, &wetBuffer })
+        buffer->clear();
+
+    // The shimmer restarts from silence but keeps its setting: the next settings refresh
+    // may be far away.
+    const auto shimmerTarget = shimmer.getTargetValue();
+    shimmer.setCurrentAndTargetValue (0.0f);
+    shimmer.setTargetValue (shimmerTarget);
+
+    fade.setCurrentAndTargetValue (1.0f);
+    bloomFade.setCurrentAndTargetValue (1.0f);
+    lastGoodSample = {};
+
+    predelayMs.setCurrentAndTargetValue (predelayMs.getTargetValue());
+    clearPredelay();
+
+    recoveryCounter = 0;
+    gateSamples = 0;
+}
+
+void ReverbRack::clearPredelay() noexcept
+{
+    predelayA.reset();
+    predelayB.reset();
+
+    const auto ms = std::clamp (predelayMs.getTargetValue(), 0.0f, 200.0f);
+    wantedPredelay = std::min ((float) sampleRate * ms / 1000.0f, (float) (predelayCapacity - 3));
+    delayA = delayB = crossfadeTarget = wantedPredelay;
+    crossfading = false;
+    crossfadeCounter = 0;
+    lineBActive = false;
+}
+
+void ReverbRack::clearFilters() noexcept
+{
+    highPassX = {};
+    highPassY = {};
+    lowPassZ = {};
+    cachedHighPass = cachedLowPass = -1.0f;
+}
+
+//==============================================================================
+void ReverbRack::setParameters (const EngineSettings& settings) noexcept
+{
+    predelayMs.setTargetValue (std::clamp (finiteOr (settings.reverbPredelayMs, 22.0f), 0.0f, 200.0f));
+    highPassHz.setTargetValue (std::clamp (finiteOr (settings.reverbHighPassHz, 100.0f), 20.0f, 20000.0f));
+    lowPassHz.setTargetValue (std::clamp (finiteOr (settings.reverbLowPassHz, 6000.0f), 100.0f, 20000.0f));
+    decayCurve.setTargetValue (FloodVoicing::decayCurve (settings.reverbDecay));
+    FloodVoicing::applySettingsVoicing (voicing);
+}
+
+void ReverbRack::setShimmer (float amount) noexcept
+{
+    shimmer.setTargetValue (std::clamp (finiteOr (amount, 0.0f), 0.0f, 1.0f));
+}
+
+void ReverbRack::clearShimmer() noexcept
+{
+    shimmer.setCurrentAndTargetValue (0.0f);
+}
+
+void ReverbRack::setMix (float newMix) noexcept
+{
+    mix.setTargetValue (std::clamp (finiteOr (newMix, 0.0f), 0.0f, 1.0f));
+}
+
+void ReverbRack::setOn (bool shouldBeOn) noexcept
+{
+    inputGain.setTargetValue (shouldBeOn ? 1.0f : 0.0f);
+}
+
+void ReverbRack::beginTail() noexcept
+{
+    tail = true;
+    fade.setTargetValue (0.0f);
+}
+
+bool ReverbRack::inputWasSilent() const noexcept
+{
+    // A ramp that has only just started up from silence still counts as silent, so the
+    // answer does not depend on whether setOn came first.
+    return inputGain.getCurrentValue() <= silentGain
+        && (! inputGain.isSmoothing() || inputGain.getTargetValue() > inputGain.getCurrentValue());
+}
+
+void ReverbRack::switchOn (double rate, float predelay) noexcept
+{
+    const auto usableRate = isUsableSampleRate (rate) ? rate : sampleRate;
+
+    tail = false;
+    fade.setTargetValue (1.0f);
+    bloomFade.setCurrentAndTargetValue (0.0f);
+    bloomFade.setTargetValue (1.0f);
+
+    if (inputWasSilent())
+    {
+        reset();
+        const auto predelaySeconds = std::clamp (finiteOr (predelay, 0.0f) * 0.001f, 0.0f, 0.21f);
+        gateSamples = std::max (nearestSampleCount (usableRate, predelaySeconds), nearestSampleCount (usableRate, 0.01));
+        gate.setCurrentAndTargetValue (gateSamples > 0 ? 0.0f : 1.0f);
+    }
+    else
+    {
+        gateSamples = 0;
+        gate.setCurrentAndTargetValue (1.0f);
+    }
+
+    bloomReverb.reset();
+    wetBuffer.clear();
+}
+
+void ReverbRack::noteTransportStart (double rate) noexcept
+{
+    const auto usableRate = isUsableSampleRate (rate) ? rate : sampleRate;
+    gateSamples = std::max (gateSamples, nearestSampleCount (usableRate, 0.01));
+
+    // The wet share stays shut while the gate runs and glides in when it ends.
+    gate.setCurrentAndTargetValue (0.0f);
+
+    if (gateSamples <= 0)
+        gate.setTargetValue (1.0f);
+}
+
+bool ReverbRack::isActive() const noexcept
+{
+    return tail || inputGain.isSmoothing() || inputGain.getTargetValue() > silentGain || gate.isSmoothing();
+}
+
+void ReverbRack::startRecovery() noexcept
+{
+    if (recoveryCounter > 0)
+        return;
+
+    recoveryCounter = recoveryLength;
+    core.updateDelayLengths();
+    bloomReverb.reset();
+    wetBuffer.clear();
+    clearFilters();
+    fade.setCurrentAndTargetValue (0.0f);
+    bloomFade.setCurrentAndTargetValue (0.0f);
+}
+
+//==============================================================================
+bool ReverbRack::applyPredelay (int numSamples, float wantedSamples) noexcept
+{
+    wantedPredelay = std::clamp (wantedSamples, 0.0f, (float) (predelayCapacity - 3));
+
+    const auto activeDelay = lineBActive ? delayB : delayA;
+    const auto retime = crossfading ? std::abs (wantedPredelay - crossfadeTarget) > 4.0f
+                                    : std::abs (wantedPredelay - activeDelay) > 4.0f;
+
+    if (retime)
+    {
+        (lineBActive ? delayA : delayB) = wantedPredelay;
+        crossfadeTarget = wantedPredelay;
+
+        if (! crossfading)
+        {
+            crossfading = true;
+            crossfadeCounter = crossfadeLength;
+        }
+    }
+
+    predelayA.setDelay (std::max (1.0f, delayA));
+    predelayB.setDelay (std::max (1.0f, delayB));
+
+    auto nonFinite = false;
+    auto* channels = workBuffer.getArrayOfWritePointers();
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const auto u = crossfading ? std::clamp (1.0f - (float) crossfadeCounter / (float) crossfadeLength, 0.0f, 1.0f) : 0.0f;
+        const auto activeGain = std::cos (u * juce::MathConstants<float>::halfPi);
+        const auto inactiveGain = std::sin (u * juce::MathConstants<float>::halfPi);
+
+        for (int c = 0; c < workChannels; ++c)
+        {
+            const auto x = channels[c][k];
+            predelayA.pushSample (c, x);
+            predelayB.pushSample (c, x);
+
+            const auto a = predelayA.popSample (c);
+            const auto b = predelayB.popSample (c);
+            const auto fromA = delayA <= 0.5f ? x : a;
+            const auto fromB = delayB <= 0.5f ? x : b;
+            const auto active = lineBActive ? fromB : fromA;
+            const auto inactive = lineBActive ? fromA : fromB;
+            auto y = crossfading ? active * activeGain + inactive * inactiveGain : active;
+
+            if (! std::isfinite (y))
+            {
+                y = x;
+                nonFinite = true;
+            }
+
+            channels[c][k] = y;
+        }
+
+        if (crossfading && --crossfadeCounter <= 0)
+        {
+            crossfading = false;
+            lineBActive = ! lineBActive;
+        }
+    }
+
+    return nonFinite;
+}
+
+bool ReverbRack::applyBloomAndTone (int numSamples, float bloomFadeStart, float bloomFadeEnd, float bloomSend) noexcept
+{
+    const RackRamp bloomRamp { bloomFadeStart, bloomFadeEnd };
+    auto* work = workBuffer.getArrayOfWritePointers();
+    auto* wet = wetBuffer.getArrayOfWritePointers();
+
+    auto inputPeak = 0.0f;
+
+    for (int c = 0; c < workChannels; ++c)
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            wet[c][k] = bloomSend * work[c][k] * std::clamp (bloomRamp.at (RackRamp::position (k, numSamples)), 0.0f, 1.0f);
+            inputPeak = std::max (inputPeak, std::abs (wet[c][k]));
+        }
+    }
+
+    bloomReverb.processStereo (wet[0], wet[1], numSamples);
+
+    // The bloom reverb rounds its feedback state to keep it off denormals, which leaves a limit
+    // cycle near -100 dBFS that never dies away: once nothing feeds it any more, clear it.
+    const auto outputPeak = std::max (wetBuffer.getMagnitude (0, 0, numSamples), wetBuffer.getMagnitude (1, 0, numSamples));
+
+    if (inputPeak < 1.0e-7f && outputPeak < 1.0e-5f)
+        bloomReverb.reset();
+
+    auto nonFinite = false;
+    const auto finiteOrFlag = [&nonFinite] (float x) noexcept
+    {
+        if (std::isfinite (x))
+            return x;
+
+        nonFinite = true;
+        return 0.0f;
+    };
+
+    for (int c = 0; c < workChannels; ++c)
+    {
+        auto& x1 = highPassX[(size_t) c];
+        auto& y1 = highPassY[(size_t) c];
+        auto& z = lowPassZ[(size_t) c];
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto y = finiteOrFlag (work[c][k] + wet[c][k]);
+            const auto high = finiteOrFlag (highPassCoefficient * (y1 + y - x1));
+            x1 = y;
+            y1 = high;
+            z = finiteOrFlag (z + lowPassCoefficient * (high - z));
+            work[c][k] = z;
+        }
+    }
+
+    return nonFinite;
+}
+
+//==============================================================================
 void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
                           const juce::dsp::ProcessSpec&) noexcept
 {
-    if (! context.usesSeparateInputAndOutputBlocks())
+    auto& block = context.getOutputBlock();
+    const auto n = (int) block.getNumSamples();
+    const auto numOut = (int) block.getNumChannels();
+    const auto numIn = (int) context.getInputBlock().getNumChannels();
+
+    if (n == 0)
         return;
 
-    context.getOutputBlock().copyFrom (context.getInputBlock());
+    if (n > maxBlockSize || numOut == 0 || numOut > numChannels || numIn > numChannels)
+    {
+        passThrough (block);
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (recoveryCounter > 0)
+    {
+        recoveryCounter -= n;
+
+        if (recoveryCounter <= 0)
+        {
+            recoveryCounter = 0;
+            fade.setTargetValue (1.0f);
+            bloomFade.setTargetValue (1.0f);
+        }
+    }
+
+    const auto inputRamp = RackRamp::advance (inputGain, n);
+    const auto mixRamp = RackRamp::advance (mix, n);
+    const auto gateRamp = RackRamp::advance (gate, n);
+    const auto highPassRamp = RackRamp::advance (highPassHz, n);
+    const auto lowPassRamp = RackRamp::advance (lowPassHz, n);
+    const auto predelayRamp = RackRamp::advance (predelayMs, n);
+    const auto decayRamp = RackRamp::advance (decayCurve, n);
+    const auto shimmerRamp = RackRamp::advance (shimmer, n);
+    const auto fadeRamp = RackRamp::advance (fade, n);
+    const auto bloomRamp = RackRamp::advance (bloomFade, n);
+
+    // Switched off and faded out: clear everything and become inactive.
+    if (tail && inputGain.getCurrentValue() <= 1.0e-6f && inputGain.getTargetValue() <= 1.0e-6f
+        && fade.getCurrentValue() <= silentGain && ! inputGain.isSmoothing() && ! fade.isSmoothing())
+    {
+        reset();
+        passThrough (block);
+        return;
+    }
+
+    if (gateSamples > 0)
+        gate.setTargetValue (0.0f);
+
+    // Input: a clean dry copy, and the work signal behind the on/off gain.
+    auto nonFinite = false;
+
+    for (int c = 0; c < workChannels; ++c)
+    {
+        const auto* source = numIn > 0 ? block.getChannelPointer ((size_t) std::min (c, numIn - 1)) : nullptr;
+        auto* dry = dryBuffer.getWritePointer (c);
+        auto* work = workBuffer.getWritePointer (c);
+
+        for (int k = 0; k < n; ++k)
+        {
+            auto x = source != nullptr ? source[k] : 0.0f;
+
+            if (! std::isfinite (x))
+            {
+                x = 0.0f;
+                nonFinite = true;
+            }
+
+            dry[k] = x;
+            work[k] = x * std::clamp (inputRamp.at (RackRamp::position (k, n)), 0.0f, 1.0f);
+        }
+    }
+
+    const auto wanted = (float) sampleRate * std::clamp (predelayRamp.mean(), 0.0f, 200.0f) / 1000.0f;
+    nonFinite = applyPredelay (n, wanted) || nonFinite;
+
+    const auto decayAmount = std::clamp (decayRamp.mean(), 0.0f, 1.0f);
+    const auto corners = FloodVoicing::toneCorners (highPassRamp.mean(), lowPassRamp.mean(), decayAmount);
+    const auto shimmerAmount = std::clamp (shimmerRamp.mean(), 0.0f, 1.0f);
+
+    core.setParams (FloodVoicing::makeBlockParams (voicing, decayAmount));
+
+    if (std::abs (corners.highPassHz - cachedHighPass) > 4.0f)
+    {
+        cachedHighPass = corners.highPassHz;
+        highPassCoefficient = highPassCoefficientFor (corners.highPassHz, sampleRate);
+    }
+
+    if (std::abs (corners.lowPassHz - cachedLowPass) > 8.0f)
+    {
+        cachedLowPass = corners.lowPassHz;
+        lowPassCoefficient = lowPassCoefficientFor (corners.lowPassHz, sampleRate);
+    }
+
+    if (recoveryCounter <= 0)
+        bloomFade.setTargetValue (shimmerAmount > silentGain ? 1.0f : 0.0f);
+
+    core.processStereo (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
+    nonFinite = applyBloomAndTone (n, bloomRamp.start, bloomRamp.end, shimmerAmount * bloomSendScale) || nonFinite;
+
+    // The predelay gate: the dry signal only, while the core fills underneath.
+    if (gateSamples > 0)
+    {
+        gateSamples -= n;
+
+        if (gateSamples <= 0)
+        {
+            gateSamples = 0;
+            gate.setTargetValue (1.0f);
+        }
+
+        if (nonFinite)
+            startRecovery();
+
+        passThrough (block);
+        return;
+    }
+
+    auto* work = workBuffer.getArrayOfWritePointers();
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto f = std::clamp (fadeRamp.at (RackRamp::position (k, n)), 0.0f, 1.0f);
+
+        for (int c = 0; c < workChannels; ++c)
+        {
+            auto w = work[c][k];
+
+            if (std::isfinite (w))
+            {
+                w = std::clamp (w, -96.0f, 96.0f);
+                lastGoodSample[(size_t) c] = w;
+            }
+            else
+            {
+                w = lastGoodSample[(size_t) c];
+                nonFinite = true;
+            }
+
+            work[c][k] = f * w;
+        }
+    }
+
+    if (nonFinite)
+    {
+        startRecovery();
+        workBuffer.clear();
+    }
+
+    // Equal-power mix; the on/off gain also crossfades the whole result back to dry.
+    const auto mixedChannels = std::min (workChannels, numOut);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const auto t = RackRamp::position (k, n);
+        const auto share = std::clamp (std::clamp (mixRamp.at (t), 0.0f, 1.0f) * gateRamp.at (t), 0.0f, 1.0f);
+        const auto onGain = std::clamp (inputRamp.at (t), 0.0f, 1.0f);
+        const auto dryGain = std::cos (share * juce::MathConstants<float>::halfPi);
+        const auto wetGain = std::sin (share * juce::MathConstants<float>::halfPi);
+
+        for (int c = 0; c < mixedChannels; ++c)
+        {
+            const auto dry = dryBuffer.getSample (c, k);
+            const auto wet = work[c][k];
+            block.setSample (c, k, dry + onGain * (dryGain * dry + wetGain * wet - dry));
+        }
+    }
+
+    for (int c = workChannels; c < numOut; ++c)
+        sanitiseBlock (block.getChannelPointer ((size_t) c), n, std::numeric_limits<float>::max());
 }
 
 } // namespace AmpCore

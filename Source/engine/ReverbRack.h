@@ -1,14 +1,16 @@
 #pragma once
 
 #include "EngineSettings.h"
+#include "ReverbCore.h"
 #include <juce_dsp/juce_dsp.h>
 
 namespace AmpCore
 {
 
 /** The "FLOOD" reverb of the racks tab: input gain as on/off crossfade, a click-free predelay,
-    the algorithmic reverb core, a bloom path, tone filters, a predelay gate after switching on,
-    an equal-power dry/wet mix and a guard that restarts the reverb after a non-finite sample. */
+    the algorithmic reverb core, a bloom path through a second reverb, tone filters, a predelay
+    gate after switching on, an equal-power dry/wet mix and a guard that restarts the reverb
+    after a non-finite sample. */
 class ReverbRack
 {
 public:
@@ -31,10 +33,11 @@ public:
     /** Starts the short fade-out after the reverb was switched off. */
     void beginTail() noexcept;
 
-    /** Called when the reverb is switched on; restarts it cleanly when it was silent. */
+    /** Called when the reverb is switched on. When it was silent it is cleared and its output
+        held at the dry signal for the predelay (10..210 ms) while the core fills. */
     void switchOn (double sampleRate, float predelayMs) noexcept;
 
-    /** Host transport start: a short gate and a new wet fade-in. */
+    /** Host transport start: a gate of at least 10 ms and a new wet fade-in. */
     void noteTransportStart (double sampleRate) noexcept;
 
     /** True while the rack must still be processed. */
@@ -44,6 +47,45 @@ public:
                   const juce::dsp::ProcessSpec& spec) noexcept;
 
 private:
+    using PredelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+
+    bool inputWasSilent() const noexcept;
+    void clearPredelay() noexcept;
+    void clearFilters() noexcept;
+    void startRecovery() noexcept;
+    bool applyPredelay (int numSamples, float wantedSamples) noexcept;
+    bool applyBloomAndTone (int numSamples, float bloomFadeStart, float bloomFadeEnd, float bloomSend) noexcept;
+
+    int maxBlockSize = 0;
+    int numChannels = 0;
+    double sampleRate = 44100.0;
+
+    juce::AudioBuffer<float> workBuffer, dryBuffer, wetBuffer;
+    PredelayLine predelayA, predelayB;
+    int predelayCapacity = 8;
+
+    ReverbCore core;
+    ReverbCore::Params voicing;
+    juce::Reverb bloomReverb;
+
+    juce::SmoothedValue<float> shimmer, inputGain, mix, gate, highPassHz, lowPassHz, predelayMs, decayCurve;
+    juce::SmoothedValue<float> fade, bloomFade;
+
+    // Predelay: two lines crossfaded when the time moves, so a change never clicks.
+    float wantedPredelay = 0.0f, delayA = 0.0f, delayB = 0.0f, crossfadeTarget = 0.0f;
+    int crossfadeLength = 1, crossfadeCounter = 0;
+    bool lineBActive = false, crossfading = false;
+
+    // Tone: one-pole high-pass then low-pass on the reverberated signal.
+    float cachedHighPass = -1.0f, cachedLowPass = -1.0f;
+    float highPassCoefficient = 0.0f, lowPassCoefficient = 1.0f;
+    std::array<float, 2> highPassX {}, highPassY {}, lowPassZ {};
+
+    std::array<float, 2> lastGoodSample {};
+    int recoveryLength = 1, recoveryCounter = 0;
+    int gateSamples = 0;
+    bool tail = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbRack)
 };
 

@@ -1,20 +1,143 @@
 #include "processor/GravlokAudioProcessor.h"
 
+#include "engine/ProportionMapping.h"
+#include "engine/TunerEngine.h"
+#include "processor/ParameterLayout.h"
+
+namespace
+{
+constexpr int startupDelayMs = 100;
+
+float plainValue (const juce::AudioProcessorValueTreeState& parameters, const char* id) noexcept
+{
+    const auto* value = parameters.getRawParameterValue (id);
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+
+template <typename Function>
+void forEachRangedParameter (juce::AudioProcessor& processor, Function&& function)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            function (*ranged);
+}
+} // namespace
+
 GravlokAudioProcessor::GravlokAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "GravlokParameters", {})
+      parameters (*this, nullptr, "GravlokParameters", createParameterLayout())
 {
+    userIRs.list = std::make_shared<const AmpCore::UserIRBank::List>();
+
+    forEachRangedParameter (*this, [this] (juce::RangedAudioParameter& parameter)
+    {
+        parameters.addParameterListener (parameter.getParameterID(), this);
+    });
+
+    initCleanSnapshot();
+
+    for (size_t i = 0; i < numRawParams; ++i)
+        rawParams[i] = parameters.getRawParameterValue (rawParamIds[i]);
+
+    markPresetClean ("Factory/Default");
+    startTimer (startupDelayMs);
 }
 
-GravlokAudioProcessor::~GravlokAudioProcessor() = default;
+GravlokAudioProcessor::~GravlokAudioProcessor()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    changePending = false;
+    suppressModifiedTracking = false;
 
-void GravlokAudioProcessor::prepareToPlay (double, int) {}
+    shutdownBackgroundJobs();
 
-void GravlokAudioProcessor::releaseResources() {}
+    forEachRangedParameter (*this, [this] (juce::RangedAudioParameter& parameter)
+    {
+        parameters.removeParameterListener (parameter.getParameterID(), this);
+    });
 
-void GravlokAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+    tunerRunning = false;
+    destroyTunerEngine();
+}
+
+//==============================================================================
+void GravlokAudioProcessor::timerCallback()
+{
+    if (! startupDone.exchange (true))
+    {
+        prepareShippedPresetsOnStartup();
+        takePendingDefaultLoad();
+    }
+
+    if (! stateRestored.load() && ! defaultLoadDone.exchange (true))
+        loadDefaultPreset();
+
+    // Later ticks would have nothing left to do.
+    stopTimer();
+}
+
+//==============================================================================
+void GravlokAudioProcessor::adoptBackgroundJob (std::unique_ptr<std::thread> thread,
+                                                std::shared_ptr<std::atomic<bool>> cancelFlag)
+{
+    if (cancelFlag != nullptr)
+        cancelFlag->store (true);
+
+    if (thread == nullptr || ! thread->joinable())
+        return;
+
+    const std::lock_guard<std::mutex> lock (jobMutex);
+    jobThreads.push_back (std::move (thread));
+    jobCancelFlags.push_back (std::move (cancelFlag));
+}
+
+void GravlokAudioProcessor::shutdownBackgroundJobs()
+{
+    std::vector<std::unique_ptr<std::thread>> threads;
+    std::vector<std::shared_ptr<std::atomic<bool>>> flags;
+
+    {
+        // Taken out under the lock and joined outside it, so a finishing job never waits on us.
+        const std::lock_guard<std::mutex> lock (jobMutex);
+        threads.swap (jobThreads);
+        flags.swap (jobCancelFlags);
+    }
+
+    for (auto& flag : flags)
+        if (flag != nullptr)
+            flag->store (true);
+
+    for (auto& thread : threads)
+        if (thread != nullptr && thread->joinable())
+            thread->join();
+}
+
+//==============================================================================
+double GravlokAudioProcessor::getTailLengthSeconds() const
+{
+    auto tail = plainValue (parameters, "delayRackOn") > 0.5f ? 2.2f : 0.0f;
+
+    if (plainValue (parameters, "reverbRackOn") > 0.5f)
+    {
+        const auto decay = juce::jlimit (0.0f, 1.0f, plainValue (parameters, "reverbRackDecay"));
+        const auto decaySeconds = AmpCore::mapProportionLogCentred (decay, 0.1f, 3.0f, 10.0f);
+        const auto h = juce::jlimit (0.0f, 1.0f, (decay - 0.35f) / 0.65f);
+        const auto reverbTail = juce::jlimit (0.0f, 1.0f, plainValue (parameters, "reverbRackShimmer")) * 0.9f
+                                + 0.2f
+                                + juce::jlimit (0.0f, 0.25f, plainValue (parameters, "reverbRackPredelay") * 0.001f)
+                                + decaySeconds
+                                + juce::jlimit (0.0f, 6.0f, h * h * (3.0f - 2.0f * h) * 0.3465f * 0.45f * 4.5f);
+        tail = std::max (tail, reverbTail);
+    }
+
+    if (plainValue (parameters, "shortRoomMix") > 0.0f)
+        tail = std::max (tail, 1.0f);
+
+    return tail;
+}
 
 bool GravlokAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -32,6 +155,14 @@ juce::AudioProcessorEditor* GravlokAudioProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+//==============================================================================
+juce::String GravlokAudioProcessor::getCurrentPresetPath() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return currentPresetPath;
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new GravlokAudioProcessor();

@@ -53,7 +53,7 @@ TEST (Vst3Load, ExposesEveryParameterWithItsText)
 
     struct Case { const char* name; const char* text; };
     const Case cases[] = {
-        { "Input", "0.00 dB" },
+        { "Input", "0.0 dB" },
         { "Amp Selected", "7170" },
         { "777 Advanced Power Amp", "6L6" },
         { "Limiter", "Off" },

@@ -3,15 +3,31 @@
 #include <cstdlib>
 #include <new>
 
+// Every heap allocation of a counting thread is seen: operator new, and - outside sanitizer
+// builds, whose runtimes own malloc - the C allocation functions too, since the framework's
+// buffers call malloc directly.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define GRAVLOK_COUNT_MALLOC 0
+#else
+ #define GRAVLOK_COUNT_MALLOC 1
+#endif
+
 namespace
 {
 thread_local bool counting = false;
 thread_local std::int64_t allocationCount = 0;
 
-void* allocate (std::size_t size)
+inline void noteAllocation() noexcept
 {
     if (counting)
         ++allocationCount;
+}
+
+void* allocate (std::size_t size)
+{
+   #if ! GRAVLOK_COUNT_MALLOC
+    noteAllocation();
+   #endif
 
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -21,8 +37,9 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    if (counting)
-        ++allocationCount;
+   #if ! GRAVLOK_COUNT_MALLOC
+    noteAllocation();
+   #endif
 
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
@@ -33,6 +50,36 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 } // namespace
+
+#if GRAVLOK_COUNT_MALLOC
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+
+void* malloc (std::size_t size) { noteAllocation(); return __libc_malloc (size); }
+void* calloc (std::size_t n, std::size_t size) { noteAllocation(); return __libc_calloc (n, size); }
+void* realloc (void* p, std::size_t size) { noteAllocation(); return __libc_realloc (p, size); }
+void* aligned_alloc (std::size_t align, std::size_t size) { noteAllocation(); return __libc_memalign (align, size); }
+void* memalign (std::size_t align, std::size_t size) { noteAllocation(); return __libc_memalign (align, size); }
+void free (void* p) { __libc_free (p); }
+
+int posix_memalign (void** result, std::size_t align, std::size_t size)
+{
+    noteAllocation();
+    auto* p = __libc_memalign (align, size);
+
+    if (p == nullptr)
+        return 12; // ENOMEM
+
+    *result = p;
+    return 0;
+}
+}
+#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }

@@ -5,9 +5,9 @@
 namespace testsupport
 {
 
-/** Counts global operator new calls made on the constructing thread while it lives.
-    The test binary replaces operator new/delete, so every heap allocation is seen,
-    including those made inside the framework. */
+/** Counts heap allocations made on the constructing thread while it lives. The test binary
+    replaces operator new and (outside sanitizer builds) malloc and its relatives, so
+    allocations inside the framework are seen too. */
 class ScopedAllocationCount
 {
 public:

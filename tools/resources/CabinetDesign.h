@@ -51,9 +51,6 @@ struct CabinetResponse
 /** The 25 factory responses in file-name order. */
 const std::vector<CabinetResponse>& factoryCabinetResponses();
 
-/** The designed magnitude in dB at a frequency (before reflections). */
-double cabinetMagnitudeDb (const CabinetResponse& response, double frequencyHz);
-
 /** The finished impulse response: minimum phase, reflections added, faded out to its length and
     peak-normalised to -1 dBFS. */
 std::vector<double> designImpulseResponse (const CabinetResponse& response);

@@ -1,0 +1,541 @@
+#include "CabConvolver.h"
+#include "processor/FactoryCabs.h"
+#include <cmath>
+#include <limits>
+
+namespace AmpCore
+{
+
+namespace
+{
+    constexpr double fadeInSeconds = 0.05;
+    constexpr int minimumTableCapacity = 2048;
+
+    // Uniform partitions cost in proportion to response length / block size, so a long response
+    // at a small block (3 s at 64 samples: about 9 % of a core) gets a two-stage engine: the
+    // first samples at the block size, the rest in partitions of this size (about 1 %).
+    constexpr int twoStageHeadSize = 2048;
+    constexpr int twoStageMinimumBlocks = 128;
+
+    int crossfadeLengthFor (double sampleRate) noexcept
+    {
+        const auto rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+        const auto lo = std::max (1L, std::lround (0.003 * rate));
+        const auto hi = std::max (lo + 1, std::lround (0.010 * rate));
+        return (int) juce::jlimit (lo, hi, std::lround (0.005 * rate));
+    }
+
+    // The first channel of an embedded WAV file; empty when it cannot be read or holds
+    // nothing usable, so a damaged entry can never reach the engine with a zero rate.
+    juce::AudioBuffer<float> decodeFirstChannel (const void* data, size_t size, double& sampleRate)
+    {
+        if (data == nullptr || size == 0)
+            return {};
+
+        const std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+
+        if (reader == nullptr || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate)
+            || reader->numChannels < 1 || reader->lengthInSamples < 1
+            || reader->lengthInSamples > std::numeric_limits<int>::max())
+            return {};
+
+        juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
+
+        if (! reader->read (buffer.getArrayOfWritePointers(), 1, 0, buffer.getNumSamples()))
+            return {};
+
+        const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (0), buffer.getNumSamples());
+
+        if (! std::isfinite (range.getStart()) || ! std::isfinite (range.getEnd())
+            || (range.getStart() == 0.0f && range.getEnd() == 0.0f))
+            return {};
+
+        sampleRate = reader->sampleRate;
+        return buffer;
+    }
+}
+
+//==============================================================================
+bool CabConvolver::Selection::userBuildable() const noexcept
+{
+    if (! wantsUser() || userIndex > (int) list->size())
+        return false;
+
+    const auto& ir = (*list)[(size_t) userIndex - 1];
+    return ir.samples.getNumChannels() >= 1 && ir.samples.getNumSamples() >= 1
+        && ir.sampleRate > 0.0 && std::isfinite (ir.sampleRate);
+}
+
+//==============================================================================
+CabConvolver::CabConvolver()
+    : numFactoryCabs ((int) getFactoryCabs().size())
+{
+}
+
+CabConvolver::~CabConvolver()
+{
+    prepared = false;
+    dropPendingHolder();
+    releaseRetired();
+}
+
+void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    prepared = false;
+    spec = newSpec;
+
+    if (! std::isfinite (spec.sampleRate) || ! (spec.sampleRate > 0.0) || spec.maximumBlockSize == 0 || spec.numChannels != 1)
+    {
+        dropPendingHolder();
+        releaseRetired();
+        engines = {};
+        playing = false;
+        crossfadeLength = crossfadeActive = crossfadePosition = 0;
+        fadeInArmed = false;
+        fadeInRemaining = fadeInLength = 0;
+        warmUpLength = 0;
+        scratch.setSize (1, 0);
+        warmUpBuffer.setSize (1, 0);
+        std::vector<float>().swap (crossfadeTable);
+        return;
+    }
+
+    const auto blockSize = (int) spec.maximumBlockSize;
+    scratch.setSize (1, blockSize);
+    scratch.clear();
+    warmUpLength = std::max (1, blockSize);
+    warmUpBuffer.setSize (1, warmUpLength);
+    warmUpBuffer.clear();
+
+    // Until the initial load these hold the framework's unit impulse; nothing plays them.
+    for (auto& engine : engines)
+    {
+        engine = makeEngine (1, spec.sampleRate);
+        engine->prepare (spec);
+    }
+
+    crossfadeLength = crossfadeLengthFor (spec.sampleRate);
+    crossfadeTable.clear();
+    crossfadeTable.reserve ((size_t) std::max (minimumTableCapacity, crossfadeLength + 8));
+
+    for (int i = 0; i < crossfadeLength; ++i)
+        crossfadeTable.push_back (0.5f - 0.5f * (float) std::cos (juce::MathConstants<double>::pi * i / crossfadeLength));
+
+    reset();
+    prepared = true;
+}
+
+bool CabConvolver::isReady() const noexcept
+{
+    // The engine slots are not read here: prepare fills both, and the audio thread only ever
+    // replaces an engine with another, so a prepared convolver always has both.
+    return prepared && spec.sampleRate > 0.0 && spec.maximumBlockSize > 0 && spec.numChannels == 1
+        && warmUpBuffer.getNumChannels() == 1 && warmUpBuffer.getNumSamples() >= warmUpLength
+        && scratch.getNumChannels() == 1 && scratch.getNumSamples() >= (int) spec.maximumBlockSize
+        && crossfadeLength > 0 && crossfadeLength + 1 <= (int) crossfadeTable.capacity();
+}
+
+void CabConvolver::reset()
+{
+    dropPendingHolder();
+    releaseRetired();
+
+    for (auto& engine : engines)
+        if (engine != nullptr)
+            engine->reset();
+
+    playing = false;
+    crossfadeActive = crossfadePosition = 0;
+    fadeInArmed = false;
+    fadeInRemaining = fadeInLength = 0;
+    fadeInGain = 0.0f;
+    scratch.clear();
+    factoryIndex = 1;
+    standbySlot = 1;
+    currentIsUser = false;
+    builtUserIndex = builtFactoryIndex = 0;
+    builtUserGeneration = builtListVersion = 0;
+}
+
+//==============================================================================
+int CabConvolver::clampFactoryIndex (int index) const noexcept
+{
+    return juce::jlimit (1, std::max (1, numFactoryCabs), index);
+}
+
+void CabConvolver::setFactoryIndex (int index) noexcept
+{
+    factoryIndex.store (clampFactoryIndex (index), std::memory_order_relaxed);
+}
+
+void CabConvolver::setUserIR (int index) noexcept
+{
+    userIndex.store (std::max (0, index), std::memory_order_relaxed);
+    userGeneration.fetch_add (1);
+}
+
+//==============================================================================
+CabConvolver::Selection CabConvolver::readSelection() const
+{
+    Selection selection;
+    selection.userIndex = userIndex.load (std::memory_order_relaxed);
+    selection.userGeneration = userGeneration.load();
+
+    if (userList != nullptr)
+    {
+        // Version first: a publish stores the list before it advances the version, so the list
+        // read after it is never older than the version recorded with it.
+        selection.listVersion = userList->listVersion.load();
+        selection.list = UserIRBank::loadSharedList (*userList);
+    }
+
+    return selection;
+}
+
+bool CabConvolver::isBuilt (const Selection& selection) const noexcept
+{
+    if (selection.wantsUser())
+    {
+        // A user index beyond the list keeps the current response until a new list arrives.
+        if (! selection.userBuildable())
+            return true;
+
+        return currentIsUser && builtUserIndex == selection.userIndex
+            && builtUserGeneration == selection.userGeneration && builtListVersion == selection.listVersion;
+    }
+
+    return ! currentIsUser && builtFactoryIndex == factoryIndex.load (std::memory_order_relaxed);
+}
+
+bool CabConvolver::wouldPublish (const Selection& selection) const noexcept
+{
+    return ! playing.load() || ! isBuilt (selection);
+}
+
+bool CabConvolver::needsRebuild() const noexcept
+{
+    if (! isReady())
+        return false;
+
+    const auto selection = readSelection();
+
+    // A pending engine will play once adopted; only a selection that differs from it is owed.
+    if (pendingHolder.load() != nullptr)
+        return ! isBuilt (selection);
+
+    return wouldPublish (selection);
+}
+
+void CabConvolver::rebuild()
+{
+    releaseRetired();
+
+    // At most one engine is in flight; needsRebuild() tells the caller to come back.
+    if (! isReady() || pendingHolder.load() != nullptr)
+        return;
+
+    const auto selection = readSelection();
+
+    if (! wouldPublish (selection))
+        return;
+
+    auto holder = buildFor (selection, factoryIndex.load (std::memory_order_relaxed));
+    recordBuilt (*holder);
+    publishPendingEngine (std::move (holder));
+}
+
+void CabConvolver::loadInitial (int index)
+{
+    if (! isReady())
+        return;
+
+    index = clampFactoryIndex (index);
+    factoryIndex = index;
+    dropPendingHolder();
+
+    auto holder = buildFor (readSelection(), index);
+    recordBuilt (*holder);
+
+    // The standby slot keeps the engine it has: an adoption replaces it before it is ever heard.
+    standbySlot = 1;
+    engines[0] = std::move (holder->engine);
+    crossfadeActive = crossfadePosition = 0;
+    scratch.clear();
+    fadeInArmed = true;
+    playing = true;
+}
+
+std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildFor (const Selection& selection, int factory)
+{
+    if (selection.userBuildable())
+        return buildUserEngine (selection);
+
+    return buildFactoryEngine (factory);
+}
+
+void CabConvolver::recordBuilt (const EngineHolder& holder) noexcept
+{
+    currentIsUser = holder.isUser;
+
+    if (holder.isUser)
+    {
+        builtUserIndex = holder.userIndex;
+        builtUserGeneration = holder.userGeneration;
+        builtListVersion = holder.listVersion;
+    }
+    else
+    {
+        builtFactoryIndex = (int) holder.factoryIndex;
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::dsp::Convolution> CabConvolver::makeEngine (int responseLength, double responseRate)
+{
+    const auto lengthHere = responseRate > 0.0 ? responseLength * spec.sampleRate / responseRate : 0.0;
+
+    if (lengthHere > (double) twoStageMinimumBlocks * spec.maximumBlockSize)
+        return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { twoStageHeadSize }, loaderQueue);
+
+    return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 }, loaderQueue);
+}
+
+std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildFactoryEngine (int index)
+{
+    auto holder = std::make_unique<EngineHolder>();
+    holder->factoryIndex = (uint32_t) clampFactoryIndex (index);
+
+    const auto& cabs = getFactoryCabs();
+    const auto entry = (size_t) holder->factoryIndex - 1;
+    double fileRate = 0.0;
+    auto response = entry < cabs.size() ? decodeFirstChannel (cabs[entry].data, cabs[entry].size, fileRate)
+                                        : juce::AudioBuffer<float>();
+    holder->engine = makeEngine (response.getNumSamples(), fileRate);
+
+    if (response.getNumSamples() > 0)
+    {
+        holder->engine->loadImpulseResponse (std::move (response), fileRate, juce::dsp::Convolution::Stereo::no,
+                                             juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+    }
+    else
+    {
+        // A unit impulse at the processing rate passes the signal unchanged: no resampling
+        // and no rate-ratio gain.
+        juce::AudioBuffer<float> unit (1, 1);
+        unit.setSample (0, 0, 1.0f);
+        holder->engine->loadImpulseResponse (std::move (unit), spec.sampleRate, juce::dsp::Convolution::Stereo::no,
+                                             juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    }
+
+    finishEngine (*holder->engine);
+    return holder;
+}
+
+std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildUserEngine (const Selection& selection)
+{
+    jassert (selection.userBuildable());
+    const auto& ir = (*selection.list)[(size_t) selection.userIndex - 1];
+
+    auto holder = std::make_unique<EngineHolder>();
+    holder->engine = makeEngine (ir.samples.getNumSamples(), ir.sampleRate);
+    holder->isUser = true;
+    holder->userIndex = selection.userIndex;
+    holder->userGeneration = selection.userGeneration;
+    holder->listVersion = selection.listVersion;
+
+    juce::AudioBuffer<float> response (1, ir.samples.getNumSamples());
+    response.copyFrom (0, 0, ir.samples, 0, 0, ir.samples.getNumSamples());
+    holder->engine->loadImpulseResponse (std::move (response), ir.sampleRate, juce::dsp::Convolution::Stereo::no,
+                                         juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+    finishEngine (*holder->engine);
+    return holder;
+}
+
+void CabConvolver::finishEngine (juce::dsp::Convolution& engine)
+{
+    // The response was queued before prepare, and prepare runs a queued load synchronously,
+    // so the engine leaves here with its response in place instead of picking it up later
+    // from the framework's loader thread while the unit impulse plays.
+    engine.prepare (spec);
+    ++enginesBuilt;
+
+    // Run one silent block through it, so its first real block touches nothing new.
+    engine.reset();
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        runEngine (engine, warmUpBuffer.getWritePointer (0), warmUpLength);
+    }
+    engine.reset();
+    warmUpBuffer.clear();
+}
+
+void CabConvolver::publishPendingEngine (std::unique_ptr<EngineHolder> holder) noexcept
+{
+    if (holder == nullptr || holder->engine == nullptr)
+        return;
+
+    delete pendingHolder.exchange (holder.release());
+}
+
+void CabConvolver::dropPendingHolder() noexcept
+{
+    delete pendingHolder.exchange (nullptr);
+}
+
+//==============================================================================
+void CabConvolver::releaseRetired() noexcept
+{
+    engineRing.drain();
+    holderRing.drain();
+}
+
+//==============================================================================
+void CabConvolver::adoptPendingEngine() noexcept
+{
+    if (crossfadeActive > 0)
+        return;
+
+    auto* holder = pendingHolder.exchange (nullptr);
+
+    if (holder == nullptr)
+        return;
+
+    if (holder->engine != nullptr)
+    {
+        // Each slot is emptied and refilled in one step, so it never stays empty.
+        const auto slot = playing.load() ? standbySlot : 1 - standbySlot;
+        engineRing.retire (engines[(size_t) slot].release());
+        engines[(size_t) slot] = std::move (holder->engine);
+
+        if (playing.load())
+        {
+            crossfadeActive = crossfadeLength;
+            crossfadePosition = 0;
+        }
+        else
+        {
+            playing = true;
+            fadeInArmed = true;
+        }
+    }
+
+    holderRing.retire (holder);
+}
+
+void CabConvolver::runEngine (juce::dsp::Convolution& engine, float* samples, int numSamples) noexcept
+{
+    juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
+    engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+void CabConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto&& block = context.getOutputBlock();
+
+    if (block.getNumChannels() != 1)
+    {
+        block.clear();
+        return;
+    }
+
+    process (block.getChannelPointer (0), (int) block.getNumSamples());
+}
+
+void CabConvolver::process (float* samples, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    adoptPendingEngine();
+
+    if (! playing.load() || numSamples > scratch.getNumSamples())
+    {
+        juce::FloatVectorOperations::clear (samples, numSamples);
+        return;
+    }
+
+    if (fadeInArmed)
+    {
+        fadeInArmed = false;
+        fadeInGain = 0.0f;
+        fadeInLength = fadeInRemaining = std::max (1, (int) (fadeInSeconds * spec.sampleRate));
+    }
+
+    if (crossfadeActive > 0)
+    {
+        processCrossfade (samples, numSamples);
+    }
+    else
+    {
+        auto& current = engines[(size_t) (1 - standbySlot)];
+
+        if (current == nullptr)
+            juce::FloatVectorOperations::clear (samples, numSamples);
+        else
+            runEngine (*current, samples, numSamples);
+    }
+
+    // Also over a crossfade: a swap during the fade-in must not jump to full level.
+    applyFadeIn (samples, numSamples);
+}
+
+void CabConvolver::processCrossfade (float* samples, int numSamples) noexcept
+{
+    auto& current = engines[(size_t) (1 - standbySlot)];
+    auto& incoming = engines[(size_t) standbySlot];
+
+    if (current == nullptr || incoming == nullptr)
+    {
+        juce::FloatVectorOperations::clear (samples, numSamples);
+        crossfadeActive = crossfadePosition = 0;
+        return;
+    }
+
+    auto* in = scratch.getWritePointer (0);
+    juce::FloatVectorOperations::copy (in, samples, numSamples);
+    runEngine (*current, samples, numSamples);
+    runEngine (*incoming, in, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto k = crossfadePosition + i;
+        const auto w = k < crossfadeActive ? crossfadeTable[(size_t) k] : 1.0f;
+        const auto y = w * in[i] + (1.0f - w) * samples[i];
+        samples[i] = std::isfinite (y) ? y : 0.0f;
+    }
+
+    crossfadePosition += numSamples;
+
+    if (crossfadePosition >= crossfadeActive)
+    {
+        crossfadeActive = crossfadePosition = 0;
+        standbySlot = 1 - standbySlot;
+        scratch.clear();
+    }
+}
+
+void CabConvolver::applyFadeIn (float* samples, int numSamples) noexcept
+{
+    if (fadeInRemaining <= 0)
+        return;
+
+    const auto count = std::min (fadeInRemaining, numSamples);
+    const auto step = 1.0f / (float) std::max (1, fadeInLength);
+
+    for (int i = 0; i < count; ++i)
+    {
+        samples[i] *= juce::jlimit (0.0f, 1.0f, fadeInGain);
+        fadeInGain = std::min (1.0f, fadeInGain + step);
+    }
+
+    fadeInRemaining -= count;
+
+    if (fadeInRemaining == 0)
+    {
+        fadeInLength = 0;
+        fadeInGain = 0.0f;
+    }
+}
+
+} // namespace AmpCore

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace AmpCore
+{
+
+/** Raw second-order coefficients { b0, b1, b2, a0, a1, a2 } with a0 = 1. Assigning one into an
+    existing `juce::dsp::IIR::Coefficients` of the same order does not allocate. */
+using BiquadCoefficients = std::array<float, 6>;
+
+/** 1 / Q for the two Q values the in-place designs use, written out so every stage rounds alike. */
+constexpr double inverseQ0707 = 1.4144272;
+constexpr double inverseQ07 = 1.4285715;
+
+/** Caps a corner at 0.45 x rate: the bilinear designs turn unstable as a corner nears Nyquist,
+    which fixed corners do at the lowest rates. */
+inline double limitCornerToRate (double hz, double sampleRate) noexcept
+{
+    return std::min (hz, 0.45 * sampleRate);
+}
+
+/** Second-order bilinear high-pass, k = tan (pi f / rate). */
+inline BiquadCoefficients makeBilinearHighPass (double sampleRate, double hz, double inverseQ) noexcept
+{
+    const auto k = std::tan (juce::MathConstants<double>::pi * hz / sampleRate);
+    const auto n = 1.0 / (1.0 + k * inverseQ + k * k);
+
+    return { (float) n, (float) (-2.0 * n), (float) n,
+             1.0f, (float) (2.0 * n * (k * k - 1.0)), (float) (n * (1.0 - k * inverseQ + k * k)) };
+}
+
+/** Second-order bilinear low-pass, c = 1 / tan (pi f / rate). */
+inline BiquadCoefficients makeBilinearLowPass (double sampleRate, double hz, double inverseQ) noexcept
+{
+    const auto c = 1.0 / std::tan (juce::MathConstants<double>::pi * hz / sampleRate);
+    const auto n = 1.0 / (1.0 + c * inverseQ + c * c);
+
+    return { (float) n, (float) (2.0 * n), (float) n,
+             1.0f, (float) (2.0 * n * (1.0 - c * c)), (float) (n * (1.0 - c * inverseQ + c * c)) };
+}
+
+/** Second-order bilinear band-pass with 0 dB at the centre. */
+inline BiquadCoefficients makeBilinearBandPass (double sampleRate, double hz, double q) noexcept
+{
+    const auto c = 1.0 / std::tan (juce::MathConstants<double>::pi * hz / sampleRate);
+    const auto n = 1.0 / (1.0 + c / q + c * c);
+
+    return { (float) (n * c / q), 0.0f, (float) (-n * c / q),
+             1.0f, (float) (2.0 * n * (1.0 - c * c)), (float) (n * (1.0 - c / q + c * c)) };
+}
+
+/** Last value a filter was designed for; a redesign is due only when the value moved by more
+    than 1e-4, so a slowly settling control does not redesign every block. */
+struct DesignCache
+{
+    static constexpr float neverDesigned = 1.0e9f;
+
+    /** True (and remembers the value) when it moved far enough to redesign. */
+    bool needsDesign (float newValue) noexcept
+    {
+        if (! (std::abs (newValue - value) > 1.0e-4f))
+            return false;
+
+        value = newValue;
+        return true;
+    }
+
+    void clear() noexcept   { value = neverDesigned; }
+
+    float value = neverDesigned;
+};
+
+/** Zeroes a recursive state that has decayed below audibility, before it turns denormal. */
+inline void snapToZero (float& value) noexcept
+{
+    if (! (value < -1.0e-8f || value > 1.0e-8f))
+        value = 0.0f;
+}
+
+/** Replaces every sample that is not finite or whose magnitude exceeds the limit by 0. */
+inline void sanitiseBlock (float* samples, int numSamples, float limit) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! (std::abs (samples[i]) <= limit))
+            samples[i] = 0.0f;
+}
+
+/** Runs a framework filter over one mono block in place (the filter snaps its own state). */
+inline void processFilter (juce::dsp::IIR::Filter<float>& filter, float* samples, int numSamples) noexcept
+{
+    juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
+    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+/** Runs a framework gain over one mono block in place. */
+inline void processGain (juce::dsp::Gain<float>& gain, float* samples, int numSamples) noexcept
+{
+    juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
+    gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+/** Only a finite, positive rate may drive a redesign; anything else keeps the rate in use. */
+inline bool isUsableSampleRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0;
+}
+
+} // namespace AmpCore

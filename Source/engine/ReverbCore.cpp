@@ -1,0 +1,448 @@
+#include "ReverbCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace AmpCore
+{
+
+namespace
+{
+using Design = ReverbCoreDesign;
+
+constexpr float twoPi = 6.283185307f;
+constexpr float rootHalf = 0.7071068f;
+
+float sanitise (float x) noexcept
+{
+    return std::isfinite (x) ? std::clamp (x, -8.0f, 8.0f) : 0.0f;
+}
+
+/** Identity up to 1.5, then bends toward a slope that keeps every loop bounded. */
+float softClip (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+
+    x = std::clamp (x, -6.0f, 6.0f);
+    const auto magnitude = std::abs (x);
+
+    if (magnitude <= 1.5f)
+        return x;
+
+    const auto excess = magnitude - 1.5f;
+    return std::copysign (1.5f + excess / (1.0f + 0.35f * excess), x);
+}
+
+float onePole (float& state, float x, float coefficient) noexcept
+{
+    if (! std::isfinite (state))
+        state = 0.0f;
+
+    state = sanitise (state + coefficient * (sanitise (x) - state));
+    return state;
+}
+
+float wrapPhase (float phase) noexcept
+{
+    return std::isfinite (phase) ? phase - std::floor (phase) : 0.0f;
+}
+
+float outputStage (float x) noexcept
+{
+    return std::isfinite (x) ? std::tanh (std::clamp (x, -8.0f, 8.0f)) : 0.0f;
+}
+
+int ringSize (double rate, double seconds, int extra) noexcept
+{
+    return (int) std::ceil ((float) rate * (float) seconds) + extra;
+}
+
+int allpassRingSize (double rate, double seconds) noexcept
+{
+    return std::max (16, ringSize (rate, seconds, 24));
+}
+} // namespace
+
+//==============================================================================
+void ReverbCore::Ring::allocate (int size)
+{
+    data.assign ((size_t) std::max (size, 4), 0.0f);
+    writeIndex = 0;
+}
+
+void ReverbCore::Ring::clear() noexcept
+{
+    std::fill (data.begin(), data.end(), 0.0f);
+    writeIndex = 0;
+}
+
+float ReverbCore::Ring::read (float delaySamples) const noexcept
+{
+    const auto size = (int) data.size();
+    auto d = std::clamp (delaySamples, 1.0f, (float) (size - 3));
+
+    if (! std::isfinite (d))
+        d = 1.0f;
+
+    // Whole and fractional parts are kept apart: a write index in the millions leaves a
+    // float position with no fraction to speak of.
+    const auto whole = (int) d;
+    const auto fraction = d - (float) whole;
+    auto index = writeIndex - whole;
+    auto weight = 0.0f;
+
+    if (fraction > 0.0f)
+    {
+        --index;
+        weight = 1.0f - fraction;
+    }
+
+    if (index < 0)
+        index += size;
+
+    const auto next = index + 1 == size ? 0 : index + 1;
+    return data[(size_t) index] + weight * (data[(size_t) next] - data[(size_t) index]);
+}
+
+void ReverbCore::Ring::write (float x) noexcept
+{
+    data[(size_t) writeIndex] = x;
+
+    if (++writeIndex >= (int) data.size())
+        writeIndex = 0;
+}
+
+float ReverbCore::Ring::allpass (float x, float g, float delaySamples) noexcept
+{
+    const auto input = sanitise (x);
+    const auto delayed = sanitise (read (delaySamples));
+    const auto y = sanitise (delayed - g * input);
+    write (sanitise (input + g * y));
+    return y;
+}
+
+float ReverbCore::DcBlocker::process (float x) noexcept
+{
+    const auto input = sanitise (x);
+
+    if (! std::isfinite (x1))
+        x1 = 0.0f;
+
+    if (! std::isfinite (y1))
+        y1 = 0.0f;
+
+    const auto y = sanitise (input - x1 + 0.9997f * y1);
+    x1 = input;
+    y1 = y;
+    return y;
+}
+
+//==============================================================================
+ReverbCore::ReverbCore()
+{
+    prepare (44100.0);
+    setParams (Params());
+}
+
+void ReverbCore::prepare (double newSampleRate)
+{
+    sampleRate = std::isfinite (newSampleRate) ? std::max (newSampleRate, 1.0) : 44100.0;
+
+    for (auto& smoother : smoothers)
+        smoother.reset (sampleRate, 0.02);
+
+    initialised = false;
+    allocateBuffers();
+    updateModulation();
+    updateDelayLengths();
+    updateCoefficients();
+}
+
+void ReverbCore::allocateBuffers()
+{
+    const auto r = sampleRate;
+
+    predelayRing.allocate (ringSize (r, 0.26, 16));
+    earlyRing.allocate (ringSize (r, 0.1, 16));
+    tankARing.allocate (ringSize (r, 10.5, 16));
+    tankBRing.allocate (ringSize (r, 12.5, 16));
+
+    for (int i = 0; i < 3; ++i)
+        inputAllpasses[(size_t) i].allocate (allpassRingSize (r, 0.03));
+
+    inputAllpasses[3].allocate (allpassRingSize (r, 0.018));
+
+    tankAAllpasses[0].allocate (allpassRingSize (r, 0.188));
+    tankAAllpasses[1].allocate (allpassRingSize (r, 0.228));
+    tankAAllpasses[2].allocate (allpassRingSize (r, 0.268));
+
+    tankBAllpasses[0].allocate (allpassRingSize (r, 0.14));
+    tankBAllpasses[1].allocate (allpassRingSize (r, 0.18));
+
+    outputAllpasses[0].allocate (allpassRingSize (r, 0.024));
+    outputAllpasses[1].allocate (allpassRingSize (r, 0.012));
+    outputAllpasses[2].allocate (allpassRingSize (r, 0.024));
+}
+
+void ReverbCore::setParams (const Params& newParams) noexcept
+{
+    params = newParams;
+
+    if (reverbVariationIndex (params[16]) != variation.index)
+        updateModulation();
+
+    updateCoefficients();
+}
+
+void ReverbCore::updateModulation() noexcept
+{
+    variation = makeReverbVariation (reverbVariationIndex (params[16]));
+}
+
+void ReverbCore::updateDelayLengths() noexcept
+{
+    for (auto* ring : { &predelayRing, &earlyRing, &tankARing, &tankBRing })
+        ring->clear();
+
+    for (auto& ring : inputAllpasses)   ring.clear();
+    for (auto& ring : tankAAllpasses)   ring.clear();
+    for (auto& ring : tankBAllpasses)   ring.clear();
+    for (auto& ring : outputAllpasses)  ring.clear();
+
+    inputDc = {};
+    tankADc = {};
+    tankBDc = {};
+    bandwidthState = dampingState = crossoverState = tankBState = sideState = 0.0f;
+    toneState = {};
+    presenceState = {};
+
+    phase1 = 0.0f;
+    phase2 = 0.23f;
+    wanderValue = wanderTarget = 0.0f;
+    wanderCounter = 0;
+    wanderInterval = std::max (64, (int) std::lround (sampleRate * 0.11));
+
+    for (int i = Design::firstLength; i < Design::numTargets; ++i)
+        smoothers[(size_t) i].setCurrentAndTargetValue (smoothers[(size_t) i].getTargetValue());
+}
+
+void ReverbCore::updateCoefficients() noexcept
+{
+    design = designReverbCore (params, variation, sampleRate);
+
+    // Right after prepare everything starts at its value; later changes glide, delays included.
+    for (size_t i = 0; i < smoothers.size(); ++i)
+    {
+        if (initialised)
+            smoothers[i].setTargetValue (design.targets[i]);
+        else
+            smoothers[i].setCurrentAndTargetValue (design.targets[i]);
+    }
+
+    const auto apply = [] (auto& rings, const auto& allpasses)
+    {
+        for (size_t i = 0; i < rings.size(); ++i)
+        {
+            rings[i].delay = allpasses[i].delay;
+            rings[i].coefficient = allpasses[i].coefficient;
+        }
+    };
+
+    apply (inputAllpasses, design.inputAllpasses);
+    apply (tankAAllpasses, design.tankAAllpasses);
+    apply (tankBAllpasses, design.tankBAllpasses);
+    apply (outputAllpasses, design.outputAllpasses);
+
+    initialised = true;
+}
+
+float ReverbCore::drawWanderTarget() const noexcept
+{
+    const auto q = (std::uint32_t) std::lround (wrapPhase (phase1) * 65535.0f);
+    const auto h = lowbias32 (((std::uint32_t) variation.index * 65536u) ^ q ^ 0x91f3u);
+    return 2.0f * ((float) (h & 0xffffffu) * (1.0f / 16777216.0f)) - 1.0f;
+}
+
+//==============================================================================
+void ReverbCore::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples < 1 || left == nullptr || right == nullptr)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto rate = (float) sampleRate;
+    const auto& g = design.earlyGains;
+    const auto sign1 = variation.signs[0], sign2 = variation.signs[1];
+    const auto sign3 = variation.signs[2], sign4 = variation.signs[3];
+    const auto rightFactor = design.earlyRightFactor;
+    const auto tapSign = design.tapSignFactor;
+    const auto sideGainA = design.sideGainA, sideGainB = design.sideGainB;
+
+    const auto scaledAllpass = [] (Ring& ring, float x, float scale) noexcept
+    {
+        return ring.allpass (x, std::clamp (ring.coefficient * scale, -0.999f, 0.999f), ring.delay);
+    };
+
+    const auto modulatedAllpass = [] (Ring& ring, float x, float offset, float coefficient) noexcept
+    {
+        return ring.allpass (x, coefficient, std::max (1.0f, ring.delay + offset));
+    };
+
+    std::array<float, Design::numTargets> v;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = smoothers[i].getNextValue();
+
+        // Modulation: two sine phases, the second bent by a slow random wander.
+        if (++wanderCounter >= wanderInterval)
+        {
+            wanderCounter = 0;
+            wanderTarget = drawWanderTarget();
+        }
+
+        wanderValue += 0.00025f * (wanderTarget - wanderValue);
+        phase1 = wrapPhase (phase1 + (v[Design::modRate] * 0.78f + 0.07f) / rate);
+        phase2 = wrapPhase (phase2 + (v[Design::modRate] * 1.1f + 0.11f) / rate);
+
+        const auto s1 = std::sin (twoPi * phase1);
+        const auto s2 = std::sin (twoPi * phase2 + 0.65f * wanderValue);
+        const auto s3 = std::sin (twoPi * phase1 + 0.37f * s2 + 0.31f);
+
+        const auto inputDiffusion = v[Design::inputDiffusion];
+        const auto modDepth = v[Design::modDepth];
+        const auto spread = v[Design::spread];
+        const auto earlyLate = v[Design::earlyLate];
+        const auto earlyLevel = v[Design::earlyLevel];
+        const auto bloom = v[Design::bloom];
+        const auto levelB = v[Design::levelB];
+
+        // Input, predelay, band-limit and diffusion.
+        const auto xL = left[n];
+        const auto xR = right[n];
+        auto m = inputDc.process (sanitise ((xL + xR) * 0.5f)) * v[Design::inputGain];
+        predelayRing.write (m);
+        earlyRing.write (m);
+
+        if (v[Design::predelay] > 0.5f)
+            m = predelayRing.read (std::round (v[Design::predelay]));
+
+        const auto bandwidthCoefficient = std::clamp ((v[Design::bandwidth] * 0.46f + 0.7f) * design.bandwidthBase, 0.2f, 0.995f);
+        const auto limited = onePole (bandwidthState, m, bandwidthCoefficient);
+        const auto d1 = scaledAllpass (inputAllpasses[0], limited, 0.82f + 0.23f * inputDiffusion);
+        const auto d2 = scaledAllpass (inputAllpasses[1], d1, 0.86f + 0.22f * inputDiffusion);
+        const auto diffused = scaledAllpass (inputAllpasses[2], d2, 0.78f + 0.34f * inputDiffusion);
+
+        // Early reflections.
+        std::array<float, 5> e;
+
+        for (size_t i = 0; i < e.size(); ++i)
+            e[i] = sanitise (earlyRing.read (v[Design::early1 + i]));
+
+        const auto earlyGain = 1.18f - 0.4f * earlyLate;
+        const auto cross = (0.25f * spread + 0.11f) * 0.1f;
+        const auto earlyL = earlyGain * (g[4] * e[4] + g[3] * e[3] + 0.6f * g[2] * e[2] + g[0] * e[0] + (cross + g[1]) * e[1]);
+        const auto earlyR = earlyGain * (0.85f * g[4] * e[4] + g[2] * e[2] + (g[0] - cross) * e[1]
+                                         - sign1 * rightFactor * g[3] * e[3] + 0.42f * g[1] * e[0]);
+
+        const auto earlySide = sanitise ((earlyL - earlyR) * 0.5f);
+        const auto sideDiffused = 0.4f * modulatedAllpass (inputAllpasses[3], earlySide, s3 * design.input4Depth,
+                                                           inputAllpasses[3].coefficient);
+        const auto earlyLeft = earlyL + sideDiffused;
+        const auto earlyRight = earlyR - sideDiffused;
+
+        // Tank A: every tap is read before this sample's write.
+        const auto a1 = sanitise (tankARing.read (v[Design::tapA1]));
+        const auto a2 = sanitise (tankARing.read (v[Design::tapA2]));
+        const auto a3 = sanitise (tankARing.read (v[Design::tapA3]));
+        const auto a4 = sanitise (tankARing.read (v[Design::tapA4]));
+        const auto loop = sanitise (tankARing.read (v[Design::loopTap]));
+        const auto x1 = sanitise (tankARing.read (v[Design::extra1]));
+        const auto x2 = sanitise (tankARing.read (v[Design::extra2]));
+        const auto x3 = sanitise (tankARing.read (v[Design::extra3]));
+        const auto x4 = sanitise (tankARing.read (v[Design::extra4]));
+
+        const auto k = x2 * tapSign * sign2;
+        const auto midX = (x3 + x4 * sign3) * rootHalf;
+        const auto sideX = (x3 - x4 * sign3) * rootHalf;
+        const auto sideA = (x1 * sideGainA + k * sideGainB) * rootHalf;
+        const auto sideB = (x1 * sideGainA - k * sideGainB) * rootHalf;
+        const auto blend = 0.08f - 0.08f * bloom;
+        const auto feedback = ((x1 + k) * rootHalf * 0.7f + midX * 0.3f) * blend * rootHalf + loop * (1.0f - blend);
+
+        const auto dampingCoefficient = std::clamp ((0.16f * bloom + 1.0f) * (1.12f - 0.26f * v[Design::brightness]) * v[Design::damping],
+                                                    0.08f, 0.995f);
+        const auto damped = onePole (dampingState, feedback, dampingCoefficient);
+        const auto low = onePole (crossoverState, damped, std::clamp (v[Design::crossover] * 0.21f + 0.01f, 0.001f, 0.995f));
+        const auto split = low * v[Design::gainLow] + (damped - low) * v[Design::gainHigh];
+
+        const auto tankInput = softClip (softClip (split) + diffused);
+        const auto tankDiffusion = v[Design::tankDiffusion];
+        const auto y1 = modulatedAllpass (tankAAllpasses[0], tankInput, (0.18f * wanderValue + s1) * modDepth * design.tankA1Depth,
+                                          tankAAllpasses[0].coefficient);
+        const auto y2 = scaledAllpass (tankAAllpasses[1], y1, 0.86f + 0.24f * tankDiffusion);
+        const auto y3 = modulatedAllpass (tankAAllpasses[2], y2, (0.63f * s2 - 0.11f * wanderValue) * modDepth * design.tankA3Depth,
+                                          std::clamp (tankAAllpasses[2].coefficient * (0.84f + 0.28f * tankDiffusion), -0.999f, 0.999f));
+        const auto tankA = tankADc.process (softClip (y3));
+        tankARing.write (tankA);
+
+        // Tank B, fed from tank A.
+        const auto lowB = onePole (tankBState, sanitise (tankBRing.read (v[Design::delayB1])), design.tankBDampingCoefficient);
+        const auto inputB = softClip (tankA * v[Design::feedAB] + lowB * v[Design::gainB]);
+        const auto z1 = modulatedAllpass (tankBAllpasses[0], inputB, 0.17f * s1 * design.tankBDepth,
+                                          std::clamp (tankBAllpasses[0].coefficient * design.tankBScales[0], -0.999f, 0.999f));
+        const auto z2 = modulatedAllpass (tankBAllpasses[1], z1, 0.11f * s2 * design.tankBDepth * 0.75f,
+                                          std::clamp (tankBAllpasses[1].coefficient * design.tankBScales[1], -0.999f, 0.999f));
+        tankBRing.write (tankBDc.process (softClip (z2)));
+
+        const auto b2 = sanitise (tankBRing.read (v[Design::delayB2]));
+        const auto b3 = sanitise (tankBRing.read (v[Design::delayB3]));
+
+        // Output: a side path through three allpasses, a mid sum, width, tone and presence.
+        const auto q = (a1 - a2) * 0.41012192f + (a3 - a4) * 0.18384776f
+                     + (sideB * 0.44f + sideX * 0.26f) * v[Design::sideLevel]
+                     + sideX * ((spread * 0.12f + 0.08f) * sign1)
+                     + (earlyLeft - earlyRight) * ((0.9f - 0.28f * earlyLate) * earlyLevel * 0.5f)
+                     + levelB * 0.3f * ((b2 - b3 * sign4) * 0.5f);
+
+        const auto o1 = scaledAllpass (outputAllpasses[0], q, design.outputScales[0]);
+        const auto o3 = modulatedAllpass (outputAllpasses[2], o1, s3 * (modDepth * 0.22f) * design.output3Depth,
+                                          outputAllpasses[2].coefficient);
+        const auto o2 = scaledAllpass (outputAllpasses[1], 0.26f * o3 + 0.74f * o1, design.outputScales[1]);
+        const auto side = o1 + spread * (0.32f * o2 + 0.68f * o1 - o1);
+        const auto sideLow = onePole (sideState, side, design.sideLowPassCoefficient);
+
+        const auto width = v[Design::width];
+        const auto crossFeed = (0.325f * width + 0.35f) * v[Design::crossFeed];
+        const auto mid = sideA * 0.018f * crossFeed + levelB * (0.38f * b3 + 0.62f * b2) + 0.06f * midX
+                       + 0.1979899f * (a3 + a4) + 0.38183767f * (a2 + a1) + 0.12f * sideA
+                       + (earlyLeft + earlyRight) * (earlyLevel * (0.72f - 0.28f * earlyLate) * 0.5f);
+        const auto sideLowPass = v[Design::sideLowPass];
+        const auto sideOut = sideB * 0.05f * crossFeed + sideLow * sideLowPass + side * (1.0f - sideLowPass);
+
+        const auto l0 = mid + sideOut;
+        const auto r0 = mid - sideOut;
+        const auto w = std::clamp (width, 0.0f, 2.0f);
+        const std::array<float, 2> widened { l0 * 0.5f * (w + 1.0f) + r0 * 0.5f * (1.0f - w),
+                                             r0 * 0.5f * (w + 1.0f) + l0 * 0.5f * (1.0f - w) };
+
+        const auto toneBlend = v[Design::toneBlend];
+        const auto presence = v[Design::presence];
+        const std::array<float, 2> dryInput { xL, xR };
+        std::array<float*, 2> outputs { left, right };
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const auto toned = onePole (toneState[c], widened[c], design.outputLowPassCoefficient) * toneBlend
+                             + widened[c] * (1.0f - toneBlend);
+            const auto present = toned + (toned - onePole (presenceState[c], toned, design.presenceCoefficient)) * 0.18f * presence;
+            const auto dry = std::isfinite (dryInput[c]) ? dryInput[c] : 0.0f;
+            outputs[c][n] = dry * v[Design::dry] + outputStage (present) * v[Design::wet];
+        }
+    }
+}
+
+} // namespace AmpCore

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ReverbCoreParameters.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+namespace AmpCore
+{
+
+/** The algorithmic plate at the heart of the FLOOD reverb: a DC-blocked mono input with
+    predelay and band-limit, four input diffusers, five early taps, two recirculating tanks in
+    a figure-eight (tank A damped, band-split and soft-clipped; tank B fed from tank A), slowly
+    wandering modulation and a many-tap stereo output with width, tone, presence and a final
+    tanh. Every ring input and filter state is sanitised, so no setting can make it run away. */
+class ReverbCore
+{
+public:
+    using Params = ReverbCoreParams;
+
+    /** Prepared at 44.1 kHz with the default block. Allocates. */
+    ReverbCore();
+
+    /** Sizes every ring for the rate and leaves the core silent. May allocate: message thread only. */
+    void prepare (double sampleRate);
+
+    /** Copies a block, redraws the decorrelation when the variation index moved, and retargets
+        every coefficient. Does not allocate. */
+    void setParams (const Params& newParams) noexcept;
+    const Params& getParams() const noexcept            { return params; }
+
+    /** Clears the signal state (rings, filters, modulation) without touching the coefficients;
+        the delay lengths jump to their current targets. */
+    void updateDelayLengths() noexcept;
+
+    /** Redraws the decorrelation factors and signs from the variation value. */
+    void updateModulation() noexcept;
+
+    /** Turns the parameter block into smoother targets and coefficients. */
+    void updateCoefficients() noexcept;
+
+    /** Processes two channels in place. */
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+
+private:
+    struct Ring
+    {
+        std::vector<float> data;
+        int writeIndex = 0;
+        float delay = 1.0f;           // allpass rings only
+        float coefficient = 0.0f;     // allpass rings only
+
+        void allocate (int size);
+        void clear() noexcept;
+        float read (float delaySamples) const noexcept;
+        void write (float x) noexcept;
+        float allpass (float x, float g, float delaySamples) noexcept;
+    };
+
+    struct DcBlocker
+    {
+        float x1 = 0.0f, y1 = 0.0f;
+        float process (float x) noexcept;
+    };
+
+    void allocateBuffers();
+    float drawWanderTarget() const noexcept;
+
+    Params params;
+    double sampleRate = 44100.0;
+    ReverbVariation variation;
+    ReverbCoreDesign design;
+    std::array<juce::SmoothedValue<float>, ReverbCoreDesign::numTargets> smoothers;
+
+    float phase1 = 0.0f, phase2 = 0.23f, wanderValue = 0.0f, wanderTarget = 0.0f;
+    int wanderCounter = 0, wanderInterval = 64;
+
+    Ring predelayRing, earlyRing, tankARing, tankBRing;
+    std::array<Ring, 4> inputAllpasses;
+    std::array<Ring, 3> tankAAllpasses;
+    std::array<Ring, 2> tankBAllpasses;
+    std::array<Ring, 3> outputAllpasses;
+
+    DcBlocker inputDc, tankADc, tankBDc;
+    float bandwidthState = 0.0f, dampingState = 0.0f, crossoverState = 0.0f, tankBState = 0.0f, sideState = 0.0f;
+    std::array<float, 2> toneState {}, presenceState {};
+
+    bool initialised = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbCore)
+};
+
+} // namespace AmpCore

@@ -1,0 +1,263 @@
+#include "processor/GravlokAudioProcessor.h"
+
+#include "engine/TunerEngine.h"
+
+namespace
+{
+constexpr double gainRampSeconds = 0.023;
+constexpr double tempoRampSeconds = 0.3;
+constexpr double tunerMuteSeconds = 0.03;
+constexpr double tunerQueueSeconds = 0.45;
+constexpr int tunerStopTimeoutMs = 1000;
+} // namespace
+
+//==============================================================================
+void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    sampleRate = newSampleRate;
+    maxBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
+
+    processedSamples = 0;
+    lastSeenProcessed = 0;
+    idleTicks = 0;
+
+    tempoRamp.reset (newSampleRate, tempoRampSeconds);
+    tempoRamp.setCurrentAndTargetValue (hostBpm);
+    tempoStarted = true;
+
+    monoSpec = { newSampleRate, (juce::uint32) maxBlockSize, 1 };
+
+    for (auto& engine : channelEngines)
+    {
+        engine.setUserIRList (&userIRs);
+        engine.prepare (monoSpec);
+    }
+
+    stereoSpec = { newSampleRate, (juce::uint32) maxBlockSize, 2 };
+    rackEngine.prepare (stereoSpec);
+
+    for (auto* gain : { &outputGainStereo, &outputGainMono })
+    {
+        gain->setRampDurationSeconds (gainRampSeconds);
+        gain->prepare (stereoSpec);
+    }
+
+    cabEq.prepare (newSampleRate, maxBlockSize, readCabEqTargets(),
+                   ! (isRawFlagOn (Raw::tabBypassCab) || isRawFlagOn (Raw::cabEqBypass)));
+
+    limiter.prepare (newSampleRate, maxBlockSize, getTotalNumOutputChannels());
+
+    scratchMono.setSize (1, maxBlockSize);
+    scratchStereo.setSize (2, maxBlockSize);
+    scratchMix.setSize (1, maxBlockSize);
+
+    for (auto* buffer : { &scratchMono, &scratchStereo, &scratchMix })
+        buffer->clear();
+
+    refreshEngineSettings (true);
+
+    limiter.startAt (settings.limiterOn);
+    tunerMuteRamp.reset (newSampleRate, tunerMuteSeconds);
+    tunerMuteRamp.setCurrentAndTargetValue (1.0f);
+    tunerMuteStarted = true;
+
+    for (auto& engine : channelEngines)
+        engine.updateFromSettings (settings, newSampleRate);
+
+    rackEngine.updateParameters (settings, stereoSpec);
+
+    if (rawParams[(size_t) Raw::unmudThresh] != nullptr)
+        setUnmudThreshold (rawValueOr (Raw::unmudThresh, -6.0f));
+
+    updateOutputGainTargets();
+
+    for (auto& engine : channelEngines)
+        engine.setCabIndices (settings.cab1Index, settings.cab2Index);
+
+    for (auto& engine : channelEngines)
+        engine.prepareConvolvers (settings.cab1Index, settings.cab2Index);
+
+    triggerAsyncUpdate();
+
+    rebuildTunerEngine (newSampleRate);
+
+    const auto unmudOn = isRawFlagOn (Raw::unmudOn);
+    const auto threshold = juce::jlimit (-24.0f, 0.0f, rawValueOr (Raw::unmudThresh, -6.0f));
+
+    for (auto& unit : unmud)
+    {
+        unit.prepare (newSampleRate);
+        unit.params.link = 0.0f;
+        unit.params.thresholdDb = threshold;
+        unit.params.rangeDb = 12.0f;
+        unit.params.amount = unmudOn ? 1.0f : 0.0f;
+    }
+
+    unmudIndicator = 0.0f;
+    unmudIndicatorLevel = 0.0f;
+    armSettleCounter();
+}
+
+void GravlokAudioProcessor::releaseResources()
+{
+    cancelPendingUpdate();
+    changePending = false;
+    suppressModifiedTracking = false;
+
+    destroyTunerEngine();
+
+    for (auto& engine : channelEngines)
+        engine.reset();
+
+    rackEngine.reset();
+    limiter.release();
+    sampleRate = 0.0;
+    cabEq.reset();
+
+    for (auto& unit : unmud)
+        unit.reset();
+
+    tempoStarted = false;
+    hostBpm = 120.0f;
+
+    processedSamples = 0;
+    lastSeenProcessed = 0;
+    idleTicks = 0;
+    settleCounter = 0;
+}
+
+//==============================================================================
+void GravlokAudioProcessor::handleAsyncUpdate()
+{
+    for (auto& engine : channelEngines)
+        engine.rebuildConvolvers();
+
+    if (changePending.exchange (false))
+        sendChangeMessage();
+}
+
+void GravlokAudioProcessor::idleTick()
+{
+    const auto processed = processedSamples.load();
+    const auto previous = lastSeenProcessed;
+    lastSeenProcessed = processed;
+
+    for (auto& engine : channelEngines)
+        engine.rebuildConvolvers();
+
+    if (processed != previous)
+    {
+        idleTicks = 0;
+        return;
+    }
+
+    if (++idleTicks < 2)
+        return;
+
+    // About 0.875 per 16 ms tick: the meters fall like the 100 ms release they show while playing.
+    const auto decay = std::exp (-2.0f / 15.0f);
+    const auto in = inputLevel.load() * decay;
+    const auto out = outputLevel.load() * decay;
+    const auto indicator = unmudIndicatorLevel.load() * decay;
+
+    if (in < 1.0e-5f && out < 1.0e-5f)
+    {
+        for (auto* value : { &inputLevel, &outputLevel, &inputMeter, &outputMeter, &unmudIndicator, &unmudIndicatorLevel })
+            value->store (0.0f);
+
+        return;
+    }
+
+    inputLevel = in;
+    outputLevel = out;
+    unmudIndicatorLevel = indicator;
+    inputMeter = levelToMeterPosition (in);
+    outputMeter = levelToMeterPosition (out);
+    unmudIndicator = juce::jlimit (0.0f, 1.0f, indicator);
+}
+
+//==============================================================================
+void GravlokAudioProcessor::pushTunerInput (const float* samples, int numSamples) noexcept
+{
+    if (tunerFifo != nullptr)
+        tunerFifo->push (samples, numSamples);
+}
+
+void GravlokAudioProcessor::stopTunerEngine()
+{
+    if (tunerEngine == nullptr)
+        return;
+
+    tunerEngine->signalThreadShouldExit();
+    tunerEngine->notify();
+    tunerEngine->stopThread (tunerStopTimeoutMs);
+}
+
+void GravlokAudioProcessor::destroyTunerEngine()
+{
+    tunerRunning = false;
+    stopTunerEngine();
+    tunerEngine.reset();
+    tunerFifo.reset();
+}
+
+void GravlokAudioProcessor::rebuildTunerEngine (double newSampleRate)
+{
+    destroyTunerEngine();
+    tunerFifo = std::make_unique<TunerFifo> ((int) std::lround (newSampleRate * tunerQueueSeconds));
+    tunerEngine = std::make_unique<TunerEngine> (*tunerFifo, tunerMutex, tunerReading);
+    tunerEngine->prepare (newSampleRate);
+    tunerEngine->setFastMode (tunerFastMode);
+}
+
+void GravlokAudioProcessor::startTuner()
+{
+    if (tunerEngine == nullptr)
+        return;
+
+    tunerFifo->resetDropCounters();
+
+    if (tunerRunning)
+        return;
+
+    tunerEngine->resetTracking();
+
+    if (! tunerEngine->isThreadRunning())
+        tunerEngine->startThread();
+
+    tunerRunning = true;
+}
+
+void GravlokAudioProcessor::stopTuner()
+{
+    if (tunerEngine == nullptr || ! tunerRunning)
+        return;
+
+    tunerRunning = false;
+    stopTunerEngine();
+}
+
+void GravlokAudioProcessor::setTunerFastMode (bool shouldBeFast)
+{
+    tunerFastMode = shouldBeFast;
+
+    if (tunerEngine != nullptr)
+        tunerEngine->setFastMode (shouldBeFast);
+}
+
+void GravlokAudioProcessor::setTunerReference (float hz)
+{
+    if (tunerEngine != nullptr)
+        tunerEngine->setReferenceA4 (juce::jlimit (390.0f, 470.0f, hz));
+}
+
+float GravlokAudioProcessor::getTunerReference() const
+{
+    return tunerEngine != nullptr ? tunerEngine->getReferenceA4() : 440.0f;
+}
+
+TunerReading GravlokAudioProcessor::getTunerReading() const
+{
+    const std::lock_guard<std::mutex> lock (tunerMutex);
+    return tunerReading;
+}

@@ -1,0 +1,527 @@
+#include "engine/CabConvolver.h"
+#include "processor/FactoryCabs.h"
+#include "support/AllocationCounter.h"
+#include "CabTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+
+namespace
+{
+using AmpCore::CabConvolver;
+using cabtest::impulse;
+using cabtest::normalisedGain;
+
+constexpr double testRate = 48000.0;
+constexpr int blockSize = 64;
+constexpr int fadeInSamples = 2400;   // 50 ms at 48 kHz
+
+juce::dsp::ProcessSpec monoSpec (double rate = testRate, int block = blockSize)
+{
+    return { rate, (juce::uint32) block, 1 };
+}
+
+/** A prepared convolver on a user list of the given responses. */
+struct ConvolverFixture : public ::testing::Test
+{
+    void start (const std::vector<std::vector<float>>& responses, int userIndex, int block = blockSize)
+    {
+        cabtest::publish (slot, responses, testRate);
+        convolver.setUserIRList (&slot);
+        convolver.prepare (monoSpec (testRate, block));
+        convolver.setUserIR (userIndex);
+        convolver.loadInitial (1);
+    }
+
+    /** Processes `total` samples of a constant in blocks, returns the output. */
+    std::vector<float> run (int total, float value = 1.0f, int block = blockSize)
+    {
+        std::vector<float> out;
+        std::vector<float> buffer ((size_t) block);
+
+        for (int done = 0; done < total; done += block)
+        {
+            const auto n = std::min (block, total - done);
+            std::fill (buffer.begin(), buffer.end(), value);
+            convolver.process (buffer.data(), n);
+            out.insert (out.end(), buffer.begin(), buffer.begin() + n);
+        }
+
+        return out;
+    }
+
+    AmpCore::UserIRBank::ListSlot slot;
+    CabConvolver convolver;
+};
+
+//==============================================================================
+struct CrossfadeCase { double rate; int expectedLength; };
+
+class CabConvolverCrossfadeLength : public ::testing::TestWithParam<CrossfadeCase> {};
+
+TEST_P (CabConvolverCrossfadeLength, IsFiveMillisecondsClampedToThreeToTen)
+{
+    CabConvolver convolver;
+    convolver.prepare (monoSpec (GetParam().rate));
+    EXPECT_EQ (convolver.getCrossfadeLength(), GetParam().expectedLength);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, CabConvolverCrossfadeLength, ::testing::Values (
+    CrossfadeCase { 8000.0, 40 },
+    CrossfadeCase { 44100.0, 221 },
+    CrossfadeCase { 48000.0, 240 },
+    CrossfadeCase { 192000.0, 960 }));
+
+TEST_F (ConvolverFixture, SwapFollowsTheRaisedCosineOverTheCrossfadeLength)
+{
+    start ({ impulse (1.0f), impulse (-1.0f) }, 1);
+    run (fadeInSamples + 10 * blockSize);
+
+    convolver.setUserIR (2);
+    convolver.rebuild();
+    const auto out = run (400);   // adopted at the first block
+    const auto length = convolver.getCrossfadeLength();
+
+    for (int k = 0; k < 400; ++k)
+    {
+        const auto w = k < length ? 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * k / length) : 1.0;
+        ASSERT_NEAR (out[(size_t) k], normalisedGain * (1.0 - 2.0 * w), 1.0e-5) << "sample " << k;
+    }
+}
+
+TEST_F (ConvolverFixture, InitialLoadFadesInOverFiftyMilliseconds)
+{
+    start ({ impulse() }, 1);
+    const auto out = run (fadeInSamples + 200);
+
+    for (int i = 0; i < fadeInSamples; i += 100)
+        EXPECT_NEAR (out[(size_t) i], normalisedGain * (float) i / fadeInSamples, 1.0e-5) << "sample " << i;
+
+    EXPECT_LT (out[fadeInSamples - 1], normalisedGain);
+    EXPECT_NEAR (out[fadeInSamples], normalisedGain, 1.0e-6);
+    EXPECT_NEAR (out.back(), normalisedGain, 1.0e-6);
+}
+
+TEST_F (ConvolverFixture, SwapDuringTheFadeInKeepsFading)
+{
+    start ({ impulse (1.0f), impulse (1.0f) }, 1);
+    run (10 * blockSize);
+    convolver.setUserIR (2);
+    convolver.rebuild();
+    const auto out = run (fadeInSamples);
+
+    for (size_t i = 1; i < out.size(); ++i)
+        ASSERT_LE (out[i] - out[i - 1], 2.0f * normalisedGain / fadeInSamples) << "sample " << i;
+}
+
+// An engine that picked its response up late would play the framework's unit impulse at
+// full level first.
+TEST_F (ConvolverFixture, NewEnginesPlayTheirResponseFromTheFirstBlock)
+{
+    start ({ impulse (1.0f), impulse (1.0f) }, 1);
+    auto peak = 0.0f;
+
+    for (int round = 0; round < 6; ++round)
+    {
+        for (auto y : run (fadeInSamples))
+            peak = std::max (peak, std::abs (y));
+
+        convolver.setUserIR (round % 2 + 1);
+        convolver.rebuild();
+    }
+
+    EXPECT_LE (peak, normalisedGain + 1.0e-6f);
+    EXPECT_GT (peak, 0.99f * normalisedGain);
+}
+
+TEST_F (ConvolverFixture, ProcessDoesNotAllocateThroughSwaps)
+{
+    start ({ impulse (1.0f), std::vector<float> (3000, 0.01f) }, 1, 512);
+    std::vector<float> buffer (512, 0.5f);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        convolver.setUserIR (round % 2 + 1);
+        convolver.rebuild();
+        ASSERT_TRUE (convolver.hasPendingEngine());
+
+        const testsupport::ScopedAllocationCount count;
+
+        for (int i = 0; i < 20; ++i)
+            convolver.process (buffer.data(), (int) buffer.size());
+
+        EXPECT_EQ (count.allocations(), 0);
+        EXPECT_FALSE (convolver.hasPendingEngine());
+    }
+}
+
+//==============================================================================
+TEST_F (ConvolverFixture, QuickSelectionChangesBuildOnlyTheLast)
+{
+    start ({ impulse (1.0f), impulse (1.0f), impulse (-1.0f) }, 1);
+    run (fadeInSamples);
+    const auto built = convolver.getEnginesBuilt();
+
+    convolver.setUserIR (2);
+    convolver.setUserIR (3);
+    EXPECT_TRUE (convolver.needsRebuild());
+    convolver.rebuild();
+    EXPECT_EQ (convolver.getEnginesBuilt(), built + 1);
+    EXPECT_FALSE (convolver.needsRebuild());
+    EXPECT_NEAR (run (1000).back(), -normalisedGain, 1.0e-6);
+}
+
+TEST_F (ConvolverFixture, ASelectionMadeWhileAHandOverIsPendingIsReportedAndBuiltLater)
+{
+    start ({ impulse (1.0f), impulse (1.0f), impulse (-1.0f) }, 1);
+    run (fadeInSamples);
+    const auto built = convolver.getEnginesBuilt();
+
+    convolver.setUserIR (2);
+    convolver.rebuild();
+    convolver.setUserIR (3);
+    convolver.rebuild();   // the first engine has not been adopted yet
+    EXPECT_EQ (convolver.getEnginesBuilt(), built + 1);
+    EXPECT_TRUE (convolver.needsRebuild());
+
+    run (blockSize);       // adopts the first
+    EXPECT_TRUE (convolver.needsRebuild());
+    convolver.rebuild();
+    EXPECT_EQ (convolver.getEnginesBuilt(), built + 2);
+    EXPECT_FALSE (convolver.needsRebuild());
+    EXPECT_NEAR (run (2000).back(), -normalisedGain, 1.0e-6);
+}
+
+TEST_F (ConvolverFixture, FactoryIndexChangesAreRebuiltAndRepeatsAreNot)
+{
+    start ({ impulse() }, 0);
+    ASSERT_GE (getFactoryCabs().size(), 2u);
+    EXPECT_FALSE (convolver.needsRebuild());
+
+    convolver.setFactoryIndex (2);
+    EXPECT_TRUE (convolver.needsRebuild());
+    convolver.rebuild();
+    EXPECT_FALSE (convolver.needsRebuild());
+
+    const auto built = convolver.getEnginesBuilt();
+    convolver.setFactoryIndex (2);
+    convolver.rebuild();
+    convolver.setFactoryIndex (1000);   // clamped to the catalogue
+    EXPECT_EQ (convolver.getFactoryIndex(), (int) getFactoryCabs().size());
+    EXPECT_EQ (convolver.getEnginesBuilt(), built);
+}
+
+TEST_F (ConvolverFixture, UserIndexBeyondTheListKeepsTheResponseUntilANewListHasIt)
+{
+    start ({ impulse (1.0f) }, 1);
+    run (fadeInSamples);
+    convolver.setUserIR (2);
+    EXPECT_FALSE (convolver.needsRebuild());
+    convolver.rebuild();
+    EXPECT_FALSE (convolver.hasPendingEngine());
+    EXPECT_NEAR (run (blockSize).back(), normalisedGain, 1.0e-6);
+
+    cabtest::publish (slot, { impulse (1.0f), impulse (-1.0f) }, testRate);
+    EXPECT_TRUE (convolver.needsRebuild());
+    convolver.rebuild();
+    EXPECT_NEAR (run (1000).back(), -normalisedGain, 1.0e-6);
+}
+
+TEST_F (ConvolverFixture, ANewListRebuildsTheSameIndex)
+{
+    start ({ impulse (1.0f) }, 1);
+    run (fadeInSamples);
+    cabtest::publish (slot, { impulse (-1.0f) }, testRate);
+    EXPECT_TRUE (convolver.needsRebuild());
+    convolver.rebuild();
+    EXPECT_NEAR (run (1000).back(), -normalisedGain, 1.0e-6);
+}
+
+TEST_F (ConvolverFixture, ClearingTheUserResponseReturnsToTheFactoryCabinet)
+{
+    start ({ impulse (1.0f) }, 1);
+    run (fadeInSamples);
+    convolver.clearUserIR();
+    EXPECT_TRUE (convolver.needsRebuild());
+    convolver.rebuild();
+    EXPECT_FALSE (convolver.needsRebuild());
+    run (1000);
+    EXPECT_EQ (convolver.getUserIRIndex(), 0);
+}
+
+TEST_F (ConvolverFixture, ResetSilencesUntilTheNextLoadWhichFadesInAgain)
+{
+    start ({ impulse() }, 1);
+    run (fadeInSamples);
+    convolver.reset();
+    EXPECT_FALSE (convolver.isPlaying());
+
+    for (auto y : run (1000))
+        ASSERT_EQ (y, 0.0f);
+
+    convolver.loadInitial (1);
+    const auto out = run (fadeInSamples + 100);
+    EXPECT_NEAR (out[fadeInSamples / 2], 0.5f * normalisedGain, 1.0e-5);
+    EXPECT_NEAR (out.back(), normalisedGain, 1.0e-6);
+}
+
+// A long response at a small block runs on a two-stage engine; it must sound the same.
+TEST (CabConvolver, LongResponsesSoundTheSameAtSmallAndLargeBlocks)
+{
+    std::minstd_rand random (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> response (30000), input (16384);
+
+    for (size_t i = 0; i < response.size(); ++i)
+        response[i] = dist (random) * std::exp (-(float) i / 6000.0f);
+
+    for (auto& x : input)
+        x = dist (random);
+
+    AmpCore::UserIRBank::ListSlot slot;
+    cabtest::publish (slot, { response }, testRate);
+    std::vector<std::vector<float>> outputs;
+
+    for (const int block : { 64, 4096 })
+    {
+        CabConvolver convolver;
+        convolver.setUserIRList (&slot);
+        convolver.prepare (monoSpec (testRate, block));
+        convolver.setUserIR (1);
+        convolver.loadInitial (1);
+
+        auto out = input;
+
+        for (size_t done = 0; done < out.size(); done += (size_t) block)
+            convolver.process (out.data() + done, block);
+
+        outputs.push_back (out);
+    }
+
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (outputs[0][i], outputs[1][i], 1.0e-4f) << "sample " << i;
+}
+
+TEST (CabConvolver, AnUnusableSpecStaysSilentAndBuildsNothing)
+{
+    for (const auto& spec : { juce::dsp::ProcessSpec { 0.0, 64, 1 }, juce::dsp::ProcessSpec { 48000.0, 0, 1 },
+                              juce::dsp::ProcessSpec { std::numeric_limits<double>::infinity(), 64, 1 },
+                              juce::dsp::ProcessSpec { 48000.0, 64, 2 } })
+    {
+        SCOPED_TRACE (juce::String (spec.sampleRate) + " Hz, block " + juce::String (spec.maximumBlockSize) + ", "
+                      + juce::String (spec.numChannels) + " channels");
+        CabConvolver convolver;
+        convolver.prepare (spec);
+        EXPECT_FALSE (convolver.isReady());
+        convolver.loadInitial (1);
+        convolver.rebuild();
+        EXPECT_EQ (convolver.getEnginesBuilt(), 0);
+
+        std::vector<float> buffer (64, 1.0f);
+        convolver.process (buffer.data(), 64);
+        EXPECT_EQ (buffer[10], 0.0f);
+    }
+}
+
+TEST_F (ConvolverFixture, AStereoContextIsSilenced)
+{
+    start ({ impulse() }, 1);
+    juce::AudioBuffer<float> stereo (2, blockSize);
+    stereo.applyGain (0.0f);
+    stereo.setSample (0, 3, 1.0f);
+    stereo.setSample (1, 3, 1.0f);
+    juce::dsp::AudioBlock<float> block (stereo);
+    convolver.process (juce::dsp::ProcessContextReplacing<float> (block));
+    EXPECT_EQ (stereo.getMagnitude (0, blockSize), 0.0f);
+}
+
+//==============================================================================
+struct CountedItem
+{
+    explicit CountedItem (int& liveCount) : live (liveCount) { ++live; }
+    ~CountedItem() { --live; }
+    int& live;
+};
+
+TEST (CabConvolverRetireRing, AFullRingCountsDropsAndNeverFreesThem)
+{
+    int live = 0;
+    std::vector<std::unique_ptr<CountedItem>> abandoned;
+
+    {
+        CabConvolver::RetireRing<CountedItem> ring;
+
+        for (int i = 0; i < 300; ++i)
+        {
+            auto* item = new CountedItem (live);
+            abandoned.emplace_back (item);   // owned here too, so what the ring drops is freed below
+            ring.retire (item);
+        }
+
+        EXPECT_EQ (ring.getDrops(), 300 - (CabConvolver::RetireRing<CountedItem>::size - 1));
+        EXPECT_EQ (live, 300);
+
+        // The ring frees only what it stored: release those from the test's ownership first.
+        for (int i = 0; i < CabConvolver::RetireRing<CountedItem>::size - 1; ++i)
+            abandoned[(size_t) i].release();
+
+        ring.drain();
+        EXPECT_EQ (live, 300 - (CabConvolver::RetireRing<CountedItem>::size - 1));
+
+        ring.retire (new CountedItem (live));   // room again after the drain
+        EXPECT_EQ (ring.getDrops(), 45);
+    }
+
+    abandoned.clear();
+    EXPECT_EQ (live, 0);
+}
+
+//==============================================================================
+// Different cabinets must sound different: compare their third-octave band levels.
+std::vector<double> bandLevelsDb (const std::vector<float>& response)
+{
+    constexpr int order = 13;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) 2 << order, 0.0f);
+    std::copy_n (response.begin(), std::min (response.size(), (size_t) 1 << order), data.begin());
+    fft.performFrequencyOnlyForwardTransform (data.data());
+
+    std::vector<double> levels;
+
+    for (double low = 80.0; low < 12000.0; low *= std::pow (2.0, 1.0 / 3.0))
+    {
+        double energy = 1.0e-20;
+
+        for (int bin = (int) (low * (1 << order) / testRate); bin < (int) (low * 1.26 * (1 << order) / testRate); ++bin)
+            energy += (double) data[(size_t) bin] * data[(size_t) bin];
+
+        levels.push_back (10.0 * std::log10 (energy));
+    }
+
+    return levels;
+}
+
+TEST (CabConvolverFactory, EveryCabinetHasItsOwnMagnitudeResponse)
+{
+    const auto numCabs = (int) getFactoryCabs().size();
+    ASSERT_GE (numCabs, 2);
+    std::vector<std::vector<double>> levels;
+
+    for (int index = 1; index <= numCabs; ++index)
+    {
+        CabConvolver convolver;
+        convolver.prepare (monoSpec (testRate, 1024));
+        convolver.loadInitial (index);
+
+        std::vector<float> response;
+        std::vector<float> buffer (1024);
+
+        for (int block = 0; block < 12; ++block)
+        {
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+            buffer[0] = block == 3 ? 1.0f : 0.0f;   // after the fade-in
+            convolver.process (buffer.data(), 1024);
+
+            if (block >= 3)
+                response.insert (response.end(), buffer.begin(), buffer.end());
+        }
+
+        levels.push_back (bandLevelsDb (response));
+    }
+
+    for (int a = 0; a < numCabs; ++a)
+    {
+        for (int b = a + 1; b < numCabs; ++b)
+        {
+            auto largest = 0.0;
+
+            for (size_t band = 0; band < levels[(size_t) a].size(); ++band)
+                largest = std::max (largest, std::abs (levels[(size_t) a][band] - levels[(size_t) b][band]));
+
+            EXPECT_GT (largest, 1.0) << "cabinets " << a + 1 << " and " << b + 1;
+        }
+    }
+}
+
+//==============================================================================
+// The audio thread processes while the message thread keeps selecting cabinets and publishing
+// new user lists. The audio thread must never allocate, the output must stay clean, and nothing
+// may be dropped from the retire rings.
+TEST (CabConvolverStress, SwapsUnderLoadAreCleanAndAllocationFree)
+{
+    AmpCore::UserIRBank::ListSlot slot;
+    cabtest::publish (slot, { impulse (1.0f), impulse (-1.0f) }, testRate);
+
+    CabConvolver convolver;
+    convolver.setUserIRList (&slot);
+    convolver.prepare (monoSpec (testRate, 32));
+    convolver.loadInitial (1);
+
+    std::atomic<bool> stop { false };
+    std::atomic<std::int64_t> audioAllocations { 0 };
+    std::atomic<int> badSamples { 0 };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        std::vector<float> buffer (32);
+        std::minstd_rand random (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        const testsupport::ScopedAllocationCount count;
+
+        while (! stop.load())
+        {
+            for (auto& x : buffer)
+                x = noise (random);
+
+            convolver.process (buffer.data(), 32);
+
+            for (auto y : buffer)
+                if (! std::isfinite (y) || std::abs (y) > 20.0f)
+                    badSamples.fetch_add (1);
+
+            blocks.fetch_add (1);
+        }
+
+        audioAllocations = count.allocations();
+    });
+
+    const auto numCabs = (int) getFactoryCabs().size();
+    std::minstd_rand random (11);
+    int swaps = 0;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    // Factory builds cost a few milliseconds each, user builds a fraction of one.
+    while (swaps < 3000 && juce::Time::getMillisecondCounterHiRes() - start < 2000.0)
+    {
+        switch (random() % 16)
+        {
+            case 0:  convolver.setFactoryIndex (1 + (int) (random() % (unsigned) numCabs)); convolver.clearUserIR(); break;
+            case 1:  cabtest::publish (slot, { impulse (-1.0f), std::vector<float> (200, 0.01f) }, 44100.0); break;
+            case 2:
+            case 3:  cabtest::publish (slot, { impulse (1.0f), std::vector<float> (300, -0.01f) }, testRate); break;
+            default: convolver.setUserIR (1 + (int) (random() % 2)); break;
+        }
+
+        const auto before = convolver.getEnginesBuilt();
+        convolver.rebuild();
+        swaps += convolver.getEnginesBuilt() - before;
+    }
+
+    stop = true;
+    audio.join();
+    convolver.releaseRetired();
+
+    EXPECT_GT (swaps, 100);   // 3000 in about 1.3 s in a Release build; far fewer under a sanitizer
+    EXPECT_GT (blocks.load(), 1000);
+    EXPECT_EQ (audioAllocations.load(), 0);
+    EXPECT_EQ (badSamples.load(), 0);
+    EXPECT_EQ (convolver.getEngineRingDrops() + convolver.getHolderRingDrops(), 0);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "ProcessorTestSupport.h"
+
+#include <chrono>
+
+namespace
+{
+using namespace processortest;
+
+struct TailCase
+{
+    const char* name;
+    bool delayOn, reverbOn;
+    float decay, predelayMs, shimmer, roomMix;
+    double expectedSeconds;
+};
+
+class ProcessorTail : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P (ProcessorTail, FollowsTheRacksAndTheRoom)
+{
+    const auto& c = GetParam();
+    GravlokAudioProcessor processor;
+    setPlain (processor, "delayRackOn", c.delayOn ? 1.0f : 0.0f);
+    setPlain (processor, "reverbRackOn", c.reverbOn ? 1.0f : 0.0f);
+    setPlain (processor, "reverbRackDecay", c.decay);
+    setPlain (processor, "reverbRackPredelay", c.predelayMs);
+    setPlain (processor, "reverbRackShimmer", c.shimmer);
+    setPlain (processor, "shortRoomMix", c.roomMix);
+
+    EXPECT_NEAR (processor.getTailLengthSeconds(), c.expectedSeconds, 1.0e-3) << c.name;
+}
+
+// decay 0.5 gives 3 s; h = (0.5 - 0.35) / 0.65, smoothstep(h) * 0.3465 * 0.45 * 4.5 ~ 0.09485
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorTail, ::testing::Values (
+    TailCase { "all off", false, false, 0.5f, 22.0f, 0.0f, 0.0f, 0.0 },
+    TailCase { "delay only", true, false, 0.5f, 22.0f, 0.0f, 0.0f, 2.2 },
+    TailCase { "room only", false, false, 0.5f, 22.0f, 0.0f, 0.3f, 1.0 },
+    TailCase { "shortest reverb", false, true, 0.0f, 0.0f, 0.0f, 0.0f, 0.3 },
+    TailCase { "reverb beats delay", true, true, 0.5f, 100.0f, 0.5f, 0.0f, 0.45 + 0.2 + 0.1 + 3.0 + 0.09485 },
+    TailCase { "delay beats short reverb", true, true, 0.0f, 0.0f, 0.0f, 0.6f, 2.2 },
+    TailCase { "longest reverb", false, true, 1.0f, 200.0f, 1.0f, 0.0f, 0.9 + 0.2 + 0.2 + 10.0 + 0.70166 }));
+
+struct LayoutCase
+{
+    juce::AudioChannelSet in, out;
+    bool accepted;
+};
+
+class ProcessorLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P (ProcessorLayout, AcceptsOnlyMonoAndStereoPairs)
+{
+    const auto& c = GetParam();
+    GravlokAudioProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.in);
+    layout.outputBuses.add (c.out);
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+        << c.in.getDescription() << " -> " << c.out.getDescription();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorLayout, ::testing::Values (
+    LayoutCase { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
+    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
+    LayoutCase { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), true },
+    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
+    LayoutCase { juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), false },
+    LayoutCase { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::createLCR(), false },
+    LayoutCase { juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::quadraphonic(), false }));
+
+TEST (ProcessorLifecycle, FixedOverrides)
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    EXPECT_EQ (processor->getName(), juce::String ("GRAVLOK"));
+    EXPECT_FALSE (processor->acceptsMidi());
+    EXPECT_FALSE (processor->producesMidi());
+    EXPECT_TRUE (processor->hasEditor());
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_TRUE (processor->getProgramName (0).isEmpty());
+    EXPECT_EQ (processor->getParameters().size(), 102);
+}
+
+TEST (ProcessorLifecycle, EveryRawBindingResolves)
+{
+    GravlokAudioProcessor processor;
+
+    for (size_t i = 0; i < Access::numRawParams(); ++i)
+    {
+        ASSERT_NE (Access::rawParamId (i), nullptr) << i;
+        EXPECT_TRUE (Access::rawBound (processor, i)) << Access::rawParamId (i);
+    }
+
+    processor.prepareToPlay (48000.0, 64);
+    const auto& bindings = Access::settings (processor).bindings;
+
+    for (size_t i = 0; i < bindings.size(); ++i)
+        EXPECT_NE (bindings[i], nullptr) << "engine binding " << i;
+}
+
+TEST (ProcessorLifecycle, AdoptedJobIsCancelledAtOnceAndJoinedOnDestruction)
+{
+    auto cancel = std::make_shared<std::atomic<bool>> (false);
+    auto finished = std::make_shared<std::atomic<bool>> (false);
+
+    {
+        GravlokAudioProcessor processor;
+        auto worker = std::make_unique<std::thread> ([cancel, finished]
+        {
+            while (! cancel->load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+            finished->store (true);
+        });
+
+        processor.adoptBackgroundJob (std::move (worker), cancel);
+        EXPECT_TRUE (cancel->load());
+        EXPECT_FALSE (finished->load());
+    }
+
+    EXPECT_TRUE (finished->load());
+}
+
+TEST (ProcessorLifecycle, AdoptingAFinishedOrMissingThreadKeepsNothing)
+{
+    GravlokAudioProcessor processor;
+    auto cancel = std::make_shared<std::atomic<bool>> (false);
+    processor.adoptBackgroundJob (nullptr, cancel);
+    EXPECT_TRUE (cancel->load());
+
+    auto done = std::make_unique<std::thread> ([] {});
+    done->join();
+    processor.adoptBackgroundJob (std::move (done), std::make_shared<std::atomic<bool>> (false));
+    processor.shutdownBackgroundJobs();
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+TEST (ProcessorStartup, FirstTickLoadsTheDefaultOnceWithoutARestore)
+{
+    GravlokAudioProcessor processor;
+    EXPECT_FALSE (Access::startupDone (processor));
+    pumpMessages (250);
+
+    EXPECT_TRUE (Access::startupDone (processor));
+    EXPECT_TRUE (Access::defaultLoadDone (processor));
+    EXPECT_EQ (processor.getCurrentPresetPath(), juce::String ("Factory/Default"));
+}
+
+TEST (ProcessorStartup, RestoreBeforeTheFirstTickSkipsTheDefault)
+{
+    GravlokAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages (250);
+
+    EXPECT_TRUE (Access::startupDone (processor));
+    EXPECT_TRUE (Access::stateRestored (processor));
+    EXPECT_FALSE (Access::defaultLoadDone (processor));
+}
+
+TEST (ProcessorStartup, EvenUnusableStateStopsTheDefaultLoad)
+{
+    GravlokAudioProcessor processor;
+    const char junk[] = "not a state";
+    processor.setStateInformation (junk, (int) sizeof (junk));
+    Access::timerTick (processor);
+
+    EXPECT_TRUE (Access::stateRestored (processor));
+    EXPECT_FALSE (Access::defaultLoadDone (processor));
+}
+
+TEST (ProcessorStartup, RestoreAfterTheFirstTickDoesNotUndoIt)
+{
+    GravlokAudioProcessor processor;
+    Access::timerTick (processor);
+    ASSERT_TRUE (Access::defaultLoadDone (processor));
+
+    const char junk[] = "x";
+    processor.setStateInformation (junk, 1);
+    Access::timerTick (processor);
+    EXPECT_TRUE (Access::defaultLoadDone (processor));
+}
+} // namespace
