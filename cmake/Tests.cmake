@@ -56,6 +56,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorTestSupport.h
     tests/processor/RealtimeTests.cpp
     tests/processor/ShippedPresetTests.cpp
+    tests/processor/SoundTests.cpp
     tests/processor/StateFuzzTests.cpp
     tests/processor/StateTestSupport.h
     tests/processor/StateTreeTests.cpp
@@ -74,6 +75,6 @@ gravlok_use_shared_code(GravlokTests)
 target_include_directories(GravlokTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(GravlokTests PRIVATE GTest::gtest)
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
-gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")
 include(cmake/Vst3LoadTests.cmake)

@@ -44,12 +44,4 @@ inline EngineSettings::Stage clampedStage (EngineSettings::Stage stage) noexcept
     return stage;
 }
 
-/** Runs a gain (with its ramp) over a mono block in place. */
-inline void applyGain (juce::dsp::Gain<float>& gain, float* samples, int numSamples) noexcept
-{
-    float* channels[] = { samples };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) numSamples);
-    gain.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
 } // namespace AmpCore

@@ -7,7 +7,7 @@ using Array = juce::dsp::IIR::ArrayCoefficients<float>;
 
 float clampCorner (double sampleRate, float hz) noexcept
 {
-    return juce::jlimit (1.0f, (float) (0.45 * sampleRate), hz);
+    return juce::jlimit (1.0f, (float) cornerCeiling (sampleRate), hz);
 }
 
 float decibelsToGain (float dB) noexcept
@@ -30,35 +30,19 @@ Biquad highShelf (double sampleRate, float hz, float q, float gainDb) noexcept
     return Array::makeHighShelf (sampleRate, clampCorner (sampleRate, hz), q, std::pow (10.0f, gainDb / 20.0f));
 }
 
-Biquad highPass (double sampleRate, float hz, float inverseQ) noexcept
+Biquad highPass (double sampleRate, float hz, double inverseQ) noexcept
 {
-    const auto k = (float) std::tan (juce::MathConstants<double>::pi * clampCorner (sampleRate, hz) / sampleRate);
-    const auto k2 = k * k;
-    const auto n = 1.0f / (1.0f + k * inverseQ + k2);
-    return { n, -2.0f * n, n, 1.0f, 2.0f * n * (k2 - 1.0f), n * (1.0f - k * inverseQ + k2) };
+    return makeBilinearHighPass (sampleRate, clampCorner (sampleRate, hz), inverseQ);
 }
 
-Biquad lowPass (double sampleRate, float hz, float inverseQ) noexcept
+Biquad lowPass (double sampleRate, float hz, double inverseQ) noexcept
 {
-    const auto c = 1.0f / (float) std::tan (juce::MathConstants<double>::pi * clampCorner (sampleRate, hz) / sampleRate);
-    const auto c2 = c * c;
-    const auto n = 1.0f / (1.0f + c * inverseQ + c2);
-    return { n, 2.0f * n, n, 1.0f, 2.0f * n * (1.0f - c2), n * (1.0f - c * inverseQ + c2) };
+    return makeBilinearLowPass (sampleRate, clampCorner (sampleRate, hz), inverseQ);
 }
 
 void assign (Filter& filter, const Biquad& coefficients) noexcept
 {
     *filter.coefficients = coefficients;
-}
-
-void run (Filter& filter, float* samples, int numSamples) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    float* channels[] = { samples };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) numSamples);
-    filter.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
 void prepareFilter (Filter& filter)

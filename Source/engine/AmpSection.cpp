@@ -86,7 +86,7 @@ void AmpSection::designFixed (double rate) noexcept
 
 void AmpSection::updateFromSettings (const EngineSettings& s, double newRate) noexcept
 {
-    if (std::isfinite (newRate) && newRate > 0.0 && newRate != sampleRate)
+    if (isUsableSampleRate (newRate) && newRate != sampleRate)
     {
         sampleRate = newRate;
         designFixed (sampleRate);
@@ -143,7 +143,7 @@ void AmpSection::processEntry (float* x, int n, const EngineSettings& s, AmpBloc
 
     brightFade.setTargetValue (s.ampBright ? 1.0f : 0.0f);
     std::copy (x, x + n, brightCopy.data());
-    AmpFilterDesign::run (brightShelf, brightCopy.data(), n);
+    processFilter (brightShelf, brightCopy.data(), n);
 
     for (int i = 0; i < n; ++i)
         x[i] += (brightCopy[(size_t) i] - x[i]) * brightFade.getNextValue();
@@ -209,7 +209,7 @@ void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7
     }
 
     output.setGainLinear (AmpFilterDesign::decibelsToGain (active7170 ? s.amp7170OutputDb - 3.5f : s.kleanOutputDb - 2.0f));
-    applyGain (output, x, n);
+    processGain (output, x, n);
 }
 
 } // namespace AmpCore

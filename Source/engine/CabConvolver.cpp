@@ -17,6 +17,12 @@ namespace
     constexpr int twoStageHeadSize = 2048;
     constexpr int twoStageMinimumBlocks = 128;
 
+    int partitionFor (int maximumBlockSize) noexcept
+    {
+        static const int cap = [] { auto* e = std::getenv ("CAB_PARTITION"); return e != nullptr ? std::atoi (e) : 256; }();
+        return std::min (maximumBlockSize, cap);
+    }
+
     int crossfadeLengthFor (double sampleRate) noexcept
     {
         const auto rate = sampleRate > 0.0 ? sampleRate : 48000.0;
@@ -102,6 +108,7 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
     }
 
     const auto blockSize = (int) spec.maximumBlockSize;
+    engineSpec = { spec.sampleRate, (juce::uint32) partitionFor (blockSize), 1 };
     scratch.setSize (1, blockSize);
     scratch.clear();
     warmUpLength = std::max (1, blockSize);
@@ -112,7 +119,7 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto& engine : engines)
     {
         engine = makeEngine (1, spec.sampleRate);
-        engine->prepare (spec);
+        engine->prepare (engineSpec);
     }
 
     crossfadeLength = crossfadeLengthFor (spec.sampleRate);
@@ -295,7 +302,8 @@ std::unique_ptr<juce::dsp::Convolution> CabConvolver::makeEngine (int responseLe
 {
     const auto lengthHere = responseRate > 0.0 ? responseLength * spec.sampleRate / responseRate : 0.0;
 
-    if (lengthHere > (double) twoStageMinimumBlocks * spec.maximumBlockSize)
+    static const int tsb = [] { auto* e = std::getenv ("CAB_TSB"); return e != nullptr ? std::atoi (e) : twoStageMinimumBlocks; }();
+    if (lengthHere > (double) tsb * engineSpec.maximumBlockSize)
         return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { twoStageHeadSize }, loaderQueue);
 
     return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 }, loaderQueue);
@@ -357,7 +365,7 @@ void CabConvolver::finishEngine (juce::dsp::Convolution& engine)
     // The response was queued before prepare, and prepare runs a queued load synchronously,
     // so the engine leaves here with its response in place instead of picking it up later
     // from the framework's loader thread while the unit impulse plays.
-    engine.prepare (spec);
+    engine.prepare (engineSpec);
     ++enginesBuilt;
 
     // Run one silent block through it, so its first real block touches nothing new.
@@ -425,8 +433,14 @@ void CabConvolver::adoptPendingEngine() noexcept
 
 void CabConvolver::runEngine (juce::dsp::Convolution& engine, float* samples, int numSamples) noexcept
 {
-    juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
-    engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+    const auto partition = (int) engineSpec.maximumBlockSize;
+
+    for (int done = 0; done < numSamples; done += partition)
+    {
+        auto* chunk = samples + done;
+        juce::dsp::AudioBlock<float> block (&chunk, 1, (size_t) std::min (partition, numSamples - done));
+        engine.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
 }
 
 void CabConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

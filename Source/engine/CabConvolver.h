@@ -166,7 +166,7 @@ private:
     void adoptPendingEngine() noexcept;
     void processCrossfade (float* samples, int numSamples) noexcept;
     void applyFadeIn (float* samples, int numSamples) noexcept;
-    static void runEngine (juce::dsp::Convolution& engine, float* samples, int numSamples) noexcept;
+    void runEngine (juce::dsp::Convolution& engine, float* samples, int numSamples) noexcept;
 
     // Shared by this convolver's engines, so building one starts no thread and freeing one
     // waits for none. Declared first: it must outlive every engine.
@@ -195,6 +195,7 @@ private:
     juce::AudioBuffer<float> scratch, warmUpBuffer;
     int warmUpLength = 0;
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    juce::dsp::ProcessSpec engineSpec { 0.0, 0, 0 };
     const int numFactoryCabs;
     int enginesBuilt = 0;
 

@@ -1,4 +1,5 @@
 #include "ChorusRack.h"
+#include "DspHelpers.h"
 #include "RackRamp.h"
 
 namespace AmpCore
@@ -11,11 +12,6 @@ constexpr float audible = 0.0001f;
 constexpr float unitDetuneMs = 0.9f;
 constexpr float widenMono = 0.05f;
 constexpr float widenStereo = 0.2f;
-
-float finiteOr (float x, float fallback) noexcept
-{
-    return std::isfinite (x) ? x : fallback;
-}
 } // namespace
 
 //==============================================================================
@@ -25,7 +21,7 @@ void ChorusRack::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
 
     // The fixed shelf corner is kept below Nyquist at low rates.
-    const auto shelfHz = (float) juce::jmin (14000.0, 0.45 * sampleRate);
+    const auto shelfHz = (float) limitCornerToRate (14000.0, sampleRate);
 
     for (auto& filter : shelfFilters)
     {
@@ -339,9 +335,7 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
         // The block stays dry during the warm-up; only non-finite input is kept from leaving.
         for (int c = 0; c < channels; ++c)
-            for (int k = 0; k < n; ++k)
-                if (! std::isfinite (block.getSample (c, k)))
-                    block.setSample (c, k, 0.0f);
+            zeroNonFinite (block.getChannelPointer ((size_t) c), n);
 
         return;
     }

@@ -1,4 +1,5 @@
 #include "DelayRack.h"
+#include "DspHelpers.h"
 #include "RackRamp.h"
 
 namespace AmpCore
@@ -15,17 +16,6 @@ constexpr float minusFourDb = 0.63095734f;
 constexpr float minusThreeDb = 0.70794578f;
 constexpr float echoCornerHz = 7000.0f;
 constexpr float darkEchoCornerHz = 4000.0f;
-
-float finiteOr (float x, float fallback) noexcept
-{
-    return std::isfinite (x) ? x : fallback;
-}
-
-/** Fixed corners stay below Nyquist at low rates. */
-float limitCorner (float hz, double rate) noexcept
-{
-    return (float) juce::jmin ((double) hz, 0.45 * rate);
-}
 
 /** Unity small-signal gain, output never beyond 1 / 0.35. The input is limited first because the
     rational stage overflows for huge values; its output there is already at the ceiling. */
@@ -84,9 +74,10 @@ void DelayRack::prepare (const juce::dsp::ProcessSpec& spec)
         line->prepare (mono);
     }
 
+    const auto feedbackCornerHz = (float) limitCornerToRate (60.0, sampleRate);
+
     for (auto& filter : feedbackHighPass)
-        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, limitCorner (60.0f, sampleRate),
-                                                                                 0.707f);
+        filter.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, feedbackCornerHz, 0.707f);
 
     echoCutoff = 0.0f;
 
@@ -229,7 +220,7 @@ float DelayRack::timeTargetOrDefault() const noexcept
 
 void DelayRack::setEchoCutoff (float hz) noexcept
 {
-    const auto limited = limitCorner (hz, sampleRate);
+    const auto limited = (float) limitCornerToRate (hz, sampleRate);
 
     if (limited == echoCutoff)
         return;
@@ -242,10 +233,7 @@ void DelayRack::setEchoCutoff (float hz) noexcept
 
 void DelayRack::designFeedbackHighPass (double rate, float cornerHz) noexcept
 {
-    const auto k = std::tan (juce::MathConstants<float>::pi * cornerHz / (float) rate);
-    const auto h = 1.0f / (1.0f + k * 1.4144272f + k * k);
-    const std::array<float, 6> coefficients { h, -2.0f * h, h,
-                                              1.0f, 2.0f * h * (k * k - 1.0f), h * (1.0f - k * 1.4144272f + k * k) };
+    const auto coefficients = makeBilinearHighPass (rate, cornerHz, inverseQ0707);
 
     for (auto& filter : feedbackHighPass)
         *filter.coefficients = coefficients;
@@ -374,7 +362,7 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
     timeMotion.setTargetValue (juce::jlimit (0.0f, 1.0f, (speed - slowest) / (fastest - slowest)));
     values.motion = RackRamp::advance (timeMotion, n);
 
-    const auto highPassCorner = juce::jlimit (20.0f, juce::jmax (20.0f, limitCorner (20000.0f, rate)), corner.end);
+    const auto highPassCorner = juce::jlimit (20.0f, juce::jmax (20.0f, (float) limitCornerToRate (20000.0, rate)), corner.end);
 
     if (rate != lastDesignRate || std::abs (highPassCorner - lastDesignHz) > 0.01f)
         designFeedbackHighPass (rate, highPassCorner);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace AmpCore
 {
@@ -16,11 +17,16 @@ using BiquadCoefficients = std::array<float, 6>;
 constexpr double inverseQ0707 = 1.4144272;
 constexpr double inverseQ07 = 1.4285715;
 
-/** Caps a corner at 0.45 x rate: the bilinear designs turn unstable as a corner nears Nyquist,
-    which fixed corners do at the lowest rates. */
+/** The highest corner a design may take, 0.45 x rate: the bilinear designs turn unstable as a
+    corner nears Nyquist, which fixed corners do at the lowest rates. */
+inline double cornerCeiling (double sampleRate) noexcept
+{
+    return 0.45 * sampleRate;
+}
+
 inline double limitCornerToRate (double hz, double sampleRate) noexcept
 {
-    return std::min (hz, 0.45 * sampleRate);
+    return std::min (hz, cornerCeiling (sampleRate));
 }
 
 /** Second-order bilinear high-pass, k = tan (pi f / rate). */
@@ -59,10 +65,12 @@ struct DesignCache
 {
     static constexpr float neverDesigned = 1.0e9f;
 
+    bool moved (float newValue) const noexcept   { return std::abs (newValue - value) > 1.0e-4f; }
+
     /** True (and remembers the value) when it moved far enough to redesign. */
     bool needsDesign (float newValue) noexcept
     {
-        if (! (std::abs (newValue - value) > 1.0e-4f))
+        if (! moved (newValue))
             return false;
 
         value = newValue;
@@ -89,11 +97,33 @@ inline void sanitiseBlock (float* samples, int numSamples, float limit) noexcept
             samples[i] = 0.0f;
 }
 
+/** Replaces every sample that is not finite by 0. */
+inline void zeroNonFinite (float* samples, int numSamples) noexcept
+{
+    sanitiseBlock (samples, numSamples, std::numeric_limits<float>::max());
+}
+
+inline float finiteOr (float x, float fallback) noexcept
+{
+    return std::isfinite (x) ? x : fallback;
+}
+
 /** Runs a framework filter over one mono block in place (the filter snaps its own state). */
 inline void processFilter (juce::dsp::IIR::Filter<float>& filter, float* samples, int numSamples) noexcept
 {
+    if (numSamples <= 0)
+        return;
+
     juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) numSamples);
     filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+/** Sets a gain's ramp length, prepares it and starts it at 0 dB. */
+inline void prepareGain (juce::dsp::Gain<float>& gain, const juce::dsp::ProcessSpec& spec, double rampSeconds) noexcept
+{
+    gain.setRampDurationSeconds (rampSeconds);
+    gain.prepare (spec);
+    gain.setGainDecibels (0.0f);
 }
 
 /** Runs a framework gain over one mono block in place. */

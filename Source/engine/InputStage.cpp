@@ -29,9 +29,7 @@ void InputStage::prepare (const juce::dsp::ProcessSpec& monoSpec)
     sampleRate = monoSpec.sampleRate;
     switchedPath.assign ((size_t) monoSpec.maximumBlockSize, 0.0f);
 
-    inputGain.setRampDurationSeconds (gainRampSeconds);
-    inputGain.prepare (monoSpec);
-    inputGain.setGainDecibels (0.0f);
+    prepareGain (inputGain, monoSpec, gainRampSeconds);
     highPassFade.reset (sampleRate, switchRampSeconds);
 
     designFixedFilters();

@@ -6,11 +6,6 @@ namespace AmpCore
 
 namespace
 {
-    constexpr float neverDesigned = 1.0e9f;
-    constexpr float tolerance = 1.0e-4f;
-
-    bool moved (float designed, float wanted) noexcept { return std::abs (designed - wanted) > tolerance; }
-
     float levelDb (float peak) noexcept { return 20.0f * std::log10 (peak + 1.0e-12f); }
 
     float blockPeak (const float* x, int n) noexcept
@@ -118,7 +113,9 @@ void PowerStage::reset() noexcept
     supplyGain = 1.0f;
     supplyEnvelope = 0.0f;
     levelAverageDb = 0.0f;
-    designedVoicingBlend = designed6L6DepthDb = designedUpperPresenceDb = neverDesigned;
+
+    for (auto* design : { &voicingBlendDesign, &depth6L6Design, &upperPresenceDesign })
+        design->clear();
 }
 
 void PowerStage::designFixed (double sampleRate) noexcept
@@ -149,7 +146,8 @@ void PowerStage::designFixed (double sampleRate) noexcept
     averageCoeff = perSample (1.8);
     envelopeCoeff = perSample (0.05);
 
-    designedVoicingBlend = designed6L6DepthDb = designedUpperPresenceDb = neverDesigned;
+    for (auto* design : { &voicingBlendDesign, &depth6L6Design, &upperPresenceDesign })
+        design->clear();
 }
 
 void PowerStage::updateFilters() noexcept
@@ -157,12 +155,11 @@ void PowerStage::updateFilters() noexcept
     using namespace AmpFilterDesign;
     const auto p = getValveBlend();
 
-    if (! moved (designedVoicingBlend, p))
+    if (! voicingBlendDesign.needsDesign (p))
         return;
 
     assign (voicingShelf777, lowShelf (rate, 140.0f + 10.0f * p, 0.7f, 0.8f + 0.7f * p));
     assign (voicingPeak777, peak (rate, 900.0f + 600.0f * p, 0.8f - 0.3f * p, 2.0f));
-    designedVoicingBlend = p;
 }
 
 //==============================================================================
@@ -170,7 +167,7 @@ void PowerStage::processInverter (float* x, int n, const EngineSettings& s, bool
 {
     const auto stage = clampedStage (s.stage);
     phaseInverter.setGainLinear (is7170 ? stage.inverterGain : 1.6f);
-    applyGain (phaseInverter, x, n);
+    processGain (phaseInverter, x, n);
 
     if (is7170)
     {
@@ -186,8 +183,8 @@ void PowerStage::processInverter (float* x, int n, const EngineSettings& s, bool
     for (int i = 0; i < n; ++i)
         x[i] = shaperTriode100 (x[i]);
 
-    AmpFilterDesign::run (voicingShelf777, x, n);
-    AmpFilterDesign::run (voicingPeak777, x, n);
+    processFilter (voicingShelf777, x, n);
+    processFilter (voicingPeak777, x, n);
 }
 
 void PowerStage::processPower (float* x, int n, const EngineSettings& s, bool is7170,
@@ -219,14 +216,14 @@ void PowerStage::processPower (float* x, int n, const EngineSettings& s, bool is
 
     if (is7170)
     {
-        AmpFilterDesign::run (cut280, x, n);
-        AmpFilterDesign::run (cut4440, x, n);
+        processFilter (cut280, x, n);
+        processFilter (cut4440, x, n);
     }
 
     processPresenceDepth (x, n, presence, depth, is7170);
 
     powerOutput.setGainDecibels ((is7170 ? -8.0f : -7.0f) - 0.7f * getValveBlend());
-    applyGain (powerOutput, x, n);
+    processGain (powerOutput, x, n);
 }
 
 void PowerStage::processSupply777 (float* x, int n, const float* env, float peak) noexcept
@@ -289,9 +286,9 @@ void PowerStage::processSag7170 (float* x, int n, const float* env) noexcept
 
 void PowerStage::processLevelHighPass (float* x, int n, const float* tight, float peak) noexcept
 {
-    AmpFilterDesign::assign (levelHighPass, AmpFilterDesign::highPass (rate, levelHighPassHz (peak), AmpFilterDesign::inverseQ0707));
+    AmpFilterDesign::assign (levelHighPass, AmpFilterDesign::highPass (rate, levelHighPassHz (peak), inverseQ0707));
     std::copy (x, x + n, highPassCopy.data());
-    AmpFilterDesign::run (levelHighPass, highPassCopy.data(), n);
+    processFilter (levelHighPass, highPassCopy.data(), n);
 
     // EL84 lets tight blend in the high-pass; settled 6L6 leaves the block as it is.
     const auto p = getValveBlend();
@@ -309,11 +306,8 @@ void PowerStage::processValves (float* x, int n, float master, float depth, bool
     using namespace AmpFilterDesign;
     const auto drive = powerDrive (master, is7170);
 
-    if (const auto g = sixL6DepthGainDb (depth); moved (designed6L6DepthDb, g))
-    {
+    if (const auto g = sixL6DepthGainDb (depth); depth6L6Design.needsDesign (g))
         assign (depthPeak6L6, peak (rate, 50.0f, 0.6f, g));
-        designed6L6DepthDb = g;
-    }
 
     auto* path6L6 = valveCopy.data();
 
@@ -323,9 +317,9 @@ void PowerStage::processValves (float* x, int n, float master, float depth, bool
         x[i] = powerCurveEL84 (drive * x[i]);
     }
 
-    applyGain (powerDriveGain, x, n);
-    run (presenceLift6L6, path6L6, n);
-    run (depthPeak6L6, path6L6, n);
+    processGain (powerDriveGain, x, n);
+    processFilter (presenceLift6L6, path6L6, n);
+    processFilter (depthPeak6L6, path6L6, n);
 
     for (int i = 0; i < n; ++i)
         x[i] += (path6L6[i] - x[i]) * valveBlend.getNextValue();
@@ -341,20 +335,17 @@ void PowerStage::processPresenceDepth (float* x, int n, float presence, float de
     design (presenceFilter, presencePeak (presence, p, is7170));
     design (presenceNotchFilter, presenceNotch (presence, p));
 
-    if (const auto g = upperPresenceGainDb (presence); moved (designedUpperPresenceDb, g))
-    {
+    if (const auto g = upperPresenceGainDb (presence); upperPresenceDesign.needsDesign (g))
         assign (upperPresence, peak (rate, 2500.0f, 0.5f, g));
-        designedUpperPresenceDb = g;
-    }
 
     for (auto* f : { &depthFilter, &presenceFilter, &presenceNotchFilter, &upperPresence })
-        run (*f, x, n);
+        processFilter (*f, x, n);
 }
 
 void PowerStage::processVoicing7170 (float* x, int n) noexcept
 {
     for (auto& f : voicing7170)
-        AmpFilterDesign::run (f, x, n);
+        processFilter (f, x, n);
 }
 
 } // namespace AmpCore

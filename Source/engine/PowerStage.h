@@ -82,7 +82,7 @@ private:
     Filter presenceLift6L6, depthPeak6L6, cut280, cut4440;
     Filter depthFilter, presenceFilter, presenceNotchFilter, upperPresence;
     std::array<Filter, 9> voicing7170;
-    float designedVoicingBlend = 1.0e9f, designed6L6DepthDb = 1.0e9f, designedUpperPresenceDb = 1.0e9f;
+    DesignCache voicingBlendDesign, depth6L6Design, upperPresenceDesign;
 
     juce::SmoothedValue<float> valveBlend, sagFade, makeup;
     std::vector<float> sag, valveCopy, highPassCopy;

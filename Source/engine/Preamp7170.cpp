@@ -6,11 +6,7 @@ namespace AmpCore
 
 namespace
 {
-    constexpr float neverDesigned = 1.0e9f;
-    constexpr float tolerance = 1.0e-4f;
     constexpr float fadeFloor = 1.0e-4f;
-
-    bool moved (float designed, float wanted) noexcept { return std::abs (designed - wanted) > tolerance; }
 
     using TriodeCurve = float (*) (float, float) noexcept;
 
@@ -43,12 +39,12 @@ float Preamp7170::s0Drive (float bloom) noexcept
 float Preamp7170::highPassAfterS1Hz (const EngineSettings& s, double sampleRate) noexcept
 {
     const auto hz = s.channel7170 && s.ampTight ? 215.0f : s.preampHighPassHz;
-    return juce::jlimit (10.0f, (float) (0.45 * sampleRate), hz);
+    return juce::jlimit (10.0f, (float) cornerCeiling (sampleRate), hz);
 }
 
 float Preamp7170::lowPassAfterS1Hz (const EngineSettings& s, double sampleRate) noexcept
 {
-    return juce::jlimit (10.0f, juce::jmin (18000.0f, (float) (0.45 * sampleRate)), s.preampLowPassHz);
+    return juce::jlimit (10.0f, juce::jmin (18000.0f, (float) cornerCeiling (sampleRate)), s.preampLowPassHz);
 }
 
 void Preamp7170::prepare (const juce::dsp::ProcessSpec& monoSpec)
@@ -76,37 +72,32 @@ void Preamp7170::reset() noexcept
 
     s0Fade.setCurrentAndTargetValue (0.0f);
     s4Fade.setCurrentAndTargetValue (0.0f);
-    designedBoostDb = designedHighPassHz = designedLowPassHz = neverDesigned;
+
+    for (auto* design : { &boostDesign, &highPassDesign, &lowPassDesign })
+        design->clear();
 }
 
 void Preamp7170::designFixed (double sampleRate) noexcept
 {
     rate = sampleRate;
     AmpFilterDesign::assign (tightPeak, AmpFilterDesign::peak (rate, 320.0f, 1.75f, -4.0f));
-    designedBoostDb = designedHighPassHz = designedLowPassHz = neverDesigned;
+
+    for (auto* design : { &boostDesign, &highPassDesign, &lowPassDesign })
+        design->clear();
 }
 
 void Preamp7170::updateFilters (const EngineSettings& s) noexcept
 {
     using namespace AmpFilterDesign;
 
-    if (const auto g = midBoostGainDb (s.ampBright); moved (designedBoostDb, g))
-    {
+    if (const auto g = midBoostGainDb (s.ampBright); boostDesign.needsDesign (g))
         assign (midBoost, peak (rate, 1200.0f, 0.2f, g));
-        designedBoostDb = g;
-    }
 
-    if (const auto hz = highPassAfterS1Hz (s, rate); moved (designedHighPassHz, hz))
-    {
+    if (const auto hz = highPassAfterS1Hz (s, rate); highPassDesign.needsDesign (hz))
         assign (highPass, AmpFilterDesign::highPass (rate, hz, inverseQ0707));
-        designedHighPassHz = hz;
-    }
 
-    if (const auto hz = lowPassAfterS1Hz (s, rate); moved (designedLowPassHz, hz))
-    {
+    if (const auto hz = lowPassAfterS1Hz (s, rate); lowPassDesign.needsDesign (hz))
         assign (lowPass, AmpFilterDesign::lowPass (rate, hz, inverseQ0707));
-        designedLowPassHz = hz;
-    }
 }
 
 void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlockContext& block,
@@ -123,7 +114,7 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
         juce::FloatVectorOperations::multiply (x, 0.44668359f, n); // -7 dB
 
     std::copy (x, x + n, copy.data());
-    AmpFilterDesign::run (tightPeak, copy.data(), n);
+    processFilter (tightPeak, copy.data(), n);
 
     for (int i = 0; i < n; ++i)
         x[i] += (copy[(size_t) i] - x[i]) * tight[i];
@@ -136,12 +127,12 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
         stack.update (tone.bass.getCurrentValue(), tone.mid.getCurrentValue(), tone.treble.getCurrentValue(), stage.trebleMode);
 
     preBloom.setGainDecibels (stage.preBloomMult * block.bloomDb);
-    applyGain (preBloom, x, n);
+    processGain (preBloom, x, n);
 
     processS0 (x, n, s, stage);
 
     s1Gain.setGainLinear (1.0f + 0.5f * gain);
-    applyGain (s1Gain, x, n);
+    processGain (s1Gain, x, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -149,12 +140,12 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
         x[i] = std::tanh (drives.s1 * (bias + x[i])) - std::tanh (drives.s1 * bias);
     }
 
-    AmpFilterDesign::run (midBoost, x, n);
-    AmpFilterDesign::run (highPass, x, n);
-    AmpFilterDesign::run (lowPass, x, n);
+    processFilter (midBoost, x, n);
+    processFilter (highPass, x, n);
+    processFilter (lowPass, x, n);
 
     s2Gain.setGainLinear (1.0f + 0.5f * gain);
-    applyGain (s2Gain, x, n);
+    processGain (s2Gain, x, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -165,7 +156,7 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
     processShelves (x, n, block, stage.midPosition, stage.trebleMode, tone, stack);
 
     s3Gain.setGainLinear (1.0f + 0.6f * gain);
-    applyGain (s3Gain, x, n);
+    processGain (s3Gain, x, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -182,7 +173,7 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
     processS4 (x, n, stage, tight);
 
     postBloom.setGainLinear (AmpFilterDesign::decibelsToGain (block.bloomDb * stage.postBloomMult));
-    applyGain (postBloom, x, n);
+    processGain (postBloom, x, n);
 
     for (int i = 0; i < n; ++i)
         x[i] = shaperTanh110 (x[i]);

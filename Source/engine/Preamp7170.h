@@ -51,7 +51,7 @@ private:
 
     double rate = 44100.0;
     AmpFilterDesign::Filter tightPeak, midBoost, highPass, lowPass;
-    float designedBoostDb = 1.0e9f, designedHighPassHz = 1.0e9f, designedLowPassHz = 1.0e9f;
+    DesignCache boostDesign, highPassDesign, lowPassDesign;
     juce::SmoothedValue<float> s0Fade, s4Fade;
     juce::dsp::Gain<float> s1Gain, s2Gain, s3Gain, preBloom, postBloom;
     std::vector<float> copy;

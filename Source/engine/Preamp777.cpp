@@ -39,7 +39,7 @@ void Preamp777::process (float* samples, int numSamples, const EngineSettings& s
                          ToneKnobs& tone, ToneStack777& stack) noexcept
 {
     vol1.setGainLinear (AmpFilterDesign::decibelsToGain (vol1GainDb (knob (s.ampGain))));
-    applyGain (vol1, samples, numSamples);
+    processGain (vol1, samples, numSamples);
     shape (shaperTriode080, samples, numSamples);
 
     if (block.toneRamping)
@@ -63,9 +63,9 @@ void Preamp777::process (float* samples, int numSamples, const EngineSettings& s
 
     // Vol2 follows the bloom knob at 1.25 times the 7170's bloom scale.
     vol2.setGainDecibels (1.25f * block.bloomDb);
-    applyGain (vol2, samples, numSamples);
+    processGain (vol2, samples, numSamples);
     shape (shaperTriode150, samples, numSamples);
-    applyGain (fixedGain, samples, numSamples);
+    processGain (fixedGain, samples, numSamples);
 }
 
 } // namespace AmpCore

@@ -22,11 +22,7 @@ void RadidOverdrive::prepare (const juce::dsp::ProcessSpec& monoSpec)
     sampleRate = monoSpec.sampleRate;
 
     for (auto* gain : { &preGain, &trim, &level })
-    {
-        gain->setRampDurationSeconds (0.023);
-        gain->prepare (monoSpec);
-        gain->setGainDecibels (0.0f);
-    }
+        prepareGain (*gain, monoSpec, 0.023);
 
     trim.setGainDecibels (trimDb);
     pedalSwitch.prepare (sampleRate, (int) monoSpec.maximumBlockSize);

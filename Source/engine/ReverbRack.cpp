@@ -15,11 +15,6 @@ constexpr int workChannels = 2;
 constexpr float silentGain = 0.0001f;
 constexpr float bloomSendScale = 0.74f * 0.50118723f;   // -3 dB
 
-float finiteOr (float x, float fallback) noexcept
-{
-    return std::isfinite (x) ? x : fallback;
-}
-
 float highPassCoefficientFor (float hz, double rate) noexcept
 {
     return (float) std::exp (-juce::MathConstants<double>::twoPi * limitCornerToRate (hz, rate) / std::max (rate, 1.0));
@@ -51,7 +46,7 @@ int nearestSampleCount (double rate, double seconds) noexcept
 void passThrough (juce::dsp::AudioBlock<float>& block) noexcept
 {
     for (size_t c = 0; c < block.getNumChannels(); ++c)
-        sanitiseBlock (block.getChannelPointer (c), (int) block.getNumSamples(), std::numeric_limits<float>::max());
+        zeroNonFinite (block.getChannelPointer (c), (int) block.getNumSamples());
 }
 } // namespace
 
@@ -562,7 +557,7 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     }
 
     for (int c = workChannels; c < numOut; ++c)
-        sanitiseBlock (block.getChannelPointer ((size_t) c), n, std::numeric_limits<float>::max());
+        zeroNonFinite (block.getChannelPointer ((size_t) c), n);
 }
 
 } // namespace AmpCore

@@ -3,14 +3,6 @@
 namespace AmpCore
 {
 
-namespace
-{
-    constexpr float neverDesigned = 1.0e9f;
-    constexpr float tolerance = 1.0e-4f;
-
-    bool moved (float designed, float wanted) noexcept { return std::abs (designed - wanted) > tolerance; }
-}
-
 void ToneStack7170::prepare (double sampleRate)
 {
     for (auto& f : filters)
@@ -30,8 +22,11 @@ void ToneStack7170::reset() noexcept
 void ToneStack7170::invalidate (double sampleRate) noexcept
 {
     rate = sampleRate;
-    designedGainDb.fill (neverDesigned);
-    designedMidHz = neverDesigned;
+
+    for (auto& design : designs)
+        design.clear();
+
+    midHzDesign.clear();
     designedTrebleMode = -1;
 }
 
@@ -41,11 +36,8 @@ void ToneStack7170::update (float bass, float mid, float treble, int trebleMode)
 
     const auto redesign = [this] (Band band, float gainDb, auto&& design)
     {
-        if (moved (designedGainDb[(size_t) band], gainDb))
-        {
+        if (designs[(size_t) band].needsDesign (gainDb))
             assign (filters[(size_t) band], design (gainDb));
-            designedGainDb[(size_t) band] = gainDb;
-        }
     };
 
     redesign (lowShelf200, shelf200GainDb (bass),   [this] (float g) { return lowShelf (rate, 200.0f, 0.7f, g); });
@@ -53,25 +45,28 @@ void ToneStack7170::update (float bass, float mid, float treble, int trebleMode)
     redesign (bassPeak70,  bassPeakGainDb (bass),   [this] (float g) { return peak (rate, 70.0f, 0.9f, g); });
     redesign (treblePeak6200, treblePeakGainDb (treble), [this] (float g) { return peak (rate, 6200.0f, 0.2f, g); });
 
+    // Two keys share one filter: a move of either redesigns it with both.
     const auto midHz = midFrequencyHz (mid);
     const auto midDb = midGainDb (mid);
+    auto& midDbDesign = designs[positionedMid];
 
-    if (moved (designedMidHz, midHz) || moved (designedGainDb[positionedMid], midDb))
+    if (midHzDesign.moved (midHz) || midDbDesign.moved (midDb))
     {
         assign (filters[positionedMid], peak (rate, midHz, 0.6f, midDb));
-        designedMidHz = midHz;
-        designedGainDb[positionedMid] = midDb;
+        midHzDesign.value = midHz;
+        midDbDesign.value = midDb;
     }
 
     const auto mode = juce::jlimit (0, 1, trebleMode);
     const auto trebleDb = secondTrebleGainDb (treble);
+    auto& trebleDesign = designs[secondTreble];
 
-    if (mode != designedTrebleMode || moved (designedGainDb[secondTreble], trebleDb))
+    if (mode != designedTrebleMode || trebleDesign.moved (trebleDb))
     {
         assign (filters[secondTreble], mode == shelf ? highShelf (rate, 2300.0f, 0.707f, trebleDb)
                                                      : peak (rate, 3200.0f, 0.4f, trebleDb));
         designedTrebleMode = mode;
-        designedGainDb[secondTreble] = trebleDb;
+        trebleDesign.value = trebleDb;
     }
 }
 
@@ -82,8 +77,8 @@ float ToneStack7170::processShelvesSample (float x) noexcept
 
 void ToneStack7170::processShelves (float* samples, int numSamples) noexcept
 {
-    AmpFilterDesign::run (filters[lowShelf200], samples, numSamples);
-    AmpFilterDesign::run (filters[lowShelf120], samples, numSamples);
+    processFilter (filters[lowShelf200], samples, numSamples);
+    processFilter (filters[lowShelf120], samples, numSamples);
 }
 
 float ToneStack7170::processMidSample (float x) noexcept
@@ -93,14 +88,14 @@ float ToneStack7170::processMidSample (float x) noexcept
 
 void ToneStack7170::processMid (float* samples, int numSamples) noexcept
 {
-    AmpFilterDesign::run (filters[positionedMid], samples, numSamples);
+    processFilter (filters[positionedMid], samples, numSamples);
 }
 
 void ToneStack7170::processVoicing (float* samples, int numSamples) noexcept
 {
-    AmpFilterDesign::run (filters[treblePeak6200], samples, numSamples);
-    AmpFilterDesign::run (filters[bassPeak70], samples, numSamples);
-    AmpFilterDesign::run (filters[secondTreble], samples, numSamples);
+    processFilter (filters[treblePeak6200], samples, numSamples);
+    processFilter (filters[bassPeak70], samples, numSamples);
+    processFilter (filters[secondTreble], samples, numSamples);
 }
 
 void ToneStack7170::snapToZero() noexcept

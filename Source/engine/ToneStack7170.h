@@ -53,8 +53,8 @@ public:
 private:
     double rate = 44100.0;
     std::array<AmpFilterDesign::Filter, numBands> filters;
-    std::array<float, numBands> designedGainDb {};
-    float designedMidHz = 0.0f;
+    std::array<DesignCache, numBands> designs;
+    DesignCache midHzDesign;
     int designedTrebleMode = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneStack7170)

@@ -36,7 +36,7 @@ public:
 private:
     double rate = 44100.0;
     std::array<AmpFilterDesign::Filter, numBands> filters;
-    std::array<float, numBands> designedGainDb {};
+    std::array<DesignCache, numBands> designs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToneStack777)
 };

@@ -20,11 +20,6 @@ constexpr float unwrapJumpCents = 75.0f;
 constexpr int antiAliasOrder = 8;
 constexpr double antiAliasCornerRatio = 0.25;
 
-// Hold times, thresholds and settle times per mode; fast mode favours a quick lock and a
-// tight hysteresis, normal mode a steadier needle.
-constexpr float fastThresholdNone = 0.58f, fastThresholdNote = 0.52f;
-constexpr float normalThresholdNone = 0.45f, normalThresholdNote = 0.4f;
-
 bool isMajority (int votes) noexcept
 {
     // Three of the last four passes voted yes.
@@ -204,12 +199,11 @@ void TunerAnalyser::shiftWindow() noexcept
 //==============================================================================
 TunerAnalyser::ModeConstants TunerAnalyser::constantsFor (float frequencyHz) const noexcept
 {
+    // Fast mode favours a quick lock and a tight hysteresis, normal mode a steadier needle.
     if (! fastMode)
-        return { normalThresholdNone, normalThresholdNote, 8.6f, 0.126, 0.184, 0.125, 0.095, 51.5f,
-                 0.207, 0.115, 0.055, 0.12, 0.16, 0.12 };
+        return { 0.45f, 0.4f, 8.6f, 0.126, 0.184, 0.125, 0.095, 51.5f, 0.207, 0.115, 0.055, 0.12, 0.16, 0.12 };
 
-    ModeConstants mode { fastThresholdNone, fastThresholdNote, 6.0f, 0.04, 0.085, 0.16, 0.07, 54.0f,
-                         0.14, 0.0, 0.03, 0.06, 0.06, 0.075 };
+    ModeConstants mode { 0.58f, 0.52f, 6.0f, 0.04, 0.085, 0.16, 0.07, 54.0f, 0.14, 0.0, 0.03, 0.06, 0.06, 0.075 };
 
     // The plain strings ring shorter and brighter: quicker lock and switch on G, a longer
     // stable time before a drift move on B and high E.
@@ -429,7 +423,7 @@ TunerReading TunerAnalyser::passWithConfidentFrame (float f, float confidence, f
         {
             currentNote = moved;
             clearSwitchCandidate();
-            settleSamples = samplesFor (fastMode ? 0.075 : 0.12);
+            settleSamples = samplesFor (mode.driftSettleTime);
             driftHoldSamples = samplesFor (mode.driftHoldTime);
             stableSamples = 0;
 

@@ -22,11 +22,7 @@ void ViraCompressor::prepare (const juce::dsp::ProcessSpec& monoSpec)
     detector.prepare (monoSpec);
 
     for (auto* gain : { &makeup, &level })
-    {
-        gain->setRampDurationSeconds (0.023);
-        gain->prepare (monoSpec);
-        gain->setGainDecibels (0.0f);
-    }
+        prepareGain (*gain, monoSpec, 0.023);
 
     pedalSwitch.prepare (monoSpec.sampleRate, (int) monoSpec.maximumBlockSize);
     reset();

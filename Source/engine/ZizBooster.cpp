@@ -20,9 +20,7 @@ void ZizBooster::prepare (const juce::dsp::ProcessSpec& monoSpec)
     sampleRate = monoSpec.sampleRate;
     boosted.assign ((size_t) monoSpec.maximumBlockSize, 0.0f);
 
-    drive.setRampDurationSeconds (rampSeconds);
-    drive.prepare (monoSpec);
-    drive.setGainDecibels (0.0f);
+    prepareGain (drive, monoSpec, rampSeconds);
     shaper.functionToUse = shaperBoosterClip;
     enable.reset (sampleRate, rampSeconds);
     amount.reset (sampleRate, rampSeconds);

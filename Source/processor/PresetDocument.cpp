@@ -90,7 +90,7 @@ bool parsePresetDocument (const juce::AudioProcessorValueTreeState& state, const
     if (xml == nullptr || ! xml->hasTagName (StateTags::stateType.toString()))
         return false;
 
-    out = juce::ValueTree::fromXml (*xml);
+    out = valueTreeFromXml (*xml);
     normalisePresetTree (state, out);
     return out.isValid();
 }

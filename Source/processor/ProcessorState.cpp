@@ -100,11 +100,11 @@ bool GravlokAudioProcessor::restoreState (const void* data, int sizeInBytes)
     snapshot = canonicalPresetDocumentText (snapshot, StateTags::stateType.toString());
     valid = valid && snapshot.isNotEmpty();
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = valueTreeFromXml (*xml);
     repairParameterTree (parameters, tree);
 
     const auto irState = readUserIRState (*xml);
-    auto loaded = AmpCore::UserIRBank::loadIRFiles (irState.paths);
+    auto loaded = loadUserIRFiles (irState.paths);
     const auto loadedPaths = loaded.paths;
 
     const auto resolve = [&] (int cab)

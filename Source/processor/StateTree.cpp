@@ -8,64 +8,88 @@
 
 namespace
 {
-// Our documents nest three levels; anything far deeper is not one of ours, and refusing it
-// keeps the recursive parser's stack small.
+// Our documents nest three levels; anything far deeper is not one of ours.
 constexpr int maxXmlDepth = 32;
 
 constexpr juce::uint32 stateBlobMagic = 0x21324356;   // "VC2!"
 
-/** An upper bound of the element nesting of XML text, stopping once it passes the limit. */
-bool nestsDeeperThan (const juce::String& text, int limit) noexcept
+bool isNameStart (juce::juce_wchar c) noexcept
 {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+bool isNameChar (juce::juce_wchar c) noexcept
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+/** A quick scan of outside text before the framework's parser sees it: the parser recurses
+    once per level, and it asserts on names that are not valid XML names. Accepts nesting up to
+    the limit and plain ASCII names; errs on the side of refusing. */
+bool isSafeToParse (const juce::String& text) noexcept
+{
+    enum class Where { content, tag, skipToEnd };
+    auto where = Where::content;
     int depth = 0;
-    bool inTag = false, inSpecialTag = false;
     juce::juce_wchar quote = 0, previous = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
 
-        if (inTag)
+        switch (where)
         {
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                if (previous == '/')
-                    --depth;
+            case Where::content:
+                if (c == '<')
+                {
+                    const auto next = *p;
 
-                inTag = false;
-            }
-        }
-        else if (inSpecialTag)
-        {
-            inSpecialTag = c != '>';
-        }
-        else if (c == '<')
-        {
-            const auto next = *p;
+                    if (next == '/' || next == '!' || next == '?')
+                    {
+                        depth -= next == '/' ? 1 : 0;
+                        where = Where::skipToEnd;
+                    }
+                    else if (++depth > maxXmlDepth)
+                    {
+                        return false;
+                    }
+                    else
+                    {
+                        where = Where::tag;
+                    }
+                }
+                break;
 
-            if (next == '/')
-                --depth;
-            else if (next == '!' || next == '?')
-                inSpecialTag = true;
-            else if (++depth > limit)
-                return true;
+            case Where::skipToEnd:
+                if (c == '>')
+                    where = Where::content;
+                break;
 
-            inTag = ! inSpecialTag;
+            case Where::tag:
+                if (quote != 0)
+                {
+                    quote = c == quote ? 0 : quote;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    depth -= previous == '/' ? 1 : 0;
+                    where = Where::content;
+                }
+                else if (c > 127 || (isNameChar (c) && ! isNameChar (previous) && ! isNameStart (c)))
+                {
+                    return false;
+                }
+                break;
         }
 
         previous = c;
     }
 
-    return false;
+    return true;
 }
 
 juce::String textFromUTF8 (const char* bytes, size_t size)
@@ -82,6 +106,16 @@ juce::String textFromUTF8 (const char* bytes, size_t size)
     return juce::String::fromUTF8 (bytes, (int) size);
 }
 
+bool isInternalElement (const juce::XmlElement& element)
+{
+    for (const auto* tag : { &StateTags::presetDocument, &StateTags::userIRState, &StateTags::legacyUserIRState,
+                             &StateTags::cleanSnapshot })
+        if (element.hasTagName (tag->toString()))
+            return true;
+
+    return false;
+}
+
 /** Removes, at any depth, everything a stored document must not carry inside itself. */
 void removeInternalElements (juce::XmlElement& element)
 {
@@ -89,7 +123,10 @@ void removeInternalElements (juce::XmlElement& element)
     {
         auto* child = element.getChildElement (i);
 
-        if (isInternalChildType (child->getTagName()) || child->hasTagName (StateTags::cleanSnapshot.toString()))
+        if (child->isTextElement())
+            continue;
+
+        if (isInternalElement (*child))
             element.removeChildElement (child, true);
         else
             removeInternalElements (*child);
@@ -135,7 +172,9 @@ int readDecimalInt (const juce::String& text) noexcept
 //==============================================================================
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
-    if (text.isEmpty() || nestsDeeperThan (text, maxXmlDepth))
+    // The framework's parser accepts text that stops inside the root's start tag; a complete
+    // document always ends with '>'.
+    if (! text.trimEnd().endsWithChar ('>') || ! isSafeToParse (text))
         return {};
 
     return juce::XmlDocument::parse (text);
@@ -164,6 +203,20 @@ std::unique_ptr<juce::XmlElement> readXmlFromBytes (const void* data, size_t siz
         return xml;
 
     return parseXmlText (textFromUTF8 (static_cast<const char*> (data), size));
+}
+
+juce::ValueTree valueTreeFromXml (const juce::XmlElement& xml)
+{
+    juce::ValueTree tree (xml.getTagName());
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        tree.setProperty (xml.getAttributeName (i), xml.getAttributeValue (i), nullptr);
+
+    for (auto* child : xml.getChildIterator())
+        if (! child->isTextElement())
+            tree.appendChild (valueTreeFromXml (*child), nullptr);
+
+    return tree;
 }
 
 //==============================================================================

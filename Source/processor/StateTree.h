@@ -32,8 +32,8 @@ bool readLenientBool (const juce::String& text) noexcept;
 int readDecimalInt (const juce::String& text) noexcept;
 
 //==============================================================================
-/** Parses XML text; null for text that does not parse or nests deeper than any document of
-    ours could (the parser recurses once per level). */
+/** Parses outside XML text; null for text that does not parse, stops before its end, nests
+    deeper than any document of ours or uses names beyond plain ASCII ones. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 /** The XML of the framework's host-state form ("VC2!", length, UTF-8 text); null when the
@@ -43,6 +43,10 @@ std::unique_ptr<juce::XmlElement> readXmlFromStateBlob (const void* data, size_t
 /** The host-state form first, else the bytes as UTF-8 XML text (an optional byte-order mark
     is skipped). */
 std::unique_ptr<juce::XmlElement> readXmlFromBytes (const void* data, size_t size);
+
+/** The framework's XML-to-tree conversion without text elements, which a tree cannot hold
+    (the stored clean snapshot is one). */
+juce::ValueTree valueTreeFromXml (const juce::XmlElement& xml);
 
 //==============================================================================
 /** Preset document, clean snapshot and user-IR children, old and new. */

@@ -6,7 +6,8 @@ namespace
 {
 juce::String pathForIndex (const juce::StringArray& paths, bool useUser, int index)
 {
-    return useUser && index >= 1 && index <= paths.size() ? paths[index - 1] : juce::String();
+    const auto position = juce::jmax (1, index);
+    return useUser && position <= paths.size() ? paths[position - 1] : juce::String();
 }
 
 // "~/x.wav" depends on whose home it is, and a path written on another system (C:\x.wav)
@@ -65,6 +66,11 @@ UserIRState readUserIRState (const juce::XmlElement& root, const juce::StringArr
 UserIRState readUserIRState (const juce::XmlElement& root)
 {
     return readUserIRState (root, { StateTags::userIRState.toString(), StateTags::legacyUserIRState.toString() });
+}
+
+AmpCore::UserIRBank::LoadedSet loadUserIRFiles (const juce::StringArray& paths)
+{
+    return AmpCore::UserIRBank::loadIRFiles (paths);
 }
 
 int indexOfLoadedPath (const juce::StringArray& loadedPaths, const juce::String& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/UserIRBank.h"
+
 #include <juce_core/juce_core.h>
 
 /*  How the user impulse-response choice is stored: the XML child "orvGRAVLOKUserIRState"
@@ -29,6 +31,11 @@ UserIRState readUserIRState (const juce::XmlElement& root, const juce::StringArr
 
 /** The user-IR child under either of its names. */
 UserIRState readUserIRState (const juce::XmlElement& root);
+
+/** Loads the listed files in order within the bank's limits; a file that is missing, not
+    absolute here, not a regular audio file, too long, silent or not finite is left out. Reads
+    whole files: never the audio thread. */
+AmpCore::UserIRBank::LoadedSet loadUserIRFiles (const juce::StringArray& paths);
 
 /** 1-based position of the path's absolute form among the loaded paths; 0 for a blank path,
     one that is not absolute on this system, or one that is not there. */

@@ -27,7 +27,7 @@ juce::dsp::ProcessSpec monoSpec (double rate = testRate, int block = blockSize)
 }
 
 /** A prepared convolver on a user list of the given responses. */
-struct ConvolverFixture : public ::testing::Test
+struct CabConvolverFixture : public ::testing::Test
 {
     void start (const std::vector<std::vector<float>>& responses, int userIndex, int block = blockSize)
     {
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, CabConvolverCrossfadeLength, ::testing::Values 
     CrossfadeCase { 48000.0, 240 },
     CrossfadeCase { 192000.0, 960 }));
 
-TEST_F (ConvolverFixture, SwapFollowsTheRaisedCosineOverTheCrossfadeLength)
+TEST_F (CabConvolverFixture, SwapFollowsTheRaisedCosineOverTheCrossfadeLength)
 {
     start ({ impulse (1.0f), impulse (-1.0f) }, 1);
     run (fadeInSamples + 10 * blockSize);
@@ -94,7 +94,7 @@ TEST_F (ConvolverFixture, SwapFollowsTheRaisedCosineOverTheCrossfadeLength)
     }
 }
 
-TEST_F (ConvolverFixture, InitialLoadFadesInOverFiftyMilliseconds)
+TEST_F (CabConvolverFixture, InitialLoadFadesInOverFiftyMilliseconds)
 {
     start ({ impulse() }, 1);
     const auto out = run (fadeInSamples + 200);
@@ -107,7 +107,7 @@ TEST_F (ConvolverFixture, InitialLoadFadesInOverFiftyMilliseconds)
     EXPECT_NEAR (out.back(), normalisedGain, 1.0e-6);
 }
 
-TEST_F (ConvolverFixture, SwapDuringTheFadeInKeepsFading)
+TEST_F (CabConvolverFixture, SwapDuringTheFadeInKeepsFading)
 {
     start ({ impulse (1.0f), impulse (1.0f) }, 1);
     run (10 * blockSize);
@@ -121,7 +121,7 @@ TEST_F (ConvolverFixture, SwapDuringTheFadeInKeepsFading)
 
 // An engine that picked its response up late would play the framework's unit impulse at
 // full level first.
-TEST_F (ConvolverFixture, NewEnginesPlayTheirResponseFromTheFirstBlock)
+TEST_F (CabConvolverFixture, NewEnginesPlayTheirResponseFromTheFirstBlock)
 {
     start ({ impulse (1.0f), impulse (1.0f) }, 1);
     auto peak = 0.0f;
@@ -139,7 +139,7 @@ TEST_F (ConvolverFixture, NewEnginesPlayTheirResponseFromTheFirstBlock)
     EXPECT_GT (peak, 0.99f * normalisedGain);
 }
 
-TEST_F (ConvolverFixture, ProcessDoesNotAllocateThroughSwaps)
+TEST_F (CabConvolverFixture, ProcessDoesNotAllocateThroughSwaps)
 {
     start ({ impulse (1.0f), std::vector<float> (3000, 0.01f) }, 1, 512);
     std::vector<float> buffer (512, 0.5f);
@@ -161,7 +161,7 @@ TEST_F (ConvolverFixture, ProcessDoesNotAllocateThroughSwaps)
 }
 
 //==============================================================================
-TEST_F (ConvolverFixture, QuickSelectionChangesBuildOnlyTheLast)
+TEST_F (CabConvolverFixture, QuickSelectionChangesBuildOnlyTheLast)
 {
     start ({ impulse (1.0f), impulse (1.0f), impulse (-1.0f) }, 1);
     run (fadeInSamples);
@@ -176,7 +176,7 @@ TEST_F (ConvolverFixture, QuickSelectionChangesBuildOnlyTheLast)
     EXPECT_NEAR (run (1000).back(), -normalisedGain, 1.0e-6);
 }
 
-TEST_F (ConvolverFixture, ASelectionMadeWhileAHandOverIsPendingIsReportedAndBuiltLater)
+TEST_F (CabConvolverFixture, ASelectionMadeWhileAHandOverIsPendingIsReportedAndBuiltLater)
 {
     start ({ impulse (1.0f), impulse (1.0f), impulse (-1.0f) }, 1);
     run (fadeInSamples);
@@ -197,7 +197,7 @@ TEST_F (ConvolverFixture, ASelectionMadeWhileAHandOverIsPendingIsReportedAndBuil
     EXPECT_NEAR (run (2000).back(), -normalisedGain, 1.0e-6);
 }
 
-TEST_F (ConvolverFixture, FactoryIndexChangesAreRebuiltAndRepeatsAreNot)
+TEST_F (CabConvolverFixture, FactoryIndexChangesAreRebuiltAndRepeatsAreNot)
 {
     start ({ impulse() }, 0);
     ASSERT_GE (getFactoryCabs().size(), 2u);
@@ -216,7 +216,7 @@ TEST_F (ConvolverFixture, FactoryIndexChangesAreRebuiltAndRepeatsAreNot)
     EXPECT_EQ (convolver.getEnginesBuilt(), built);
 }
 
-TEST_F (ConvolverFixture, UserIndexBeyondTheListKeepsTheResponseUntilANewListHasIt)
+TEST_F (CabConvolverFixture, UserIndexBeyondTheListKeepsTheResponseUntilANewListHasIt)
 {
     start ({ impulse (1.0f) }, 1);
     run (fadeInSamples);
@@ -232,7 +232,7 @@ TEST_F (ConvolverFixture, UserIndexBeyondTheListKeepsTheResponseUntilANewListHas
     EXPECT_NEAR (run (1000).back(), -normalisedGain, 1.0e-6);
 }
 
-TEST_F (ConvolverFixture, ANewListRebuildsTheSameIndex)
+TEST_F (CabConvolverFixture, ANewListRebuildsTheSameIndex)
 {
     start ({ impulse (1.0f) }, 1);
     run (fadeInSamples);
@@ -242,7 +242,7 @@ TEST_F (ConvolverFixture, ANewListRebuildsTheSameIndex)
     EXPECT_NEAR (run (1000).back(), -normalisedGain, 1.0e-6);
 }
 
-TEST_F (ConvolverFixture, ClearingTheUserResponseReturnsToTheFactoryCabinet)
+TEST_F (CabConvolverFixture, ClearingTheUserResponseReturnsToTheFactoryCabinet)
 {
     start ({ impulse (1.0f) }, 1);
     run (fadeInSamples);
@@ -254,7 +254,7 @@ TEST_F (ConvolverFixture, ClearingTheUserResponseReturnsToTheFactoryCabinet)
     EXPECT_EQ (convolver.getUserIRIndex(), 0);
 }
 
-TEST_F (ConvolverFixture, ResetSilencesUntilTheNextLoadWhichFadesInAgain)
+TEST_F (CabConvolverFixture, ResetSilencesUntilTheNextLoadWhichFadesInAgain)
 {
     start ({ impulse() }, 1);
     run (fadeInSamples);
@@ -328,7 +328,7 @@ TEST (CabConvolver, AnUnusableSpecStaysSilentAndBuildsNothing)
     }
 }
 
-TEST_F (ConvolverFixture, AStereoContextIsSilenced)
+TEST_F (CabConvolverFixture, AStereoContextIsSilenced)
 {
     start ({ impulse() }, 1);
     juce::AudioBuffer<float> stereo (2, blockSize);
@@ -525,3 +525,42 @@ TEST (CabConvolverStress, SwapsUnderLoadAreCleanAndAllocationFree)
 }
 
 } // namespace
+
+namespace
+{
+TEST (CabConvolverTiming, DISABLED_Sweep)
+{
+    std::minstd_rand random (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    for (const int length : { 9600, 16000, 32000, 64000, 144000 })
+    {
+        std::vector<float> response ((size_t) length);
+        for (size_t i = 0; i < response.size(); ++i)
+            response[i] = dist (random) * std::exp (-(float) i / (0.3f * (float) length));
+        AmpCore::UserIRBank::ListSlot slot;
+        cabtest::publish (slot, { response }, testRate);
+
+        for (const auto& [prepared, block] : { std::pair { 512, 64 }, std::pair { 2048, 64 }, std::pair { 512, 512 }, std::pair { 2048, 2048 } })
+        {
+            CabConvolver convolver;
+            convolver.setUserIRList (&slot);
+            convolver.prepare (monoSpec (testRate, prepared));
+            convolver.setUserIR (1);
+            convolver.loadInitial (1);
+            std::vector<float> buffer ((size_t) block);
+            double best = 1.0e9;
+            for (int rep = 0; rep < 5; ++rep)
+            {
+                const auto t0 = std::clock();
+                for (int done = 0; done < 48000; done += block)
+                {
+                    for (auto& x : buffer) x = dist (random);
+                    convolver.process (buffer.data(), block);
+                }
+                best = std::min (best, 1000.0 * (double) (std::clock() - t0) / CLOCKS_PER_SEC);
+            }
+            printf ("L=%6d %4d/%4d: %.2f ms\n", length, block, prepared, best);
+        }
+    }
+}
+}

@@ -33,9 +33,7 @@ TEST_P (ChorusWarmup, OutputStaysTheInputUntilTheUnitsHaveFilled)
 {
     const auto& c = GetParam();
     ChorusHarness harness (c.rate, c.blockSize);
-    auto buffer = makeBuffer ((int) (c.rate * 0.2));
-    juce::Random random (11);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise ((int) (c.rate * 0.2), 11);
     const auto input = buffer;
 
     harness.render (buffer);
@@ -56,9 +54,7 @@ TEST (ChorusTransport, PlaybackStartRunsANewWarmup)
 {
     ChorusHarness harness (48000.0, 64);
     constexpr int startAt = 19200;
-    auto buffer = makeBuffer (startAt + 4800);
-    juce::Random random (3);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (startAt + 4800, 3);
     const auto input = buffer;
 
     harness.render (buffer, [] (int start, AmpCore::EngineSettings& settings)
@@ -74,9 +70,7 @@ TEST (ChorusSwitchOff, ReturnsToTheInputWithinTheFade)
 {
     ChorusHarness harness (48000.0, 64);
     constexpr int offAt = 19200;
-    auto buffer = makeBuffer (offAt + 4800);
-    juce::Random random (5);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (offAt + 4800, 5);
     const auto input = buffer;
 
     harness.render (buffer, [] (int start, AmpCore::EngineSettings& settings)
@@ -200,9 +194,7 @@ TEST (ChorusChannels, OneChannelBlockIsChorused)
     chorus.setOn (true);
     chorus.setPost (true);
 
-    auto buffer = makeBuffer (9728, 1);
-    juce::Random random (17);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (9728, 17, 1);
     const auto input = buffer;
 
     for (int start = 0; start < buffer.getNumSamples(); start += 256)
@@ -219,9 +211,7 @@ TEST (ChorusChannels, OneChannelBlockIsChorused)
 TEST (ChorusChannels, NonFiniteInputNeverLeaves)
 {
     RunningChorus running;
-    auto buffer = makeBuffer (64);
-    juce::Random random (19);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (64, 19);
     buffer.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
     buffer.setSample (1, 20, std::numeric_limits<float>::infinity());
 

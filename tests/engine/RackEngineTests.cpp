@@ -128,9 +128,7 @@ TEST (RackBypass, SettledBypassIsBitIdenticalToTheInput)
     RackHarness harness;
     switchEverythingOn (harness.settings);
     constexpr int bypassAt = 14400;
-    auto buffer = makeBuffer (bypassAt + 9600);
-    juce::Random random (29);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (bypassAt + 9600, 29);
     const auto input = buffer;
 
     harness.render (buffer, [] (int start, AmpCore::EngineSettings& settings)
@@ -154,9 +152,7 @@ TEST (RackBypass, LeavingTheBypassSettlesWithinTenMilliseconds)
 {
     RackHarness harness;
     harness.settings.bypassRacks = true;
-    auto buffer = makeBuffer (4800);
-    juce::Random random (31);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (4800, 31);
     const auto input = buffer;
 
     harness.render (buffer, [] (int start, AmpCore::EngineSettings& settings)
@@ -172,9 +168,7 @@ TEST (RackBypass, NonFiniteSamplesDuringTheRampBecomeTheDrySignal)
 {
     RackHarness harness;
     switchEverythingOn (harness.settings);
-    auto buffer = makeBuffer (9600);
-    juce::Random random (37);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (9600, 37);
 
     for (int k = 4800; k < 5300; k += 7)
         buffer.setSample (k % 2, k, k % 3 == 0 ? nan : std::numeric_limits<float>::infinity());
@@ -192,23 +186,31 @@ TEST (RackBypass, NonFiniteSamplesDuringTheRampBecomeTheDrySignal)
 }
 
 //==============================================================================
+/** Renders with the rack switched off over [offAt, onAt). */
+void renderWithPause (RackHarness& harness, juce::AudioBuffer<float>& buffer, Rack rack, int offAt, int onAt)
+{
+    harness.render (buffer, [=] (int start, AmpCore::EngineSettings& settings)
+    {
+        setRack (settings, rack, start < offAt || start >= onAt);
+    });
+}
+
+/** Noise until offAt, silence from there to the end. */
+juce::AudioBuffer<float> noiseThenSilence (int offAt, int numSamples, juce::int64 seed)
+{
+    auto buffer = makeNoise (offAt, seed);
+    buffer.setSize (buffer.getNumChannels(), numSamples, true, true);
+    return buffer;
+}
+
 // Switching on must see the rack's silence before its input ramp starts.
 TEST (RackSwitchOn, ChorusSwitchedOnAtTheEndOfItsFadeStartsClean)
 {
     RackHarness harness;
     harness.settings.chorusOn = true;
     constexpr int offAt = 14400, onAt = offAt + 960;   // the 20 ms fade has just ended
-    auto buffer = makeBuffer (onAt + 9600);
-    juce::Random random (41);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int k = 0; k < offAt; ++k)
-            buffer.setSample (ch, k, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-
-    harness.render (buffer, [] (int start, AmpCore::EngineSettings& settings)
-    {
-        settings.chorusOn = start < offAt || start >= onAt;
-    });
+    auto buffer = noiseThenSilence (offAt, onAt + 9600, 41);
+    renderWithPause (harness, buffer, Rack::chorus, offAt, onAt);
 
     EXPECT_EQ (peak (buffer, 0, onAt, buffer.getNumSamples()), 0.0f);
     EXPECT_EQ (peak (buffer, 1, onAt, buffer.getNumSamples()), 0.0f);
@@ -220,9 +222,7 @@ TEST (RackSwitchOn, ReverbFromSilenceHoldsTheDrySignalForThePredelay)
     harness.settings.reverbOn = true;
     harness.settings.reverbPredelayMs = 50.0f;
     harness.settings.reverbMix = 0.5f;
-    auto buffer = makeBuffer (14400);
-    juce::Random random (43);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (14400, 43);
     const auto input = buffer;
 
     harness.render (buffer);
@@ -238,17 +238,8 @@ TEST (RackSwitchOn, ReverbSwitchedOnAfterAPauseIsCleared)
     harness.settings.reverbOn = true;
     harness.settings.reverbMix = 0.5f;
     constexpr int offAt = 14400, onAt = offAt + 2400;   // 50 ms: its input gain is down, its tail still fading
-    auto buffer = makeBuffer (onAt + 14400);
-    juce::Random random (47);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int k = 0; k < offAt; ++k)
-            buffer.setSample (ch, k, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-
-    harness.render (buffer, [] (int start, AmpCore::EngineSettings& settings)
-    {
-        settings.reverbOn = start < offAt || start >= onAt;
-    });
+    auto buffer = noiseThenSilence (offAt, onAt + 14400, 47);
+    renderWithPause (harness, buffer, Rack::reverb, offAt, onAt);
 
     EXPECT_EQ (peak (buffer, 0, onAt, buffer.getNumSamples()), 0.0f);
     EXPECT_EQ (peak (buffer, 1, onAt, buffer.getNumSamples()), 0.0f);
@@ -260,15 +251,9 @@ TEST (RackSwitchOn, QuickReverbToggleRunsNoGate)
     harness.settings.reverbOn = true;
     harness.settings.reverbMix = 0.5f;
     constexpr int offAt = 14400, onAt = offAt + 256;
-    auto buffer = makeBuffer (onAt + 4800);
-    juce::Random random (53);
-    fillNoise (buffer, random, 0.5f);
+    auto buffer = makeNoise (onAt + 4800, 53);
     const auto input = buffer;
-
-    harness.render (buffer, [] (int start, AmpCore::EngineSettings& settings)
-    {
-        settings.reverbOn = start < offAt || start >= onAt;
-    });
+    renderWithPause (harness, buffer, Rack::reverb, offAt, onAt);
 
     EXPECT_LT (firstDifference (buffer, input, onAt, buffer.getNumSamples()), onAt + 64);
 }
@@ -283,9 +268,7 @@ TEST (RackOrder, ChorusPlacementAroundTheReverbMatters)
         RackHarness harness;
         harness.settings.chorusOn = harness.settings.reverbOn = true;
         harness.settings.chorusPost = placement == 1;
-        outputs[placement] = makeBuffer (14400);
-        juce::Random random (59);
-        fillNoise (outputs[placement], random, 0.5f);
+        outputs[placement] = makeNoise (14400, 59);
         harness.render (outputs[placement]);
     }
 

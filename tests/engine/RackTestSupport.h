@@ -83,6 +83,15 @@ inline void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, f
             buffer.setSample (c, k, amplitude * (2.0f * random.nextFloat() - 1.0f));
 }
 
+/** A buffer of seeded noise at +-0.5. */
+inline juce::AudioBuffer<float> makeNoise (int numSamples, juce::int64 seed, int channels = 2)
+{
+    auto buffer = makeBuffer (numSamples, channels);
+    juce::Random random (seed);
+    fillNoise (buffer, random, 0.5f);
+    return buffer;
+}
+
 /** Largest sample-to-sample step of a channel over [start, end). */
 inline float largestStep (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
 {

@@ -181,6 +181,7 @@ struct HysteresisCase
     bool fastMode;
     double heldCents;      // past the half-way point, inside the hysteresis and the drift limit
     double switchCents;    // beyond the hysteresis
+    float switchingLimit;  // published cents on the old note while the switch is pending
 };
 
 class TunerHysteresis : public ::testing::TestWithParam<HysteresisCase> {};
@@ -213,14 +214,30 @@ TEST_P (TunerHysteresis, HoldsTheNoteAgainstASmallDetuneAndSwitchesPastTheThresh
 
     EXPECT_NEAR (passes[passAt (switchFrom) - 1].reading.cents, c.heldCents, 0.5);
 
-    // Released: the next note takes over and reads the rest of the distance.
+    // Released: the next note takes over and reads the rest of the distance; normal mode
+    // holds the needle within 35 cents while the switch is pending.
+    auto switched = false;
+
+    for (auto i = passAt (switchFrom + TunerAnalyser::windowSize); i < passes.size(); ++i)
+    {
+        const auto& r = passes[i].reading;
+        switched = switched || r.midiNote == 46;
+
+        if (! switched)
+        {
+            ASSERT_EQ (r.midiNote, 45);
+            ASSERT_LE (std::abs (r.cents), c.switchingLimit) << "pass " << i;
+        }
+    }
+
     const auto& last = passes.back().reading;
     EXPECT_EQ (last.midiNote, 46);
     EXPECT_NEAR (last.cents, c.switchCents - 100.0, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P (Modes, TunerHysteresis,
-                          ::testing::Values (HysteresisCase { true, 52.0, 60.0 }, HysteresisCase { false, 50.5, 65.0 }));
+                          ::testing::Values (HysteresisCase { true, 52.0, 60.0, 80.0f },
+                                             HysteresisCase { false, 50.5, 65.0, 35.0f }));
 
 TEST (TunerAnalyser, SlowDriftPastTheLimitMovesTheNoteOnceAndStays)
 {

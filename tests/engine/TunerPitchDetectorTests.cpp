@@ -112,7 +112,7 @@ TEST (TunerPitchDetector, SpectralEstimateFindsTheUpperStrings)
             const auto x = harmonicTone (rate, hz, 6);
             const auto estimate = detector.estimateSpectral (x.data(), windowSize, rate, 620.0, 2600.0, 700.0);
 
-            EXPECT_NEAR (centsBetween (estimate.frequencyHz, hz), 0.0, 15.0) << hz << " Hz at " << rate;
+            EXPECT_NEAR (centsBetween (estimate.frequencyHz, hz), 0.0, 10.0) << hz << " Hz at " << rate;
             EXPECT_GT (estimate.confidence, 0.32f) << hz << " Hz at " << rate;
         }
 }

@@ -180,7 +180,7 @@ TEST_F (ShippedPresetInstall, AMissingSourceKeepsTheOldManifestAndDeletesNothing
     old.getParentDirectory().createDirectory();
     ASSERT_TRUE (old.replaceWithText ("x"));
     const juce::String previous ("Factory/Old Preset.orv\n");
-    ASSERT_TRUE (root.getChildFile (shippedPresetManifestName).replaceWithText (previous));
+    ASSERT_TRUE (root.getChildFile (shippedPresetManifestName).replaceWithText (previous, false, false, "\n"));
 
     auto files = builtInFiles();
     files.push_back ({ "No Such Resource.orv", "Factory/No Such Resource.orv" });

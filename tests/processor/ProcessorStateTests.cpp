@@ -36,7 +36,9 @@ TEST_F (ProcessorState, SavesTheFrameworksBinaryFormOfOneXmlDocument)
     EXPECT_EQ (std::string (bytes, 4), "VC2!");
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
-    EXPECT_TRUE (juce::String (bytes + 8).startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><GravlokParameters"));
+    const juce::String text (bytes + 8);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text.substring (0, 80);
+    EXPECT_FALSE (text.upToFirstOccurrenceOf ("<cleanSnapshot>", false, false).containsAnyOf ("\r\n")) << "one line";
 }
 
 TEST_F (ProcessorState, SavesParametersUserIRsAndTheCleanReferenceAfterConstruction)
@@ -90,10 +92,10 @@ TEST_F (ProcessorState, EveryParameterRoundTrips)
 
     ASSERT_EQ (restored.getParameters().size(), 102);
 
-    for (int i = 0; i < processor.getParameters().size(); ++i)
+    for (auto* base : processor.getParameters())
     {
-        auto& original = dynamic_cast<juce::RangedAudioParameter&> (*processor.getParameters()[i]);
-        EXPECT_NEAR (restored.getParameters()[i]->getValue(), original.getValue(), 1.0e-6f) << original.getParameterID();
+        const auto id = dynamic_cast<juce::RangedAudioParameter&> (*base).getParameterID();
+        EXPECT_FLOAT_EQ (plain (restored, id), plain (processor, id)) << id;
     }
 
     EXPECT_EQ (restored.getCurrentPresetPath(), juce::String ("User/Round Trip"));
@@ -393,7 +395,7 @@ TEST_P (ProcessorUserIRState, ACabinetWhoseFileCannotBeLoadedGoesBackToTheFactor
     }
     else
     {
-        EXPECT_EQ (restored.getUserIRPaths(), juce::StringArray ({ a.getFullPathName(), c.getFullPathName() }));
+        EXPECT_EQ (restored.getUserIRPaths(), juce::StringArray (a.getFullPathName(), c.getFullPathName()));
         EXPECT_EQ (restored.getUserIRIndexForCab (1), 2) << "found again by its path";
         EXPECT_EQ (restored.getUserIRIndexForCab (2), 0);
         EXPECT_FLOAT_EQ (plain (restored, "cab2Index"), 1.0f);

@@ -42,7 +42,10 @@ protected:
             const auto raw = processor.parameters.getRawParameterValue (parameter.getParameterID())->load();
 
             ASSERT_TRUE (proportion >= 0.0f && proportion <= 1.0f) << parameter.getParameterID() << " " << proportion;
-            ASSERT_TRUE (raw >= range.start && raw <= range.end) << parameter.getParameterID() << " " << raw;
+            // One float step of slack: snapping "chorusRackRate" to hundredths can land a hair
+            // below 0.1.
+            const auto slack = 1.0e-6f * (range.end - range.start);
+            ASSERT_TRUE (raw >= range.start - slack && raw <= range.end + slack) << parameter.getParameterID() << " " << raw;
         }
     }
 
@@ -104,8 +107,9 @@ TEST_F (StateFuzz, BlobsWithFlippedBytes)
 
 TEST_F (StateFuzz, WellFormedStatesWithHostileContent)
 {
-    const char* const texts[] { "", " ", "abc", "nan", "-nan", "inf", "-inf", "1e40", "-1e40", "1e-45", "0x10",
-                                "99999999999999999999", "-", "+", ".", "5,5", "\xc3\xa9", "1 2", "true", "<x>" };
+    const juce::String texts[] { "", " ", "abc", "nan", "-nan", "inf", "-inf", "1e40", "-1e40", "1e-45", "0x10",
+                                 "99999999999999999999", "-", "+", ".", "5,5", juce::CharPointer_UTF8 ("\xc3\xa9"), "1 2",
+                                 "true", "<x>" };
     const juce::String ids[] { "eq1k", "cab1Index", "cab2Index", "delayRackDivision", "monoStereoMode", "inputGain",
                                "noSuchParameter", "", "reverbRackDecay", "chorusRackRate" };
 

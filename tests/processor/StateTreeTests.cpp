@@ -70,7 +70,7 @@ class StateTreeValueRepair : public StateTreeRepair, public ::testing::WithParam
 
 TEST_P (StateTreeValueRepair, ReadsLenientlyAndKeepsValuesInRange)
 {
-    // "amp7170Gain": 0..10, default 5, step 0.01.
+    // "amp7170Gain": 0..10, default 5.
     EXPECT_NEAR (repairedValue ("amp7170Gain", GetParam().stored), GetParam().expected, 1.0e-6) << GetParam().stored;
 }
 
@@ -84,7 +84,15 @@ INSTANTIATE_TEST_SUITE_P (Texts, StateTreeValueRepair, ::testing::Values (
     RepairCase { "45", 10.0 },         // clamped to the range
     RepairCase { "-3", 0.0 },
     RepairCase { " 7.5 ", 7.5 },
-    RepairCase { "3.14159", 3.14 }));  // snapped to the step
+    RepairCase { "3.14159", 3.14159 }));
+
+TEST_F (StateTreeRepair, SnapsToTheStep)
+{
+    EXPECT_NEAR (repairedValue ("eq1k", "3.14159"), 3.1, 1.0e-6);
+    EXPECT_DOUBLE_EQ (repairedValue ("cab1Index", "3.6"), 4.0);
+    EXPECT_DOUBLE_EQ (repairedValue ("delayRackDivision", "99"), 13.0);
+    EXPECT_DOUBLE_EQ (repairedValue ("monoStereoMode", "0.7"), 1.0);
+}
 
 TEST_F (StateTreeRepair, TheLastOfSeveralEntriesWins)
 {
@@ -270,7 +278,7 @@ TEST (StateTreeLenientReaders, IntegersStopAtTheFirstNonDigit)
 TEST (StateTreeXmlReaders, ReadTheHostStateForm)
 {
     juce::XmlElement root ("GravlokParameters");
-    root.setAttribute ("a", "\xc3\xa9t\xc3\xa9");
+    root.setAttribute ("a", juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (root, blob);
 
@@ -295,6 +303,21 @@ TEST (StateTreeXmlReaders, ReadTheHostStateForm)
     EXPECT_EQ (readXmlFromStateBlob (blob.getData(), blob.getSize()), nullptr) << "no magic";
 }
 
+TEST (StateTreeXmlReaders, TreesKeepAttributesAndElementsButNoText)
+{
+    const auto xml = juce::parseXML ("<GravlokParameters b=\"2\" a=\"1\">text<PARAM id=\"eq1k\"><x/>more</PARAM>"
+                                     "<cleanSnapshot>&lt;doc/&gt;</cleanSnapshot></GravlokParameters>");
+    ASSERT_NE (xml, nullptr);
+    const auto tree = valueTreeFromXml (*xml);
+
+    EXPECT_TRUE (tree.hasType ("GravlokParameters"));
+    EXPECT_EQ (tree.getPropertyName (0).toString(), juce::String ("b"));
+    EXPECT_EQ (tree["a"].toString(), juce::String ("1"));
+    ASSERT_EQ (tree.getNumChildren(), 2);
+    EXPECT_EQ (tree.getChild (0).getNumChildren(), 1);
+    EXPECT_EQ (tree.getChild (1).getNumChildren(), 0);
+}
+
 TEST (StateTreeXmlReaders, ReadTextWithOrWithoutAByteOrderMark)
 {
     const std::string text = "\xef\xbb\xbf<GravlokParameters/>";
@@ -306,16 +329,8 @@ TEST (StateTreeXmlReaders, ReadTextWithOrWithoutAByteOrderMark)
 
 TEST (StateTreeXmlReaders, RefuseNestingNoDocumentOfOursHas)
 {
-    juce::String shallow, deep;
-
-    for (int i = 0; i < 10; ++i)
-        shallow << "<a x=\"/>\">";
-
-    for (int i = 0; i < 10; ++i)
-        shallow << "</a>";
-
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto shallow = juce::String::repeatedString ("<a x=\"/>\">", 10) + juce::String::repeatedString ("</a>", 10);
+    const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
 
     EXPECT_NE (parseXmlText (shallow), nullptr);
     EXPECT_EQ (parseXmlText (deep), nullptr);

@@ -3,13 +3,14 @@
 #include <cstdlib>
 #include <new>
 
-// Every heap allocation of a counting thread is seen: operator new, and - outside sanitizer
-// builds, whose runtimes own malloc - the C allocation functions too, since the framework's
-// buffers call malloc directly.
+// Every heap allocation of a counting thread is seen: operator new and the C allocation
+// functions, since the framework's buffers call malloc directly. Sanitizer runtimes own both,
+// so there the counter listens to their allocation hook instead of replacing anything, which
+// also keeps their new/delete mismatch checks.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define GRAVLOK_COUNT_MALLOC 0
+ #define GRAVLOK_SANITIZER_HOOK 1
 #else
- #define GRAVLOK_COUNT_MALLOC 1
+ #define GRAVLOK_SANITIZER_HOOK 0
 #endif
 
 namespace
@@ -22,13 +23,27 @@ inline void noteAllocation() noexcept
     if (counting)
         ++allocationCount;
 }
+} // namespace
 
+#if GRAVLOK_SANITIZER_HOOK
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                         void (*) (const volatile void*));
+
+namespace
+{
+void onSanitizerMalloc (const volatile void*, std::size_t) { noteAllocation(); }
+void onSanitizerFree (const volatile void*) {}
+
+[[maybe_unused]] const int hookSlot = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
+} // namespace
+
+#else
+
+namespace
+{
 void* allocate (std::size_t size)
 {
-   #if ! GRAVLOK_COUNT_MALLOC
-    noteAllocation();
-   #endif
-
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
@@ -37,10 +52,6 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
-   #if ! GRAVLOK_COUNT_MALLOC
-    noteAllocation();
-   #endif
-
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
 
@@ -51,7 +62,6 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
-#if GRAVLOK_COUNT_MALLOC
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -79,7 +89,6 @@ int posix_memalign (void** result, std::size_t align, std::size_t size)
     return 0;
 }
 }
-#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -102,6 +111,8 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+#endif
 
 namespace testsupport
 {

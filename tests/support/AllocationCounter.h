@@ -6,8 +6,8 @@ namespace testsupport
 {
 
 /** Counts heap allocations made on the constructing thread while it lives. The test binary
-    replaces operator new and (outside sanitizer builds) malloc and its relatives, so
-    allocations inside the framework are seen too. */
+    replaces operator new, malloc and its relatives (in sanitizer builds it hooks the
+    sanitizer's allocator instead), so allocations inside the framework are seen too. */
 class ScopedAllocationCount
 {
 public:

@@ -1,4 +1,5 @@
 #include "ProcessorSetup.h"
+#include "processor/PresetFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -65,16 +66,26 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
     return true;
 }
 
-/** Reads PARAM entries of a preset document leniently, as the state reader does: unknown ids are ignored. */
+/** Loads a preset file the way the plug-in does: its own document parser, then the state
+    restore (repair, user impulse responses, engine refresh). */
 bool applyPresetFile (GravlokAudioProcessor& processor, const juce::File& file)
 {
-    const auto xml = juce::parseXML (file);
+    constexpr juce::int64 maxPresetBytes = 16 * 1024 * 1024;
+    juce::MemoryBlock bytes;
+    juce::ValueTree preset;
+
+    if (! readRegularFile (file, bytes, maxPresetBytes)
+        || ! processor.parsePresetDocument (bytes.getData(), bytes.getSize(), preset))
+        return false;
+
+    const auto xml = preset.createXml();
+
     if (xml == nullptr)
         return false;
 
-    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-        gravlok::tools::setPlainValue (processor, param->getStringAttribute ("id"), (float) param->getDoubleAttribute ("value"));
-
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
     return true;
 }
 
