@@ -11,17 +11,18 @@ namespace
     constexpr double fadeInSeconds = 0.05;
     constexpr int minimumTableCapacity = 2048;
 
-    // Uniform partitions cost in proportion to response length / block size, so a long response
-    // at a small block (3 s at 64 samples: about 9 % of a core) gets a two-stage engine: the
-    // first samples at the block size, the rest in partitions of this size (about 1 %).
-    constexpr int twoStageHeadSize = 2048;
-    constexpr int twoStageMinimumBlocks = 128;
+    // The framework's engine transforms one whole partition per call, however few samples it
+    // gets, so a partition as large as a host's maximum block makes small blocks costly (64 of
+    // 2048: a 4096-point FFT pair per 64 samples). Engines take at most this many samples per
+    // call: it keeps full blocks of 512 about as cheap as one partition of 512 would be.
+    constexpr int maximumPartition = 256;
 
-    int partitionFor (int maximumBlockSize) noexcept
-    {
-        static const int cap = [] { auto* e = std::getenv ("CAB_PARTITION"); return e != nullptr ? std::atoi (e) : 256; }();
-        return std::min (maximumBlockSize, cap);
-    }
+    // Uniform partitions cost in proportion to response length / partition, so a long response
+    // (3 s at 64 samples: about 9 % of a core) gets a two-stage engine: its first samples in
+    // small partitions, the rest in partitions of this size (about 1 %). Past about 128 partitions
+    // the two-stage engine is the cheaper one.
+    constexpr int twoStageHeadSize = 2048;
+    constexpr int twoStageMinimumPartitions = 128;
 
     int crossfadeLengthFor (double sampleRate) noexcept
     {
@@ -96,6 +97,7 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
         dropPendingHolder();
         releaseRetired();
         engines = {};
+        engineSpec = { 0.0, 0, 0 };
         playing = false;
         crossfadeLength = crossfadeActive = crossfadePosition = 0;
         fadeInArmed = false;
@@ -108,7 +110,7 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
     }
 
     const auto blockSize = (int) spec.maximumBlockSize;
-    engineSpec = { spec.sampleRate, (juce::uint32) partitionFor (blockSize), 1 };
+    engineSpec = { spec.sampleRate, (juce::uint32) std::min (blockSize, maximumPartition), 1 };
     scratch.setSize (1, blockSize);
     scratch.clear();
     warmUpLength = std::max (1, blockSize);
@@ -138,6 +140,7 @@ bool CabConvolver::isReady() const noexcept
     // The engine slots are not read here: prepare fills both, and the audio thread only ever
     // replaces an engine with another, so a prepared convolver always has both.
     return prepared && spec.sampleRate > 0.0 && spec.maximumBlockSize > 0 && spec.numChannels == 1
+        && engineSpec.maximumBlockSize > 0
         && warmUpBuffer.getNumChannels() == 1 && warmUpBuffer.getNumSamples() >= warmUpLength
         && scratch.getNumChannels() == 1 && scratch.getNumSamples() >= (int) spec.maximumBlockSize
         && crossfadeLength > 0 && crossfadeLength + 1 <= (int) crossfadeTable.capacity();
@@ -302,8 +305,7 @@ std::unique_ptr<juce::dsp::Convolution> CabConvolver::makeEngine (int responseLe
 {
     const auto lengthHere = responseRate > 0.0 ? responseLength * spec.sampleRate / responseRate : 0.0;
 
-    static const int tsb = [] { auto* e = std::getenv ("CAB_TSB"); return e != nullptr ? std::atoi (e) : twoStageMinimumBlocks; }();
-    if (lengthHere > (double) tsb * engineSpec.maximumBlockSize)
+    if (lengthHere > (double) twoStageMinimumPartitions * engineSpec.maximumBlockSize)
         return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { twoStageHeadSize }, loaderQueue);
 
     return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 }, loaderQueue);

@@ -270,8 +270,10 @@ TEST_F (CabConvolverFixture, ResetSilencesUntilTheNextLoadWhichFadesInAgain)
     EXPECT_NEAR (out.back(), normalisedGain, 1.0e-6);
 }
 
-// A long response at a small block runs on a two-stage engine; it must sound the same.
-TEST (CabConvolver, LongResponsesSoundTheSameAtSmallAndLargeBlocks)
+// The output must not depend on how the host cuts its blocks or on the engine chosen for them:
+// a long response at a small maximum runs on a two-stage engine, a large maximum is fed to
+// the engines in partitions, and blocks need not fill either.
+TEST (CabConvolver, LongResponsesSoundTheSameWhateverTheBlocks)
 {
     std::minstd_rand random (5);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
@@ -285,26 +287,34 @@ TEST (CabConvolver, LongResponsesSoundTheSameAtSmallAndLargeBlocks)
 
     AmpCore::UserIRBank::ListSlot slot;
     cabtest::publish (slot, { response }, testRate);
-    std::vector<std::vector<float>> outputs;
 
-    for (const int block : { 64, 4096 })
+    struct Blocks { int prepared, block; };
+    std::vector<float> reference;
+
+    for (const auto& blocks : { Blocks { 4096, 4096 }, Blocks { 64, 64 }, Blocks { 4096, 64 }, Blocks { 4096, 1000 },
+                                Blocks { 300, 300 }, Blocks { 2048, 37 } })
     {
+        SCOPED_TRACE ("block " + juce::String (blocks.block) + " of " + juce::String (blocks.prepared));
         CabConvolver convolver;
         convolver.setUserIRList (&slot);
-        convolver.prepare (monoSpec (testRate, block));
+        convolver.prepare (monoSpec (testRate, blocks.prepared));
         convolver.setUserIR (1);
         convolver.loadInitial (1);
 
         auto out = input;
 
-        for (size_t done = 0; done < out.size(); done += (size_t) block)
-            convolver.process (out.data() + done, block);
+        for (size_t done = 0; done < out.size(); done += (size_t) blocks.block)
+            convolver.process (out.data() + done, (int) std::min ((size_t) blocks.block, out.size() - done));
 
-        outputs.push_back (out);
+        if (reference.empty())
+        {
+            reference = out;
+            continue;
+        }
+
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_NEAR (out[i], reference[i], 1.0e-4f) << "sample " << i;
     }
-
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_NEAR (outputs[0][i], outputs[1][i], 1.0e-4f) << "sample " << i;
 }
 
 TEST (CabConvolver, AnUnusableSpecStaysSilentAndBuildsNothing)
@@ -525,42 +535,3 @@ TEST (CabConvolverStress, SwapsUnderLoadAreCleanAndAllocationFree)
 }
 
 } // namespace
-
-namespace
-{
-TEST (CabConvolverTiming, DISABLED_Sweep)
-{
-    std::minstd_rand random (5);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    for (const int length : { 9600, 16000, 32000, 64000, 144000 })
-    {
-        std::vector<float> response ((size_t) length);
-        for (size_t i = 0; i < response.size(); ++i)
-            response[i] = dist (random) * std::exp (-(float) i / (0.3f * (float) length));
-        AmpCore::UserIRBank::ListSlot slot;
-        cabtest::publish (slot, { response }, testRate);
-
-        for (const auto& [prepared, block] : { std::pair { 512, 64 }, std::pair { 2048, 64 }, std::pair { 512, 512 }, std::pair { 2048, 2048 } })
-        {
-            CabConvolver convolver;
-            convolver.setUserIRList (&slot);
-            convolver.prepare (monoSpec (testRate, prepared));
-            convolver.setUserIR (1);
-            convolver.loadInitial (1);
-            std::vector<float> buffer ((size_t) block);
-            double best = 1.0e9;
-            for (int rep = 0; rep < 5; ++rep)
-            {
-                const auto t0 = std::clock();
-                for (int done = 0; done < 48000; done += block)
-                {
-                    for (auto& x : buffer) x = dist (random);
-                    convolver.process (buffer.data(), block);
-                }
-                best = std::min (best, 1000.0 * (double) (std::clock() - t0) / CLOCKS_PER_SEC);
-            }
-            printf ("L=%6d %4d/%4d: %.2f ms\n", length, block, prepared, best);
-        }
-    }
-}
-}

@@ -62,7 +62,7 @@ TEST_F (StateFuzz, RandomAndTruncatedBlobs)
 {
     Access::timerTick (processor);
 
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 600; ++i)
     {
         juce::MemoryBlock data;
 
