@@ -38,6 +38,8 @@ set(GRAVLOK_TEST_SOURCES
 
     # processor
     tests/processor/CabEqStageTests.cpp
+    tests/processor/CrossBuildState.h
+    tests/processor/CrossBuildStateTests.cpp
     tests/processor/FactoryCabsTests.cpp
     tests/processor/ImpulseResponseTests.cpp
     tests/processor/LayoutTestHost.h

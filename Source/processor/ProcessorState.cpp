@@ -19,6 +19,9 @@ void GravlokAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         auto tree = parameters.copyState();
         stripTransientData (tree);
+        // A fresh tree is in the framework's order, a restored one in ours: sort, so the same
+        // settings always give the same bytes.
+        sortParameterChildren (tree);
         const auto xml = tree.createXml();
 
         if (xml == nullptr)

@@ -222,7 +222,7 @@ float chorusRateToProportion (float rangeStart, float rangeEnd, float rate)
 
 float snapToHundredth (float, float, float rate)
 {
-    return std::round (rate * 100.0f) * 0.01f;
+    return std::round (rate * 100.0f) / 100.0f;
 }
 
 //==============================================================================

@@ -164,7 +164,7 @@ TEST (ProcessorStartup, RestoreBeforeTheFirstTickSkipsTheDefault)
     EXPECT_FALSE (Access::defaultLoadDone (processor));
 }
 
-TEST (ProcessorStartup, EvenUnusableStateStopsTheDefaultLoad)
+TEST (ProcessorStartup, UnusableStateLeavesTheDefaultLoadToTheStateFallback)
 {
     GravlokAudioProcessor processor;
     const char junk[] = "not a state";

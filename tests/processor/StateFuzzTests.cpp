@@ -42,10 +42,7 @@ protected:
             const auto raw = processor.parameters.getRawParameterValue (parameter.getParameterID())->load();
 
             ASSERT_TRUE (proportion >= 0.0f && proportion <= 1.0f) << parameter.getParameterID() << " " << proportion;
-            // One float step of slack: snapping "chorusRackRate" to hundredths can land a hair
-            // below 0.1.
-            const auto slack = 1.0e-6f * (range.end - range.start);
-            ASSERT_TRUE (raw >= range.start - slack && raw <= range.end + slack) << parameter.getParameterID() << " " << raw;
+            ASSERT_TRUE (raw >= range.start && raw <= range.end) << parameter.getParameterID() << " " << raw;
         }
     }
 

@@ -1,4 +1,4 @@
-#include "processor/TemporaryHome.h"
+#include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

@@ -193,6 +193,10 @@ TEST (ChorusRateRange, SnapsToHundredthsWithHalvesAwayFromZero)
 {
     EXPECT_NEAR (snapToHundredth (0.1f, 5.0f, 0.155f), 0.16f, 1.0e-6f);
     EXPECT_NEAR (snapToHundredth (0.1f, 5.0f, -0.155f), -0.16f, 1.0e-6f);
+
+    // The ends must snap onto the range itself, never a float step outside it.
+    EXPECT_GE (snapToHundredth (0.1f, 5.0f, 0.1f), 0.1f);
+    EXPECT_LE (snapToHundredth (0.1f, 5.0f, 5.0f), 5.0f);
     EXPECT_NEAR (snapToHundredth (0.1f, 5.0f, 2.754f), 2.75f, 1.0e-6f);
     EXPECT_NEAR (snapToHundredth (0.1f, 5.0f, 7.0f), 7.0f, 1.0e-6f) << "no clamping";
 }

@@ -1,3 +1,5 @@
+#include "processor/CrossBuildState.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,44 @@ std::unique_ptr<juce::AudioPluginInstance> loadGravlok()
 
     juce::String error;
     return format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+}
+
+/** The processor's own part of the plug-in's component state; the wrapper appends a private trailer. */
+juce::MemoryBlock processorState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+    juce::MemoryBlock component;
+    if (xml != nullptr)
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+
+    return component;
+}
+
+void restoreProcessorState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+bool startsWith (const juce::MemoryBlock& block, const juce::MemoryBlock& prefix)
+{
+    return block.getSize() >= prefix.getSize() && std::memcmp (block.getData(), prefix.getData(), prefix.getSize()) == 0;
+}
+
+juce::MemoryBlock readExchangedState()
+{
+    juce::MemoryBlock state;
+    const auto exchange = juce::SystemStats::getEnvironmentVariable ("GRAVLOK_STATE_EXCHANGE", {});
+    if (exchange.isNotEmpty())
+        juce::File (exchange).loadFileAsData (state);
+    return state;
 }
 
 const juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
@@ -89,4 +129,29 @@ TEST (Vst3Load, ProcessesAudioAfterPrepare)
             EXPECT_TRUE (std::isfinite (buffer.getSample (ch, i)));
 
     plugin->releaseResources();
+}
+
+TEST (Vst3Load, WritesAndRestoresTheStandaloneStateBytes)
+{
+    const auto standaloneState = readExchangedState();
+    if (standaloneState.isEmpty())
+        GTEST_SKIP() << "run through ctest, which first writes the processor's state";
+
+    auto plugin = loadGravlok();
+    ASSERT_NE (plugin, nullptr);
+
+    // Same settings, same bytes: the plug-in build writes what the standalone writes.
+    for (const auto& change : crossBuildParameterChanges)
+        plugin->getParameters()[change.index]->setValueNotifyingHost (change.normalisedValue);
+
+    EXPECT_TRUE (startsWith (processorState (*plugin), standaloneState));
+
+    // And the standalone's bytes restore in the plug-in unchanged.
+    auto other = loadGravlok();
+    ASSERT_NE (other, nullptr);
+    restoreProcessorState (*other, standaloneState);
+    EXPECT_TRUE (startsWith (processorState (*other), standaloneState));
+
+    for (const auto& change : crossBuildParameterChanges)
+        EXPECT_FLOAT_EQ (other->getParameters()[change.index]->getValue(), change.normalisedValue) << change.index;
 }
