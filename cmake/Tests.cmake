@@ -5,6 +5,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/main.cpp
     tests/support/AllocationCounter.cpp
     tests/support/AllocationCounter.h
+    tests/support/AllocationCounterTests.cpp
 
     # engine
     tests/engine/AmpSectionTests.cpp

@@ -371,7 +371,7 @@ TEST_P (TunerReference, MovesTheCentsReading)
         analyser.setFastMode (fast);
         analyser.setReferenceA4 (c.a4);
 
-        const auto& last = tunertest::run (analyser, tunertest::sine (48000.0, c.toneHz, 1.0)).back().reading;
+        const auto last = tunertest::run (analyser, tunertest::sine (48000.0, c.toneHz, 1.0)).back().reading;
         EXPECT_TRUE (last.valid);
         EXPECT_EQ (last.midiNote, 69);
         EXPECT_NEAR (last.cents, c.expectedCents, 0.5) << (fast ? "fast" : "normal");
@@ -431,7 +431,7 @@ TEST (TunerAnalyser, NonFiniteInputIsTreatedAsSilence)
     bad[100] = std::numeric_limits<float>::infinity();
     tunertest::run (analyser, bad);
 
-    const auto& last = tunertest::run (analyser, tunertest::sine (48000.0, 196.0, 1.0)).back().reading;
+    const auto last = tunertest::run (analyser, tunertest::sine (48000.0, 196.0, 1.0)).back().reading;
     EXPECT_TRUE (last.valid);
     EXPECT_EQ (last.midiNote, 55);
 }
