@@ -139,4 +139,28 @@ inline bool isUsableSampleRate (double sampleRate) noexcept
     return std::isfinite (sampleRate) && sampleRate > 0.0;
 }
 
+/** Blends a processed block back from its dry copy, sample by sample along a fade ramp
+    (1 = processed, 0 = dry); at most two channels. */
+inline void crossfadeFromDry (juce::AudioBuffer<float>& wet, const juce::AudioBuffer<float>& dry, int channels,
+                              int numSamples, juce::SmoothedValue<float>& ramp) noexcept
+{
+    float* wetData[2] = {};
+    const float* dryData[2] = {};
+    channels = std::min (channels, 2);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        wetData[ch] = wet.getWritePointer (ch);
+        dryData[ch] = dry.getReadPointer (ch);
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto g = ramp.getNextValue();
+
+        for (int ch = 0; ch < channels; ++ch)
+            wetData[ch][i] = (wetData[ch][i] - dryData[ch][i]) * g + dryData[ch][i];
+    }
+}
+
 } // namespace AmpCore

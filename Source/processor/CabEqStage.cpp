@@ -1,5 +1,7 @@
 #include "processor/CabEqStage.h"
 
+#include "engine/DspHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -300,20 +302,5 @@ void CabEqStage::process (juce::AudioBuffer<float>& buffer, int numSamples, int 
 
     runChain (buffer, numSamples, channels, targets);
 
-    float* wet[2] = {};
-    const float* dryData[2] = {};
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        wet[ch] = buffer.getWritePointer (ch);
-        dryData[ch] = dry.getReadPointer (ch);
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto g = enableRamp.getNextValue();
-
-        for (int ch = 0; ch < channels; ++ch)
-            wet[ch][i] = (wet[ch][i] - dryData[ch][i]) * g + dryData[ch][i];
-    }
+    AmpCore::crossfadeFromDry (buffer, dry, channels, numSamples, enableRamp);
 }

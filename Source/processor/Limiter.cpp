@@ -1,5 +1,7 @@
 #include "processor/Limiter.h"
 
+#include "engine/DspHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -112,20 +114,5 @@ void Limiter::process (juce::AudioBuffer<float>& buffer, int numChannels, int nu
 
     limit (buffer, channels, numSamples);
 
-    float* wet[2] = {};
-    const float* dryData[2] = {};
-
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        wet[ch] = buffer.getWritePointer (ch);
-        dryData[ch] = dry.getReadPointer (ch);
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto g = crossfade.getNextValue();
-
-        for (int ch = 0; ch < channels; ++ch)
-            wet[ch][i] = (wet[ch][i] - dryData[ch][i]) * g + dryData[ch][i];
-    }
+    AmpCore::crossfadeFromDry (buffer, dry, channels, numSamples, crossfade);
 }
