@@ -35,24 +35,24 @@ AmpSection::AmpSection()
 
 void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
 {
-    const juce::dsp::ProcessSpec spec { monoSpec.sampleRate, monoSpec.maximumBlockSize, 1 };
-    sampleRate = spec.sampleRate;
+    const juce::dsp::ProcessSpec processSpec { monoSpec.sampleRate, monoSpec.maximumBlockSize, 1 };
+    sampleRate = processSpec.sampleRate;
 
-    envelopeFollower.prepare (spec);
+    envelopeFollower.prepare (processSpec);
     setRampLengths (sampleRate, tone, presence, depth, brightFade, tightFade);
     AmpFilterDesign::prepareFilter (brightShelf);
 
-    const auto maxBlock = (size_t) spec.maximumBlockSize;
+    const auto maxBlock = (size_t) processSpec.maximumBlockSize;
     envelope.assign (maxBlock, 0.0f);
     tight.assign (maxBlock, 0.0f);
     brightCopy.assign (maxBlock, 0.0f);
 
     stack777.prepare (sampleRate);
     stack7170.prepare (sampleRate);
-    preamp777.prepare (spec);
-    preamp7170.prepare (spec);
-    power.prepare (spec);
-    output.prepare (spec);
+    preamp777.prepare (processSpec);
+    preamp7170.prepare (processSpec);
+    power.prepare (processSpec);
+    output.prepare (processSpec);
 
     designFixed (sampleRate);
     reset();

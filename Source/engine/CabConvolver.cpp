@@ -90,9 +90,9 @@ CabConvolver::~CabConvolver()
 void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
 {
     prepared = false;
-    spec = newSpec;
+    processSpec = newSpec;
 
-    if (! std::isfinite (spec.sampleRate) || ! (spec.sampleRate > 0.0) || spec.maximumBlockSize == 0 || spec.numChannels != 1)
+    if (! std::isfinite (processSpec.sampleRate) || ! (processSpec.sampleRate > 0.0) || processSpec.maximumBlockSize == 0 || processSpec.numChannels != 1)
     {
         dropPendingHolder();
         releaseRetired();
@@ -109,8 +109,8 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
         return;
     }
 
-    const auto blockSize = (int) spec.maximumBlockSize;
-    engineSpec = { spec.sampleRate, (juce::uint32) std::min (blockSize, maximumPartition), 1 };
+    const auto blockSize = (int) processSpec.maximumBlockSize;
+    engineSpec = { processSpec.sampleRate, (juce::uint32) std::min (blockSize, maximumPartition), 1 };
     scratch.setSize (1, blockSize);
     scratch.clear();
     warmUpLength = std::max (1, blockSize);
@@ -120,11 +120,11 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
     // Until the initial load these hold the framework's unit impulse; nothing plays them.
     for (auto& engine : engines)
     {
-        engine = makeEngine (1, spec.sampleRate);
+        engine = makeEngine (1, processSpec.sampleRate);
         engine->prepare (engineSpec);
     }
 
-    crossfadeLength = crossfadeLengthFor (spec.sampleRate);
+    crossfadeLength = crossfadeLengthFor (processSpec.sampleRate);
     crossfadeTable.clear();
     crossfadeTable.reserve ((size_t) std::max (minimumTableCapacity, crossfadeLength + 8));
 
@@ -139,10 +139,10 @@ bool CabConvolver::isReady() const noexcept
 {
     // The engine slots are not read here: prepare fills both, and the audio thread only ever
     // replaces an engine with another, so a prepared convolver always has both.
-    return prepared && spec.sampleRate > 0.0 && spec.maximumBlockSize > 0 && spec.numChannels == 1
+    return prepared && processSpec.sampleRate > 0.0 && processSpec.maximumBlockSize > 0 && processSpec.numChannels == 1
         && engineSpec.maximumBlockSize > 0
         && warmUpBuffer.getNumChannels() == 1 && warmUpBuffer.getNumSamples() >= warmUpLength
-        && scratch.getNumChannels() == 1 && scratch.getNumSamples() >= (int) spec.maximumBlockSize
+        && scratch.getNumChannels() == 1 && scratch.getNumSamples() >= (int) processSpec.maximumBlockSize
         && crossfadeLength > 0 && crossfadeLength + 1 <= (int) crossfadeTable.capacity();
 }
 
@@ -303,7 +303,7 @@ void CabConvolver::recordBuilt (const EngineHolder& holder) noexcept
 //==============================================================================
 std::unique_ptr<juce::dsp::Convolution> CabConvolver::makeEngine (int responseLength, double responseRate)
 {
-    const auto lengthHere = responseRate > 0.0 ? responseLength * spec.sampleRate / responseRate : 0.0;
+    const auto lengthHere = responseRate > 0.0 ? responseLength * processSpec.sampleRate / responseRate : 0.0;
 
     if (lengthHere > (double) twoStageMinimumPartitions * engineSpec.maximumBlockSize)
         return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { twoStageHeadSize }, loaderQueue);
@@ -334,7 +334,7 @@ std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildFactoryEngine (in
         // and no rate-ratio gain.
         juce::AudioBuffer<float> unit (1, 1);
         unit.setSample (0, 0, 1.0f);
-        holder->engine->loadImpulseResponse (std::move (unit), spec.sampleRate, juce::dsp::Convolution::Stereo::no,
+        holder->engine->loadImpulseResponse (std::move (unit), processSpec.sampleRate, juce::dsp::Convolution::Stereo::no,
                                              juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     }
 
@@ -475,7 +475,7 @@ void CabConvolver::process (float* samples, int numSamples) noexcept
     {
         fadeInArmed = false;
         fadeInGain = 0.0f;
-        fadeInLength = fadeInRemaining = std::max (1, (int) (fadeInSeconds * spec.sampleRate));
+        fadeInLength = fadeInRemaining = std::max (1, (int) (fadeInSeconds * processSpec.sampleRate));
     }
 
     if (crossfadeActive > 0)

@@ -25,7 +25,7 @@ public:
     //==============================================================================
     /** One channel, positive rate and block size; anything else leaves the convolver unprepared
         and silent. Allocates: message thread, while no block is processed. */
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     /** Prepared, with both engine slots, buffers and the crossfade table in place. */
     bool isReady() const noexcept;
@@ -194,7 +194,7 @@ private:
     std::vector<float> crossfadeTable;
     juce::AudioBuffer<float> scratch, warmUpBuffer;
     int warmUpLength = 0;
-    juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
+    juce::dsp::ProcessSpec processSpec { 0.0, 0, 0 };
     juce::dsp::ProcessSpec engineSpec { 0.0, 0, 0 };
     const int numFactoryCabs;
     int enginesBuilt = 0;

@@ -20,19 +20,19 @@ ChannelEngine::ChannelEngine()
 void ChannelEngine::prepare (const juce::dsp::ProcessSpec& monoSpec)
 {
     jassert (monoSpec.numChannels == 1);
-    spec = monoSpec;
+    processSpec = monoSpec;
 
-    input.prepare (spec);
-    gate.prepare (spec.sampleRate);
-    compressor.prepare (spec);
-    overdrive.prepare (spec);
-    booster.prepare (spec);
-    amp.prepare (spec);
-    cabinet.prepare (spec);
+    input.prepare (processSpec);
+    gate.prepare (processSpec.sampleRate);
+    compressor.prepare (processSpec);
+    overdrive.prepare (processSpec);
+    booster.prepare (processSpec);
+    amp.prepare (processSpec);
+    cabinet.prepare (processSpec);
 
-    ampEnable.reset (spec.sampleRate, ampEnableRampSeconds);
-    channelFade.reset (spec.sampleRate, channelFadeSeconds);
-    preAmpCopy.setSize (1, (int) spec.maximumBlockSize);
+    ampEnable.reset (processSpec.sampleRate, ampEnableRampSeconds);
+    channelFade.reset (processSpec.sampleRate, channelFadeSeconds);
+    preAmpCopy.setSize (1, (int) processSpec.maximumBlockSize);
     resetFrame();
 }
 
@@ -80,7 +80,7 @@ void ChannelEngine::process (const juce::dsp::ProcessContextReplacing<float>& co
     auto&& block = context.getOutputBlock();
     jassert (block.getNumChannels() == 1);
 
-    const auto maxBlock = (int) spec.maximumBlockSize;
+    const auto maxBlock = (int) processSpec.maximumBlockSize;
 
     if (block.getNumChannels() == 0 || maxBlock <= 0)
         return;

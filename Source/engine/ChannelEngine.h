@@ -81,7 +81,7 @@ private:
     AmpSection amp;
     CabinetSection cabinet;
 
-    juce::dsp::ProcessSpec spec { 44100.0, 0, 1 };
+    juce::dsp::ProcessSpec processSpec { 44100.0, 0, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelEngine)
 };

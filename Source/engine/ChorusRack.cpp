@@ -15,10 +15,10 @@ constexpr float widenStereo = 0.2f;
 } // namespace
 
 //==============================================================================
-void ChorusRack::prepare (const juce::dsp::ProcessSpec& spec)
+void ChorusRack::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    maxBlockSize = (int) spec.maximumBlockSize;
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    maxBlockSize = (int) processSpec.maximumBlockSize;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
 
     // The fixed shelf corner is kept below Nyquist at low rates.
     const auto shelfHz = (float) limitCornerToRate (14000.0, sampleRate);
@@ -30,7 +30,7 @@ void ChorusRack::prepare (const juce::dsp::ProcessSpec& spec)
         filter.reset();
     }
 
-    const juce::dsp::ProcessSpec mono { sampleRate, spec.maximumBlockSize, 1 };
+    const juce::dsp::ProcessSpec mono { sampleRate, processSpec.maximumBlockSize, 1 };
 
     for (auto* unit : { &chorusA, &chorusB })
         unit->prepare (mono);

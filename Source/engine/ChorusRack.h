@@ -15,7 +15,7 @@ public:
     ChorusRack() = default;
 
     /** Sizes the buffers and units. May allocate: never call on the audio thread. */
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     /** Clears all signal state; the chorus is silent and off afterwards. */
     void reset() noexcept;

@@ -59,12 +59,12 @@ struct DelayRack::SampleState
 };
 
 //==============================================================================
-void DelayRack::prepare (const juce::dsp::ProcessSpec& spec)
+void DelayRack::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    maxBlockSize = spec.maximumBlockSize;
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    maxBlockSize = processSpec.maximumBlockSize;
+    sampleRate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : 44100.0;
     lastDesignRate = sampleRate;
-    const juce::dsp::ProcessSpec mono { sampleRate, spec.maximumBlockSize, 1 };
+    const juce::dsp::ProcessSpec mono { sampleRate, processSpec.maximumBlockSize, 1 };
 
     maxLineDelay = (int) (sampleRate * 5.5);
 
@@ -123,7 +123,7 @@ void DelayRack::prepare (const juce::dsp::ProcessSpec& spec)
     minGap = samplesFor (sampleRate, 0.006);
     setAllDelays ((float) (sampleRate * defaultTimeMs / 1000.0));
 
-    dryBuffer.setSize (2, (int) spec.maximumBlockSize);
+    dryBuffer.setSize (2, (int) processSpec.maximumBlockSize);
     dryBuffer.clear();
     resetPhases();
 }
@@ -308,7 +308,7 @@ bool DelayRack::isActive() const noexcept
 
 //==============================================================================
 void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
-                         const juce::dsp::ProcessSpec& spec, bool vibrato, bool stereo) noexcept
+                         const juce::dsp::ProcessSpec& processSpec, bool vibrato, bool stereo) noexcept
 {
     auto block = context.getOutputBlock();
     const auto n = (int) block.getNumSamples();
@@ -318,7 +318,7 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
         return;
 
     const auto numChannels = juce::jmin (2, channelCount);
-    const auto rate = spec.sampleRate > 0.0 ? spec.sampleRate : sampleRate;
+    const auto rate = processSpec.sampleRate > 0.0 ? processSpec.sampleRate : sampleRate;
 
     if ((lastChannels == 1 && numChannels == 2) || (lastChannels == 2 && numChannels == 1))
     {

@@ -27,7 +27,7 @@ public:
     DelayRack() = default;
 
     /** Sizes the lines and buffers. May allocate: never call on the audio thread. */
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     /** Clears the signal state; the level, mix and on/off smoothers keep theirs. */
     void reset() noexcept;
@@ -54,7 +54,7 @@ public:
     bool isActive() const noexcept;
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::ProcessSpec& spec, bool vibrato, bool stereo) noexcept;
+                  const juce::dsp::ProcessSpec& processSpec, bool vibrato, bool stereo) noexcept;
 
 private:
     struct BlockValues;

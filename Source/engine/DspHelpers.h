@@ -119,10 +119,10 @@ inline void processFilter (juce::dsp::IIR::Filter<float>& filter, float* samples
 }
 
 /** Sets a gain's ramp length, prepares it and starts it at 0 dB. */
-inline void prepareGain (juce::dsp::Gain<float>& gain, const juce::dsp::ProcessSpec& spec, double rampSeconds) noexcept
+inline void prepareGain (juce::dsp::Gain<float>& gain, const juce::dsp::ProcessSpec& processSpec, double rampSeconds) noexcept
 {
     gain.setRampDurationSeconds (rampSeconds);
-    gain.prepare (spec);
+    gain.prepare (processSpec);
     gain.setGainDecibels (0.0f);
 }
 

@@ -5,20 +5,20 @@ namespace AmpCore
 {
 
 //==============================================================================
-void RackEngine::prepare (const juce::dsp::ProcessSpec& spec)
+void RackEngine::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate;
-    maxBlockSize = spec.maximumBlockSize;
+    sampleRate = processSpec.sampleRate;
+    maxBlockSize = processSpec.maximumBlockSize;
 
-    bypassGain.reset (spec.sampleRate, 0.01);
+    bypassGain.reset (processSpec.sampleRate, 0.01);
     bypassGain.setCurrentAndTargetValue (1.0f);
 
-    dryBuffer.setSize (juce::jmax (2, (int) spec.numChannels), (int) maxBlockSize);
+    dryBuffer.setSize (juce::jmax (2, (int) processSpec.numChannels), (int) maxBlockSize);
     dryBuffer.clear();
 
-    delay.prepare (spec);
-    reverb.prepare (spec);
-    chorus.prepare (spec);
+    delay.prepare (processSpec);
+    reverb.prepare (processSpec);
+    chorus.prepare (processSpec);
 
     prevDivision = 0;
     lastBpm = 120.0;
@@ -67,7 +67,7 @@ double RackEngine::delayTimeMs (const EngineSettings& settings, double& lastUsab
     return juce::jlimit (20.0, 2000.0, timeMs);
 }
 
-void RackEngine::updateParameters (const EngineSettings& settings, const juce::dsp::ProcessSpec& spec) noexcept
+void RackEngine::updateParameters (const EngineSettings& settings, const juce::dsp::ProcessSpec& processSpec) noexcept
 {
     bypassGain.setTargetValue (settings.bypassRacks ? 0.0f : 1.0f);
 
@@ -91,8 +91,8 @@ void RackEngine::updateParameters (const EngineSettings& settings, const juce::d
     {
         if (settings.delaySync && prevSync && settings.delayDivision != prevDivision)
         {
-            delay.requestCrossfade ((float) (timeMs * spec.sampleRate / 1000.0), DelayRack::division);
-            delay.startToneWindow (spec.sampleRate);
+            delay.requestCrossfade ((float) (timeMs * processSpec.sampleRate / 1000.0), DelayRack::division);
+            delay.startToneWindow (processSpec.sampleRate);
         }
 
         if (settings.delayModVibrato != prevVibrato)
@@ -124,12 +124,12 @@ void RackEngine::updateParameters (const EngineSettings& settings, const juce::d
     reverb.setMix (juce::jlimit (0.0f, 1.0f, settings.reverbMix));
 
     if (settings.reverbOn && ! prevReverbOn)
-        reverb.switchOn (spec.sampleRate, settings.reverbPredelayMs);
+        reverb.switchOn (processSpec.sampleRate, settings.reverbPredelayMs);
 
     reverb.setOn (settings.reverbOn);
 
     if (settings.reverbOn && settings.playbackStarted)
-        reverb.noteTransportStart (spec.sampleRate);
+        reverb.noteTransportStart (processSpec.sampleRate);
 
     if (! settings.chorusOn && prevChorusOn)
         chorus.beginRinging();
@@ -155,7 +155,7 @@ bool RackEngine::needsProcessing (const EngineSettings& settings) const noexcept
 }
 
 void RackEngine::process (const juce::dsp::ProcessContextReplacing<float>& context,
-                          const juce::dsp::ProcessSpec& spec,
+                          const juce::dsp::ProcessSpec& processSpec,
                           const EngineSettings& settings) noexcept
 {
     const auto& block = context.getOutputBlock();
@@ -174,13 +174,13 @@ void RackEngine::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto chorusPost = chorus.isPost();
 
     if (delay.isActive())
-        delay.process (context, spec, settings.delayModVibrato, settings.delayStereo);
+        delay.process (context, processSpec, settings.delayModVibrato, settings.delayStereo);
 
     if (chorusActive && ! chorusPost)
         chorus.process (context);
 
     if (reverb.isActive())
-        reverb.process (context, spec);
+        reverb.process (context, processSpec);
 
     if (chorusActive && chorusPost)
         chorus.process (context);

@@ -19,17 +19,17 @@ public:
     RackEngine() = default;
 
     /** Sizes the buffers and prepares every rack. May allocate: never call on the audio thread. */
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     /** Clears all rack state; the bypass crossfade settles at "racks heard". */
     void reset() noexcept;
 
     /** Applies one settings snapshot: targets, on/off transitions and tempo-synced delay time. */
-    void updateParameters (const EngineSettings& settings, const juce::dsp::ProcessSpec& spec) noexcept;
+    void updateParameters (const EngineSettings& settings, const juce::dsp::ProcessSpec& processSpec) noexcept;
 
     /** Runs the racks in place on one block of at most the prepared size. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::ProcessSpec& spec,
+                  const juce::dsp::ProcessSpec& processSpec,
                   const EngineSettings& settings) noexcept;
 
     /** True while any rack is on or still sounding, or the bypass crossfade has not settled. */

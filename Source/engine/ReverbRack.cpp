@@ -51,11 +51,11 @@ void passThrough (juce::dsp::AudioBlock<float>& block) noexcept
 } // namespace
 
 //==============================================================================
-void ReverbRack::prepare (const juce::dsp::ProcessSpec& spec)
+void ReverbRack::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = isUsableSampleRate (spec.sampleRate) ? spec.sampleRate : 44100.0;
-    maxBlockSize = (int) spec.maximumBlockSize;
-    numChannels = (int) spec.numChannels;
+    sampleRate = isUsableSampleRate (processSpec.sampleRate) ? processSpec.sampleRate : 44100.0;
+    maxBlockSize = (int) processSpec.maximumBlockSize;
+    numChannels = (int) processSpec.numChannels;
 
     for (auto* buffer : { &workBuffer, &dryBuffer, &wetBuffer })
     {

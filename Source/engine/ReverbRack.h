@@ -17,7 +17,7 @@ public:
     ReverbRack() = default;
 
     /** Sizes every buffer and the core. May allocate: message thread / prepare only. */
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     /** Clears all signal state and leaves the rack silent and inactive. */
     void reset() noexcept;
@@ -44,7 +44,7 @@ public:
     bool isActive() const noexcept;
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context,
-                  const juce::dsp::ProcessSpec& spec) noexcept;
+                  const juce::dsp::ProcessSpec& processSpec) noexcept;
 
 private:
     using PredelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;

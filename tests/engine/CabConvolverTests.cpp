@@ -319,14 +319,14 @@ TEST (CabConvolver, LongResponsesSoundTheSameWhateverTheBlocks)
 
 TEST (CabConvolver, AnUnusableSpecStaysSilentAndBuildsNothing)
 {
-    for (const auto& spec : { juce::dsp::ProcessSpec { 0.0, 64, 1 }, juce::dsp::ProcessSpec { 48000.0, 0, 1 },
+    for (const auto& processSpec : { juce::dsp::ProcessSpec { 0.0, 64, 1 }, juce::dsp::ProcessSpec { 48000.0, 0, 1 },
                               juce::dsp::ProcessSpec { std::numeric_limits<double>::infinity(), 64, 1 },
                               juce::dsp::ProcessSpec { 48000.0, 64, 2 } })
     {
-        SCOPED_TRACE (juce::String (spec.sampleRate) + " Hz, block " + juce::String (spec.maximumBlockSize) + ", "
-                      + juce::String (spec.numChannels) + " channels");
+        SCOPED_TRACE (juce::String (processSpec.sampleRate) + " Hz, block " + juce::String (processSpec.maximumBlockSize) + ", "
+                      + juce::String (processSpec.numChannels) + " channels");
         CabConvolver convolver;
-        convolver.prepare (spec);
+        convolver.prepare (processSpec);
         EXPECT_FALSE (convolver.isReady());
         convolver.loadInitial (1);
         convolver.rebuild();

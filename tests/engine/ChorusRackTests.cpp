@@ -89,7 +89,7 @@ struct RunningChorus
 {
     RunningChorus()
     {
-        chorus.prepare (spec);
+        chorus.prepare (processSpec);
         chorus.setParameters (0.15f, 0.25f, 0.5f);
         chorus.switchOn();
         chorus.setOn (true);
@@ -126,7 +126,7 @@ struct RunningChorus
         return runs;
     }
 
-    juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+    juce::dsp::ProcessSpec processSpec { 48000.0, 64, 2 };
     AmpCore::ChorusRack chorus;
     juce::Random random { 13 };
 };
@@ -186,9 +186,9 @@ TEST (ChorusPlacement, EngineSwapIsClickFree)
 //==============================================================================
 TEST (ChorusChannels, OneChannelBlockIsChorused)
 {
-    const juce::dsp::ProcessSpec spec { 48000.0, 256, 2 };
+    const juce::dsp::ProcessSpec processSpec { 48000.0, 256, 2 };
     AmpCore::ChorusRack chorus;
-    chorus.prepare (spec);
+    chorus.prepare (processSpec);
     chorus.setParameters (0.15f, 0.25f, 0.5f);
     chorus.switchOn();
     chorus.setOn (true);

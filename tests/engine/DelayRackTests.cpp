@@ -246,9 +246,9 @@ TEST (DelaySwitchOff, ReturnsToTheInputAndStops)
 
 TEST (DelayMono, OneChannelBlockUsesTheLeftLine)
 {
-    const auto spec = juce::dsp::ProcessSpec { 48000.0, 256, 1 };
+    const auto processSpec = juce::dsp::ProcessSpec { 48000.0, 256, 1 };
     AmpCore::DelayRack delay;
-    delay.prepare (spec);
+    delay.prepare (processSpec);
     delay.setTargets (20.0f, 0.5f, 0.5f, 1.0f, 0.0f);
     delay.switchOn();
     delay.setOn (true);
@@ -261,7 +261,7 @@ TEST (DelayMono, OneChannelBlockUsesTheLeftLine)
     {
         juce::dsp::AudioBlock<float> block (buffer);
         auto sub = block.getSubBlock ((size_t) start, (size_t) juce::jmin (256, buffer.getNumSamples() - start));
-        delay.process (juce::dsp::ProcessContextReplacing<float> (sub), spec, false, false);
+        delay.process (juce::dsp::ProcessContextReplacing<float> (sub), processSpec, false, false);
     }
 
     ASSERT_TRUE (allFinite (buffer));

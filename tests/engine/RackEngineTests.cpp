@@ -337,9 +337,9 @@ TEST_P (RackRandomSettings, ShortRendersStayFiniteBoundedAndAllocationFree)
 {
     const auto rate = GetParam();
     constexpr int maxBlock = 512;
-    const auto spec = stereoSpec (rate, maxBlock);
+    const auto processSpec = stereoSpec (rate, maxBlock);
     AmpCore::RackEngine engine;
-    engine.prepare (spec);
+    engine.prepare (processSpec);
 
     juce::Random random ((juce::int64) rate);
     auto buffer = makeBuffer (2048);
@@ -360,12 +360,12 @@ TEST_P (RackRandomSettings, ShortRendersStayFiniteBoundedAndAllocationFree)
             if (random.nextInt (4) == 0)
                 settings = randomSettings (random);
 
-            engine.updateParameters (settings, spec);
+            engine.updateParameters (settings, processSpec);
 
             if (engine.needsProcessing (settings))
             {
                 auto block = whole.getSubBlock ((size_t) start, (size_t) n);
-                engine.process (juce::dsp::ProcessContextReplacing<float> (block), spec, settings);
+                engine.process (juce::dsp::ProcessContextReplacing<float> (block), processSpec, settings);
             }
 
             start += n;

@@ -28,24 +28,24 @@ inline AmpCore::EngineSettings quietSettings()
 struct RackHarness
 {
     explicit RackHarness (double rate = 48000.0, int blockSize = 64)
-        : spec (stereoSpec (rate, blockSize))
+        : processSpec (stereoSpec (rate, blockSize))
     {
-        engine.prepare (spec);
-        engine.updateParameters (settings, spec);
+        engine.prepare (processSpec);
+        engine.updateParameters (settings, processSpec);
     }
 
     /** Renders the buffer in place; beforeBlock may change the settings at a sample position. */
     void render (juce::AudioBuffer<float>& buffer,
                  const std::function<void (int startSample, AmpCore::EngineSettings&)>& beforeBlock = {})
     {
-        for (int start = 0; start < buffer.getNumSamples(); start += (int) spec.maximumBlockSize)
+        for (int start = 0; start < buffer.getNumSamples(); start += (int) processSpec.maximumBlockSize)
         {
-            const auto n = juce::jmin ((int) spec.maximumBlockSize, buffer.getNumSamples() - start);
+            const auto n = juce::jmin ((int) processSpec.maximumBlockSize, buffer.getNumSamples() - start);
 
             if (beforeBlock)
                 beforeBlock (start, settings);
 
-            engine.updateParameters (settings, spec);
+            engine.updateParameters (settings, processSpec);
             settings.playbackStarted = false;
 
             if (! engine.needsProcessing (settings))
@@ -53,11 +53,11 @@ struct RackHarness
 
             juce::dsp::AudioBlock<float> block (buffer);
             auto sub = block.getSubBlock ((size_t) start, (size_t) n);
-            engine.process (juce::dsp::ProcessContextReplacing<float> (sub), spec, settings);
+            engine.process (juce::dsp::ProcessContextReplacing<float> (sub), processSpec, settings);
         }
     }
 
-    juce::dsp::ProcessSpec spec;
+    juce::dsp::ProcessSpec processSpec;
     AmpCore::EngineSettings settings = quietSettings();
     AmpCore::RackEngine engine;
 };

@@ -31,9 +31,9 @@ AmpCore::EngineSettings reverbSettings (float decay, float predelayMs, float mix
 struct RackUnderTest
 {
     explicit RackUnderTest (const AmpCore::EngineSettings& s, double rate = testRate, int blockSize = testBlock)
-        : spec { rate, (juce::uint32) blockSize, 2 }, settings (s)
+        : processSpec { rate, (juce::uint32) blockSize, 2 }, settings (s)
     {
-        rack.prepare (spec);
+        rack.prepare (processSpec);
         pushSettings();
     }
 
@@ -47,7 +47,7 @@ struct RackUnderTest
     /** The switch-on decision is taken before the input ramp starts. */
     void switchOn() noexcept
     {
-        rack.switchOn (spec.sampleRate, settings.reverbPredelayMs);
+        rack.switchOn (processSpec.sampleRate, settings.reverbPredelayMs);
         rack.setOn (true);
         on = true;
     }
@@ -68,7 +68,7 @@ struct RackUnderTest
 
     void renderInPlace (Stereo& signal, int blockSize = 0) noexcept
     {
-        blockSize = blockSize > 0 ? blockSize : (int) spec.maximumBlockSize;
+        blockSize = blockSize > 0 ? blockSize : (int) processSpec.maximumBlockSize;
 
         for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
         {
@@ -79,11 +79,11 @@ struct RackUnderTest
 
             float* channels[] { signal.left.data() + start, signal.right.data() + start };
             juce::dsp::AudioBlock<float> block (channels, 2, n);
-            rack.process (juce::dsp::ProcessContextReplacing<float> (block), spec);
+            rack.process (juce::dsp::ProcessContextReplacing<float> (block), processSpec);
         }
     }
 
-    juce::dsp::ProcessSpec spec;
+    juce::dsp::ProcessSpec processSpec;
     AmpCore::EngineSettings settings;
     ReverbRack rack;
     bool on = false;
@@ -435,16 +435,16 @@ TEST (ReverbRack, OversizedOrUnpreparedBlocksPassThrough)
     auto signal = input;
     float* channels[] { signal.left.data(), signal.right.data() };
     juce::dsp::AudioBlock<float> block (channels, 2, signal.size());
-    const juce::dsp::ProcessSpec spec { testRate, 256, 2 };
+    const juce::dsp::ProcessSpec processSpec { testRate, 256, 2 };
 
-    unprepared.process (juce::dsp::ProcessContextReplacing<float> (block), spec);
+    unprepared.process (juce::dsp::ProcessContextReplacing<float> (block), processSpec);
     EXPECT_EQ (signal.left[5], 0.0f);
     signal.left[5] = input.left[5] = 0.0f;
     EXPECT_EQ (signal.left, input.left);
 
     RackUnderTest r (reverbSettings (0.5f, 22.0f, 0.5f, 0.0f));
     r.switchOn();
-    r.rack.process (juce::dsp::ProcessContextReplacing<float> (block), r.spec);   // 300 > 256 samples
+    r.rack.process (juce::dsp::ProcessContextReplacing<float> (block), r.processSpec);   // 300 > 256 samples
     EXPECT_EQ (signal.right, input.right);
 }
 
