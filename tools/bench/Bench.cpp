@@ -72,6 +72,40 @@ juce::AudioBuffer<float> noiseSource (int numSamples)
     return source;
 }
 
+/** One second of noise cut into host blocks, fed to a processor block by block. */
+struct OneSecondFeed
+{
+    OneSecondFeed (double rate, int size)
+        : blockSize (size),
+          blocksPerSecond ((int) std::ceil (rate / size)),
+          source (noiseSource (blocksPerSecond * size)),
+          buffer (2, size)
+    {
+    }
+
+    void process (juce::AudioProcessor& processor, int block)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom (ch, 0, source, ch, block * blockSize, blockSize);
+
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    /** Half a second before timing, so ramps and convolver fades have settled. */
+    void settle (juce::AudioProcessor& processor)
+    {
+        for (int b = 0; b < blocksPerSecond / 2; ++b)
+            process (processor, b);
+    }
+
+    const int blockSize;
+    const int blocksPerSecond;
+    const juce::AudioBuffer<float> source;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
 // Arguments: rig index, sample rate, block size, input channels.
 void processOneSecond (benchmark::State& state)
 {
@@ -85,32 +119,14 @@ void processOneSecond (benchmark::State& state)
     gravlok::tools::applySettings (processor, *rig.settings);
     processor.prepareToPlay (rate, blockSize);
 
-    const auto blocksPerSecond = (int) std::ceil (rate / blockSize);
-    const auto source = noiseSource (blocksPerSecond * blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
+    OneSecondFeed feed (rate, blockSize);
 
-    auto fill = [&] (int block)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.copyFrom (ch, 0, source, ch, block * blockSize, blockSize);
-    };
-
-    // Settle ramps and convolver fades before timing.
-    for (int b = 0; b < blocksPerSecond / 2; ++b)
-    {
-        fill (b);
-        processor.processBlock (buffer, midi);
-    }
+    feed.settle (processor);
 
     for (auto _ : state)
     {
-        for (int b = 0; b < blocksPerSecond; ++b)
-        {
-            fill (b);
-            processor.processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+        for (int b = 0; b < feed.blocksPerSecond; ++b)
+            feed.process (processor, b);
     }
 
     const auto label = juce::String (rig.name) + " " + juce::String (rate / 1000.0, 1) + "k block " + juce::String (blockSize)
@@ -169,22 +185,9 @@ void cabinetsOneSecond (benchmark::State& state)
 
     processor.prepareToPlay (rate, preparedBlock);
 
-    const auto blocksPerSecond = (int) std::ceil (rate / blockSize);
-    const auto source = noiseSource (blocksPerSecond * blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
+    OneSecondFeed feed (rate, blockSize);
 
-    auto fill = [&] (int block)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.copyFrom (ch, 0, source, ch, block * blockSize, blockSize);
-    };
-
-    for (int b = 0; b < blocksPerSecond / 2; ++b)
-    {
-        fill (b);
-        processor.processBlock (buffer, midi);
-    }
+    feed.settle (processor);
 
     // A new cabinet every 50 ms of audio. The block after the switch hands the index to the
     // convolvers; the build that follows is message-thread work (the editor's idle tick), so
@@ -196,7 +199,7 @@ void cabinetsOneSecond (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int b = 0; b < blocksPerSecond; ++b)
+        for (int b = 0; b < feed.blocksPerSecond; ++b)
         {
             const auto switching = mode == cabinetsCrossfading && ++blocksSinceSwitch >= switchEvery;
 
@@ -209,9 +212,7 @@ void cabinetsOneSecond (benchmark::State& state)
                 state.ResumeTiming();
             }
 
-            fill (b);
-            processor.processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            feed.process (processor, b);
 
             if (switching)
             {
