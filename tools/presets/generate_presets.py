@@ -462,18 +462,18 @@ GATES = {
 }
 
 # Each preset's amplifier output (dB, on its selected channel), matched to the loudness of
-# "Default" on the guitar phrase of tools/sound/loudness.py; the presets with a mid-length
-# reverb sit about 0.2 LU above it, as a reverb that decays as its text says rings shorter.
+# "Default" on the guitar phrase of tools/sound/loudness.py. The presets with a reverb decay of
+# 0.5 to 0.85 sit 0.2 to 0.5 LU above it: the reverb that decays as its text says rings shorter there.
 LEVELS = {
-    "Default": 0, "00s Chorus Bass": -1.3, "Bass Crunch": -0.2, "Big Beautiful Reverb": -1.6,
+    "Default": 0, "00s Chorus Bass": -1.3, "Bass Crunch": -0.2, "Big Beautiful Reverb": -1.4,
     "Big Lead": -2.4, "Chunky Boi": -2.8, "Clean Arpeggio": 8.9, "Marshallesque": -3.4,
     "Metal Machine": -4.1, "Mid N Roll": -2, "Midrange Goodness": -4, "Modern Rhythm Tone": -3.3,
-    "Reverby Lead": -4.1, "Rhythm Attack": -3.8, "Rhythm Old Radio FX": -2.3, "Solo": -3,
-    "Washy Reverb": -2.7, "BEEF 1": 0.2, "BEEF 2": -0.3, "BEEF 3": -1.1, "CRUNCHYNUT": -2,
+    "Reverby Lead": -3.8, "Rhythm Attack": -3.8, "Rhythm Old Radio FX": -2.3, "Solo": -2.9,
+    "Washy Reverb": -2.9, "BEEF 1": 0.2, "BEEF 2": -0.3, "BEEF 3": -1.1, "CRUNCHYNUT": -2,
     "DISTANT TIDE CLEAN": 10.4, "FAST N THRASH": -4.1, "FAST": -2.9, "HC RIFF 2": -0.6,
     "HC RIFF": -2.8, "HEAVY 1": -2, "HEAVY 2": -1.8, "HEAVY 3": -1.6, "HEAVY 4": -3.1,
     "HIGHER PLACE CLEAN": 10.3, "LEAD N KICKIN": -3, "RIFF CITY": -2.3, "RIFF MACHINE": -3.2,
-    "SOLO MACHINE": -3.5,
+    "SOLO MACHINE": -3.4,
 }
 
 
