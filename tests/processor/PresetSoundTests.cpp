@@ -138,9 +138,12 @@ const Signal& guitarPhrase()
     400 ms blocks with 75 % overlap, absolute gate -70 LUFS, relative gate -10 LU. */
 double integratedLoudness (const std::vector<const Signal*>& channels)
 {
+    // At 48 kHz: the high shelf, then the high-pass.
     struct Biquad { double b0, b1, b2, a1, a2; };
-    constexpr Biquad kWeighting[] { { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 },
-                                    { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 } };
+    constexpr Biquad kWeighting[] {
+        { 1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585 },
+        { 1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621 }
+    };
     const auto length = channels.front()->size();
     std::vector<double> squares (length, 0.0);
 
@@ -245,7 +248,11 @@ Signal sustainedNote (double frequency)
         s[i] = (float) (std::min (1.0, t / 0.005) * x);
     }
 
-    const auto peak = std::abs (*std::max_element (s.begin(), s.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+    float peak = 0.0f;
+
+    for (const auto x : s)
+        peak = std::max (peak, std::abs (x));
+
     const auto scale = juce::Decibels::decibelsToGain ((float) phrasePeakDb) / peak;
 
     for (auto& x : s)
@@ -308,11 +315,12 @@ TEST (CleanPresets, StayUnderThreePercentThdWithRacksAndCabinetsOff)
             continue;
 
         ++cleanPresets;
+        const Settings racksAndCabinetsOff { { "cab1On", 0.0f },      { "cab2On", 0.0f },        { "delayRackOn", 0.0f },
+                                             { "reverbRackOn", 0.0f }, { "chorusRackOn", 0.0f } };
         const auto out = renderStereo ([&] (auto& p)
                                        {
                                            loadShippedPreset (p, fileName);
-                                           applySettings (p, { { "cab1On", 0.0f }, { "cab2On", 0.0f }, { "delayRackOn", 0.0f },
-                                                               { "reverbRackOn", 0.0f }, { "chorusRackOn", 0.0f } });
+                                           applySettings (p, racksAndCabinetsOff);
                                        }, sine (220.0, -18.0f, 1.5)).left;
         const auto thd = totalHarmonicDistortion (out, 220.0, settle);
 
