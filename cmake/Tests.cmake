@@ -58,6 +58,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorSmokeTests.cpp
     tests/processor/ProcessorStateTests.cpp
     tests/processor/ProcessorTestSupport.h
+    tests/processor/ProcessorThreadTests.cpp
     tests/processor/RealtimeTests.cpp
     tests/processor/ShippedPresetTests.cpp
     tests/processor/SoundTestSupport.h

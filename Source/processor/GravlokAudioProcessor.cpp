@@ -49,8 +49,15 @@ GravlokAudioProcessor::~GravlokAudioProcessor()
 {
     stopTimer();
     cancelPendingUpdate();
-    changePending = false;
-    suppressModifiedTracking = false;
+
+    {
+        // Waits out a tick or rebuild already running on the message thread, then drops
+        // whatever update that job triggered.
+        const HostCallGuard lock (hostCallLock);
+        cancelPendingUpdate();
+        changePending = false;
+        suppressModifiedTracking = false;
+    }
 
     shutdownBackgroundJobs();
 
@@ -66,17 +73,23 @@ GravlokAudioProcessor::~GravlokAudioProcessor()
 //==============================================================================
 void GravlokAudioProcessor::timerCallback()
 {
-    if (! startupDone.exchange (true))
-    {
+    // Later ticks would have nothing left to do.
+    stopTimer();
+
+    // Writing the preset files needs no lock: a restore meanwhile leaves its default load to us.
+    const auto firstTick = ! startupDone.exchange (true);
+
+    if (firstTick)
         prepareShippedPresetsOnStartup();
+
+    // Under the lock, so a host state restored meanwhile is either seen or restored after the default.
+    const HostCallGuard lock (hostCallLock);
+
+    if (firstTick)
         takePendingDefaultLoad();
-    }
 
     if (! stateRestored.load() && ! defaultLoadDone.exchange (true))
         loadDefaultPreset();
-
-    // Later ticks would have nothing left to do.
-    stopTimer();
 }
 
 //==============================================================================

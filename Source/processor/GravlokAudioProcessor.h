@@ -57,7 +57,7 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock&) override;
@@ -73,11 +73,12 @@ public:
     /** Cancels and joins every adopted job, in the order of hand-over. Never from such a job. */
     void shutdownBackgroundJobs();
 
-    /** Convolver rebuilds and meter decay; the editor's 16 ms timer drives it. Message thread. */
+    /** Convolver rebuilds and meter decay; the editor's 16 ms timer drives it. Message thread.
+        Waits while a host call runs. */
     void idleTick();
 
     //==============================================================================
-    /** Tuner control from the editor (message thread). */
+    /** Tuner control from the editor (message thread); waits while a host call runs. */
     void startTuner();
     void stopTuner();
     void setTunerFastMode (bool shouldBeFast);
@@ -106,7 +107,8 @@ public:
     juce::StringArray getUserIRPaths() const;
     juce::StringArray getUserIRNames() const;
 
-    /** Publishes a new list; each cabinet keeps its index. */
+    /** Publishes a new list; each cabinet keeps its index. This and the two choices below wait
+        while a host call runs, so a host state restore applies its list and choices as one. */
     void setUserIRs (AmpCore::UserIRBank::LoadedSet set);
 
     /** Cabinet 2, or cabinet 1 for any other value: 1-based user index, 0 for factory. */
@@ -248,6 +250,18 @@ private:
     std::atomic<bool> changePending { false };
 
     std::atomic<float> unmudIndicatorLevel { 0.0f };
+
+    // A host calls prepare, release and the state on its own thread while the thread doing
+    // message work runs the start-up tick, the async update, idle work and the user
+    // impulse-response and tuner operations: each of those holds hostCallLock. The audio
+    // thread and parameterChanged never take it. Lock order: hostCallLock, then presetLock,
+    // the parameter state's lock, or the tuner thread's stop (tunerMutex); none of them is
+    // held while taking hostCallLock (so no listener of a state replacement made outside it
+    // may reach a locking operation), and jobMutex is never taken under it. Recursive: a
+    // state replacement under it runs parameter listeners on the same thread, and those may
+    // reach the locking operations again.
+    mutable std::recursive_mutex hostCallLock;
+    using HostCallGuard = std::lock_guard<std::recursive_mutex>;
 
     std::mutex jobMutex;
     std::vector<std::unique_ptr<std::thread>> jobThreads;

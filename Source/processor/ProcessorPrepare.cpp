@@ -14,6 +14,8 @@ constexpr int tunerStopTimeoutMs = 1000;
 //==============================================================================
 void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const HostCallGuard lock (hostCallLock);
+
     sampleRate = newSampleRate;
     maxBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
 
@@ -100,6 +102,8 @@ void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
 void GravlokAudioProcessor::releaseResources()
 {
+    const HostCallGuard lock (hostCallLock);
+
     cancelPendingUpdate();
     changePending = false;
     suppressModifiedTracking = false;
@@ -129,8 +133,12 @@ void GravlokAudioProcessor::releaseResources()
 //==============================================================================
 void GravlokAudioProcessor::handleAsyncUpdate()
 {
-    for (auto& engine : channelEngines)
-        engine.rebuildConvolvers();
+    {
+        const HostCallGuard lock (hostCallLock);
+
+        for (auto& engine : channelEngines)
+            engine.rebuildConvolvers();
+    }
 
     if (changePending.exchange (false))
         sendChangeMessage();
@@ -138,6 +146,8 @@ void GravlokAudioProcessor::handleAsyncUpdate()
 
 void GravlokAudioProcessor::idleTick()
 {
+    const HostCallGuard lock (hostCallLock);
+
     const auto processed = processedSamples.load();
     const auto previous = lastSeenProcessed;
     lastSeenProcessed = processed;
@@ -212,6 +222,8 @@ void GravlokAudioProcessor::rebuildTunerEngine (double newSampleRate)
 
 void GravlokAudioProcessor::startTuner()
 {
+    const HostCallGuard lock (hostCallLock);
+
     if (tunerEngine == nullptr)
         return;
 
@@ -230,6 +242,8 @@ void GravlokAudioProcessor::startTuner()
 
 void GravlokAudioProcessor::stopTuner()
 {
+    const HostCallGuard lock (hostCallLock);
+
     if (tunerEngine == nullptr || ! tunerRunning)
         return;
 
@@ -239,6 +253,8 @@ void GravlokAudioProcessor::stopTuner()
 
 void GravlokAudioProcessor::setTunerFastMode (bool shouldBeFast)
 {
+    const HostCallGuard lock (hostCallLock);
+
     tunerFastMode = shouldBeFast;
 
     if (tunerEngine != nullptr)
@@ -247,12 +263,16 @@ void GravlokAudioProcessor::setTunerFastMode (bool shouldBeFast)
 
 void GravlokAudioProcessor::setTunerReference (float hz)
 {
+    const HostCallGuard lock (hostCallLock);
+
     if (tunerEngine != nullptr)
         tunerEngine->setReferenceA4 (juce::jlimit (390.0f, 470.0f, hz));
 }
 
 float GravlokAudioProcessor::getTunerReference() const
 {
+    const HostCallGuard lock (hostCallLock);
+
     return tunerEngine != nullptr ? tunerEngine->getReferenceA4() : 440.0f;
 }
 

@@ -15,6 +15,8 @@ constexpr const char* defaultPresetKey = "Factory/Default";
 
 void GravlokAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const HostCallGuard lock (hostCallLock);
+
     try
     {
         auto tree = parameters.copyState();
@@ -58,6 +60,8 @@ void GravlokAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GravlokAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const HostCallGuard lock (hostCallLock);
+
     // Any restore, even of unusable data, keeps the start-up timer from loading the default.
     stateRestored = true;
 

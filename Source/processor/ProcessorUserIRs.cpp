@@ -17,6 +17,8 @@ juce::StringArray GravlokAudioProcessor::getUserIRNames() const
 
 void GravlokAudioProcessor::setUserIRs (AmpCore::UserIRBank::LoadedSet set)
 {
+    const HostCallGuard lock (hostCallLock);
+
     AmpCore::UserIRBank::makeSharedList (userIRs, set);
     triggerAsyncUpdate();
     refreshUserIRModifiedFlag();
@@ -29,6 +31,8 @@ int GravlokAudioProcessor::getUserIRIndexForCab (int cab) const noexcept
 
 void GravlokAudioProcessor::clearUserIRForCab (int cab)
 {
+    const HostCallGuard lock (hostCallLock);
+
     for (auto& engine : channelEngines)
         engine.clearUserIR (cab);
 
@@ -38,6 +42,8 @@ void GravlokAudioProcessor::clearUserIRForCab (int cab)
 
 void GravlokAudioProcessor::selectUserIRForCab (int cab, int index)
 {
+    const HostCallGuard lock (hostCallLock);
+
     for (auto& engine : channelEngines)
         engine.setUserIR (cab, index);
 

@@ -77,7 +77,8 @@ TEST (ProcessorLifecycle, FixedOverrides)
     EXPECT_TRUE (processor->hasEditor());
     EXPECT_EQ (processor->getNumPrograms(), 1);
     EXPECT_EQ (processor->getCurrentProgram(), 0);
-    EXPECT_TRUE (processor->getProgramName (0).isEmpty());
+    // Hosts list it, and VST3 validation refuses a program without a name.
+    EXPECT_EQ (processor->getProgramName (0), juce::String ("Default"));
     EXPECT_EQ (processor->getParameters().size(), 102);
 }
 

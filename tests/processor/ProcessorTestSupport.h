@@ -46,6 +46,7 @@ struct GravlokAudioProcessorTestAccess
     static const char* rawParamId (size_t i) { return Processor::rawParamIds[i]; }
     static bool rawBound (const Processor& p, size_t i) { return p.rawParams[i] != nullptr; }
     static void timerTick (Processor& p) { p.timerCallback(); }
+    static void asyncUpdate (Processor& p) { p.handleAsyncUpdate(); }
     static void sanitise (juce::AudioBuffer<float>& b, int ch, int n) { Processor::sanitiseOutput (b, ch, n); }
 
     /** The seven change flags, in the order general, tone, presenceDepth, cabRoom, cabEq, racks, stageCard. */

@@ -3,20 +3,33 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <iterator>
+#include <thread>
+
 // Loads the built VST3 bundle the way a host does, through the framework's VST3 hosting.
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> loadGravlok()
+std::unique_ptr<juce::PluginDescription> describeGravlok()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, GRAVLOK_VST3_PATH);
+    return std::unique_ptr<juce::PluginDescription> (types.removeAndReturn (0));
+}
 
-    if (types.isEmpty())
-        return {};
-
+std::unique_ptr<juce::AudioPluginInstance> loadGravlok (const juce::PluginDescription& description)
+{
+    juce::VST3PluginFormat format;
     juce::String error;
-    return format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    return format.createInstanceFromDescription (description, 48000.0, 512, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadGravlok()
+{
+    const auto description = describeGravlok();
+    return description != nullptr ? loadGravlok (*description) : nullptr;
 }
 
 /** The processor's own part of the plug-in's component state; the wrapper appends a private trailer. */
@@ -154,4 +167,131 @@ TEST (Vst3Load, WritesAndRestoresTheStandaloneStateBytes)
 
     for (const auto& change : crossBuildParameterChanges)
         EXPECT_FLOAT_EQ (other->getParameters()[change.index]->getValue(), change.normalisedValue) << change.index;
+}
+
+//==============================================================================
+namespace
+{
+/** A host's own thread driving the plug-in while the plug-in's internal message thread (no editor,
+    so no host run loop) runs its start-up tick and convolver rebuilds at the same time. */
+class OverlapHost
+{
+public:
+    explicit OverlapHost (juce::int64 seed) : random (seed) {}
+
+    /** One cycle: release, prepare at a new rate and block size, parameters, maybe a state round
+        trip, a short run. Returns false when the output went non-finite. */
+    bool cycle (juce::AudioPluginInstance& plugin)
+    {
+        static constexpr double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0 };
+        static constexpr int blocks[] = { 16, 64, 128, 256, 441, 512, 1024 };
+
+        plugin.releaseResources();
+        pause();
+
+        const auto rate = rates[random.nextInt ((int) std::size (rates))];
+        const auto block = blocks[random.nextInt ((int) std::size (blocks))];
+        plugin.prepareToPlay (rate, block);
+        pause();
+
+        setRandomParameters (plugin);
+
+        if (random.nextInt (3) == 0)
+            roundTripState (plugin);
+
+        return process (plugin, block, 1 + random.nextInt (4));
+    }
+
+private:
+    void pause()
+    {
+        // A few hundred microseconds at most, so the two threads meet at ever different points.
+        if (const auto micros = random.nextInt (600); micros > 300)
+            std::this_thread::sleep_for (std::chrono::microseconds (micros - 300));
+    }
+
+    void setRandomParameters (juce::AudioPluginInstance& plugin)
+    {
+        const auto* bypass = plugin.getBypassParameter();
+
+        for (auto* parameter : plugin.getParameters())
+            if (parameter != bypass && random.nextInt (4) == 0)
+                parameter->setValue (random.nextFloat());
+    }
+
+    void roundTripState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+
+        if (savedState.isEmpty() || random.nextBool())
+            savedState = state;
+
+        plugin.setStateInformation (savedState.getData(), (int) savedState.getSize());
+    }
+
+    bool process (juce::AudioPluginInstance& plugin, int blockSize, int numBlocks)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.2f * std::sin ((float) (phase + i) * 0.031f));
+
+            phase += blockSize;
+            plugin.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        return false;
+        }
+
+        return true;
+    }
+
+    juce::Random random;
+    juce::MemoryBlock savedState;
+    int phase = 0;
+};
+
+int stressIterations()
+{
+    // Short by default; GRAVLOK_HOST_STRESS_ITERATIONS asks for a long run.
+    const auto value = juce::SystemStats::getEnvironmentVariable ("GRAVLOK_HOST_STRESS_ITERATIONS", {}).getIntValue();
+    return value > 0 ? value : 60;
+}
+} // namespace
+
+TEST (Vst3Load, StaysWholeWhenHostCallsOverlapItsMessageThread)
+{
+    const auto iterations = stressIterations();
+    const auto seed = juce::Time::currentTimeMillis();
+    OverlapHost host (seed);
+    const auto description = describeGravlok();
+    ASSERT_NE (description, nullptr);
+
+    // Keeps the plug-in's message thread alive between the instances under test.
+    const auto keeper = loadGravlok (*description);
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::uint32 loadedAt = 0;
+
+    for (int i = 0; i < iterations; ++i)
+    {
+        // A fresh instance every quarter second, so its 100 ms start-up tick lands among the calls too.
+        if (plugin == nullptr || juce::Time::getMillisecondCounter() - loadedAt > 250)
+        {
+            plugin.reset();
+            plugin = loadGravlok (*description);
+            ASSERT_NE (plugin, nullptr);
+            loadedAt = juce::Time::getMillisecondCounter();
+        }
+
+        ASSERT_TRUE (host.cycle (*plugin)) << "iteration " << i << ", seed " << seed;
+    }
+
+    plugin->releaseResources();
 }
