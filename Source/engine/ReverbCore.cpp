@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if JUCE_USE_SSE_INTRINSICS
+ #include <emmintrin.h>
+#endif
 
 namespace AmpCore
 {
@@ -13,18 +18,51 @@ using Design = ReverbCoreDesign;
 constexpr float twoPi = 6.283185307f;
 constexpr float rootHalf = 0.7071068f;
 
-float sanitise (float x) noexcept
+// The helpers below run dozens of times per sample, so they compile to single instructions
+// without branches: max(x, lo) is x > lo ? x : lo, min(x, hi) is x < hi ? x : hi, as the SSE
+// instructions define them (a NaN x gives the bound), and finiteness is a magnitude test.
+#if JUCE_USE_SSE_INTRINSICS
+inline float maxOf (float x, float lo) noexcept  { return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (x), _mm_set_ss (lo))); }
+inline float minOf (float x, float hi) noexcept  { return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (x), _mm_set_ss (hi))); }
+
+inline float zeroUnlessFinite (float x, float value) noexcept
 {
-    return std::isfinite (x) ? std::clamp (x, -8.0f, 8.0f) : 0.0f;
+    const auto magnitude = _mm_and_ps (_mm_set_ss (x), _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    const auto finite = _mm_cmple_ss (magnitude, _mm_set_ss (std::numeric_limits<float>::max()));
+    return _mm_cvtss_f32 (_mm_and_ps (_mm_set_ss (value), finite));
+}
+#else
+inline float maxOf (float x, float lo) noexcept  { return x > lo ? x : lo; }
+inline float minOf (float x, float hi) noexcept  { return x < hi ? x : hi; }
+
+inline float zeroUnlessFinite (float x, float value) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<float>::max() ? value : 0.0f;
+}
+#endif
+
+inline bool isFinite (float x) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<float>::max();
+}
+
+inline float limit (float x, float bound) noexcept
+{
+    return minOf (maxOf (x, -bound), bound);
+}
+
+inline float sanitise (float x) noexcept
+{
+    return zeroUnlessFinite (x, limit (x, 8.0f));
 }
 
 /** Identity up to 1.5, then bends toward a slope that keeps every loop bounded. */
-float softClip (float x) noexcept
+inline float softClip (float x) noexcept
 {
-    if (! std::isfinite (x))
+    if (! isFinite (x))
         return 0.0f;
 
-    x = std::clamp (x, -6.0f, 6.0f);
+    x = limit (x, 6.0f);
     const auto magnitude = std::abs (x);
 
     if (magnitude <= 1.5f)
@@ -34,11 +72,9 @@ float softClip (float x) noexcept
     return std::copysign (1.5f + excess / (1.0f + 0.35f * excess), x);
 }
 
-float onePole (float& state, float x, float coefficient) noexcept
+/** The state is always finite: every value stored in it has been sanitised. */
+inline float onePole (float& state, float x, float coefficient) noexcept
 {
-    if (! std::isfinite (state))
-        state = 0.0f;
-
     state = sanitise (state + coefficient * (sanitise (x) - state));
     return state;
 }
@@ -65,9 +101,11 @@ int allpassRingSize (double rate, double seconds) noexcept
 } // namespace
 
 //==============================================================================
-void ReverbCore::Ring::allocate (int size)
+void ReverbCore::Ring::allocate (int newSize)
 {
-    data.assign ((size_t) std::max (size, 4), 0.0f);
+    size = std::max (newSize, 4);
+    longestDelay = (float) (size - 3);
+    data.assign ((size_t) size, 0.0f);
     writeIndex = 0;
 }
 
@@ -77,46 +115,50 @@ void ReverbCore::Ring::clear() noexcept
     writeIndex = 0;
 }
 
-float ReverbCore::Ring::read (float delaySamples) const noexcept
+ReverbCore::Tap ReverbCore::Ring::tapAt (float delaySamples) const noexcept
 {
-    const auto size = (int) data.size();
-    auto d = std::clamp (delaySamples, 1.0f, (float) (size - 3));
-
-    if (! std::isfinite (d))
-        d = 1.0f;
+    // NaN reads at 1 sample, like any delay below the range.
+    const auto d = minOf (maxOf (delaySamples, 1.0f), longestDelay);
 
     // Whole and fractional parts are kept apart: a write index in the millions leaves a
     // float position with no fraction to speak of.
     const auto whole = (int) d;
     const auto fraction = d - (float) whole;
-    auto index = writeIndex - whole;
-    auto weight = 0.0f;
 
     if (fraction > 0.0f)
-    {
-        --index;
-        weight = 1.0f - fraction;
-    }
+        return { whole + 1, 1.0f - fraction };
+
+    return { whole, 0.0f };
+}
+
+float ReverbCore::Ring::read (Tap tap) const noexcept
+{
+    auto index = writeIndex - tap.offset;
 
     if (index < 0)
         index += size;
 
     const auto next = index + 1 == size ? 0 : index + 1;
-    return data[(size_t) index] + weight * (data[(size_t) next] - data[(size_t) index]);
+    return data[(size_t) index] + tap.weight * (data[(size_t) next] - data[(size_t) index]);
+}
+
+float ReverbCore::Ring::read (float delaySamples) const noexcept
+{
+    return read (tapAt (delaySamples));
 }
 
 void ReverbCore::Ring::write (float x) noexcept
 {
     data[(size_t) writeIndex] = x;
 
-    if (++writeIndex >= (int) data.size())
+    if (++writeIndex >= size)
         writeIndex = 0;
 }
 
-float ReverbCore::Ring::allpass (float x, float g, float delaySamples) noexcept
+float ReverbCore::Ring::allpass (float x, float g, Tap tap) noexcept
 {
     const auto input = sanitise (x);
-    const auto delayed = sanitise (read (delaySamples));
+    const auto delayed = sanitise (read (tap));
     const auto y = sanitise (delayed - g * input);
     write (sanitise (input + g * y));
     return y;
@@ -124,14 +166,8 @@ float ReverbCore::Ring::allpass (float x, float g, float delaySamples) noexcept
 
 float ReverbCore::DcBlocker::process (float x) noexcept
 {
+    // Both states are always finite: they only ever hold sanitised values.
     const auto input = sanitise (x);
-
-    if (! std::isfinite (x1))
-        x1 = 0.0f;
-
-    if (! std::isfinite (y1))
-        y1 = 0.0f;
-
     const auto y = sanitise (input - x1 + 0.9997f * y1);
     x1 = input;
     y1 = y;
@@ -165,8 +201,10 @@ void ReverbCore::allocateBuffers()
 
     predelayRing.allocate (ringSize (r, 0.26, 16));
     earlyRing.allocate (ringSize (r, 0.1, 16));
-    tankARing.allocate (ringSize (r, 10.5, 16));
-    tankBRing.allocate (ringSize (r, 12.5, 16));
+    // The tanks hold the longest tap the parameter block allows (500 ms tank A, 480 ms tank B),
+    // not the reverb time: the tail builds up by recirculation.
+    tankARing.allocate (ringSize (r, 0.5, 16));
+    tankBRing.allocate (ringSize (r, 0.48, 16));
 
     for (int i = 0; i < 3; ++i)
         inputAllpasses[(size_t) i].allocate (allpassRingSize (r, 0.03));
@@ -187,6 +225,10 @@ void ReverbCore::allocateBuffers()
 
 void ReverbCore::setParams (const Params& newParams) noexcept
 {
+    // The rack hands over a block every block; an unchanged one would redesign to the same targets.
+    if (initialised && newParams.values == params.values)
+        return;
+
     params = newParams;
 
     if (reverbVariationIndex (params[16]) != variation.index)
@@ -265,6 +307,79 @@ float ReverbCore::drawWanderTarget() const noexcept
 }
 
 //==============================================================================
+/** Everything the loop derives from the smoothed values alone: worked out once per block while
+    no smoother moves, and every sample while one does. */
+struct ReverbCore::LoopConstants
+{
+    std::array<Tap, Design::numTargets - Design::firstLength> lengths;   // loop tap .. tank B delay 3
+    Tap predelay;
+    bool predelayOn = false;
+    float phaseStep1 = 0.0f, phaseStep2 = 0.0f;
+    float bandwidthCoefficient = 0.0f;
+    std::array<float, 3> inputGains {};
+    std::array<Tap, 3> inputTaps;
+    float earlyGain = 0.0f, earlyCross = 0.0f;
+    float blend = 0.0f, dampingCoefficient = 0.0f, crossoverCoefficient = 0.0f;
+    float tankA2Gain = 0.0f, tankA3Coefficient = 0.0f;
+    Tap tankA2Tap;
+    std::array<float, 2> tankBCoefficients {};
+    std::array<float, 2> outputGains {};
+    std::array<Tap, 2> outputTaps;
+};
+
+ReverbCore::LoopConstants ReverbCore::makeLoopConstants (const std::array<float, Design::numTargets>& v) const noexcept
+{
+    const auto rate = (float) sampleRate;
+    const auto scaled = [] (const Ring& ring, float scale) noexcept
+    {
+        return std::clamp (ring.coefficient * scale, -0.999f, 0.999f);
+    };
+
+    LoopConstants k;
+
+    for (size_t i = 0; i < k.lengths.size(); ++i)
+    {
+        const auto target = (int) i + Design::firstLength;
+        const auto& ring = target >= Design::delayB1 ? tankBRing
+                         : target >= Design::early1 && target <= Design::early5 ? earlyRing
+                                                                                : tankARing;
+        k.lengths[i] = ring.tapAt (v[(size_t) target]);
+    }
+
+    k.predelayOn = v[Design::predelay] > 0.5f;
+    k.predelay = predelayRing.tapAt (std::round (v[Design::predelay]));
+    k.phaseStep1 = (v[Design::modRate] * 0.78f + 0.07f) / rate;
+    k.phaseStep2 = (v[Design::modRate] * 1.1f + 0.11f) / rate;
+
+    const auto inputDiffusion = v[Design::inputDiffusion];
+    k.bandwidthCoefficient = std::clamp ((v[Design::bandwidth] * 0.46f + 0.7f) * design.bandwidthBase, 0.2f, 0.995f);
+    k.inputGains = { scaled (inputAllpasses[0], 0.82f + 0.23f * inputDiffusion),
+                     scaled (inputAllpasses[1], 0.86f + 0.22f * inputDiffusion),
+                     scaled (inputAllpasses[2], 0.78f + 0.34f * inputDiffusion) };
+
+    for (size_t i = 0; i < k.inputTaps.size(); ++i)
+        k.inputTaps[i] = inputAllpasses[i].tapAt (inputAllpasses[i].delay);
+
+    k.earlyGain = 1.18f - 0.4f * v[Design::earlyLate];
+    k.earlyCross = (0.25f * v[Design::spread] + 0.11f) * 0.1f;
+
+    const auto bloom = v[Design::bloom];
+    k.blend = 0.08f - 0.08f * bloom;
+    k.dampingCoefficient = std::clamp ((0.16f * bloom + 1.0f) * (1.12f - 0.26f * v[Design::brightness]) * v[Design::damping],
+                                       0.08f, 0.995f);
+    k.crossoverCoefficient = std::clamp (v[Design::crossover] * 0.21f + 0.01f, 0.001f, 0.995f);
+
+    const auto tankDiffusion = v[Design::tankDiffusion];
+    k.tankA2Gain = scaled (tankAAllpasses[1], 0.86f + 0.24f * tankDiffusion);
+    k.tankA2Tap = tankAAllpasses[1].tapAt (tankAAllpasses[1].delay);
+    k.tankA3Coefficient = scaled (tankAAllpasses[2], 0.84f + 0.28f * tankDiffusion);
+    k.tankBCoefficients = { scaled (tankBAllpasses[0], design.tankBScales[0]), scaled (tankBAllpasses[1], design.tankBScales[1]) };
+
+    k.outputGains = { scaled (outputAllpasses[0], design.outputScales[0]), scaled (outputAllpasses[1], design.outputScales[1]) };
+    k.outputTaps = { outputAllpasses[0].tapAt (outputAllpasses[0].delay), outputAllpasses[1].tapAt (outputAllpasses[1].delay) };
+    return k;
+}
+
 void ReverbCore::processStereo (float* left, float* right, int numSamples) noexcept
 {
     if (numSamples < 1 || left == nullptr || right == nullptr)
@@ -272,7 +387,6 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
 
     const juce::ScopedNoDenormals noDenormals;
 
-    const auto rate = (float) sampleRate;
     const auto& g = design.earlyGains;
     const auto sign1 = variation.signs[0], sign2 = variation.signs[1];
     const auto sign3 = variation.signs[2], sign4 = variation.signs[3];
@@ -280,22 +394,29 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
     const auto tapSign = design.tapSignFactor;
     const auto sideGainA = design.sideGainA, sideGainB = design.sideGainB;
 
-    const auto scaledAllpass = [] (Ring& ring, float x, float scale) noexcept
-    {
-        return ring.allpass (x, std::clamp (ring.coefficient * scale, -0.999f, 0.999f), ring.delay);
-    };
-
     const auto modulatedAllpass = [] (Ring& ring, float x, float offset, float coefficient) noexcept
     {
-        return ring.allpass (x, coefficient, std::max (1.0f, ring.delay + offset));
+        return ring.allpass (x, coefficient, ring.tapAt (maxOf (ring.delay + offset, 1.0f)));
     };
 
     std::array<float, Design::numTargets> v;
+    const auto smoothing = std::any_of (smoothers.begin(), smoothers.end(), [] (const auto& s) { return s.isSmoothing(); });
+
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = smoothers[i].getTargetValue();
+
+    auto k = makeLoopConstants (v);
+    const auto tap = [&k] (int target) noexcept { return k.lengths[(size_t) (target - Design::firstLength)]; };
 
     for (int n = 0; n < numSamples; ++n)
     {
-        for (size_t i = 0; i < v.size(); ++i)
-            v[i] = smoothers[i].getNextValue();
+        if (smoothing)
+        {
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] = smoothers[i].getNextValue();
+
+            k = makeLoopConstants (v);
+        }
 
         // Modulation: two sine phases, the second bent by a slow random wander.
         if (++wanderCounter >= wanderInterval)
@@ -305,19 +426,17 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
         }
 
         wanderValue += 0.00025f * (wanderTarget - wanderValue);
-        phase1 = wrapPhase (phase1 + (v[Design::modRate] * 0.78f + 0.07f) / rate);
-        phase2 = wrapPhase (phase2 + (v[Design::modRate] * 1.1f + 0.11f) / rate);
+        phase1 = wrapPhase (phase1 + k.phaseStep1);
+        phase2 = wrapPhase (phase2 + k.phaseStep2);
 
         const auto s1 = std::sin (twoPi * phase1);
         const auto s2 = std::sin (twoPi * phase2 + 0.65f * wanderValue);
         const auto s3 = std::sin (twoPi * phase1 + 0.37f * s2 + 0.31f);
 
-        const auto inputDiffusion = v[Design::inputDiffusion];
         const auto modDepth = v[Design::modDepth];
         const auto spread = v[Design::spread];
         const auto earlyLate = v[Design::earlyLate];
         const auto earlyLevel = v[Design::earlyLevel];
-        const auto bloom = v[Design::bloom];
         const auto levelB = v[Design::levelB];
 
         // Input, predelay, band-limit and diffusion.
@@ -327,23 +446,22 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
         predelayRing.write (m);
         earlyRing.write (m);
 
-        if (v[Design::predelay] > 0.5f)
-            m = predelayRing.read (std::round (v[Design::predelay]));
+        if (k.predelayOn)
+            m = predelayRing.read (k.predelay);
 
-        const auto bandwidthCoefficient = std::clamp ((v[Design::bandwidth] * 0.46f + 0.7f) * design.bandwidthBase, 0.2f, 0.995f);
-        const auto limited = onePole (bandwidthState, m, bandwidthCoefficient);
-        const auto d1 = scaledAllpass (inputAllpasses[0], limited, 0.82f + 0.23f * inputDiffusion);
-        const auto d2 = scaledAllpass (inputAllpasses[1], d1, 0.86f + 0.22f * inputDiffusion);
-        const auto diffused = scaledAllpass (inputAllpasses[2], d2, 0.78f + 0.34f * inputDiffusion);
+        const auto limited = onePole (bandwidthState, m, k.bandwidthCoefficient);
+        const auto d1 = inputAllpasses[0].allpass (limited, k.inputGains[0], k.inputTaps[0]);
+        const auto d2 = inputAllpasses[1].allpass (d1, k.inputGains[1], k.inputTaps[1]);
+        const auto diffused = inputAllpasses[2].allpass (d2, k.inputGains[2], k.inputTaps[2]);
 
         // Early reflections.
         std::array<float, 5> e;
 
         for (size_t i = 0; i < e.size(); ++i)
-            e[i] = sanitise (earlyRing.read (v[Design::early1 + i]));
+            e[i] = sanitise (earlyRing.read (tap (Design::early1 + (int) i)));
 
-        const auto earlyGain = 1.18f - 0.4f * earlyLate;
-        const auto cross = (0.25f * spread + 0.11f) * 0.1f;
+        const auto earlyGain = k.earlyGain;
+        const auto cross = k.earlyCross;
         const auto earlyL = earlyGain * (g[4] * e[4] + g[3] * e[3] + 0.6f * g[2] * e[2] + g[0] * e[0] + (cross + g[1]) * e[1]);
         const auto earlyR = earlyGain * (0.85f * g[4] * e[4] + g[2] * e[2] + (g[0] - cross) * e[1]
                                          - sign1 * rightFactor * g[3] * e[3] + 0.42f * g[1] * e[0]);
@@ -355,51 +473,46 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
         const auto earlyRight = earlyR - sideDiffused;
 
         // Tank A: every tap is read before this sample's write.
-        const auto a1 = sanitise (tankARing.read (v[Design::tapA1]));
-        const auto a2 = sanitise (tankARing.read (v[Design::tapA2]));
-        const auto a3 = sanitise (tankARing.read (v[Design::tapA3]));
-        const auto a4 = sanitise (tankARing.read (v[Design::tapA4]));
-        const auto loop = sanitise (tankARing.read (v[Design::loopTap]));
-        const auto x1 = sanitise (tankARing.read (v[Design::extra1]));
-        const auto x2 = sanitise (tankARing.read (v[Design::extra2]));
-        const auto x3 = sanitise (tankARing.read (v[Design::extra3]));
-        const auto x4 = sanitise (tankARing.read (v[Design::extra4]));
+        const auto a1 = sanitise (tankARing.read (tap (Design::tapA1)));
+        const auto a2 = sanitise (tankARing.read (tap (Design::tapA2)));
+        const auto a3 = sanitise (tankARing.read (tap (Design::tapA3)));
+        const auto a4 = sanitise (tankARing.read (tap (Design::tapA4)));
+        const auto loop = sanitise (tankARing.read (tap (Design::loopTap)));
+        const auto x1 = sanitise (tankARing.read (tap (Design::extra1)));
+        const auto x2 = sanitise (tankARing.read (tap (Design::extra2)));
+        const auto x3 = sanitise (tankARing.read (tap (Design::extra3)));
+        const auto x4 = sanitise (tankARing.read (tap (Design::extra4)));
 
-        const auto k = x2 * tapSign * sign2;
+        const auto k2 = x2 * tapSign * sign2;
         const auto midX = (x3 + x4 * sign3) * rootHalf;
         const auto sideX = (x3 - x4 * sign3) * rootHalf;
-        const auto sideA = (x1 * sideGainA + k * sideGainB) * rootHalf;
-        const auto sideB = (x1 * sideGainA - k * sideGainB) * rootHalf;
-        const auto blend = 0.08f - 0.08f * bloom;
-        const auto feedback = ((x1 + k) * rootHalf * 0.7f + midX * 0.3f) * blend * rootHalf + loop * (1.0f - blend);
+        const auto sideA = (x1 * sideGainA + k2 * sideGainB) * rootHalf;
+        const auto sideB = (x1 * sideGainA - k2 * sideGainB) * rootHalf;
+        const auto blend = k.blend;
+        const auto feedback = ((x1 + k2) * rootHalf * 0.7f + midX * 0.3f) * blend * rootHalf + loop * (1.0f - blend);
 
-        const auto dampingCoefficient = std::clamp ((0.16f * bloom + 1.0f) * (1.12f - 0.26f * v[Design::brightness]) * v[Design::damping],
-                                                    0.08f, 0.995f);
-        const auto damped = onePole (dampingState, feedback, dampingCoefficient);
-        const auto low = onePole (crossoverState, damped, std::clamp (v[Design::crossover] * 0.21f + 0.01f, 0.001f, 0.995f));
+        const auto damped = onePole (dampingState, feedback, k.dampingCoefficient);
+        const auto low = onePole (crossoverState, damped, k.crossoverCoefficient);
         const auto split = low * v[Design::gainLow] + (damped - low) * v[Design::gainHigh];
 
         const auto tankInput = softClip (softClip (split) + diffused);
-        const auto tankDiffusion = v[Design::tankDiffusion];
         const auto y1 = modulatedAllpass (tankAAllpasses[0], tankInput, (0.18f * wanderValue + s1) * modDepth * design.tankA1Depth,
                                           tankAAllpasses[0].coefficient);
-        const auto y2 = scaledAllpass (tankAAllpasses[1], y1, 0.86f + 0.24f * tankDiffusion);
+        const auto y2 = tankAAllpasses[1].allpass (y1, k.tankA2Gain, k.tankA2Tap);
         const auto y3 = modulatedAllpass (tankAAllpasses[2], y2, (0.63f * s2 - 0.11f * wanderValue) * modDepth * design.tankA3Depth,
-                                          std::clamp (tankAAllpasses[2].coefficient * (0.84f + 0.28f * tankDiffusion), -0.999f, 0.999f));
+                                          k.tankA3Coefficient);
         const auto tankA = tankADc.process (softClip (y3));
         tankARing.write (tankA);
 
         // Tank B, fed from tank A.
-        const auto lowB = onePole (tankBState, sanitise (tankBRing.read (v[Design::delayB1])), design.tankBDampingCoefficient);
+        const auto lowB = onePole (tankBState, sanitise (tankBRing.read (tap (Design::delayB1))), design.tankBDampingCoefficient);
         const auto inputB = softClip (tankA * v[Design::feedAB] + lowB * v[Design::gainB]);
-        const auto z1 = modulatedAllpass (tankBAllpasses[0], inputB, 0.17f * s1 * design.tankBDepth,
-                                          std::clamp (tankBAllpasses[0].coefficient * design.tankBScales[0], -0.999f, 0.999f));
-        const auto z2 = modulatedAllpass (tankBAllpasses[1], z1, 0.11f * s2 * design.tankBDepth * 0.75f,
-                                          std::clamp (tankBAllpasses[1].coefficient * design.tankBScales[1], -0.999f, 0.999f));
+        const auto z1 = modulatedAllpass (tankBAllpasses[0], inputB, 0.17f * s1 * design.tankBDepth, k.tankBCoefficients[0]);
+        const auto z2 = modulatedAllpass (tankBAllpasses[1], z1, 0.11f * s2 * design.tankBDepth * 0.75f, k.tankBCoefficients[1]);
         tankBRing.write (tankBDc.process (softClip (z2)));
 
-        const auto b2 = sanitise (tankBRing.read (v[Design::delayB2]));
-        const auto b3 = sanitise (tankBRing.read (v[Design::delayB3]));
+        const auto b2 = sanitise (tankBRing.read (tap (Design::delayB2)));
+        const auto b3 = sanitise (tankBRing.read (tap (Design::delayB3)));
 
         // Output: a side path through three allpasses, a mid sum, width, tone and presence.
         const auto q = (a1 - a2) * 0.41012192f + (a3 - a4) * 0.18384776f
@@ -408,10 +521,10 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
                      + (earlyLeft - earlyRight) * ((0.9f - 0.28f * earlyLate) * earlyLevel * 0.5f)
                      + levelB * 0.3f * ((b2 - b3 * sign4) * 0.5f);
 
-        const auto o1 = scaledAllpass (outputAllpasses[0], q, design.outputScales[0]);
+        const auto o1 = outputAllpasses[0].allpass (q, k.outputGains[0], k.outputTaps[0]);
         const auto o3 = modulatedAllpass (outputAllpasses[2], o1, s3 * (modDepth * 0.22f) * design.output3Depth,
                                           outputAllpasses[2].coefficient);
-        const auto o2 = scaledAllpass (outputAllpasses[1], 0.26f * o3 + 0.74f * o1, design.outputScales[1]);
+        const auto o2 = outputAllpasses[1].allpass (0.26f * o3 + 0.74f * o1, k.outputGains[1], k.outputTaps[1]);
         const auto side = o1 + spread * (0.32f * o2 + 0.68f * o1 - o1);
         const auto sideLow = onePole (sideState, side, design.sideLowPassCoefficient);
 

@@ -42,24 +42,39 @@ public:
     void processStereo (float* left, float* right, int numSamples) noexcept;
 
 private:
+    /** A read position split into whole samples back and an interpolation weight, worked out
+        once for as long as its delay stands still. */
+    struct Tap
+    {
+        int offset = 1;
+        float weight = 0.0f;
+    };
+
     struct Ring
     {
         std::vector<float> data;
+        int size = 0;
+        float longestDelay = 1.0f;    // size - 3: a read never reaches the sample being written
         int writeIndex = 0;
         float delay = 1.0f;           // allpass rings only
         float coefficient = 0.0f;     // allpass rings only
 
-        void allocate (int size);
+        void allocate (int newSize);
         void clear() noexcept;
-        float read (float delaySamples) const noexcept;
-        void write (float x) noexcept;
-        float allpass (float x, float g, float delaySamples) noexcept;
+        inline Tap tapAt (float delaySamples) const noexcept;
+        inline float read (Tap tap) const noexcept;
+        inline float read (float delaySamples) const noexcept;
+        inline void write (float x) noexcept;
+        inline float allpass (float x, float g, Tap tap) noexcept;
     };
+
+    struct LoopConstants;
+    LoopConstants makeLoopConstants (const std::array<float, ReverbCoreDesign::numTargets>& v) const noexcept;
 
     struct DcBlocker
     {
         float x1 = 0.0f, y1 = 0.0f;
-        float process (float x) noexcept;
+        inline float process (float x) noexcept;
     };
 
     void allocateBuffers();

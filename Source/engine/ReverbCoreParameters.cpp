@@ -84,9 +84,14 @@ ReverbVariation makeReverbVariation (int index) noexcept
     return variation;
 }
 
-ReverbDecayMapping mapReverbDecay (const ReverbCoreParams& p, double sampleRate) noexcept
+float tankALoopSeconds (const ReverbCoreParams& p) noexcept
 {
-    const auto rate = (float) std::max (sampleRate, 1.0);
+    return 0.001f * (std::clamp (p[29], 20.0f, 500.0f) + std::clamp (p[34], 0.5f, 180.0f)
+                     + std::clamp (p[36], 0.5f, 220.0f) + std::clamp (p[38], 0.5f, 260.0f));
+}
+
+ReverbDecayMapping mapReverbDecay (const ReverbCoreParams& p) noexcept
+{
     const auto d = clamp01 (p[0]);
     const auto damping = clamp01 (p[1]);
 
@@ -107,14 +112,18 @@ ReverbDecayMapping mapReverbDecay (const ReverbCoreParams& p, double sampleRate)
     m.reverbTimeSeconds = mapProportionLogCentred (d, p[17], p[18], p[19]);
     const auto T = m.reverbTimeSeconds;
 
-    const auto loopSamples = std::clamp (p[29], 20.0f, 500.0f) * 0.001f * rate;
-    const auto w = -3.0f * std::max (loopSamples / rate, 0.001f);
+    // One trip round tank A runs through the loop tap and all three allpasses: the gain is
+    // spent over that whole time, not over the tap alone.
+    const auto w = -3.0f * tankALoopSeconds (p);
 
-    const auto timeHigh = (b * 0.1f + 1.0f) * T * (clamp01 (1.0f - p[1]) * 0.12f + 0.96f);
+    // The taps, tank B and the allpasses carry the tail on past the loop's own decay: measured
+    // broadband, the loop has to aim a fifth short of the reverb time.
+    constexpr float loopTimeShare = 0.8f;
+    const auto timeHigh = loopTimeShare * T;
     const auto gHigh = std::pow (10.0f, w / std::max (timeHigh, 0.05f));
 
     const auto lowMultiplier = std::clamp (std::pow (d, 0.65f) * (std::clamp (p[11], 0.25f, 4.0f) - 1.0f) + 1.0f, 0.25f, 4.0f);
-    const auto timeLow = lowMultiplier * T * (b * 0.12f + 1.02f);
+    const auto timeLow = lowMultiplier * loopTimeShare * T;
     const auto gLow = std::pow (10.0f, w / std::max (timeLow, 0.05f));
 
     const auto lowest = std::clamp (p[20], 0.0f, 0.95f);
@@ -137,7 +146,7 @@ ReverbCoreDesign designReverbCore (const ReverbCoreParams& p, const ReverbVariat
     const auto& f = variation.factors;
 
     D design;
-    design.decay = mapReverbDecay (p, sampleRate);
+    design.decay = mapReverbDecay (p);
     const auto b = design.decay.bloomShape;
     const auto d = clamp01 (p[0]);
     const auto S = clamp01 (p[15]);
@@ -191,8 +200,11 @@ ReverbCoreDesign designReverbCore (const ReverbCoreParams& p, const ReverbVariat
     t[D::delayB1] = lengthB;
     t[D::delayB2] = lengthB * 0.62f;
     t[D::delayB3] = lengthB * 0.84f;
-    t[D::gainB] = std::clamp (std::pow (10.0f, std::max (lengthB / rate, 0.001f) * -3.0f / std::clamp (p[74], 0.4f, 20.0f)),
-                              0.03f, 0.28f);
+    // Tank B's own loop runs through its delay and both allpasses, and never rings past the
+    // reverb time.
+    const auto loopB = (lengthB + (I * 28.0f + 38.0f) * ms + (I * 35.0f + 57.0f) * ms) / rate;
+    const auto timeB = std::min (std::clamp (p[74], 0.4f, 20.0f), std::max (design.decay.reverbTimeSeconds, 0.05f));
+    t[D::gainB] = std::clamp (std::pow (10.0f, std::max (loopB, 0.001f) * -3.0f / timeB), 0.03f, 0.28f);
 
     // Unsmoothed values.
     design.bandwidthBase = std::clamp (p[22], 0.22f, 0.995f);
@@ -251,6 +263,22 @@ ReverbCoreDesign designReverbCore (const ReverbCoreParams& p, const ReverbVariat
 
     design.tankBAllpasses[0] = allpass (I * 28.0f + 38.0f, I * 0.3f + 0.48f);
     design.tankBAllpasses[1] = allpass (I * 35.0f + 57.0f, I * 0.31f + 0.42f);
+
+    // An allpass rings on by itself for -3 x delay / log10 |g| seconds, and five of them in a row
+    // ring longer still: a short decay keeps each tank allpass's own ring within 0.6 of the
+    // reverb time (the gain limit includes the allpass's scale).
+    const auto limitRing = [T = design.decay.reverbTimeSeconds, rate] (D::Allpass& a, float scale)
+    {
+        const auto largest = std::pow (10.0f, -3.0f * a.delay / rate / std::max (0.6f * T, 0.001f)) / scale;
+        a.coefficient = std::copysign (std::min (std::abs (a.coefficient), largest), a.coefficient);
+    };
+
+    const auto tankDiffusion = clamp01 (p[8]);
+    limitRing (design.tankAAllpasses[0], 1.0f);
+    limitRing (design.tankAAllpasses[1], 0.86f + 0.24f * tankDiffusion);
+    limitRing (design.tankAAllpasses[2], 0.84f + 0.28f * tankDiffusion);
+    limitRing (design.tankBAllpasses[0], design.tankBScales[0]);
+    limitRing (design.tankBAllpasses[1], design.tankBScales[1]);
 
     design.outputAllpasses[0] = allpass (std::clamp (p[43], 0.1f, 24.0f), std::clamp (p[44], -0.95f, 0.95f));
     design.outputAllpasses[1] = allpass (std::clamp (p[45], 0.1f, 12.0f), std::clamp (p[46], -0.9f, 0.9f));

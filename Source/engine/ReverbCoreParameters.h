@@ -94,7 +94,10 @@ int reverbVariationIndex (float variation) noexcept;
 /** The decorrelation factors and signs of one hash index. */
 ReverbVariation makeReverbVariation (int index) noexcept;
 
-ReverbDecayMapping mapReverbDecay (const ReverbCoreParams& params, double sampleRate) noexcept;
+/** The time of one trip round tank A: loop tap plus its three allpasses, in seconds. */
+float tankALoopSeconds (const ReverbCoreParams& params) noexcept;
+
+ReverbDecayMapping mapReverbDecay (const ReverbCoreParams& params) noexcept;
 
 /** Pure: the full coefficient set of a parameter block at a rate. */
 ReverbCoreDesign designReverbCore (const ReverbCoreParams& params, const ReverbVariation& variation,

@@ -51,6 +51,62 @@ void passThrough (juce::dsp::AudioBlock<float>& block) noexcept
 } // namespace
 
 //==============================================================================
+void ReverbRack::PredelayBuffer::allocate (int numChannels, int capacity)
+{
+    size = std::max (4, capacity + 1);
+    buffer.setSize (numChannels, size);
+    clear();
+}
+
+void ReverbRack::PredelayBuffer::clear() noexcept
+{
+    buffer.clear();
+    position = 0;
+}
+
+ReverbRack::PredelayBuffer::Tap ReverbRack::PredelayBuffer::tapAt (float delaySamples) const noexcept
+{
+    // Four points around the delay, the first one sample nearer when there is room.
+    const auto delay = juce::jlimit (0.0f, (float) (size - 1), delaySamples);
+    Tap tap { (int) std::floor (delay), 0.0f };
+    tap.fraction = delay - (float) tap.whole;
+
+    if (tap.whole >= 1)
+    {
+        tap.fraction++;
+        tap.whole--;
+    }
+
+    return tap;
+}
+
+float ReverbRack::PredelayBuffer::read (int channel, Tap tap) const noexcept
+{
+    auto index1 = position + tap.whole;
+    auto index2 = index1 + 1;
+    auto index3 = index2 + 1;
+    auto index4 = index3 + 1;
+
+    if (index4 >= size)
+    {
+        index1 %= size;
+        index2 %= size;
+        index3 %= size;
+        index4 %= size;
+    }
+
+    const auto* samples = buffer.getReadPointer (channel);
+    const auto d1 = tap.fraction - 1.0f;
+    const auto d2 = tap.fraction - 2.0f;
+    const auto d3 = tap.fraction - 3.0f;
+    const auto c1 = -d1 * d2 * d3 / 6.0f;
+    const auto c2 = d2 * d3 * 0.5f;
+    const auto c3 = -d1 * d3 * 0.5f;
+    const auto c4 = d1 * d2 / 6.0f;
+    return samples[index1] * c1 + tap.fraction * (samples[index2] * c2 + samples[index3] * c3 + samples[index4] * c4);
+}
+
+//==============================================================================
 void ReverbRack::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     sampleRate = isUsableSampleRate (processSpec.sampleRate) ? processSpec.sampleRate : 44100.0;
@@ -65,11 +121,7 @@ void ReverbRack::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     predelayCapacity = (int) std::ceil (sampleRate * 0.205) + 8;
 
-    for (auto* line : { &predelayA, &predelayB })
-    {
-        line->prepare ({ sampleRate, (juce::uint32) std::max (1, maxBlockSize), (juce::uint32) workChannels });
-        line->setMaximumDelayInSamples (predelayCapacity);
-    }
+    predelay.allocate (workChannels, predelayCapacity);
 
     highPassCoefficient = highPassCoefficientFor (100.0f, sampleRate);
     lowPassCoefficient = lowPassCoefficientFor (8000.0f, sampleRate);
@@ -101,7 +153,7 @@ void ReverbRack::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     bloomReverb.setParameters (bloomParameters());
     bloomReverb.setSampleRate (sampleRate);
-    bloomReverb.reset();
+    clearBloom();
 
     recoveryLength = std::max (1, (int) std::llround (sampleRate * 0.9));
     recoveryCounter = 0;
@@ -114,7 +166,7 @@ void ReverbRack::reset() noexcept
 {
     tail = false;
     core.updateDelayLengths();
-    bloomReverb.reset();
+    clearBloom();
     clearFilters();
     gate.setCurrentAndTargetValue (1.0f);
 
@@ -140,8 +192,7 @@ void ReverbRack::reset() noexcept
 
 void ReverbRack::clearPredelay() noexcept
 {
-    predelayA.reset();
-    predelayB.reset();
+    predelay.clear();
 
     const auto ms = std::clamp (predelayMs.getTargetValue(), 0.0f, 200.0f);
     wantedPredelay = std::min ((float) sampleRate * ms / 1000.0f, (float) (predelayCapacity - 3));
@@ -149,6 +200,12 @@ void ReverbRack::clearPredelay() noexcept
     crossfading = false;
     crossfadeCounter = 0;
     lineBActive = false;
+}
+
+void ReverbRack::clearBloom() noexcept
+{
+    bloomReverb.reset();
+    bloomSilent = true;
 }
 
 void ReverbRack::clearFilters() noexcept
@@ -225,7 +282,7 @@ void ReverbRack::switchOn (double rate, float predelay) noexcept
         gate.setCurrentAndTargetValue (1.0f);
     }
 
-    bloomReverb.reset();
+    clearBloom();
     wetBuffer.clear();
 }
 
@@ -253,7 +310,7 @@ void ReverbRack::startRecovery() noexcept
 
     recoveryCounter = recoveryLength;
     core.updateDelayLengths();
-    bloomReverb.reset();
+    clearBloom();
     wetBuffer.clear();
     clearFilters();
     fade.setCurrentAndTargetValue (0.0f);
@@ -281,31 +338,32 @@ bool ReverbRack::applyPredelay (int numSamples, float wantedSamples) noexcept
         }
     }
 
-    predelayA.setDelay (std::max (1.0f, delayA));
-    predelayB.setDelay (std::max (1.0f, delayB));
+    const PredelayBuffer::Tap taps[] { predelay.tapAt (std::max (1.0f, delayA)), predelay.tapAt (std::max (1.0f, delayB)) };
+    const float delays[] { delayA, delayB };
 
     auto nonFinite = false;
     auto* channels = workBuffer.getArrayOfWritePointers();
 
     for (int k = 0; k < numSamples; ++k)
     {
-        const auto u = crossfading ? std::clamp (1.0f - (float) crossfadeCounter / (float) crossfadeLength, 0.0f, 1.0f) : 0.0f;
-        const auto activeGain = std::cos (u * juce::MathConstants<float>::halfPi);
-        const auto inactiveGain = std::sin (u * juce::MathConstants<float>::halfPi);
+        auto activeGain = 1.0f, inactiveGain = 0.0f;
+
+        if (crossfading)
+        {
+            const auto u = std::clamp (1.0f - (float) crossfadeCounter / (float) crossfadeLength, 0.0f, 1.0f);
+            activeGain = std::cos (u * juce::MathConstants<float>::halfPi);
+            inactiveGain = std::sin (u * juce::MathConstants<float>::halfPi);
+        }
 
         for (int c = 0; c < workChannels; ++c)
         {
             const auto x = channels[c][k];
-            predelayA.pushSample (c, x);
-            predelayB.pushSample (c, x);
+            predelay.write (c, x);
 
-            const auto a = predelayA.popSample (c);
-            const auto b = predelayB.popSample (c);
-            const auto fromA = delayA <= 0.5f ? x : a;
-            const auto fromB = delayB <= 0.5f ? x : b;
-            const auto active = lineBActive ? fromB : fromA;
-            const auto inactive = lineBActive ? fromA : fromB;
-            auto y = crossfading ? active * activeGain + inactive * inactiveGain : active;
+            // The inactive line is only heard while the two crossfade.
+            const auto line = [&] (bool b) { return delays[b] <= 0.5f ? x : predelay.read (c, taps[b]); };
+            const auto active = line (lineBActive);
+            auto y = crossfading ? active * activeGain + line (! lineBActive) * inactiveGain : active;
 
             if (! std::isfinite (y))
             {
@@ -315,6 +373,8 @@ bool ReverbRack::applyPredelay (int numSamples, float wantedSamples) noexcept
 
             channels[c][k] = y;
         }
+
+        predelay.advance();
 
         if (crossfading && --crossfadeCounter <= 0)
         {
@@ -334,23 +394,36 @@ bool ReverbRack::applyBloomAndTone (int numSamples, float bloomFadeStart, float 
 
     auto inputPeak = 0.0f;
 
-    for (int c = 0; c < workChannels; ++c)
+    if (bloomSend != 0.0f || ! bloomSilent)
     {
-        for (int k = 0; k < numSamples; ++k)
+        for (int c = 0; c < workChannels; ++c)
         {
-            wet[c][k] = bloomSend * work[c][k] * std::clamp (bloomRamp.at (RackRamp::position (k, numSamples)), 0.0f, 1.0f);
-            inputPeak = std::max (inputPeak, std::abs (wet[c][k]));
+            for (int k = 0; k < numSamples; ++k)
+            {
+                wet[c][k] = bloomSend * work[c][k] * std::clamp (bloomRamp.at (RackRamp::position (k, numSamples)), 0.0f, 1.0f);
+                inputPeak = std::max (inputPeak, std::abs (wet[c][k]));
+            }
         }
     }
 
-    bloomReverb.processStereo (wet[0], wet[1], numSamples);
+    if (inputPeak == 0.0f && bloomSilent)
+    {
+        // Silence into a cleared reverb gives exact silence: skip it.
+        for (int c = 0; c < workChannels; ++c)
+            juce::FloatVectorOperations::clear (wet[c], numSamples);
+    }
+    else
+    {
+        bloomReverb.processStereo (wet[0], wet[1], numSamples);
+        bloomSilent = false;
 
-    // The bloom reverb rounds its feedback state to keep it off denormals, which leaves a limit
-    // cycle near -100 dBFS that never dies away: once nothing feeds it any more, clear it.
-    const auto outputPeak = std::max (wetBuffer.getMagnitude (0, 0, numSamples), wetBuffer.getMagnitude (1, 0, numSamples));
+        // The bloom reverb rounds its feedback state to keep it off denormals, which leaves a limit
+        // cycle near -100 dBFS that never dies away: once nothing feeds it any more, clear it.
+        const auto outputPeak = std::max (wetBuffer.getMagnitude (0, 0, numSamples), wetBuffer.getMagnitude (1, 0, numSamples));
 
-    if (inputPeak < 1.0e-7f && outputPeak < 1.0e-5f)
-        bloomReverb.reset();
+        if (inputPeak < 1.0e-7f && outputPeak < 1.0e-5f)
+            clearBloom();
+    }
 
     auto nonFinite = false;
     const auto finiteOrFlag = [&nonFinite] (float x) noexcept

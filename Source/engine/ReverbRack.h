@@ -47,11 +47,31 @@ public:
                   const juce::dsp::ProcessSpec& processSpec) noexcept;
 
 private:
-    using PredelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+    /** The predelay's two lines are fed the same signal, so they share one buffer and differ only
+        in where they read. Reads interpolate with third-order Lagrange, as juce::dsp::DelayLine does. */
+    struct PredelayBuffer
+    {
+        struct Tap
+        {
+            int whole = 0;
+            float fraction = 0.0f;
+        };
+
+        void allocate (int numChannels, int capacity);
+        void clear() noexcept;
+        Tap tapAt (float delaySamples) const noexcept;
+        void write (int channel, float x) noexcept  { buffer.setSample (channel, position, x); }
+        float read (int channel, Tap tap) const noexcept;
+        void advance() noexcept                     { position = position == 0 ? size - 1 : position - 1; }
+
+        juce::AudioBuffer<float> buffer;
+        int size = 4, position = 0;
+    };
 
     bool inputWasSilent() const noexcept;
     void clearPredelay() noexcept;
     void clearFilters() noexcept;
+    void clearBloom() noexcept;
     void startRecovery() noexcept;
     bool applyPredelay (int numSamples, float wantedSamples) noexcept;
     bool applyBloomAndTone (int numSamples, float bloomFadeStart, float bloomFadeEnd, float bloomSend) noexcept;
@@ -61,12 +81,13 @@ private:
     double sampleRate = 44100.0;
 
     juce::AudioBuffer<float> workBuffer, dryBuffer, wetBuffer;
-    PredelayLine predelayA, predelayB;
+    PredelayBuffer predelay;
     int predelayCapacity = 8;
 
     ReverbCore core;
     ReverbCore::Params voicing;
     juce::Reverb bloomReverb;
+    bool bloomSilent = true;        // cleared and fed nothing since
 
     juce::SmoothedValue<float> shimmer, inputGain, mix, gate, highPassHz, lowPassHz, predelayMs, decayCurve;
     juce::SmoothedValue<float> fade, bloomFade;

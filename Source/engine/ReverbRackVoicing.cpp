@@ -1,4 +1,5 @@
 #include "ReverbRackVoicing.h"
+#include "ProportionMapping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,9 @@ namespace
 {
 using Setting = std::pair<int, float>;
 
+// High enough for the longest decay's loop gain over a whole trip round tank A.
+constexpr float highestLoopGain = 0.95f;
+
 constexpr Setting prepareSettings[] {
     { 1, 0.3f }, { 4, 0.0f }, { 20, 0.0f }, { 21, 0.765f }, { 29, 57.0f }, { 31, 24.4f }, { 34, 37.57f },
     { 36, 30.0f }, { 37, 0.56f }, { 38, 73.0f }, { 39, -0.3f }, { 40, 1.5f }, { 41, 1.0555555f },
@@ -19,7 +23,7 @@ constexpr Setting prepareSettings[] {
 };
 
 constexpr Setting refreshSettings[] {
-    { 1, 0.5f }, { 15, 1.0f }, { 16, 0.5f }, { 21, 0.85f }, { 22, 0.78f }, { 23, 3.38f }, { 24, 0.75f },
+    { 1, 0.5f }, { 11, 1.25f }, { 15, 1.0f }, { 16, 0.5f }, { 21, highestLoopGain }, { 22, 0.78f }, { 23, 3.38f }, { 24, 0.75f },
     { 25, 5.96f }, { 26, 0.7f }, { 27, 8.25f }, { 28, 0.56f }, { 29, 57.0f }, { 30, 57.0f }, { 31, 24.4f },
     { 34, 37.57f }, { 35, -0.68f }, { 36, 30.0f }, { 37, 0.62f }, { 38, 73.0f }, { 39, -0.3f },
     { 40, 1.5f }, { 41, 1.0555555f }, { 42, 0.6666666f }, { 43, 2.25f }, { 44, 0.45f }, { 49, 1.88f },
@@ -63,7 +67,7 @@ ReverbCoreParams FloodVoicing::makeBlockParams (const ReverbCoreParams& voicing,
     if (c < 0.1f)
         block[17] = (voicing[17] - 0.005f) * s + 0.005f;
 
-    block[21] = std::min (0.85f, (voicing[21] - 0.015f) * s + 0.015f);
+    block[21] = std::min (highestLoopGain, (voicing[21] - 0.015f) * s + 0.015f);
     block[72] = std::pow (s, 1.7f) * voicing[72];
     block[73] = std::pow (s, 1.85f) * voicing[73];
     block[74] = (voicing[74] - 0.2f) * s + 0.2f;
@@ -71,6 +75,13 @@ ReverbCoreParams FloodVoicing::makeBlockParams (const ReverbCoreParams& voicing,
     const auto tankBDampingFloor = std::max (voicing[75], 0.42f);
     block[75] = (voicing[75] - tankBDampingFloor) * s + tankBDampingFloor;
     return block;
+}
+
+float FloodVoicing::tailSeconds (float decay, float shimmer, float predelayMs) noexcept
+{
+    const auto decaySeconds = mapProportionLogCentred (std::clamp (decay, 0.0f, 1.0f), 0.1f, 3.0f, 10.0f);
+    const auto bloomSeconds = std::clamp (shimmer, 0.0f, 1.0f) * 3.5f;
+    return 0.2f + std::clamp (predelayMs * 0.001f, 0.0f, 0.25f) + std::max (1.2f * decaySeconds, bloomSeconds);
 }
 
 FloodVoicing::ToneCorners FloodVoicing::toneCorners (float highPassHz, float lowPassHz, float decayAmount) noexcept

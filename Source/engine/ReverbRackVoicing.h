@@ -22,6 +22,11 @@ namespace FloodVoicing
         the shortest time shrink toward a near-dry setting. */
     ReverbCoreParams makeBlockParams (const ReverbCoreParams& voicing, float decayAmount) noexcept;
 
+    /** How long the reverb rings after its input stops, until 60 dB down: the predelay, then
+        the decay's reverb time with room for the low band, which rings a little longer, or the
+        bloom reverb's own ring of up to 3.5 s when that is longer. */
+    float tailSeconds (float decay, float shimmer, float predelayMs) noexcept;
+
     struct ToneCorners
     {
         float highPassHz;

@@ -1,6 +1,6 @@
 #include "processor/GravlokAudioProcessor.h"
 
-#include "engine/ProportionMapping.h"
+#include "engine/ReverbRackVoicing.h"
 #include "engine/TunerEngine.h"
 #include "processor/ParameterLayout.h"
 
@@ -135,14 +135,9 @@ double GravlokAudioProcessor::getTailLengthSeconds() const
 
     if (plainValue (parameters, "reverbRackOn") > 0.5f)
     {
-        const auto decay = juce::jlimit (0.0f, 1.0f, plainValue (parameters, "reverbRackDecay"));
-        const auto decaySeconds = AmpCore::mapProportionLogCentred (decay, 0.1f, 3.0f, 10.0f);
-        const auto h = juce::jlimit (0.0f, 1.0f, (decay - 0.35f) / 0.65f);
-        const auto reverbTail = juce::jlimit (0.0f, 1.0f, plainValue (parameters, "reverbRackShimmer")) * 0.9f
-                                + 0.2f
-                                + juce::jlimit (0.0f, 0.25f, plainValue (parameters, "reverbRackPredelay") * 0.001f)
-                                + decaySeconds
-                                + juce::jlimit (0.0f, 6.0f, h * h * (3.0f - 2.0f * h) * 0.3465f * 0.45f * 4.5f);
+        const auto reverbTail = AmpCore::FloodVoicing::tailSeconds (plainValue (parameters, "reverbRackDecay"),
+                                                                   plainValue (parameters, "reverbRackShimmer"),
+                                                                   plainValue (parameters, "reverbRackPredelay"));
         tail = std::max (tail, reverbTail);
     }
 

@@ -99,7 +99,7 @@ TEST (ReverbDecayMapping, ReverbTimeFollowsTheLogCentredCurve)
     {
         ReverbCoreParams p;
         p[0] = decay;
-        EXPECT_NEAR (AmpCore::mapReverbDecay (p, 48000.0).reverbTimeSeconds, seconds, 0.002f) << decay;
+        EXPECT_NEAR (AmpCore::mapReverbDecay (p).reverbTimeSeconds, seconds, 0.002f) << decay;
     }
 }
 
@@ -108,12 +108,12 @@ TEST (ReverbDecayMapping, LoopGainsRiseWithDecayAndStayUnderTheirCeilings)
     ReverbCoreParams p;
     p[0] = 0.0f;
     p[21] = 0.968f;
-    auto previous = AmpCore::mapReverbDecay (p, 48000.0);
+    auto previous = AmpCore::mapReverbDecay (p);
 
     for (int i = 1; i <= 20; ++i)
     {
         p[0] = (float) i / 20.0f;
-        const auto m = AmpCore::mapReverbDecay (p, 48000.0);
+        const auto m = AmpCore::mapReverbDecay (p);
         EXPECT_GE (m.gainHigh, previous.gainHigh);
         EXPECT_GE (m.gainLow, previous.gainLow);
         EXPECT_GE (m.bloomShape, previous.bloomShape);
@@ -122,7 +122,7 @@ TEST (ReverbDecayMapping, LoopGainsRiseWithDecayAndStayUnderTheirCeilings)
         previous = m;
     }
 
-    EXPECT_NEAR (AmpCore::mapReverbDecay (p, 48000.0).bloomShape, 1.0f, 1.0e-5f);
+    EXPECT_NEAR (AmpCore::mapReverbDecay (p).bloomShape, 1.0f, 1.0e-5f);
 }
 
 TEST (ReverbDecayMapping, DampingLowersTheCeilingAndTheDampingCoefficient)

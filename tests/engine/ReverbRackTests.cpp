@@ -353,27 +353,64 @@ TEST (ReverbRack, SilenceReachesExactZero)
                                                               << (double) lastNonZero / rate << " s";
 }
 
-TEST (ReverbRack, LongestTailIsDown60DecibelsByTheReportedTailLength)
+class ReverbRackTail : public ::testing::TestWithParam<float> {};
+
+TEST_P (ReverbRackTail, IsDown60DecibelsByTheReportedTailLength)
 {
     constexpr double rate = 44100.0;
-    constexpr float decay = 1.0f, shimmer = 1.0f, predelayMs = 200.0f;
+    constexpr float shimmer = 1.0f, predelayMs = 200.0f;
+    const auto decay = GetParam();
     RackUnderTest r (reverbSettings (decay, predelayMs, 1.0f, shimmer), rate);
     r.switchOn();
     r.render (silence ((int) samples (0.25, rate)));
     r.render (noise ((int) samples (0.5, rate), 0.7f, 22));
 
-    const auto h = std::clamp ((decay - 0.35f) / 0.65f, 0.0f, 1.0f);
-    const auto tailSeconds = shimmer * 0.9f + 0.2f + predelayMs * 0.001f
-                           + AmpCore::mapProportionLogCentred (decay, 0.1f, 3.0f, 10.0f)
-                           + std::clamp (h * h * (3.0f - 2.0f * h) * 0.3465f * 0.45f * 4.5f, 0.0f, 6.0f);
-
+    const auto tailSeconds = AmpCore::FloodVoicing::tailSeconds (decay, shimmer, predelayMs);
     const auto out = r.render (silence ((int) samples (tailSeconds + 0.5, rate)));
     const auto atStop = peak (out, 0, samples (0.5, rate));
     const auto atEnd = peak (out, samples (tailSeconds, rate), out.size());
 
     ASSERT_GT (atStop, 0.1f);
-    EXPECT_LT (atEnd, atStop * 1.0e-3f);
-    EXPECT_LT (atEnd, peak (out, samples (tailSeconds - 1.0, rate), samples (tailSeconds - 0.5, rate)));
+    EXPECT_LT (atEnd, atStop * 1.0e-3f) << "decay " << decay;
+    EXPECT_GT (atEnd, atStop * 1.0e-5f) << "decay " << decay << ": the reported tail is far longer than the ring";
+}
+
+INSTANTIATE_TEST_SUITE_P (Decays, ReverbRackTail, ::testing::Values (0.1f, 0.5f, 1.0f));
+
+//==============================================================================
+/** Broadband T30 of the rack at mix 100 % after a short noise burst, settled first. */
+double measuredReverbTime (float decay, double rate = testRate)
+{
+    const auto expected = AmpCore::mapProportionLogCentred (decay, 0.1f, 3.0f, 10.0f);
+    RackUnderTest r (reverbSettings (decay, 0.0f, 1.0f, 0.0f), rate);
+    r.switchOn();
+    r.render (silence ((int) samples (0.2, rate)));
+    r.render (noise ((int) samples (0.1, rate), 0.5f, 31));
+    const auto tail = r.render (silence ((int) samples (1.6 * expected + 1.0, rate)));
+    return reverbTimeT30 (tail, 0, rate);
+}
+
+class ReverbRackDecay : public ::testing::TestWithParam<float> {};
+
+TEST_P (ReverbRackDecay, ReverbTimeFollowsTheDecayText)
+{
+    const auto decay = GetParam();
+    const auto expected = AmpCore::mapProportionLogCentred (decay, 0.1f, 3.0f, 10.0f);
+    const auto measured = measuredReverbTime (decay);
+
+    EXPECT_NEAR (measured, expected, 0.25 * expected) << "decay " << decay << ": " << measured << " s, text says " << expected << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, ReverbRackDecay, ::testing::Values (0.1f, 0.25f, 0.5f, 0.75f, 1.0f));
+
+TEST (ReverbRack, DecayZeroIsTheShortestTail)
+{
+    const auto shortest = measuredReverbTime (0.0f);
+
+    // The allpasses and taps alone: about 0.35 s, well short of the 0.54 s at decay 0.1.
+    EXPECT_GT (shortest, 0.2);
+    EXPECT_LT (shortest, 0.4);
+    EXPECT_LT (shortest, measuredReverbTime (0.1f));
 }
 
 //==============================================================================
@@ -483,7 +520,7 @@ TEST (FloodVoicing, ShortDecaysShrinkTheLoopsAndTankB)
     EXPECT_EQ (full[0], 0.5f);
     EXPECT_EQ (full[4], 0.0f);
     EXPECT_EQ (full[17], 0.1f);
-    EXPECT_FLOAT_EQ (full[21], 0.85f);
+    EXPECT_FLOAT_EQ (full[21], 0.95f);
     EXPECT_FLOAT_EQ (full[72], 0.45f);
     EXPECT_FLOAT_EQ (full[73], 0.77f);
     EXPECT_FLOAT_EQ (full[74], 4.5f);
@@ -500,7 +537,7 @@ TEST (FloodVoicing, ShortDecaysShrinkTheLoopsAndTankB)
     const auto half = AmpCore::FloodVoicing::makeBlockParams (voicing, 0.05f);
     const auto s = std::pow (0.5f, 2.6f);
     EXPECT_NEAR (half[72], std::pow (s, 1.7f) * 0.45f, 1.0e-6f);
-    EXPECT_NEAR (half[21], (0.85f - 0.015f) * s + 0.015f, 1.0e-6f);
+    EXPECT_NEAR (half[21], (0.95f - 0.015f) * s + 0.015f, 1.0e-6f);
 }
 
 } // namespace

@@ -73,6 +73,47 @@ inline float rms (const std::vector<float>& x, size_t start, size_t end)
     return end > start ? (float) std::sqrt (sum / (double) (end - start)) : 0.0f;
 }
 
+/** Broadband reverb time from the tail that starts at start: the Schroeder backward integral
+    of both channels' energy, a least-squares line through its -5 to -35 dB stretch, extended
+    to -60 dB (T30). 0 when the tail never falls 35 dB. */
+inline double reverbTimeT30 (const Stereo& s, size_t start, double rate)
+{
+    std::vector<double> remaining (s.size() - std::min (start, s.size()) + 1, 0.0);
+
+    for (auto k = s.size(); k-- > start;)
+        remaining[k - start] = remaining[k - start + 1] + (double) s.left[k] * s.left[k] + (double) s.right[k] * s.right[k];
+
+    if (remaining.empty() || remaining[0] <= 0.0)
+        return 0.0;
+
+    double n = 0.0, sumT = 0.0, sumL = 0.0, sumTT = 0.0, sumTL = 0.0;
+    auto reached = false;
+
+    for (size_t k = 0; k + 1 < remaining.size(); ++k)
+    {
+        const auto level = 10.0 * std::log10 (std::max (remaining[k], 1.0e-300) / remaining[0]);
+
+        if (level < -35.0)
+        {
+            reached = true;
+            break;
+        }
+
+        if (level <= -5.0)
+        {
+            const auto t = (double) k / rate;
+            n += 1.0;
+            sumT += t;
+            sumL += level;
+            sumTT += t * t;
+            sumTL += t * level;
+        }
+    }
+
+    const auto slope = (n * sumTL - sumT * sumL) / (n * sumTT - sumT * sumT);
+    return reached && slope < 0.0 ? -60.0 / slope : 0.0;
+}
+
 inline bool allFinite (const Stereo& s)
 {
     const auto finite = [] (float x) { return std::isfinite (x); };

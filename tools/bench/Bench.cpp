@@ -1,4 +1,5 @@
 #include "ProcessorSetup.h"
+#include "engine/ReverbRack.h"
 #include "engine/TunerAnalyser.h"
 #include "engine/TunerEngine.h"
 #include "processor/TunerFifo.h"
@@ -244,6 +245,58 @@ void cabinetArguments (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (cabinetsOneSecond)->Apply (cabinetArguments)->Unit (benchmark::kMillisecond);
+
+// The FLOOD reverb rack alone, driven the way the rack engine drives it: on, settled, fed noise.
+namespace
+{
+// Arguments: decay (percent), shimmer (percent). 48 kHz, block 128.
+void reverbRackOneSecond (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 128;
+    const juce::dsp::ProcessSpec processSpec { rate, (juce::uint32) blockSize, 2 };
+
+    AmpCore::EngineSettings settings;
+    settings.reverbOn = true;
+    settings.reverbDecay = (float) state.range (0) * 0.01f;
+    settings.reverbShimmer = (float) state.range (1) * 0.01f;
+
+    AmpCore::ReverbRack rack;
+    rack.prepare (processSpec);
+    rack.setShimmer (settings.reverbShimmer);
+    rack.setParameters (settings);
+    rack.setMix (settings.reverbMix);
+    rack.switchOn (rate, settings.reverbPredelayMs);
+    rack.setOn (true);
+
+    const auto blocksPerSecond = (int) std::ceil (rate / blockSize);
+    const auto source = noiseSource (blocksPerSecond * blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    const auto processSecond = [&]
+    {
+        for (int b = 0; b < blocksPerSecond; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, source, ch, b * blockSize, blockSize);
+
+            juce::dsp::AudioBlock<float> block (buffer);
+            rack.process (juce::dsp::ProcessContextReplacing<float> (block), processSpec);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+    };
+
+    processSecond();
+
+    for (auto _ : state)
+        processSecond();
+
+    state.SetLabel ("FLOOD reverb alone 48.0k block 128 decay " + std::to_string (state.range (0))
+                    + "% shimmer " + std::to_string (state.range (1)) + "%");
+}
+} // namespace
+
+BENCHMARK (reverbRackOneSecond)->Args ({ 50, 0 })->Args ({ 100, 50 })->Unit (benchmark::kMillisecond);
 
 // The tuner thread's work, apart from the audio path.
 namespace
