@@ -1,7 +1,10 @@
 #include "CabConvolver.h"
 #include "processor/FactoryCabs.h"
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <numeric>
 
 namespace AmpCore
 {
@@ -60,6 +63,45 @@ namespace
 
         sampleRate = reader->sampleRate;
         return buffer;
+    }
+
+    // The framework trims a response, resamples it to the processing rate and then scales it to
+    // a fixed energy, which adds 3 dB per doubling of the rate. This trims and scales it the
+    // same way at its own rate; loaded without the framework's normalisation, it is then only
+    // resampled and multiplied by the rate ratio, which keeps its level at every rate (and
+    // gives the same samples as before at the file's own rate).
+    juce::AudioBuffer<float> trimmedAndNormalised (const float* samples, int numSamples)
+    {
+        const auto threshold = juce::Decibels::decibelsToGain (-80.0f);
+        const auto audible = [threshold] (float x) { return std::abs (x) >= threshold; };
+        const auto first = (int) std::distance (samples, std::find_if (samples, samples + numSamples, audible));
+
+        juce::AudioBuffer<float> result (1, 1);
+        result.clear();
+
+        if (first == numSamples)
+            return result;
+
+        const auto fromEnd = (int) std::distance (std::make_reverse_iterator (samples + numSamples),
+                                                  std::find_if (std::make_reverse_iterator (samples + numSamples),
+                                                                std::make_reverse_iterator (samples), audible));
+        result.setSize (1, std::max (1, numSamples - (first + fromEnd)));
+        result.copyFrom (0, 0, samples + first, result.getNumSamples());
+
+        // Summed in single precision and in order, as the framework does.
+        auto* out = result.getWritePointer (0);
+        const auto energy = std::accumulate (out, out + result.getNumSamples(), 0.0f, [] (float sum, float x) { return sum + x * x; });
+
+        if (energy >= 1.0e-8f)
+            juce::FloatVectorOperations::multiply (out, 0.125f / std::sqrt (energy), result.getNumSamples());
+
+        return result;
+    }
+
+    void loadNormalised (juce::dsp::Convolution& engine, const float* samples, int numSamples, double sampleRate)
+    {
+        engine.loadImpulseResponse (trimmedAndNormalised (samples, numSamples), sampleRate, juce::dsp::Convolution::Stereo::no,
+                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     }
 }
 
@@ -325,8 +367,7 @@ std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildFactoryEngine (in
 
     if (response.getNumSamples() > 0)
     {
-        holder->engine->loadImpulseResponse (std::move (response), fileRate, juce::dsp::Convolution::Stereo::no,
-                                             juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+        loadNormalised (*holder->engine, response.getReadPointer (0), response.getNumSamples(), fileRate);
     }
     else
     {
@@ -354,10 +395,7 @@ std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildUserEngine (const
     holder->userGeneration = selection.userGeneration;
     holder->listVersion = selection.listVersion;
 
-    juce::AudioBuffer<float> response (1, ir.samples.getNumSamples());
-    response.copyFrom (0, 0, ir.samples, 0, 0, ir.samples.getNumSamples());
-    holder->engine->loadImpulseResponse (std::move (response), ir.sampleRate, juce::dsp::Convolution::Stereo::no,
-                                         juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+    loadNormalised (*holder->engine, ir.samples.getReadPointer (0), ir.samples.getNumSamples(), ir.sampleRate);
     finishEngine (*holder->engine);
     return holder;
 }

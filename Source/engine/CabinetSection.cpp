@@ -22,6 +22,12 @@ namespace
         return ! cabBypass && cabOn ? 1.0f : 0.0f;
     }
 
+    // The designs' single-precision coefficients, unchanged, for a filter with double-precision state.
+    std::array<double, 6> inDoublePrecision (const std::array<float, 6>& c) noexcept
+    {
+        return { c[0], c[1], c[2], c[3], c[4], c[5] };
+    }
+
     float levelGain (float db) noexcept
     {
         return db <= -100.0f ? 0.0f : juce::Decibels::decibelsToGain (db, -1000.0f);
@@ -104,7 +110,7 @@ void CabinetSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
 
     for (auto* filter : { &lowPeak, &highPass, &lowPass })
     {
-        filter->coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        filter->coefficients = new juce::dsp::IIR::Coefficients<double> (1.0, 0.0, 0.0, 1.0, 0.0, 0.0);
         filter->prepare (monoSpec);
     }
 
@@ -142,10 +148,10 @@ void CabinetSection::reset() noexcept
 void CabinetSection::designFixedFilters() noexcept
 {
     designedRate = sampleRate;
-    *lowPeak.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-        sampleRate, (float) limitCornerToRate (80.0, sampleRate), 0.7f, juce::Decibels::decibelsToGain (1.5f));
-    *highPass.coefficients = makeBilinearHighPass (sampleRate, limitCornerToRate (25.0, sampleRate), inverseQ0707);
-    *lowPass.coefficients = makeBilinearLowPass (sampleRate, limitCornerToRate (17000.0, sampleRate), inverseQ0707);
+    *lowPeak.coefficients = inDoublePrecision (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+        sampleRate, (float) limitCornerToRate (80.0, sampleRate), 0.7f, juce::Decibels::decibelsToGain (1.5f)));
+    *highPass.coefficients = inDoublePrecision (makeBilinearHighPass (sampleRate, limitCornerToRate (25.0, sampleRate), inverseQ0707));
+    *lowPass.coefficients = inDoublePrecision (makeBilinearLowPass (sampleRate, limitCornerToRate (17000.0, sampleRate), inverseQ0707));
 }
 
 void CabinetSection::updateFromSettings (const EngineSettings& s, double newSampleRate) noexcept
@@ -211,9 +217,7 @@ void CabinetSection::process (float* samples, int numSamples, const EngineSettin
     mixCabinets (samples, numSamples);
     sanitiseBlock (samples, numSamples, mixLimit);
 
-    processFilter (lowPeak, samples, numSamples);
-    processFilter (highPass, samples, numSamples);
-    processFilter (lowPass, samples, numSamples);
+    processFixedFilters (samples, numSamples);
 
     roomMix.setTargetValue (juce::jlimit (0.0f, 1.0f, s.roomLevel));
     processRoom (samples, numSamples);
@@ -276,6 +280,15 @@ void CabinetSection::mixCabinets (float* samples, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
         samples[i] = weights.apply (samples[i], c1[i], c2[i]);
+}
+
+void CabinetSection::processFixedFilters (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = (float) lowPass.processSample (highPass.processSample (lowPeak.processSample ((double) samples[i])));
+
+    for (auto* filter : { &lowPeak, &highPass, &lowPass })
+        filter->snapToZero();
 }
 
 void CabinetSection::processRoom (float* samples, int numSamples) noexcept

@@ -71,11 +71,14 @@ private:
     void processCab (CabPath& cab, juce::SmoothedValue<float>& on, const float* input, int numSamples) noexcept;
     void mixCabinets (float* samples, int numSamples) noexcept;
     void processRoom (float* samples, int numSamples) noexcept;
+    void processFixedFilters (float* samples, int numSamples) noexcept;
 
     CabPath cab1, cab2;
     juce::SmoothedValue<float> bypassMix, cab1On, cab2On, blend;
     bool switchesSeeded = false;
-    juce::dsp::IIR::Filter<float> lowPeak, highPass, lowPass;
+    // Double-precision state: at a 25 Hz corner a single-precision one adds low-frequency
+    // rounding noise only about 70 dB below the signal.
+    juce::dsp::IIR::Filter<double> lowPeak, highPass, lowPass;
     juce::Reverb room;
     juce::AudioBuffer<float> roomBuffer;
     juce::SmoothedValue<float> roomMix;

@@ -535,3 +535,141 @@ TEST (CabConvolverStress, SwapsUnderLoadAreCleanAndAllocationFree)
 }
 
 } // namespace
+
+//==============================================================================
+// A response keeps its level at every processing rate (within the resampler's own colour), and
+// at its own rate plays as the framework's own normalisation would.
+namespace
+{
+struct DecodedCab
+{
+    juce::AudioBuffer<float> samples;
+    double rate = 0.0;
+};
+
+DecodedCab decodeFactoryCab (int index)
+{
+    const auto& cab = getFactoryCabs()[(size_t) index - 1];
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::MemoryInputStream (cab.data, cab.size, false), true));
+    DecodedCab decoded;
+    decoded.samples.setSize (1, (int) reader->lengthInSamples);
+    reader->read (&decoded.samples, 0, decoded.samples.getNumSamples(), 0, true, false);
+    decoded.rate = reader->sampleRate;
+    return decoded;
+}
+
+/** Tones from 100 Hz to 4 kHz: the same spectrum at every rate. */
+std::vector<float> bandLimitedInput (double rate)
+{
+    std::vector<float> input ((size_t) std::lround (rate * 0.5));
+
+    for (size_t i = 0; i < input.size(); ++i)
+        for (double hz : { 100.0, 220.0, 470.0, 1000.0, 2150.0, 4000.0 })
+            input[i] += (float) (0.1 * std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / rate + hz));
+
+    return input;
+}
+
+/** RMS in dB of the second half of the convolver's output, after the fade-in and the response. */
+double outputLevelDb (CabConvolver& convolver, std::vector<float> signal, int block)
+{
+    for (size_t done = 0; done < signal.size(); done += (size_t) block)
+        convolver.process (signal.data() + done, (int) std::min ((size_t) block, signal.size() - done));
+
+    double energy = 0.0;
+
+    for (size_t i = signal.size() / 2; i < signal.size(); ++i)
+        energy += (double) signal[i] * signal[i];
+
+    return 10.0 * std::log10 (energy / (double) (signal.size() - signal.size() / 2));
+}
+
+/** The factory cabinets recorded at 44.1 kHz and at 48 kHz, and one of each as a user response. */
+std::vector<int> cabsOfEachRate()
+{
+    std::vector<int> found;
+    std::vector<double> rates;
+
+    for (int index = 1; index <= (int) getFactoryCabs().size(); ++index)
+    {
+        const auto rate = decodeFactoryCab (index).rate;
+
+        if (std::find (rates.begin(), rates.end(), rate) == rates.end())
+        {
+            rates.push_back (rate);
+            found.push_back (index);
+        }
+    }
+
+    return found;
+}
+} // namespace
+
+TEST (CabConvolverLevel, EveryResponseKeepsItsLevelAtEveryRate)
+{
+    const auto indices = cabsOfEachRate();
+    ASSERT_GE (indices.size(), 2u);
+
+    for (const auto index : indices)
+    {
+        const auto cab = decodeFactoryCab (index);
+        AmpCore::UserIRBank::ListSlot slot;
+        cabtest::publish (slot, { std::vector<float> (cab.samples.getReadPointer (0), cab.samples.getReadPointer (0) + cab.samples.getNumSamples()) },
+                          cab.rate);
+
+        for (const auto user : { false, true })
+        {
+            SCOPED_TRACE ("cabinet " + juce::String (index) + (user ? " as a user response" : ""));
+            std::vector<double> levels;
+
+            for (const auto rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+            {
+                CabConvolver convolver;
+                convolver.setUserIRList (&slot);
+                convolver.prepare (monoSpec (rate, 128));
+                convolver.setUserIR (user ? 1 : 0);
+                convolver.loadInitial (index);
+                levels.push_back (outputLevelDb (convolver, bandLimitedInput (rate), 128));
+            }
+
+            const auto [low, high] = std::minmax_element (levels.begin(), levels.end());
+            EXPECT_LT (*high - *low, 0.2) << "from " << *low << " to " << *high << " dB";
+        }
+    }
+}
+
+TEST (CabConvolverLevel, AtItsOwnRateAResponsePlaysAsTheFrameworkNormalisesIt)
+{
+    for (const auto index : cabsOfEachRate())
+    {
+        const auto cab = decodeFactoryCab (index);
+        SCOPED_TRACE ("cabinet " + juce::String (index) + " at " + juce::String (cab.rate));
+        const auto input = bandLimitedInput (cab.rate);
+
+        CabConvolver convolver;
+        convolver.prepare (monoSpec (cab.rate, 128));
+        convolver.loadInitial (index);
+        auto ours = input;
+
+        for (size_t done = 0; done < ours.size(); done += 128)
+            convolver.process (ours.data() + done, (int) std::min ((size_t) 128, ours.size() - done));
+
+        juce::dsp::Convolution framework;
+        framework.loadImpulseResponse (juce::AudioBuffer<float> (cab.samples), cab.rate, juce::dsp::Convolution::Stereo::no,
+                                       juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+        framework.prepare (monoSpec (cab.rate, 128));
+        auto theirs = input;
+
+        for (size_t done = 0; done < theirs.size(); done += 128)
+        {
+            auto* chunk = theirs.data() + done;
+            juce::dsp::AudioBlock<float> block (&chunk, 1, std::min ((size_t) 128, theirs.size() - done));
+            framework.process (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+
+        // After the fade-in: the same samples but for rounding in the transforms.
+        for (size_t i = (size_t) cab.rate / 10; i < input.size(); ++i)
+            ASSERT_NEAR (ours[i], theirs[i], 1.0e-5f) << "sample " << i;
+    }
+}
