@@ -6,7 +6,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.cpp
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
-    tests/support/WindowManagerAtoms.cpp
+    tests/support/VirtualXServer.cpp
 
     # editor
     tests/editor/AnimationRegistriesTests.cpp
@@ -92,10 +92,17 @@ set(GRAVLOK_TEST_SOURCES
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
 gravlok_use_shared_code(GravlokTests)
 target_include_directories(GravlokTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-# The tests open real windows on a bare virtual X server (see tests/support/WindowManagerAtoms.cpp).
+# The tests open real windows on a bare virtual X server (see tests/support/VirtualXServer.cpp).
 pkg_check_modules(GRAVLOK_TEST_X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_X11)
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
+# Suites that open real windows share one X server, and keyboard focus there is global: they take
+# a lock so they run one at a time while everything else runs in parallel.
+set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")
+gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    TEST_FILTER "${GRAVLOK_WINDOW_SUITES}"
+    PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1" RESOURCE_LOCK x11-focus)
 include(cmake/Vst3LoadTests.cmake)
