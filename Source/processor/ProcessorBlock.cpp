@@ -34,6 +34,10 @@ void GravlokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto numSamples = buffer.getNumSamples();
     const auto pieceLength = maxBlockSize;
 
+    // Hosts may send empty blocks; there is nothing to process and no flag to take.
+    if (numSamples <= 0)
+        return;
+
     if (pieceLength <= 0 || numSamples <= pieceLength)
     {
         processChunk (buffer, numSamples);
