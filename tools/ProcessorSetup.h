@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/GravlokAudioProcessor.h"
+#include "processor/PresetFolder.h"
 
 #include <map>
 
@@ -36,6 +37,29 @@ inline bool setLayout (juce::AudioProcessor& processor, int inputChannels)
     layout.inputBuses.add (inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     return processor.setBusesLayout (layout);
+}
+
+/** Loads a preset file the way the plug-in does: its own document parser, then the state
+    restore (repair, user impulse responses, engine refresh). */
+inline bool applyPresetFile (GravlokAudioProcessor& processor, const juce::File& file)
+{
+    constexpr juce::int64 maxPresetBytes = 16 * 1024 * 1024;
+    juce::MemoryBlock bytes;
+    juce::ValueTree preset;
+
+    if (! readRegularFile (file, bytes, maxPresetBytes)
+        || ! processor.parsePresetDocument (bytes.getData(), bytes.getSize(), preset))
+        return false;
+
+    const auto xml = preset.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    return true;
 }
 
 } // namespace gravlok::tools

@@ -1,5 +1,6 @@
 #include "processor/GravlokAudioProcessor.h"
 
+#include "editor/GravlokAudioProcessorEditor.h"
 #include "engine/ProportionMapping.h"
 #include "engine/TunerEngine.h"
 #include "processor/ParameterLayout.h"
@@ -152,7 +153,7 @@ bool GravlokAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 juce::AudioProcessorEditor* GravlokAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GravlokAudioProcessorEditor (*this);
 }
 
 //==============================================================================

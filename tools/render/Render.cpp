@@ -1,5 +1,4 @@
 #include "ProcessorSetup.h"
-#include "processor/PresetFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -66,29 +65,6 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
     return true;
 }
 
-/** Loads a preset file the way the plug-in does: its own document parser, then the state
-    restore (repair, user impulse responses, engine refresh). */
-bool applyPresetFile (GravlokAudioProcessor& processor, const juce::File& file)
-{
-    constexpr juce::int64 maxPresetBytes = 16 * 1024 * 1024;
-    juce::MemoryBlock bytes;
-    juce::ValueTree preset;
-
-    if (! readRegularFile (file, bytes, maxPresetBytes)
-        || ! processor.parsePresetDocument (bytes.getData(), bytes.getSize(), preset))
-        return false;
-
-    const auto xml = preset.createXml();
-
-    if (xml == nullptr)
-        return false;
-
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (*xml, state);
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    return true;
-}
-
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& in, double fromRate, double toRate)
 {
     if (fromRate == toRate)
@@ -137,7 +113,7 @@ int main (int argc, char** argv)
     GravlokAudioProcessor processor;
     gravlok::tools::setLayout (processor, inputChannels);
 
-    if (options.preset != juce::File() && ! applyPresetFile (processor, options.preset))
+    if (options.preset != juce::File() && ! gravlok::tools::applyPresetFile (processor, options.preset))
         return usage ("cannot read preset " + options.preset.getFullPathName());
 
     for (const auto& [id, value] : options.sets)
