@@ -71,6 +71,16 @@ set(GRAVLOK_TEST_SOURCES
 
     # presets
     tests/presets/ShippedPresetsTests.cpp
+
+    # editor window
+    tests/editor/EditorDialogTests.cpp
+    tests/editor/EditorLayoutTests.cpp
+    tests/editor/EditorTestSupport.h
+    tests/editor/EditorTunerTests.cpp
+    tests/editor/EditorWindowTests.cpp
+
+    # views
+    tests/views/TabViewTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})

@@ -36,7 +36,8 @@ void TabButton::mouseUp (const juce::MouseEvent&) {}
 
 void TabButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    // Ctrl counts as a secondary click on every platform, not only where the framework says so.
+    if (e.mods.isRightButtonDown() || e.mods.isCtrlDown())
     {
         if (onSecondaryClick)
             onSecondaryClick();

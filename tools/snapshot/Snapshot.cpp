@@ -134,8 +134,6 @@ int main (int argc, char** argv)
         editor->toggleTuner();
         write ("tuner.png");
         editor->toggleTuner();
-
-        processor.editorBeingDeleted (editor.get());
     }
 
     processor.releaseResources();
