@@ -91,3 +91,12 @@ target_link_libraries(GravlokTests PRIVATE GTest::gtest)
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")
 include(cmake/Vst3LoadTests.cmake)
+
+# The standalone program driven from outside under the suite's X server (xdotool, ImageMagick);
+# the snapshot tool draws its references. Serial: it moves the one shared pointer.
+if(GRAVLOK_BUILD_TOOLS)
+    add_test(NAME EditorStandaloneEndToEnd
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/editor/StandaloneEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_snapshot> ${CMAKE_BINARY_DIR}/end-to-end)
+    set_tests_properties(EditorStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+endif()
