@@ -249,22 +249,32 @@ void GravlokAudioProcessorEditor::rebuildBackgroundCache()
         return;
     }
 
-    if (backgroundCache.isValid() && backgroundCache.getWidth() == w && backgroundCache.getHeight() == h)
+    // Cached at the display's pixel density, so a 2x screen gets a sharp background too.
+    const auto pixelW = juce::roundToInt ((float) w * backgroundCacheScale);
+    const auto pixelH = juce::roundToInt ((float) h * backgroundCacheScale);
+
+    if (backgroundCache.isValid() && backgroundCache.getWidth() == pixelW && backgroundCache.getHeight() == pixelH)
         return;
 
-    juce::Image cache (juce::Image::ARGB, w, h, true);
+    juce::Image cache (juce::Image::ARGB, pixelW, pixelH, true);
     {
         juce::Graphics g (cache);
         g.fillAll (juce::Colours::black);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         const auto source = EditorLayout::coverSourceArea (backgroundImage.getWidth(), backgroundImage.getHeight(), w, h);
-        g.drawImage (backgroundImage, 0, 0, w, h, source.getX(), source.getY(), source.getWidth(), source.getHeight());
+        g.drawImage (backgroundImage, 0, 0, pixelW, pixelH, source.getX(), source.getY(), source.getWidth(), source.getHeight());
     }
     backgroundCache = cache;
 }
 
 void GravlokAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    if (const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor(); scale != backgroundCacheScale)
+    {
+        backgroundCacheScale = scale;
+        rebuildBackgroundCache();
+    }
+
     if (backgroundCache.isValid())
         g.drawImage (backgroundCache, getLocalBounds().toFloat());
     else

@@ -105,6 +105,7 @@ private:
     GravlokAudioProcessor& processor;
     juce::Image backgroundImage;
     juce::Image backgroundCache;
+    float backgroundCacheScale = 1.0f;   // pixels per editor unit of the cache
     juce::Image tunerIcon;
     juce::TextButton tunerButton { "TUNER" };
     std::unique_ptr<TunerComponent> tunerView;

@@ -225,6 +225,24 @@ TEST (EditorWindow, ChannelShortcutTogglesInsideAGestureAndOffSwitchPassesKeysOn
     EXPECT_NE (Access::tunerView (e), nullptr);
 }
 
+TEST (EditorWindow, BackgroundCacheIsRebuiltOnlyForANewSizeOrDensity)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const auto* pixels = Access::backgroundCache (e).getPixelData();
+
+    e.setSize (992, 720);
+    e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_EQ (Access::backgroundCache (e).getPixelData(), pixels);
+
+    e.createComponentSnapshot (e.getLocalBounds(), true, 2.0f);
+    EXPECT_EQ (Access::backgroundCache (e).getBounds(), Rect (0, 0, 1984, 1440));
+
+    e.setSize (500, 400);
+    e.createComponentSnapshot (e.getLocalBounds());
+    EXPECT_EQ (Access::backgroundCache (e).getBounds(), Rect (0, 0, 500, 400));
+}
+
 TEST (EditorWindow, PaintsTheMetersAndTheActiveTabDot)
 {
     EditorRig rig;
