@@ -204,6 +204,9 @@ void GravlokAudioProcessorEditor::timerCallback()
         && presetProvider->getPresetRoot().getChildFile ("Factory").getChildFile ("Default.orv").existsAsFile())
     {
         presetController->refresh();
+        // The rescan resets the bar's key and mark; push the processor's again even though the
+        // editor's last pushed values did not change.
+        shownPresetKey.clear();
         refreshPresetLabel();
         factoryRefreshPending = false;
     }

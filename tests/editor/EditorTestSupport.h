@@ -3,6 +3,7 @@
 #include "editor/Amp7170DevPanel.h"
 #include "editor/GravlokAudioProcessorEditor.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "presets/PresetController.h"
 #include "processor/ProcessorTestSupport.h"
 #include "views/AmpView.h"
 #include "views/CabView.h"
@@ -27,6 +28,8 @@ struct GravlokEditorTestAccess
     static juce::TextButton& tunerButton (Editor& e)    { return e.tunerButton; }
     static TabButton& tab (Editor& e, int index)        { return *e.tabButtons[(size_t) index]; }
     static juce::Component* presetBar (Editor& e)       { return e.presetBar(); }
+    static orvane::presets::Controller& presetController (Editor& e) { return *e.presetController; }
+    static juce::uint32 presetFlashStart (const Editor& e) { return e.presetFlashStartMs; }
     static juce::Component* view (Editor& e, int index)
     {
         juce::Component* const views[] = { e.pedalsView.get(), e.ampView.get(), e.cabView.get(), e.sfxView.get() };

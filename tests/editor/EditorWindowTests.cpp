@@ -243,6 +243,33 @@ TEST (EditorWindow, BackgroundCacheIsRebuiltOnlyForANewSizeOrDensity)
     EXPECT_EQ (Access::backgroundCache (e).getBounds(), Rect (0, 0, 500, 400));
 }
 
+TEST (EditorWindow, TimerPushesThePresetKeyAndModifiedMarkIntoTheBar)
+{
+    EditorRig rig;
+    auto& controller = Access::presetController (*rig.editor);
+    EXPECT_EQ (controller.currentKey, "Factory/Default");
+
+    rig.processor.markPresetClean ("  Gra/BEEF 1 ");
+    rig.parameter ("inputGain").setValueNotifyingHost (0.9f);
+    settle (60);
+    EXPECT_EQ (controller.currentKey, "Gra/BEEF 1");
+    EXPECT_TRUE (controller.modified);
+}
+
+TEST (EditorWindow, PressOnTheBareBarFlashesIt)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    EXPECT_EQ (Access::presetFlashStart (e), 0u);
+
+    e.mouseDown (editortest::pressOn (e, juce::ModifierKeys::leftButtonModifier));   // the editor itself: nothing
+    EXPECT_EQ (Access::presetFlashStart (e), 0u);
+
+    auto* bar = Access::presetBar (e);
+    e.mouseDown (editortest::pressOn (*bar, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_NE (Access::presetFlashStart (e), 0u);
+}
+
 TEST (EditorWindow, PaintsTheMetersAndTheActiveTabDot)
 {
     EditorRig rig;
