@@ -4,6 +4,7 @@
 #include "processor/PresetFolder.h"
 
 #include <map>
+#include <vector>
 
 // Shared by the benchmark and the render tool: drive the real processor offline.
 namespace gravlok::tools
@@ -61,5 +62,49 @@ inline bool applyPresetFile (GravlokAudioProcessor& processor, const juce::File&
     processor.setStateInformation (state.getData(), (int) state.getSize());
     return true;
 }
+
+/** The options the offline tools share: a preset file, then parameter values on top. */
+struct StateOptions
+{
+    juce::File preset;
+    std::vector<std::pair<juce::String, float>> sets;
+
+    /** Takes "--preset FILE" or "--set id=value" at args[i] (moving i past its value). False when
+        args[i] is neither, or is malformed, in which case problem says why. */
+    bool take (const juce::StringArray& args, int& i, juce::String& problem)
+    {
+        const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
+
+        if (args[i] == "--preset")
+        {
+            preset = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+            return true;
+        }
+
+        if (args[i] != "--set")
+            return false;
+
+        const auto kv = next();
+
+        if (! kv.containsChar ('='))
+            return (problem = "--set needs id=value"), false;
+
+        sets.emplace_back (kv.upToFirstOccurrenceOf ("=", false, false), kv.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+        return true;
+    }
+
+    /** Loads the preset, then sets the values; what failed, or an empty text. */
+    juce::String applyTo (GravlokAudioProcessor& processor) const
+    {
+        if (preset != juce::File() && ! applyPresetFile (processor, preset))
+            return "cannot read preset " + preset.getFullPathName();
+
+        for (const auto& [id, value] : sets)
+            if (! setPlainValue (processor, id, value))
+                return "unknown parameter " + id;
+
+        return {};
+    }
+};
 
 } // namespace gravlok::tools

@@ -10,8 +10,8 @@ namespace
 {
 struct Options
 {
-    juce::File input, output, preset;
-    std::vector<std::pair<juce::String, float>> sets;
+    juce::File input, output;
+    gravlok::tools::StateOptions state;
     int blockSize = 512;
     double rate = 0.0;
     bool floatOutput = false;
@@ -33,16 +33,11 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         const auto& a = args[i];
         const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
 
-        if (a == "--preset")
-            options.preset = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (a == "--set")
-        {
-            const auto kv = next();
-            if (! kv.containsChar ('='))
-                return (problem = "--set needs id=value"), false;
-            options.sets.emplace_back (kv.upToFirstOccurrenceOf ("=", false, false), kv.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
-        }
-        else if (a == "--block")
+        if (options.state.take (args, i, problem))
+            continue;
+        if (problem.isNotEmpty())
+            return false;
+        if (a == "--block")
             options.blockSize = next().getIntValue();
         else if (a == "--rate")
             options.rate = next().getDoubleValue();
@@ -113,12 +108,8 @@ int main (int argc, char** argv)
     GravlokAudioProcessor processor;
     gravlok::tools::setLayout (processor, inputChannels);
 
-    if (options.preset != juce::File() && ! gravlok::tools::applyPresetFile (processor, options.preset))
-        return usage ("cannot read preset " + options.preset.getFullPathName());
-
-    for (const auto& [id, value] : options.sets)
-        if (! gravlok::tools::setPlainValue (processor, id, value))
-            return usage ("unknown parameter " + id);
+    if (const auto failure = options.state.applyTo (processor); failure.isNotEmpty())
+        return usage (failure);
 
     processor.prepareToPlay (rate, options.blockSize);
 

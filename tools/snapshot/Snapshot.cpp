@@ -10,8 +10,8 @@ namespace
 {
 struct Options
 {
-    juce::File outputFolder, preset;
-    std::vector<std::pair<juce::String, float>> sets;
+    juce::File outputFolder;
+    gravlok::tools::StateOptions state;
     float scale = 1.0f;
 };
 
@@ -31,16 +31,11 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         const auto& a = args[i];
         const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
 
-        if (a == "--preset")
-            options.preset = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (a == "--set")
-        {
-            const auto kv = next();
-            if (! kv.containsChar ('='))
-                return (problem = "--set needs id=value"), false;
-            options.sets.emplace_back (kv.upToFirstOccurrenceOf ("=", false, false), kv.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
-        }
-        else if (a == "--scale")
+        if (options.state.take (args, i, problem))
+            continue;
+        if (problem.isNotEmpty())
+            return false;
+        if (a == "--scale")
         {
             const auto scale = next();
             if (scale != "1" && scale != "2")
@@ -103,12 +98,8 @@ int main (int argc, char** argv)
     processor.prepareToPlay (48000.0, 512);
     settle (300); // the start-up work loads the default preset first
 
-    if (options.preset != juce::File() && ! gravlok::tools::applyPresetFile (processor, options.preset))
-        return usage ("cannot read preset " + options.preset.getFullPathName());
-
-    for (const auto& [id, value] : options.sets)
-        if (! gravlok::tools::setPlainValue (processor, id, value))
-            return usage ("unknown parameter " + id);
+    if (const auto failure = options.state.applyTo (processor); failure.isNotEmpty())
+        return usage (failure);
 
     int failures = 0;
     {
