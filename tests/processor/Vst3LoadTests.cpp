@@ -155,3 +155,18 @@ TEST (Vst3Load, WritesAndRestoresTheStandaloneStateBytes)
     for (const auto& change : crossBuildParameterChanges)
         EXPECT_FLOAT_EQ (other->getParameters()[change.index]->getValue(), change.normalisedValue) << change.index;
 }
+
+TEST (Vst3Load, OpensItsOwnEditorAt992By720)
+{
+    auto plugin = loadGravlok();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 992);
+    EXPECT_EQ (editor->getHeight(), 720);
+
+    plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+}
