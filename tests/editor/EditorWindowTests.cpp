@@ -156,6 +156,20 @@ TEST (EditorWindow, MonoStereoButtonFollowsTheBusLayout)
     }
 }
 
+TEST (EditorWindow, BusChangeWhileOpenReachesTheButtonWithinATick)
+{
+    EditorRig rig;
+    auto& button = Access::monoStereo (*rig.editor);
+    ASSERT_TRUE (button.isEnabled());
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (rig.processor.setBusesLayout (mono));
+    settle (40);
+    EXPECT_FALSE (button.isEnabled());
+}
+
 TEST (EditorWindow, MonoStereoClickWritesTheParameter)
 {
     EditorRig rig;
