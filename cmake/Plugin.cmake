@@ -26,7 +26,9 @@ target_compile_definitions(Gravlok PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_ALSA=1
     JUCE_JACK=1
-    JUCE_MODAL_LOOPS_PERMITTED=1)
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    # Assertions reach the current logger in every build type, so the test binary can fail on them.
+    JUCE_LOG_ASSERTIONS=1)
 
 target_link_libraries(Gravlok
     PRIVATE

@@ -99,7 +99,66 @@ set(GRAVLOK_SOURCES
     Source/processor/ValueTexts.cpp
     Source/processor/ValueTexts.h
 
+    # editor
+    Source/editor/AdvancedAmpToggleButtonLookAndFeel.cpp
+    Source/editor/AdvancedAmpToggleButtonLookAndFeel.h
+    Source/editor/AnimationRegistries.cpp
+    Source/editor/AnimationRegistries.h
+    Source/editor/ComponentTree.cpp
+    Source/editor/ComponentTree.h
+    Source/editor/DialogHost.cpp
+    Source/editor/DialogHost.h
+    Source/editor/InteractiveSlider.cpp
+    Source/editor/InteractiveSlider.h
+    Source/editor/KnobValueLabel.cpp
+    Source/editor/KnobValueLabel.h
+    Source/editor/MasterKnobLookAndFeel.cpp
+    Source/editor/MasterKnobLookAndFeel.h
+    Source/editor/NoDrawLookAndFeel.cpp
+    Source/editor/NoDrawLookAndFeel.h
+    Source/editor/OrvDialogButton.cpp
+    Source/editor/OrvDialogButton.h
+    Source/editor/OrvGlobalLNF.cpp
+    Source/editor/OrvGlobalLNF.h
+    Source/editor/OrvGraDialogCard.cpp
+    Source/editor/OrvGraDialogCard.h
+    Source/editor/OrvGraDialogLookAndFeel.cpp
+    Source/editor/OrvGraDialogLookAndFeel.h
+    Source/editor/OrvGraModalContent.cpp
+    Source/editor/OrvGraModalContent.h
+    Source/editor/OrvGraOkDialogContent.cpp
+    Source/editor/OrvGraOkDialogContent.h
+    Source/editor/Palette.h
+    Source/editor/OverlayClickCatcher.cpp
+    Source/editor/OverlayClickCatcher.h
+    Source/editor/PresetBarLNF.cpp
+    Source/editor/PresetBarLNF.h
+    Source/editor/PresetSelectorButtonLookAndFeel.cpp
+    Source/editor/PresetSelectorButtonLookAndFeel.h
+    Source/editor/RackKnobValueOverlay.cpp
+    Source/editor/RackKnobValueOverlay.h
+    Source/editor/RandoButtonLookAndFeel.cpp
+    Source/editor/RandoButtonLookAndFeel.h
+    Source/editor/ReverbDecayRange.cpp
+    Source/editor/ReverbDecayRange.h
+    Source/editor/SharedFonts.cpp
+    Source/editor/SharedFonts.h
+    Source/editor/SharedLookAndFeel.h
+    Source/editor/SoftCard.cpp
+    Source/editor/SoftCard.h
+    Source/editor/StackBlur.cpp
+    Source/editor/StackBlur.h
+
     # presets
+    Source/presets/HoverFader.cpp
+    Source/presets/HoverFader.h
+    Source/presets/HoverListBox.cpp
+    Source/presets/HoverListBox.h
+    Source/presets/PresetCardStyle.cpp
+    Source/presets/PresetCardStyle.h
+    Source/presets/PresetStyle.h
+    Source/presets/SharedMenu.cpp
+    Source/presets/SharedMenu.h
     Source/presets/ShippedPresets.cpp
     Source/presets/ShippedPresets.h
 

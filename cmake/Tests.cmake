@@ -6,6 +6,20 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.cpp
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
+    tests/support/WindowManagerAtoms.cpp
+
+    # editor
+    tests/editor/AnimationRegistriesTests.cpp
+    tests/editor/ComponentLifecycleTests.cpp
+    tests/editor/DialogTestEditor.h
+    tests/editor/DialogTests.cpp
+    tests/editor/InteractiveSliderTests.cpp
+    tests/editor/LookAndFeelFamilyTests.cpp
+    tests/editor/SharedFontsTests.cpp
+    tests/editor/SoftCardTests.cpp
+    tests/editor/UiTestSupport.h
+    tests/editor/ValueReadoutTests.cpp
+    tests/editor/WidgetHelpersTests.cpp
 
     # engine
     tests/engine/AmpSectionTests.cpp
@@ -70,6 +84,8 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ValueTextsTests.cpp
 
     # presets
+    tests/presets/PresetLookTests.cpp
+    tests/presets/SharedMenuTests.cpp
     tests/presets/ShippedPresetsTests.cpp
 
     # editor window
@@ -86,7 +102,9 @@ set(GRAVLOK_TEST_SOURCES
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
 gravlok_use_shared_code(GravlokTests)
 target_include_directories(GravlokTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(GravlokTests PRIVATE GTest::gtest)
+# The tests open real windows on a bare virtual X server (see tests/support/WindowManagerAtoms.cpp).
+pkg_check_modules(GRAVLOK_TEST_X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_X11)
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")

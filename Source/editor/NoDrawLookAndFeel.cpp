@@ -1,0 +1,8 @@
+#include "NoDrawLookAndFeel.h"
+
+#include "SharedLookAndFeel.h"
+
+NoDrawLookAndFeel& sharedNoDrawLookAndFeel()
+{
+    return SharedLookAndFeel<NoDrawLookAndFeel>::get();
+}

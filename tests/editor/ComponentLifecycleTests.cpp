@@ -1,0 +1,108 @@
+#include "DialogTestEditor.h"
+#include "UiTestSupport.h"
+#include "editor/AdvancedAmpToggleButtonLookAndFeel.h"
+#include "editor/InteractiveSlider.h"
+#include "editor/KnobValueLabel.h"
+#include "editor/MasterKnobLookAndFeel.h"
+#include "editor/NoDrawLookAndFeel.h"
+#include "editor/PresetSelectorButtonLookAndFeel.h"
+#include "editor/RackKnobValueOverlay.h"
+#include "editor/RandoButtonLookAndFeel.h"
+#include "presets/HoverFader.h"
+#include "presets/SharedMenu.h"
+
+// Every kit component made, shown, painted and torn down again many times: any framework
+// assertion on the way (look-and-feels still in use, listeners left behind) fails the test.
+namespace
+{
+constexpr int rounds = 25;
+
+struct KitPanel : juce::Component
+{
+    KitPanel()
+    {
+        for (auto* c : std::initializer_list<juce::Component*> { &knob, &label, &toggle, &selector, &rando, &hidden, &overlay })
+            addAndMakeVisible (c);
+
+        knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob.setLookAndFeel (&knobLookAndFeel);
+        toggle.setLookAndFeel (&sharedAdvancedAmpToggleButtonLookAndFeel());
+        selector.setLookAndFeel (&sharedPresetSelectorButtonLookAndFeel());
+        rando.setLookAndFeel (&sharedRandoButtonLookAndFeel());
+        hidden.setLookAndFeel (&sharedNoDrawLookAndFeel());
+        orvane::presets::installHoverFader (selector);
+        registerHover (&rando, false);
+        triggerFlash (&selector);
+        startColourFlash (&toggle, juce::Colours::grey, juce::Colours::white, 150);
+
+        setSize (400, 200);
+        knob.setBounds (0, 0, 80, 80);
+        overlay.setBounds (0, 0, 80, 80);
+        label.setBounds (0, 80, 80, 20);
+        toggle.setBounds (100, 0, 80, 30);
+        selector.setBounds (100, 40, 80, 30);
+        rando.setBounds (100, 80, 80, 30);
+        hidden.setBounds (200, 0, 80, 30);
+    }
+
+    ~KitPanel() override
+    {
+        purgeAnimationRegistries (this);
+        resetLookAndFeelRecursive (*this);
+    }
+
+    MasterKnobLookAndFeel knobLookAndFeel;
+    InteractiveSlider knob;
+    juce::Label label;
+    juce::TextButton toggle { "BRIGHT" }, selector { "TUNER" }, rando { "RANDO" }, hidden { "HIT" };
+    KnobValueLabel readout { knob, label, [this] { return juce::String (knob.getValue()); }, true, "INPUT", 2.5, 0.15 };
+    rackKnobValueOverlay overlay { knob, [this] { return juce::String (knob.getValue()); }, 2500, 50, 150 };
+};
+} // namespace
+
+TEST (ComponentLifecycle, KitPanelsComeAndGoCleanly)
+{
+    for (int i = 0; i < rounds; ++i)
+    {
+        auto panel = std::make_unique<KitPanel>();
+        panel->addToDesktop (0);
+        panel->setVisible (true);
+        tickHoverAnimations (0.016f);
+        tickFlashes();
+        sweepTimedFlashes();
+        uitest::snapshot (*panel);
+        uitest::pumpMessages (5);
+        panel.reset();
+    }
+}
+
+TEST (ComponentLifecycle, DialogsAndMenusComeAndGoCleanly)
+{
+    for (int i = 0; i < rounds; ++i)
+    {
+        int closes = 0;
+        {
+            uitest::DialogTestEditor editor;
+            editor.addToDesktop (0);
+            editor.setVisible (true);
+            editor.showOkDialog ("Title", "Message", [&] { ++closes; }, "OK");
+            editor.showOkDialog ("Second", "Message", nullptr, {});
+            uitest::snapshot (editor);
+
+            orvane::presets::SharedMenuRequest request;
+            request.parent = &editor;
+            request.area = { 100, 100, 120, 30 };
+            request.items = { { "One", true, false, true, nullptr }, { {}, false, true, true, nullptr } };
+            orvane::presets::showSharedMenu (std::move (request));
+            uitest::pumpMessages (5);
+
+            uitest::contentOf (*editor.openDialogs.front()).getOkButton().triggerClick();
+            uitest::pumpMessages (5);
+            orvane::presets::dismissSharedMenu();
+            editor.removeFromDesktop();
+        }
+
+        uitest::pumpMessages (5);
+        EXPECT_EQ (closes, 1);
+    }
+}

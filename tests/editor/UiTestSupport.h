@@ -1,0 +1,70 @@
+#pragma once
+
+#include "editor/AnimationRegistries.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace uitest
+{
+/** Folder beside the test binary that receives rendered pictures for people to look at. */
+inline juce::File snapshotFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("ui-snapshots");
+    folder.createDirectory();
+    return folder;
+}
+
+inline void writePng (const juce::Image& image, const juce::String& name)
+{
+    juce::FileOutputStream out (snapshotFolder().getChildFile (name));
+
+    if (out.openedOk())
+    {
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+inline juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
+                                    juce::Point<float> downPosition, bool dragged, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, downPosition, now, clicks, dragged);
+}
+
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+
+inline bool interceptsClicks (juce::Component& component)
+{
+    bool self = false, children = false;
+    component.getInterceptsMouseClicks (self, children);
+    return self || children;
+}
+
+/** Runs the registries and the widgets on a clock the test moves by hand. */
+class ManualClockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { setAnimationClock ([this] { return now; }); }
+    void TearDown() override { setAnimationClock ({}); }
+
+    void advance (juce::uint32 ms) { now += ms; }
+
+    juce::uint32 now = 100000;
+};
+
+/** Runs the message loop for a while so posted calls and timers run. */
+inline void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace uitest

@@ -1,0 +1,74 @@
+#include "UiTestSupport.h"
+#include "editor/ComponentTree.h"
+#include "editor/ReverbDecayRange.h"
+
+#include <gtest/gtest.h>
+
+TEST (ReverbDecayRange, MapsFiveSecondsToMidTravel)
+{
+    struct Case { float seconds, proportion; };
+    const Case cases[] = { { 5.0f, 0.5f }, { 0.1f, 0.0f }, { 10.0f, 1.0f }, { 0.0f, 0.0f }, { 25.0f, 1.0f } };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (reverbDecayToNormalised (c.seconds), c.proportion, 1.0e-5f) << c.seconds;
+
+    EXPECT_NEAR (reverbDecayFromNormalised (0.5f), 5.0f, 1.0e-4f);
+    EXPECT_NEAR (reverbDecayFromNormalised (-1.0f), 0.1f, 1.0e-6f);
+    EXPECT_NEAR (reverbDecayFromNormalised (2.0f), 10.0f, 1.0e-4f);
+
+    const auto range = makeReverbDecayRange();
+    EXPECT_NEAR (range.skew, 0.98556f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (range.interval, 0.01f);
+    EXPECT_NEAR (range.convertFrom0to1 (0.5f), 5.0f, 1.0e-3f);
+}
+
+TEST (ComponentTree, FindsCollectsAndHides)
+{
+    juce::Component root, group, other;
+    juce::ComboBox deepCombo, laterCombo;
+    juce::TextButton button ("SAVE");
+    root.addAndMakeVisible (group);
+    group.addAndMakeVisible (deepCombo);
+    root.addAndMakeVisible (laterCombo);
+    root.addAndMakeVisible (button);
+    root.addAndMakeVisible (other);
+    button.setBounds (1, 2, 30, 40);
+
+    EXPECT_EQ (findFirstComboBox (root), &deepCombo); // depth first
+    EXPECT_EQ (findFirstComboBox (other), nullptr);
+
+    juce::Array<juce::Component*> tree;
+    collectComponentTree (tree, group);
+    collectComponentTree (tree, group); // nothing twice
+    EXPECT_EQ (tree.size(), 2 + deepCombo.getNumChildComponents());
+    EXPECT_EQ (tree[0], &group);
+    EXPECT_EQ (tree[1], &deepCombo);
+
+    hideComponentsOutside (tree, root);
+    EXPECT_TRUE (group.isVisible());
+    EXPECT_TRUE (deepCombo.isVisible());
+
+    for (auto* hidden : { (juce::Component*) &laterCombo, (juce::Component*) &button, &other })
+    {
+        EXPECT_FALSE (hidden->isVisible());
+        EXPECT_FALSE (hidden->isEnabled());
+        EXPECT_FALSE (uitest::interceptsClicks (*hidden));
+        EXPECT_TRUE (hidden->getBounds().isEmpty());
+    }
+
+    EXPECT_TRUE (button.getButtonText().isEmpty());
+}
+
+TEST (ComponentTree, ResetsEveryOwnLookAndFeel)
+{
+    juce::LookAndFeel_V4 lookAndFeel;
+    juce::Component root, child, grandChild;
+    root.addAndMakeVisible (child);
+    child.addAndMakeVisible (grandChild);
+    root.setLookAndFeel (&lookAndFeel);
+    grandChild.setLookAndFeel (&lookAndFeel);
+
+    resetLookAndFeelRecursive (root);
+    EXPECT_NE (&grandChild.getLookAndFeel(), &lookAndFeel);
+    EXPECT_NE (&root.getLookAndFeel(), &lookAndFeel);
+}
