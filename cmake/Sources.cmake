@@ -176,9 +176,6 @@ set(GRAVLOK_SOURCES
     Source/editor/EditorTuner.cpp
     Source/editor/GravlokAudioProcessorEditor.cpp
     Source/editor/GravlokAudioProcessorEditor.h
-    Source/editor/KitIncludes.h
-    Source/editor/KitStandIn.cpp
-    Source/editor/KitStandIn.h
     Source/editor/PresetImpl.cpp
     Source/editor/PresetImpl.h
 

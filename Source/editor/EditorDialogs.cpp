@@ -1,5 +1,8 @@
 #include "editor/GravlokAudioProcessorEditor.h"
 
+#include "editor/ComponentTree.h"
+#include "editor/OrvGraDialogLookAndFeel.h"
+#include "editor/OrvGraOkDialogContent.h"
 #include "views/TunerComponent.h"
 
 #include <algorithm>
@@ -30,7 +33,9 @@ void GravlokAudioProcessorEditor::showOkDialog (const juce::String& title, const
     auto* hostPointer = host.get();
     openDialogs.push_back (std::move (host));
     bringOverlaysToFront();
-    hostPointer->grabKeyboardFocus();
+
+    if (hostPointer->isShowing())
+        hostPointer->grabKeyboardFocus();
 }
 
 void GravlokAudioProcessorEditor::showMessage (const juce::String& title, const juce::String& message, std::function<void()> onClose)
@@ -53,7 +58,9 @@ void GravlokAudioProcessorEditor::closeDialog (DialogHost* host)
     if (! isBeingDestroyed)
     {
         bringOverlaysToFront();
-        grabKeyboardFocus();
+
+        if (isShowing())
+            grabKeyboardFocus();
     }
 }
 
@@ -86,9 +93,5 @@ void GravlokAudioProcessorEditor::bringOverlaysToFront()
 
 void GravlokAudioProcessorEditor::resetLookAndFeelRecursive (juce::Component& component)
 {
-    component.setLookAndFeel (nullptr);
-
-    for (int i = 0; i < component.getNumChildComponents(); ++i)
-        if (auto* child = component.getChildComponent (i))
-            resetLookAndFeelRecursive (*child);
+    ::resetLookAndFeelRecursive (component);
 }

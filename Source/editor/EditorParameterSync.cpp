@@ -1,6 +1,8 @@
 #include "editor/GravlokAudioProcessorEditor.h"
 
+#include "editor/AnimationRegistries.h"
 #include "editor/PresetImpl.h"
+#include "editor/RackKnobValueOverlay.h"
 #include "presets/PresetController.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "views/AmpView.h"

@@ -1,6 +1,9 @@
 #include "editor/GravlokAudioProcessorEditor.h"
 
 #include "editor/Amp7170DevPanel.h"
+#include "editor/AnimationRegistries.h"
+#include "editor/PresetSelectorButtonLookAndFeel.h"
+#include "editor/SharedFonts.h"
 #include "editor/EditorParameterIds.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "processor/StateTree.h"

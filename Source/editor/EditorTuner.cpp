@@ -113,7 +113,10 @@ void GravlokAudioProcessorEditor::openTuner()
 
     addAndMakeVisible (*tunerView);
     tunerView->setBounds (layout.tunerView);
-    grabKeyboardFocus();
+    // Only a window on screen can hold the focus (an offscreen editor never can).
+    if (isShowing())
+        grabKeyboardFocus();
+
     processor.startTuner();
 }
 

@@ -1,9 +1,11 @@
 #include "editor/GravlokAudioProcessorEditor.h"
 
 #include "editor/Amp7170DevPanel.h"
+#include "editor/AnimationRegistries.h"
 #include "editor/EditorParameterIds.h"
 #include "editor/PresetImpl.h"
 #include "presets/PresetController.h"
+#include "presets/SharedMenu.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "processor/StateTree.h"
 #include "views/AmpView.h"
@@ -136,7 +138,7 @@ GravlokAudioProcessorEditor::~GravlokAudioProcessorEditor()
 {
     isBeingDestroyed = true;
     stopTimer();
-    dismissSharedMenu();
+    orvane::presets::dismissSharedMenu();
 
     if (presetController != nullptr)
         presetController->getBar().removeMouseListener (this);

@@ -2,8 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/DialogHost.h"
 #include "editor/EditorLayout.h"
-#include "editor/KitIncludes.h"
+#include "editor/InteractiveSlider.h"
+#include "editor/KnobValueLabel.h"
+#include "editor/MasterKnobLookAndFeel.h"
+#include "editor/OverlayClickCatcher.h"
+#include "editor/PresetBarLNF.h"
 #include "views/TabButton.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "presets/PresetController.h"
 
-#include "editor/KitIncludes.h"
+#include "editor/OrvGlobalLNF.h"
 
 namespace orvane::presets
 {

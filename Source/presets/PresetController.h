@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "presets/PresetProvider.h"
+#include "presets/PresetStyle.h"
 
 #include <functional>
 #include <memory>
@@ -17,19 +18,7 @@ class Controller
 {
 public:
     /** The look of the preset system; the editor passes the defaults. */
-    struct Style
-    {
-        juce::uint32 backgroundColour = 0xff383838, outlineColour = 0x00000000;
-        float outlineThickness = 0.0f, cornerRadius = 12.0f;
-        juce::uint32 textColour = 0xfff2f0e9;
-        juce::uint32 extraColour1 = 0, extraColour2 = 0, extraColour3 = 0, extraColour4 = 0, extraColour5 = 0xffffffff;
-        juce::uint32 accentColour = 0xff4c4c4c, selectedRowColour = 0xff1c1c1c, hoverRowColour = 0xff8e8e8e,
-                     separatorColour = 0xff000000;
-        int rowHeight = 28, maxVisibleRows = 15, extraInt = 150, menuReopenDelayMs = 220;
-        float flashAlpha = 0.4f;
-        int flashInMs = 50, flashOutMs = 300;
-        float extraHeight1 = 21.0f, extraHeight2 = 21.0f;
-    };
+    using Style = PresetStyle;
 
     struct Options
     {

@@ -1,6 +1,6 @@
 #include "views/SFXView.h"
 
-#include "editor/KitIncludes.h"
+#include "editor/RackKnobValueOverlay.h"
 
 #include <BinaryData.h>
 

@@ -1,6 +1,6 @@
 #include "views/TabButton.h"
 
-#include "editor/KitIncludes.h"
+#include "editor/AnimationRegistries.h"
 
 TabButton::TabButton (const juce::String& tabName)
     : name (tabName)

@@ -1,5 +1,8 @@
 #include "views/TunerComponent.h"
 
+#include "editor/SharedFonts.h"
+#include "editor/SoftCard.h"
+
 TunerComponent::TunerComponent (std::function<Reading()> readingSource, std::function<void()> closeCallback)
     : getReading (std::move (readingSource)), onClose (std::move (closeCallback))
 {
@@ -33,13 +36,17 @@ void TunerComponent::resized()
 
 void TunerComponent::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xff2d2d2d));
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 16.0f);
+    SoftCardStyle style;
+    style.shadow1OffsetY = 15.0f;
+    style.shadow2OffsetY = 4.0f;
+    style.cornerRadius = 16.0f;
+    drawSoftCard (g, getLocalBounds().toFloat(), style);
 
-    g.setColour (juce::Colour (0xffe6e7e8));
-    g.setFont (juce::Font (50.0f));
+    g.setColour (juce::Colour (fastMode ? 0xffe6e7e8 : 0xff669cbd));
+    g.setFont (makeMontserratMediumFont (50.0f));
     g.drawText ("TUNER", juce::Rectangle<int> (18, 40, 192, 40), juce::Justification::centred);
-    g.setFont (juce::Font (96.0f, juce::Font::bold));
+    g.setColour (juce::Colour (0xffe6e7e8).withAlpha (latest.valid ? 1.0f : 0.4f));
+    g.setFont (makeMontserratBoldFont (96.0f));
     g.drawText (latest.valid ? latest.noteName : juce::String ("-"), getLocalBounds().withTrimmedTop (48).withHeight (160),
                 juce::Justification::centred);
 }

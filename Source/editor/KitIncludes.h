@@ -1,4 +1,0 @@
-#pragma once
-
-// Temporary stand-ins for the shared UI kit while it is being built.
-#include "editor/KitStandIn.h"
