@@ -63,6 +63,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ParameterLayoutTests.cpp
     tests/processor/PresetDocumentTests.cpp
     tests/processor/PresetFolderTests.cpp
+    tests/processor/PresetSoundTests.cpp
     tests/processor/ProcessorBlockTests.cpp
     tests/processor/ProcessorLifecycleTests.cpp
     tests/processor/ProcessorPrepareTests.cpp
@@ -73,6 +74,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorTestSupport.h
     tests/processor/RealtimeTests.cpp
     tests/processor/ShippedPresetTests.cpp
+    tests/processor/SoundTestSupport.h
     tests/processor/SoundTests.cpp
     tests/processor/StateFuzzTests.cpp
     tests/processor/StateTestSupport.h

@@ -129,15 +129,22 @@ juce::String formatDecibelsNoNegativeZero (float value, int)
     return formatDecibels (std::abs (value) < 0.05f ? 0.0f : value);
 }
 
+// The stored value v opens the gate at -100 - v dB (hosts' projects and presets keep v), so the
+// text shows that opening level and typed levels are turned back into v.
 juce::String formatGateThreshold (float value, int)
 {
-    return value >= -0.05f ? juce::String ("OFF") : formatDecibels (value);
+    return value >= -0.05f ? juce::String ("OFF") : formatDecibels (-100.0f - value);
 }
 
 float parseGateThreshold (const juce::String& text)
 {
     const auto trimmed = text.trim();
-    return trimmed == "OFF" ? 0.0f : parseParameterNumber (trimmed);
+
+    // Unreadable text leaves the gate off rather than closing it at 0 dB.
+    if (trimmed == "OFF" || ! isPlainDecimal (withoutUnitSuffix (trimmed)))
+        return 0.0f;
+
+    return -100.0f - parseParameterNumber (trimmed);
 }
 
 juce::String formatMilliseconds (float value, int)

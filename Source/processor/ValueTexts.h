@@ -32,7 +32,9 @@ juce::String formatDecibels (float value, int maximumLength = 0);
 /** As formatDecibels, but values that would print as "-0.0 dB" show "0.0 dB". */
 juce::String formatDecibelsNoNegativeZero (float value, int maximumLength = 0);
 
-/** Thresholds at the top of the range show "OFF". */
+/** The gate's stored value v opens it at -100 - v dB, which is what the text shows ("-60.0 dB"
+    for -40) and what typed text means; values at the top of the range show "OFF".
+*/
 juce::String formatGateThreshold (float value, int maximumLength = 0);
 float parseGateThreshold (const juce::String& text);
 

@@ -261,7 +261,8 @@ TEST_F (ParameterLayoutTest, TypedTextGoesThroughEachParametersParser)
     struct TypedRow { const char* id; const char* typed; const char* shown; };
     const TypedRow expected[] {
         { "inputGain", "-6.5 dB", "-6.5 dB" },       { "gateThreshold", "OFF", "OFF" },
-        { "gateThreshold", "-40 dB", "-40.0 dB" },   { "delayRackTime", "250ms", "250 ms" },
+        { "gateThreshold", "-60 dB", "-60.0 dB" },   { "gateThreshold", "0 dB", "0.0 dB" },
+        { "delayRackTime", "250ms", "250 ms" },
         { "delayRackFeedback", "150 %", "150 %" },   { "delayRackFeedback", "0", "1 %" },
         { "delayRackMix", "25", "25 %" },            { "delayRackMix", "0.5", "1 %" },
         { "reverbRackDecay", "3 s", "3.00 s" },      { "reverbRackDecay", "20", "10.00 s" },

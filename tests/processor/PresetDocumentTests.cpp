@@ -126,6 +126,21 @@ TEST_F (PresetDocument, WritesValueTextsAndLeavesTheCallersTreeAlone)
     EXPECT_FALSE (tree.hasProperty ("presetSchemaVersion"));
 }
 
+TEST_F (PresetDocument, StoresTheGateValueWhileItsTextShowsTheOpeningLevel)
+{
+    const auto root = written (setValue (defaultState(), "gateThreshold", -40.0));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByAttribute ("id", "gateThreshold")->getStringAttribute ("value"), juce::String ("-40"));
+
+    juce::ValueTree parsed;
+    ASSERT_TRUE (parseText (host.state, root->toString(), parsed));
+    const auto stored = (float) parsed.getChildWithProperty ("id", "gateThreshold")["value"];
+    EXPECT_FLOAT_EQ (stored, -40.0f);
+
+    auto* gate = host.state.getParameter ("gateThreshold");
+    EXPECT_EQ (gate->getText (gate->convertTo0to1 (stored), 0), juce::String ("-60.0 dB"));
+}
+
 TEST_F (PresetDocument, LeavesOutSessionPropertiesAndStoredPresetState)
 {
     auto tree = defaultState();

@@ -189,3 +189,25 @@ TEST (ShippedPresets, DefaultHoldsTheLayoutDefaultsWithItsListedExceptions)
         EXPECT_EQ (entry->getStringAttribute ("value"), documentValueText (ranged, expected)) << id;
     }
 }
+
+TEST (ShippedPresets, GatesAreOffOrOpenBetweenMinus75AndMinus55Db)
+{
+    testsupport::LayoutTestHost host { catalogueSize };
+    auto& gate = host.parameter ("gateThreshold");
+
+    for (const juce::String fileName : shippedPresetFiles)
+    {
+        const auto root = juce::XmlDocument::parse (embeddedText (fileName));
+        ASSERT_NE (root, nullptr) << fileName;
+        const auto value = (float) root->getChildByAttribute ("id", "gateThreshold")->getDoubleAttribute ("value");
+        const auto text = gate.getText (gate.convertTo0to1 (value), 0);
+
+        if (text == "OFF")
+            continue;
+
+        const auto opensAtDb = text.upToFirstOccurrenceOf (" dB", false, false).getFloatValue();
+        EXPECT_TRUE (text.endsWith (" dB")) << fileName << ": " << text;
+        EXPECT_GE (opensAtDb, -75.0f) << fileName << ": " << text;
+        EXPECT_LE (opensAtDb, -55.0f) << fileName << ": " << text;
+    }
+}

@@ -1,4 +1,4 @@
-#include "ProcessorTestSupport.h"
+#include "SoundTestSupport.h"
 
 #include <iomanip>
 #include <iostream>
@@ -7,15 +7,9 @@
 // whole processor with a guitar-like pluck and a sine.
 namespace
 {
-using namespace processortest;
+using namespace soundtest;
 
-constexpr double testRate = 48000.0;
-constexpr int testBlock = 512;
-constexpr double settleSeconds = 0.5;      // skipped before measuring: ramps, fades, plucks' attack
-constexpr int fftOrder = 15;               // 0.68 s of 48 kHz, 1.46 Hz bins
-
-using Signal = std::vector<float>;
-using Settings = std::vector<std::pair<const char*, float>>;
+constexpr auto settleSamples = (size_t) (0.5 * testRate);    // skipped before measuring: ramps, fades, plucks' attack
 
 /** A plucked string (Karplus-Strong) into a seeded noise burst, decaying like a guitar note. */
 void addPluck (Signal& out, double frequency, double startSeconds, float peak, juce::int64 seed)
@@ -48,46 +42,6 @@ Signal pluckedStrings()
     return s;
 }
 
-Signal sine (double frequency, float gainDb, double seconds)
-{
-    Signal s ((size_t) (seconds * testRate));
-    const auto amplitude = juce::Decibels::decibelsToGain (gainDb);
-
-    for (size_t i = 0; i < s.size(); ++i)
-        s[i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) i / testRate);
-
-    return s;
-}
-
-/** Mono guitar into the processor, stereo out; returns the left output. */
-Signal render (const Settings& settings, const Signal& input)
-{
-    GravlokAudioProcessor processor;
-    EXPECT_TRUE (setLayout (processor, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
-
-    for (const auto& [id, value] : settings)
-        setPlain (processor, id, value);
-
-    processor.prepareToPlay (testRate, testBlock);
-
-    Signal out (input.size());
-    juce::AudioBuffer<float> buffer (2, testBlock);
-    juce::MidiBuffer midi;
-
-    for (size_t start = 0; start < input.size(); start += testBlock)
-    {
-        const auto n = (int) std::min ((size_t) testBlock, input.size() - start);
-        buffer.setSize (2, n, false, false, true);
-        buffer.clear();
-        buffer.copyFrom (0, 0, input.data() + start, n);
-        processor.processBlock (buffer, midi);
-        std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.begin() + (std::ptrdiff_t) start);
-    }
-
-    processor.releaseResources();
-    return out;
-}
-
 bool allFinite (const Signal& s)
 {
     return std::all_of (s.begin(), s.end(), [] (float x) { return std::isfinite (x); });
@@ -96,53 +50,13 @@ bool allFinite (const Signal& s)
 /** RMS after the settle time, in dBFS. */
 double rmsDb (const Signal& s)
 {
-    const auto first = (size_t) (settleSeconds * testRate);
+    const auto first = settleSamples;
     double sum = 0.0;
 
     for (auto i = first; i < s.size(); ++i)
         sum += (double) s[i] * s[i];
 
     return juce::Decibels::gainToDecibels (std::sqrt (sum / (double) (s.size() - first)), -200.0);
-}
-
-/** Magnitudes of one Blackman-Harris windowed frame of 2^order samples from start. */
-std::vector<float> magnitudeSpectrum (const Signal& s, size_t start, int order)
-{
-    const auto size = (size_t) 1 << order;
-    std::vector<float> frame (2 * size, 0.0f);
-    std::copy (s.begin() + (std::ptrdiff_t) start, s.begin() + (std::ptrdiff_t) (start + size), frame.begin());
-
-    juce::dsp::WindowingFunction<float> window (size, juce::dsp::WindowingFunction<float>::blackmanHarris, false);
-    window.multiplyWithWindowingTable (frame.data(), size);
-    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (frame.data(), true);
-    frame.resize (size / 2 + 1);
-    return frame;
-}
-
-/** Harmonics 2..10 against the fundamental, as a ratio of amplitudes, from one frame after the settle time. */
-double totalHarmonicDistortion (const Signal& s, double fundamental)
-{
-    const auto spectrum = magnitudeSpectrum (s, (size_t) (settleSeconds * testRate), fftOrder);
-    const auto binHz = testRate / (double) ((size_t) 1 << fftOrder);
-
-    // Power within the window's main lobe around one harmonic.
-    auto harmonicPower = [&] (int h)
-    {
-        const auto centre = (int) std::lround (h * fundamental / binHz);
-        double power = 0.0;
-
-        for (int b = centre - 4; b <= centre + 4; ++b)
-            power += (double) spectrum[(size_t) b] * spectrum[(size_t) b];
-
-        return power;
-    };
-
-    double harmonics = 0.0;
-
-    for (int h = 2; h <= 10; ++h)
-        harmonics += harmonicPower (h);
-
-    return std::sqrt (harmonics / harmonicPower (1));
 }
 
 /** Magnitude-weighted mean frequency of the averaged spectrum (4096-sample frames, half overlap). */
@@ -152,7 +66,7 @@ double spectralCentroid (const Signal& s)
     constexpr size_t size = (size_t) 1 << order;
     std::vector<double> sum (size / 2 + 1, 0.0);
 
-    for (auto start = (size_t) (settleSeconds * testRate); start + size <= s.size(); start += size / 2)
+    for (auto start = settleSamples; start + size <= s.size(); start += size / 2)
     {
         const auto frame = magnitudeSpectrum (s, start, order);
 
@@ -195,7 +109,7 @@ AmpFigures measureAmp (const ChannelCase& channel)
     const auto hot = render (settings, sine (110.0, -12.0f, 1.5));
     const auto soft = render (settings, sine (110.0, -30.0f, 1.5));
     const auto pluck = render (settings, pluckedStrings());
-    return { totalHarmonicDistortion (hot, 110.0), totalHarmonicDistortion (soft, 110.0), rmsDb (hot), rmsDb (soft),
+    return { totalHarmonicDistortion (hot, 110.0, settleSamples), totalHarmonicDistortion (soft, 110.0, settleSamples), rmsDb (hot), rmsDb (soft),
              rmsDb (pluck), allFinite (hot) && allFinite (soft) && allFinite (pluck) };
 }
 

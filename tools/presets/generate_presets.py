@@ -148,6 +148,13 @@ def cab(name):
 # ---------------------------------------------------------------------------------------
 # Sound design. Every preset starts from the default preset and changes what it needs.
 
+def merge(*parts):
+    result = {}
+    for part in parts:
+        result.update(part)
+    return result
+
+
 DEFAULT = {
     "cab2Index": cab("COBALT III"),
     "delayRackSync": 1,
@@ -158,18 +165,23 @@ DEFAULT = {
     "reverbRackPredelay": 20,
 }
 
-CLEAN_777 = {
+
+# The 777 channel breaks up at its default knobs; this one has some edge.
+EDGE_777 = {
     "channelSwitch": 0,
     "kleanVol1": 4.5, "kleanVol2": 5, "kleanBass": 5, "kleanMid": 5, "kleanTreble": 6,
-    "kleanMaster": 6, "kleanPresence": 5.5, "kleanDepth": 5, "ampKleanOutput": 2,
+    "kleanMaster": 6, "kleanPresence": 5.5, "kleanDepth": 5,
     "preampLowPassFreq": 9000,
 }
+
+# Clean only with the second volume at 0, the first low and the input trimmed; the level is
+# made up at the channel's output.
+CLEAN_777 = merge(EDGE_777, {"inputGain": -6, "kleanVol1": 1, "kleanVol2": 0, "kleanMaster": 5})
 
 HIGH_GAIN_7170 = {
     "channelSwitch": 1,
     "amp7170Gain": 7, "amp7170Bloom": 5, "amp7170Bass": 6, "amp7170Mid": 5, "amp7170Treble": 6,
-    "amp7170Master": 5, "amp7170Presence": 6, "amp7170Depth": 5.5, "amp7170Output": -2,
-    "gateThreshold": -60,
+    "amp7170Master": 5, "amp7170Presence": 6, "amp7170Depth": 5.5,
 }
 
 # A tight, clean boost in front of the high-gain channel.
@@ -212,17 +224,10 @@ def eq(hpf=80, lpf=9000, **bands):
     return values
 
 
-def merge(*parts):
-    result = {}
-    for part in parts:
-        result.update(part)
-    return result
-
-
 FIRST_SET = {
     "Default": {},
     "00s Chorus Bass": merge(
-        CLEAN_777,
+        EDGE_777,
         {"kleanVol1": 5.5, "kleanBass": 7, "kleanMid": 4.5, "kleanTreble": 4, "kleanDepth": 6.5,
          "kleanHPF": 0, "hpfInputNew": 35, "preampHighPassFreq": 40, "preampLowPassFreq": 6000},
         {"dynaCompMode": 1, "compPedalCompression": 6, "compPedalOutput": 1.5},
@@ -232,14 +237,14 @@ FIRST_SET = {
     "Bass Crunch": merge(
         HIGH_GAIN_7170,
         {"amp7170Gain": 4.5, "amp7170Bass": 7, "amp7170Mid": 6, "amp7170Treble": 5, "amp7170Depth": 6.5,
-         "amp7170HPF": 0, "gateThreshold": -65, "hpfInputNew": 35, "preampHighPassFreq": 50,
+         "amp7170HPF": 0, "hpfInputNew": 35, "preampHighPassFreq": 50,
          "preampLowPassFreq": 6000},
         {"tsDriveMode": 1, "overdrivePedalDrive": 3, "overdrivePedalTone": 4, "overdrivePedalVolume": 2},
         {"unmudOn": 1, "unmudThresh": -8},
         cabs("TUNGSTEN II", "OBSIDIAN III", 0.4),
         eq(hpf=35, lpf=7000, b60=1.5, b500=-2, b1k=1.5)),
     "Big Beautiful Reverb": merge(
-        CLEAN_777,
+        EDGE_777,
         {"kleanBright": 1, "kleanTreble": 5.5, "kleanMaster": 5.5},
         reverb(0.8, 0.4, predelay=40, shimmer=0.2, hpf=150, lpf=7000),
         free_delay(480, 0.3, 0.15),
@@ -248,21 +253,20 @@ FIRST_SET = {
     "Big Lead": merge(
         HIGH_GAIN_7170,
         {"amp7170Gain": 8, "amp7170Mid": 6.5, "amp7170Treble": 5.5, "amp7170Bloom": 6.5,
-         "amp7170SagOn": 1, "gateThreshold": -68},
+         "amp7170SagOn": 1},
         {"tsDriveMode": 1, "overdrivePedalDrive": 2, "overdrivePedalTone": 6, "overdrivePedalVolume": 3},
         synced_delay("1/4D", 0.35, 0.22),
         reverb(0.55, 0.18, predelay=30),
         cabs("COBALT I", "STEEL I", 0.3)),
     "Chunky Boi": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
-        {"amp7170Gain": 7.5, "amp7170Bass": 7, "amp7170Mid": 4, "amp7170Depth": 7, "amp7170Djent": 1,
-         "gateThreshold": -58},
+        {"amp7170Gain": 7.5, "amp7170Bass": 7, "amp7170Mid": 4, "amp7170Depth": 7, "amp7170Djent": 1},
         cabs("OBSIDIAN I", "GRAPHITE II", 0.5),
         eq(b125=1.5, b500=-2, b4k=1)),
     "Clean Arpeggio": merge(
         CLEAN_777,
-        {"kleanVol1": 4, "kleanBright": 1, "kleanTreble": 6.5, "kleanPresence": 6},
-        {"dynaCompMode": 1, "compPedalCompression": 4, "compPedalOutput": 1},
+        {"kleanBright": 1, "kleanTreble": 6.5, "kleanPresence": 6},
+        {"dynaCompMode": 1, "compPedalCompression": 4, "compPedalOutput": -5},
         chorus(0.6, 0.4, 0.45),
         synced_delay("1/8D", 0.3, 0.2),
         reverb(0.55, 0.22, predelay=25),
@@ -271,12 +275,12 @@ FIRST_SET = {
         HIGH_GAIN_7170,
         {"amp7170Gain": 5.5, "amp7170Bloom": 6, "amp7170Bass": 5, "amp7170Mid": 7, "amp7170Treble": 6.5,
          "amp7170Presence": 6.5, "amp7170Depth": 4.5, "amp7170Bright": 1, "amp7170SagOn": 1,
-         "amp7170PowerAmp6L6": 0, "gateThreshold": -70},
+         "amp7170PowerAmp6L6": 0},
         cabs("COPPER I", "BRONZE II", 0.3, room=0.1)),
     "Metal Machine": merge(
         HIGH_GAIN_7170,
         {"amp7170Gain": 8, "amp7170Bass": 6.5, "amp7170Mid": 4.5, "amp7170Treble": 6.5,
-         "amp7170Presence": 6.5, "amp7170Depth": 6.5, "amp7170Djent": 1, "gateThreshold": -55},
+         "amp7170Presence": 6.5, "amp7170Depth": 6.5, "amp7170Djent": 1},
         {"tsDriveMode": 1, "overdrivePedalDrive": 0.2, "overdrivePedalTone": 6.5,
          "overdrivePedalVolume": 8, "overdrivePedalBite": 7},
         {"unmudOn": 1, "unmudThresh": -9},
@@ -285,7 +289,7 @@ FIRST_SET = {
     "Mid N Roll": merge(
         HIGH_GAIN_7170,
         {"amp7170Gain": 5, "amp7170Mid": 7.5, "amp7170Bass": 5, "amp7170Treble": 5.5,
-         "amp7170SagOn": 1, "gateThreshold": -70},
+         "amp7170SagOn": 1},
         reverb(0.35, 0.12, predelay=15),
         cabs("COPPER II", "BRONZE I", 0.35),
         eq(b1k=2, b250=-1)),
@@ -296,12 +300,12 @@ FIRST_SET = {
         eq(b500=1.5, b1k=2.5, b2k=1)),
     "Modern Rhythm Tone": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
-        {"amp7170Gain": 7, "amp7170Mid": 5.5, "amp7170Djent": 1, "gateThreshold": -62},
+        {"amp7170Gain": 7, "amp7170Mid": 5.5, "amp7170Djent": 1},
         cabs("STEEL II", "OBSIDIAN I", 0.4),
         eq(b250=-2, b2k=1)),
     "Reverby Lead": merge(
         HIGH_GAIN_7170,
-        {"amp7170Gain": 7.5, "amp7170Mid": 6.5, "amp7170Bloom": 6, "gateThreshold": -68},
+        {"amp7170Gain": 7.5, "amp7170Mid": 6.5, "amp7170Bloom": 6},
         {"tsDriveMode": 1, "overdrivePedalDrive": 1.5, "overdrivePedalTone": 5.5, "overdrivePedalVolume": 4},
         reverb(0.7, 0.35, predelay=60, shimmer=0.1, hpf=200),
         free_delay(420, 0.3, 0.15),
@@ -313,20 +317,20 @@ FIRST_SET = {
         cabs("STEEL I", "GRAPHITE I", 0.35)),
     "Rhythm Old Radio FX": merge(
         HIGH_GAIN_7170,
-        {"amp7170Gain": 4.5, "amp7170Mid": 7, "amp7170Bass": 4, "gateThreshold": -66,
+        {"amp7170Gain": 4.5, "amp7170Mid": 7, "amp7170Bass": 4,
          "preampLowPassFreq": 4000},
         cabs("BRONZE I", "BRONZE II", 0.0, room=0.2),
         {"cab2On": 0},
         eq(hpf=400, lpf=2500, b60=-12, b125=-9, b1k=4, b2k=3, b8k=-12)),
     "Solo": merge(
         HIGH_GAIN_7170,
-        {"amp7170Gain": 7.8, "amp7170Mid": 7, "amp7170Bloom": 6.5, "gateThreshold": -70},
+        {"amp7170Gain": 7.8, "amp7170Mid": 7, "amp7170Bloom": 6.5},
         {"tsDriveMode": 1, "overdrivePedalDrive": 2.5, "overdrivePedalTone": 5.5, "overdrivePedalVolume": 2},
         free_delay(380, 0.4, 0.25),
         reverb(0.5, 0.2, predelay=30),
         cabs("COBALT III", "COPPER I", 0.3)),
     "Washy Reverb": merge(
-        CLEAN_777,
+        EDGE_777,
         {"kleanVol1": 4, "kleanTreble": 5.5, "kleanSagOn": 1},
         reverb(0.95, 0.6, predelay=80, shimmer=0.45, hpf=150, lpf=5000),
         chorus(0.25, 0.5, 0.4),
@@ -337,30 +341,29 @@ FIRST_SET = {
 GRA_SET = {
     "BEEF 1": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
-        {"amp7170Gain": 7, "amp7170Bass": 7, "amp7170Depth": 7, "amp7170Mid": 5, "gateThreshold": -58},
+        {"amp7170Gain": 7, "amp7170Bass": 7, "amp7170Depth": 7, "amp7170Mid": 5},
         cabs("OBSIDIAN III", "TUNGSTEN I", 0.4)),
     "BEEF 2": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
         {"amp7170Gain": 7.5, "amp7170Bass": 7.5, "amp7170Depth": 6.5, "amp7170Mid": 4.5,
-         "amp7170Djent": 1, "gateThreshold": -56},
+         "amp7170Djent": 1},
         cabs("TUNGSTEN I", "STEEL III", 0.5),
         eq(b125=1, b500=-1.5)),
     "BEEF 3": merge(
         HIGH_GAIN_7170,
-        {"amp7170Gain": 8, "amp7170Bass": 6.5, "amp7170Depth": 8, "amp7170Mid": 5.5, "amp7170SagOn": 1,
-         "gateThreshold": -60},
+        {"amp7170Gain": 8, "amp7170Bass": 6.5, "amp7170Depth": 8, "amp7170Mid": 5.5, "amp7170SagOn": 1},
         {"graOn": 1, "graDriveDb": 12, "graFreq": 800, "graAmount": 0.35},
         cabs("OBSIDIAN II", "GRAPHITE II", 0.45)),
     "CRUNCHYNUT": merge(
         HIGH_GAIN_7170,
         {"amp7170Gain": 4.5, "amp7170Bloom": 6, "amp7170Mid": 6.5, "amp7170SagOn": 1,
-         "amp7170PowerAmp6L6": 0, "gateThreshold": -72},
+         "amp7170PowerAmp6L6": 0},
         {"tsDriveMode": 1, "overdrivePedalVintageMode": 1, "overdrivePedalDrive": 5,
          "overdrivePedalTone": 5.5, "overdrivePedalVolume": 1},
         cabs("COPPER III", "BRONZE II", 0.3, room=0.08)),
     "DISTANT TIDE CLEAN": merge(
         CLEAN_777,
-        {"kleanVol1": 4, "kleanTreble": 6, "kleanBright": 1},
+        {"kleanTreble": 6, "kleanBright": 1},
         free_delay(700, 0.55, 0.3, mod_depth=0.3),
         reverb(0.85, 0.45, predelay=45, shimmer=0.15, hpf=180, lpf=6500),
         chorus(0.2, 0.35, 0.3),
@@ -368,16 +371,16 @@ GRA_SET = {
     "FAST N THRASH": merge(
         HIGH_GAIN_7170,
         {"amp7170Gain": 7, "amp7170Mid": 4, "amp7170Treble": 7, "amp7170Presence": 7,
-         "amp7170Djent": 1, "gateThreshold": -52},
+         "amp7170Djent": 1},
         {"tsDriveMode": 1, "overdrivePedalDrive": 1, "overdrivePedalTone": 7, "overdrivePedalVolume": 7},
         cabs("STEEL III", "OBSIDIAN I", 0.4)),
     "FAST": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
-        {"amp7170Gain": 6.5, "amp7170Treble": 6, "amp7170Djent": 1, "gateThreshold": -56},
+        {"amp7170Gain": 6.5, "amp7170Treble": 6, "amp7170Djent": 1},
         cabs("STEEL II", "STEEL I", 0.35)),
     "HC RIFF 2": merge(
         HIGH_GAIN_7170,
-        {"amp7170Gain": 7.2, "amp7170Mid": 6, "amp7170Bass": 6, "amp7170Djent": 1, "gateThreshold": -57},
+        {"amp7170Gain": 7.2, "amp7170Mid": 6, "amp7170Bass": 6, "amp7170Djent": 1},
         {"graOn": 1, "graDriveDb": 9, "graFreq": 1200, "graAmount": 0.3},
         cabs("GRAPHITE I", "OBSIDIAN III", 0.4),
         eq(b1k=1.5, b8k=-2)),
@@ -387,60 +390,101 @@ GRA_SET = {
         cabs("GRAPHITE II", "CARBIDE I", 0.35)),
     "HEAVY 1": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
-        {"amp7170Gain": 8, "amp7170Bass": 6.5, "amp7170Mid": 4.5, "amp7170Djent": 1, "gateThreshold": -54},
+        {"amp7170Gain": 8, "amp7170Bass": 6.5, "amp7170Mid": 4.5, "amp7170Djent": 1},
         {"unmudOn": 1, "unmudThresh": -10},
         cabs("OBSIDIAN I", "TUNGSTEN II", 0.45)),
     "HEAVY 2": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
         {"amp7170Gain": 8.5, "amp7170Bass": 6, "amp7170Mid": 5, "amp7170Treble": 6.5,
-         "amp7170Djent": 1, "gateThreshold": -52},
+         "amp7170Djent": 1},
         cabs("STEEL III", "TUNGSTEN I", 0.5),
         eq(b250=-2, b4k=1)),
     "HEAVY 3": merge(
         HIGH_GAIN_7170,
         {"amp7170Gain": 7.5, "amp7170Bass": 7, "amp7170Depth": 7.5, "amp7170Mid": 5.5,
-         "amp7170SagOn": 1, "gateThreshold": -58},
+         "amp7170SagOn": 1},
         {"graOn": 1, "graDriveDb": 15, "graFreq": 650, "graAmount": 0.4},
         cabs("OBSIDIAN II", "OBSIDIAN III", 0.5)),
     "HEAVY 4": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
         {"amp7170Gain": 9, "amp7170Bass": 6, "amp7170Mid": 4, "amp7170Presence": 7,
-         "amp7170Djent": 1, "gateThreshold": -50},
+         "amp7170Djent": 1},
         {"unmudOn": 1, "unmudThresh": -12},
         cabs("TUNGSTEN II", "STEEL II", 0.4)),
     "HIGHER PLACE CLEAN": merge(
         CLEAN_777,
-        {"kleanVol1": 4.5, "kleanMid": 5.5, "kleanTreble": 6.5, "kleanPresence": 6},
-        {"dynaCompMode": 1, "compPedalCompression": 5, "compPedalOutput": 1},
+        {"kleanMid": 5.5, "kleanTreble": 6.5, "kleanPresence": 6},
+        {"dynaCompMode": 1, "compPedalCompression": 5, "compPedalOutput": -6},
         chorus(0.45, 0.3, 0.35),
         synced_delay("1/4", 0.35, 0.2),
         reverb(0.7, 0.3, predelay=35, shimmer=0.25),
         cabs("IVORY I", "COPPER II", 0.3)),
     "LEAD N KICKIN": merge(
         HIGH_GAIN_7170,
-        {"amp7170Gain": 8, "amp7170Mid": 7, "amp7170Bloom": 6.5, "gateThreshold": -66},
+        {"amp7170Gain": 8, "amp7170Mid": 7, "amp7170Bloom": 6.5},
         {"tsDriveMode": 1, "overdrivePedalDrive": 2, "overdrivePedalTone": 6, "overdrivePedalVolume": 3},
         synced_delay("1/8D", 0.35, 0.2),
         reverb(0.55, 0.2, predelay=30),
         cabs("COBALT I", "OBSIDIAN I", 0.35)),
     "RIFF CITY": merge(
         HIGH_GAIN_7170,
-        {"amp7170Gain": 6.5, "amp7170Mid": 6, "amp7170Treble": 6.5, "gateThreshold": -60},
+        {"amp7170Gain": 6.5, "amp7170Mid": 6, "amp7170Treble": 6.5},
         {"dynaCompMode": 1, "compPedalCompression": 2.5},
         cabs("CARBIDE I", "STEEL I", 0.4)),
     "RIFF MACHINE": merge(
         HIGH_GAIN_7170, TIGHT_BOOST,
-        {"amp7170Gain": 7.5, "amp7170Mid": 5, "amp7170Bass": 6.5, "amp7170Djent": 1, "gateThreshold": -55},
+        {"amp7170Gain": 7.5, "amp7170Mid": 5, "amp7170Bass": 6.5, "amp7170Djent": 1},
         cabs("OBSIDIAN III", "STEEL III", 0.45),
         eq(b500=-1.5, b2k=1.5)),
     "SOLO MACHINE": merge(
         HIGH_GAIN_7170,
-        {"amp7170Gain": 8.5, "amp7170Mid": 7.5, "amp7170Bloom": 7, "amp7170SagOn": 1, "gateThreshold": -68},
+        {"amp7170Gain": 8.5, "amp7170Mid": 7.5, "amp7170Bloom": 7, "amp7170SagOn": 1},
         {"tsDriveMode": 1, "overdrivePedalDrive": 3, "overdrivePedalTone": 6, "overdrivePedalVolume": 2.5},
         free_delay(450, 0.4, 0.25),
         reverb(0.6, 0.25, predelay=40),
         cabs("COBALT II", "COPPER III", 0.3)),
 }
+
+
+# Where each preset's gate opens (dB, as its text shows it; None leaves it off): hum and hiss
+# stay out between notes, while sustained notes ring out below -50 dBFS. It closes 6 dB lower
+# on the signal after the input high-pass, so -60 is as tight as a ringing low E allows.
+GATES = {
+    "Default": None,
+    "00s Chorus Bass": -75, "Bass Crunch": -68, "Big Beautiful Reverb": -75, "Big Lead": -70,
+    "Chunky Boi": -62, "Clean Arpeggio": -75, "Marshallesque": -70, "Metal Machine": -61,
+    "Mid N Roll": -68, "Midrange Goodness": -66, "Modern Rhythm Tone": -64, "Reverby Lead": -72,
+    "Rhythm Attack": -64, "Rhythm Old Radio FX": -66, "Solo": -72, "Washy Reverb": -75,
+    "BEEF 1": -62, "BEEF 2": -61, "BEEF 3": -62, "CRUNCHYNUT": -70, "DISTANT TIDE CLEAN": -75,
+    "FAST N THRASH": -60, "FAST": -61, "HC RIFF 2": -62, "HC RIFF": -64, "HEAVY 1": -61,
+    "HEAVY 2": -60, "HEAVY 3": -62, "HEAVY 4": -60, "HIGHER PLACE CLEAN": -75, "LEAD N KICKIN": -70,
+    "RIFF CITY": -65, "RIFF MACHINE": -61, "SOLO MACHINE": -72,
+}
+
+# Each preset's amplifier output (dB, on its selected channel), matched to the loudness of
+# "Default" on the guitar phrase of tools/sound/loudness.py. The presets with a reverb decay of
+# 0.5 to 0.85 sit 0.2 to 0.5 LU above it: the reverb that decays as its text says rings shorter there.
+LEVELS = {
+    "Default": 0, "00s Chorus Bass": -1.3, "Bass Crunch": -0.2, "Big Beautiful Reverb": -1.4,
+    "Big Lead": -2.4, "Chunky Boi": -2.8, "Clean Arpeggio": 8.9, "Marshallesque": -3.4,
+    "Metal Machine": -4.1, "Mid N Roll": -2, "Midrange Goodness": -4, "Modern Rhythm Tone": -3.3,
+    "Reverby Lead": -3.8, "Rhythm Attack": -3.8, "Rhythm Old Radio FX": -2.3, "Solo": -2.9,
+    "Washy Reverb": -2.9, "BEEF 1": 0.2, "BEEF 2": -0.3, "BEEF 3": -1.1, "CRUNCHYNUT": -2,
+    "DISTANT TIDE CLEAN": 10.4, "FAST N THRASH": -4.1, "FAST": -2.9, "HC RIFF 2": -0.6,
+    "HC RIFF": -2.8, "HEAVY 1": -2, "HEAVY 2": -1.8, "HEAVY 3": -1.6, "HEAVY 4": -3.1,
+    "HIGHER PLACE CLEAN": 10.3, "LEAD N KICKIN": -3, "RIFF CITY": -2.3, "RIFF MACHINE": -3.2,
+    "SOLO MACHINE": -3.4,
+}
+
+
+def voiced(name, overrides):
+    """The preset's own values on top of the default preset, with its gate and output level."""
+    values = merge(DEFAULT, overrides)
+    if GATES[name] is not None:
+        values["gateThreshold"] = round(-100 - GATES[name], 1)   # the stored value opens at -100 - value
+    output = "amp7170Output" if values.get("channelSwitch", 1) else "ampKleanOutput"
+    values[output] = LEVELS[name]
+    return values
 
 
 # ---------------------------------------------------------------------------------------
@@ -524,7 +568,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
 
     for name, overrides in list(FIRST_SET.items()) + list(GRA_SET.items()):
-        text = preset_document(merge(DEFAULT, overrides))
+        text = preset_document(voiced(name, overrides))
         with open(os.path.join(folder, name + ".orv"), "w", encoding="utf-8", newline="\n") as file:
             file.write(text)
 
