@@ -20,7 +20,7 @@ run: configure
 	$(STANDALONE)
 
 test: configure
-	@cmake --build $(BUILD_DIR) --target GravlokTests GravlokVst3LoadTests -j $(JOBS)
+	@cmake --build $(BUILD_DIR) --target GravlokTests GravlokVst3LoadTests Gravlok_Standalone gravlok_snapshot -j $(JOBS)
 	xvfb-run -a ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: configure

@@ -161,4 +161,42 @@ set(GRAVLOK_SOURCES
     Source/presets/SharedMenu.h
     Source/presets/ShippedPresets.cpp
     Source/presets/ShippedPresets.h
+
+    # editor window
+    Source/editor/Amp7170DevPanel.cpp
+    Source/editor/Amp7170DevPanel.h
+    Source/editor/CollapseWhitespace.cpp
+    Source/editor/CollapseWhitespace.h
+    Source/editor/EditorDialogs.cpp
+    Source/editor/EditorLayout.cpp
+    Source/editor/EditorLayout.h
+    Source/editor/EditorParameterIds.h
+    Source/editor/EditorParameterSync.cpp
+    Source/editor/EditorTopBar.cpp
+    Source/editor/EditorTuner.cpp
+    Source/editor/GravlokAudioProcessorEditor.cpp
+    Source/editor/GravlokAudioProcessorEditor.h
+    Source/editor/PresetImpl.cpp
+    Source/editor/PresetImpl.h
+
+    # views
+    Source/views/AmpView.cpp
+    Source/views/AmpView.h
+    Source/views/CabView.cpp
+    Source/views/CabView.h
+    Source/views/PedalsView.cpp
+    Source/views/PedalsView.h
+    Source/views/SFXView.cpp
+    Source/views/SFXView.h
+    Source/views/TabButton.cpp
+    Source/views/TabButton.h
+    Source/views/TabView.cpp
+    Source/views/TabView.h
+    Source/views/TunerComponent.cpp
+    Source/views/TunerComponent.h
+
+    # preset bar
+    Source/presets/PresetController.cpp
+    Source/presets/PresetController.h
+    Source/presets/PresetProvider.h
 )

@@ -90,6 +90,16 @@ set(GRAVLOK_TEST_SOURCES
     tests/presets/PresetLookTests.cpp
     tests/presets/SharedMenuTests.cpp
     tests/presets/ShippedPresetsTests.cpp
+
+    # editor window
+    tests/editor/EditorDialogTests.cpp
+    tests/editor/EditorLayoutTests.cpp
+    tests/editor/EditorTestSupport.h
+    tests/editor/EditorTunerTests.cpp
+    tests/editor/EditorWindowTests.cpp
+
+    # views
+    tests/views/TabViewTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
@@ -109,3 +119,12 @@ gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 N
     TEST_FILTER "${GRAVLOK_WINDOW_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1" RESOURCE_LOCK x11-focus)
 include(cmake/Vst3LoadTests.cmake)
+
+# The standalone program driven from outside under the suite's X server (xdotool, ImageMagick);
+# the snapshot tool draws its references. Serial: it moves the one shared pointer.
+if(GRAVLOK_BUILD_TOOLS)
+    add_test(NAME EditorStandaloneEndToEnd
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/editor/StandaloneEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_snapshot> ${CMAKE_BINARY_DIR}/end-to-end)
+    set_tests_properties(EditorStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+endif()

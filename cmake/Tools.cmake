@@ -12,3 +12,8 @@ target_include_directories(gravlok_render PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 
 # Generator of the committed cabinet responses and pictures (tools/resources/README.md).
 add_subdirectory(tools/resources)
+
+# Offscreen pictures of the real editor, one PNG per tab plus the overlays.
+add_executable(gravlok_snapshot tools/snapshot/Snapshot.cpp tools/ProcessorSetup.h)
+gravlok_use_shared_code(gravlok_snapshot)
+target_include_directories(gravlok_snapshot PRIVATE ${CMAKE_SOURCE_DIR}/tools)

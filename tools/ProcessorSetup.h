@@ -1,8 +1,10 @@
 #pragma once
 
 #include "processor/GravlokAudioProcessor.h"
+#include "processor/PresetFolder.h"
 
 #include <map>
+#include <vector>
 
 // Shared by the benchmark and the render tool: drive the real processor offline.
 namespace gravlok::tools
@@ -37,5 +39,72 @@ inline bool setLayout (juce::AudioProcessor& processor, int inputChannels)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     return processor.setBusesLayout (layout);
 }
+
+/** Loads a preset file the way the plug-in does: its own document parser, then the state
+    restore (repair, user impulse responses, engine refresh). */
+inline bool applyPresetFile (GravlokAudioProcessor& processor, const juce::File& file)
+{
+    constexpr juce::int64 maxPresetBytes = 16 * 1024 * 1024;
+    juce::MemoryBlock bytes;
+    juce::ValueTree preset;
+
+    if (! readRegularFile (file, bytes, maxPresetBytes)
+        || ! processor.parsePresetDocument (bytes.getData(), bytes.getSize(), preset))
+        return false;
+
+    const auto xml = preset.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    return true;
+}
+
+/** The options the offline tools share: a preset file, then parameter values on top. */
+struct StateOptions
+{
+    juce::File preset;
+    std::vector<std::pair<juce::String, float>> sets;
+
+    /** Takes "--preset FILE" or "--set id=value" at args[i] (moving i past its value). False when
+        args[i] is neither, or is malformed, in which case problem says why. */
+    bool take (const juce::StringArray& args, int& i, juce::String& problem)
+    {
+        const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
+
+        if (args[i] == "--preset")
+        {
+            preset = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+            return true;
+        }
+
+        if (args[i] != "--set")
+            return false;
+
+        const auto kv = next();
+
+        if (! kv.containsChar ('='))
+            return (problem = "--set needs id=value"), false;
+
+        sets.emplace_back (kv.upToFirstOccurrenceOf ("=", false, false), kv.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+        return true;
+    }
+
+    /** Loads the preset, then sets the values; what failed, or an empty text. */
+    juce::String applyTo (GravlokAudioProcessor& processor) const
+    {
+        if (preset != juce::File() && ! applyPresetFile (processor, preset))
+            return "cannot read preset " + preset.getFullPathName();
+
+        for (const auto& [id, value] : sets)
+            if (! setPlainValue (processor, id, value))
+                return "unknown parameter " + id;
+
+        return {};
+    }
+};
 
 } // namespace gravlok::tools

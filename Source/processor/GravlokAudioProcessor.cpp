@@ -1,5 +1,6 @@
 #include "processor/GravlokAudioProcessor.h"
 
+#include "editor/GravlokAudioProcessorEditor.h"
 #include "engine/ReverbRackVoicing.h"
 #include "engine/TunerEngine.h"
 #include "processor/ParameterLayout.h"
@@ -160,7 +161,7 @@ bool GravlokAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 juce::AudioProcessorEditor* GravlokAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GravlokAudioProcessorEditor (*this);
 }
 
 //==============================================================================

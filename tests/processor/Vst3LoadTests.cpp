@@ -295,3 +295,18 @@ TEST (Vst3Load, StaysWholeWhenHostCallsOverlapItsMessageThread)
 
     plugin->releaseResources();
 }
+
+TEST (Vst3Load, OpensItsOwnEditorAt992By720)
+{
+    auto plugin = loadGravlok();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 992);
+    EXPECT_EQ (editor->getHeight(), 720);
+
+    plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+}

@@ -1,5 +1,4 @@
 #include "ProcessorSetup.h"
-#include "processor/PresetFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,8 +10,8 @@ namespace
 {
 struct Options
 {
-    juce::File input, output, preset;
-    std::vector<std::pair<juce::String, float>> sets;
+    juce::File input, output;
+    gravlok::tools::StateOptions state;
     int blockSize = 512;
     double rate = 0.0;
     bool floatOutput = false;
@@ -34,16 +33,11 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
         const auto& a = args[i];
         const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
 
-        if (a == "--preset")
-            options.preset = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (a == "--set")
-        {
-            const auto kv = next();
-            if (! kv.containsChar ('='))
-                return (problem = "--set needs id=value"), false;
-            options.sets.emplace_back (kv.upToFirstOccurrenceOf ("=", false, false), kv.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
-        }
-        else if (a == "--block")
+        if (options.state.take (args, i, problem))
+            continue;
+        if (problem.isNotEmpty())
+            return false;
+        if (a == "--block")
             options.blockSize = next().getIntValue();
         else if (a == "--rate")
             options.rate = next().getDoubleValue();
@@ -63,29 +57,6 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 
     options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
-    return true;
-}
-
-/** Loads a preset file the way the plug-in does: its own document parser, then the state
-    restore (repair, user impulse responses, engine refresh). */
-bool applyPresetFile (GravlokAudioProcessor& processor, const juce::File& file)
-{
-    constexpr juce::int64 maxPresetBytes = 16 * 1024 * 1024;
-    juce::MemoryBlock bytes;
-    juce::ValueTree preset;
-
-    if (! readRegularFile (file, bytes, maxPresetBytes)
-        || ! processor.parsePresetDocument (bytes.getData(), bytes.getSize(), preset))
-        return false;
-
-    const auto xml = preset.createXml();
-
-    if (xml == nullptr)
-        return false;
-
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary (*xml, state);
-    processor.setStateInformation (state.getData(), (int) state.getSize());
     return true;
 }
 
@@ -137,12 +108,8 @@ int main (int argc, char** argv)
     GravlokAudioProcessor processor;
     gravlok::tools::setLayout (processor, inputChannels);
 
-    if (options.preset != juce::File() && ! applyPresetFile (processor, options.preset))
-        return usage ("cannot read preset " + options.preset.getFullPathName());
-
-    for (const auto& [id, value] : options.sets)
-        if (! gravlok::tools::setPlainValue (processor, id, value))
-            return usage ("unknown parameter " + id);
+    if (const auto failure = options.state.applyTo (processor); failure.isNotEmpty())
+        return usage (failure);
 
     processor.prepareToPlay (rate, options.blockSize);
 

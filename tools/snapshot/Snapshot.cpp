@@ -1,0 +1,132 @@
+#include "ProcessorSetup.h"
+#include "editor/GravlokAudioProcessorEditor.h"
+
+#include <iostream>
+
+// gravlok_snapshot OUT_DIR [--preset FILE.orv] [--set id=value ...] [--scale 1|2]
+// Builds the real processor and editor offscreen and writes one PNG per tab, the tuner overlay
+// and the amplifier view's advanced card, at 992 x 720 times the scale.
+namespace
+{
+struct Options
+{
+    juce::File outputFolder;
+    gravlok::tools::StateOptions state;
+    float scale = 1.0f;
+};
+
+int usage (const juce::String& problem)
+{
+    std::cerr << problem << "\n"
+              << "usage: gravlok_snapshot OUT_DIR [--preset FILE.orv] [--set id=value ...] [--scale 1|2]\n";
+    return 2;
+}
+
+bool parseArguments (const juce::StringArray& args, Options& options, juce::String& problem)
+{
+    juce::StringArray positional;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
+
+        if (options.state.take (args, i, problem))
+            continue;
+        if (problem.isNotEmpty())
+            return false;
+        if (a == "--scale")
+        {
+            const auto scale = next();
+            if (scale != "1" && scale != "2")
+                return (problem = "--scale must be 1 or 2"), false;
+            options.scale = scale.getFloatValue();
+        }
+        else if (a.startsWith ("--"))
+            return (problem = "unknown option " + a), false;
+        else
+            positional.add (a);
+    }
+
+    if (positional.size() != 1)
+        return (problem = "need OUT_DIR"), false;
+
+    options.outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+    return true;
+}
+
+/** Lets timers and posted refreshes run, as they would between two frames. */
+void settle (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool writeSnapshot (juce::Component& editor, float scale, const juce::File& file)
+{
+    settle (50);
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        return false;
+
+    std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return true;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    Options options;
+    juce::String problem;
+    if (! parseArguments (args, options, problem))
+        return usage (problem);
+
+    if (! options.outputFolder.createDirectory())
+        return usage ("cannot create " + options.outputFolder.getFullPathName());
+
+    GravlokAudioProcessor processor;
+    gravlok::tools::setLayout (processor, 2);
+    processor.prepareToPlay (48000.0, 512);
+    settle (300); // the start-up work loads the default preset first
+
+    if (const auto failure = options.state.applyTo (processor); failure.isNotEmpty())
+        return usage (failure);
+
+    int failures = 0;
+    {
+        std::unique_ptr<GravlokAudioProcessorEditor> editor (dynamic_cast<GravlokAudioProcessorEditor*> (processor.createEditor()));
+        const auto write = [&] (const char* name)
+        {
+            failures += writeSnapshot (*editor, options.scale, options.outputFolder.getChildFile (name)) ? 0 : 1;
+        };
+
+        const char* const tabNames[] = { "pedals.png", "amps.png", "cabs.png", "sfx.png" };
+
+        for (int tab = 0; tab < 4; ++tab)
+        {
+            editor->setActiveTab (tab);
+            write (tabNames[tab]);
+        }
+
+        editor->setActiveTab (1);
+        editor->keyPressed (juce::KeyPress ('i'));
+        write ("amps-advanced.png");
+        editor->keyPressed (juce::KeyPress ('i'));
+
+        editor->toggleTuner();
+        write ("tuner.png");
+        editor->toggleTuner();
+    }
+
+    processor.releaseResources();
+    return failures == 0 ? 0 : 1;
+}
