@@ -102,4 +102,14 @@ set(GRAVLOK_SOURCES
     # presets
     Source/presets/ShippedPresets.cpp
     Source/presets/ShippedPresets.h
+
+    # standalone
+    Source/standalone/OrvStandalonePluginHolder.cpp
+    Source/standalone/OrvStandalonePluginHolder.h
+    Source/standalone/QuitSignals.cpp
+    Source/standalone/QuitSignals.h
+    Source/standalone/StandaloneDeviceRules.cpp
+    Source/standalone/StandaloneDeviceRules.h
+    Source/standalone/TakeRecorder.cpp
+    Source/standalone/TakeRecorder.h
 )

@@ -71,12 +71,24 @@ set(GRAVLOK_TEST_SOURCES
 
     # presets
     tests/presets/ShippedPresetsTests.cpp
+
+    # standalone
+    tests/standalone/FakeAudioDevice.h
+    tests/standalone/HolderTestSupport.h
+    tests/standalone/JackRecordingTests.cpp
+    tests/standalone/PluginHolderTests.cpp
+    tests/standalone/QuitSignalsTests.cpp
+    tests/standalone/RecorderTests.cpp
+    tests/standalone/StandaloneDeviceRulesTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
 gravlok_use_shared_code(GravlokTests)
 target_include_directories(GravlokTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(GravlokTests PRIVATE GTest::gtest)
+# The JACK test plays its signal through a client of its own.
+pkg_check_modules(GRAVLOK_TEST_JACK REQUIRED IMPORTED_TARGET jack)
+target_link_libraries(GravlokTests PRIVATE PkgConfig::GRAVLOK_TEST_JACK)
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")

@@ -1,0 +1,184 @@
+#include "HolderTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
+#include "support/AllocationCounter.h"
+
+namespace
+{
+using namespace standalonetest;
+
+std::vector<float> noise (int numSamples, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> samples ((size_t) numSamples);
+
+    for (auto& s : samples)
+        s = random.nextFloat() - 0.5f;
+
+    return samples;
+}
+
+double rms (const std::vector<float>& samples)
+{
+    double sum = 0.0;
+
+    for (auto s : samples)
+        sum += (double) s * s;
+
+    return samples.empty() ? 0.0 : std::sqrt (sum / (double) samples.size());
+}
+
+constexpr int numTestBlocks = 40;
+
+TEST (PluginHolder, OpensTheDeviceMutedWithOneInputAndTwoOutputs)
+{
+    HolderHarness h;
+
+    EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
+    EXPECT_TRUE (h.holder->potentialFeedbackLoop);
+    EXPECT_EQ (h.device().getCurrentBufferSizeSamples(), testBlockSize);
+    EXPECT_EQ (h.device().getActiveInputChannels().countNumberOfSetBits(), 1);
+    EXPECT_EQ (h.device().getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (h.holder->processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+}
+
+TEST (PluginHolder, MutedOutputIsTheProcessorsResponseToSilence)
+{
+    HolderHarness muted, reference;
+    reference.goLive();
+    const auto input = noise (testBlockSize * numTestBlocks, 7);
+    const std::vector<float> silence (input.size(), 0.0f);
+    std::vector<float> mutedL, mutedR, silentL, silentR;
+
+    for (int b = 0; b < numTestBlocks; ++b)
+    {
+        muted.process (input.data() + b * testBlockSize, testBlockSize, mutedL, mutedR);
+        reference.process (silence.data() + b * testBlockSize, testBlockSize, silentL, silentR);
+    }
+
+    EXPECT_EQ (mutedL, silentL);
+    EXPECT_EQ (mutedR, silentR);
+    EXPECT_EQ (muted.processor().processedSamples.load(), (juce::int64) input.size());
+}
+
+TEST (PluginHolder, LiveInputReachesTheProcessor)
+{
+    HolderHarness live, reference;
+    live.goLive();
+    reference.goLive();
+    const auto input = exactSine (testBlockSize * numTestBlocks, 220.0);
+    const std::vector<float> silence (input.size(), 0.0f);
+    std::vector<float> liveL, liveR, silentL, silentR;
+
+    for (int b = 0; b < numTestBlocks; ++b)
+    {
+        live.process (input.data() + b * testBlockSize, testBlockSize, liveL, liveR);
+        reference.process (silence.data() + b * testBlockSize, testBlockSize, silentL, silentR);
+    }
+
+    EXPECT_GT (rms (liveL), rms (silentL) + 1.0e-3);
+    EXPECT_GT (rms (liveR), rms (silentR) + 1.0e-3);
+}
+
+/** A device that grows its period behind the holder's back: one 1024-sample cycle after being
+    started at 128 must play exactly like eight 128-sample cycles, read nothing past any buffer
+    and allocate nothing, muted or live, while a take records it. */
+class LongerBlockThanPrepared : public ::testing::TestWithParam<bool> {};
+
+TEST_P (LongerBlockThanPrepared, IsPlayedInPiecesWithoutAllocating)
+{
+    const auto live = GetParam();
+    constexpr int longBlock = 1024;
+    HolderHarness grown, steady;
+    ScopedFolder takes;
+
+    if (live)
+    {
+        grown.goLive();
+        steady.goLive();
+        ASSERT_EQ (grown.holder->startRecording (takes.folder), juce::String());
+    }
+
+    const auto input = exactSine (testBlockSize + longBlock, 110.0);
+    std::vector<float> grownL, grownR, steadyL, steadyR;
+    grown.process (input.data(), testBlockSize, grownL, grownR);
+
+    for (int offset = 0; offset < testBlockSize + longBlock; offset += testBlockSize)
+        steady.process (input.data() + offset, testBlockSize, steadyL, steadyR);
+
+    std::vector<float> l (longBlock), r (longBlock);
+    const float* ins[] = { input.data() + testBlockSize };
+    float* outs[] = { l.data(), r.data() };
+    std::int64_t allocations = 0;
+
+    {
+        const testsupport::ScopedAllocationCount count;
+        grown.holder->audioDeviceIOCallbackWithContext (ins, 1, outs, 2, longBlock, {});
+        allocations = count.allocations();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    grownL.insert (grownL.end(), l.begin(), l.end());
+    grownR.insert (grownR.end(), r.begin(), r.end());
+    EXPECT_EQ (grownL, steadyL);
+    EXPECT_EQ (grownR, steadyR);
+
+    if (live)
+    {
+        grown.holder->stopRecording (true, {});
+        const auto di = readWav (takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav"));
+        ASSERT_EQ (di.samples.getNumSamples(), (int) input.size());
+        EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MutedAndLive, LongerBlockThanPrepared, ::testing::Bool());
+
+TEST (PluginHolder, StoredStateIsBackBeforeTheProcessorsStartupTick)
+{
+    juce::PropertySet settings;
+
+    {
+        HolderHarness first (&settings);
+        first.setParameter ("amp7170Gain", 8.25f);
+        first.holder->savePluginState();
+        first.holder->shouldMuteInput = false;
+    }
+
+    EXPECT_TRUE (settings.containsKey ("filterState"));
+    EXPECT_NE (settings.getXmlValue ("audioSetup"), nullptr);
+    EXPECT_FALSE (settings.getBoolValue ("shouldMuteInput", true));
+
+    HolderHarness second (&settings);
+    EXPECT_FLOAT_EQ (second.parameter ("amp7170Gain"), 8.25f);
+    EXPECT_FALSE ((bool) second.holder->shouldMuteInput.getValue());
+
+    pumpMessages (400);
+    ASSERT_TRUE (GravlokAudioProcessorTestAccess::startupDone (second.processor()));
+    EXPECT_FLOAT_EQ (second.parameter ("amp7170Gain"), 8.25f);
+}
+
+TEST (PluginHolder, UnusableStoredStateLeavesTheProcessorsOwn)
+{
+    juce::PropertySet settings;
+    settings.setValue ("filterState", "%%% not base64 %%%");
+    settings.setValue ("audioSetup", "not xml");
+
+    HolderHarness h (&settings);
+
+    EXPECT_FALSE (GravlokAudioProcessorTestAccess::stateRestored (h.processor()));
+    EXPECT_NE (h.holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
+}
+
+TEST (PluginHolder, RunsWithoutSettings)
+{
+    HolderHarness h;
+    h.holder->savePluginState();
+    std::vector<float> l, r;
+    const std::vector<float> input (testBlockSize, 0.25f);
+    h.process (input.data(), testBlockSize, l, r);
+
+    EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
+    EXPECT_EQ (h.processor().processedSamples.load(), testBlockSize);
+}
+} // namespace
