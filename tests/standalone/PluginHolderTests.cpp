@@ -29,6 +29,23 @@ double rms (const std::vector<float>& samples)
 
 constexpr int numTestBlocks = 40;
 
+struct Outputs { std::vector<float> left, right; };
+
+/** Plays two holders block by block, each with its own input. */
+std::pair<Outputs, Outputs> playSideBySide (HolderHarness& a, const std::vector<float>& inputA,
+                                            HolderHarness& b, const std::vector<float>& inputB)
+{
+    std::pair<Outputs, Outputs> out;
+
+    for (size_t offset = 0; offset + testBlockSize <= inputA.size(); offset += testBlockSize)
+    {
+        a.process (inputA.data() + offset, testBlockSize, out.first.left, out.first.right);
+        b.process (inputB.data() + offset, testBlockSize, out.second.left, out.second.right);
+    }
+
+    return out;
+}
+
 TEST (PluginHolder, OpensTheDeviceMutedWithOneInputAndTwoOutputs)
 {
     HolderHarness h;
@@ -46,17 +63,10 @@ TEST (PluginHolder, MutedOutputIsTheProcessorsResponseToSilence)
     HolderHarness muted, reference;
     reference.goLive();
     const auto input = noise (testBlockSize * numTestBlocks, 7);
-    const std::vector<float> silence (input.size(), 0.0f);
-    std::vector<float> mutedL, mutedR, silentL, silentR;
+    const auto [mutedOut, silentOut] = playSideBySide (muted, input, reference, std::vector<float> (input.size()));
 
-    for (int b = 0; b < numTestBlocks; ++b)
-    {
-        muted.process (input.data() + b * testBlockSize, testBlockSize, mutedL, mutedR);
-        reference.process (silence.data() + b * testBlockSize, testBlockSize, silentL, silentR);
-    }
-
-    EXPECT_EQ (mutedL, silentL);
-    EXPECT_EQ (mutedR, silentR);
+    EXPECT_EQ (mutedOut.left, silentOut.left);
+    EXPECT_EQ (mutedOut.right, silentOut.right);
     EXPECT_EQ (muted.processor().processedSamples.load(), (juce::int64) input.size());
 }
 
@@ -66,17 +76,10 @@ TEST (PluginHolder, LiveInputReachesTheProcessor)
     live.goLive();
     reference.goLive();
     const auto input = exactSine (testBlockSize * numTestBlocks, 220.0);
-    const std::vector<float> silence (input.size(), 0.0f);
-    std::vector<float> liveL, liveR, silentL, silentR;
+    const auto [liveOut, silentOut] = playSideBySide (live, input, reference, std::vector<float> (input.size()));
 
-    for (int b = 0; b < numTestBlocks; ++b)
-    {
-        live.process (input.data() + b * testBlockSize, testBlockSize, liveL, liveR);
-        reference.process (silence.data() + b * testBlockSize, testBlockSize, silentL, silentR);
-    }
-
-    EXPECT_GT (rms (liveL), rms (silentL) + 1.0e-3);
-    EXPECT_GT (rms (liveR), rms (silentR) + 1.0e-3);
+    EXPECT_GT (rms (liveOut.left), rms (silentOut.left) + 1.0e-3);
+    EXPECT_GT (rms (liveOut.right), rms (silentOut.right) + 1.0e-3);
 }
 
 /** A device that grows its period behind the holder's back: one 1024-sample cycle after being

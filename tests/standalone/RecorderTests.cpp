@@ -12,18 +12,29 @@ using juce::gravlok_standalone::TakeRecorder;
 
 constexpr const char* lostAudioText = "Some audio could not be recorded";
 
-/** What reached the message thread after a take. */
-struct Outcome
+/** A live holder on a fake device, a folder for its takes and what reached the message thread. */
+class TakeTest : public ::testing::Test
 {
+protected:
+    TakeTest()
+    {
+        h.holder->onRecordingError = [this] (const juce::String& message) { errors.add (message); };
+        h.holder->onRecordingSaved = [this] (int number) { saved.add (number); };
+        h.goLive();
+    }
+
+    void startTake() { ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String()); }
+
+    juce::File takeFile (const char* kind, int number = 1) const
+    {
+        return takes.folder.getChildFile ("GRAVLOK Rec " + juce::String (number) + " " + kind + ".wav");
+    }
+
+    HolderHarness h;
+    ScopedFolder takes;
     juce::StringArray errors;
     juce::Array<int> saved;
 };
-
-void watch (OrvStandalonePluginHolder& holder, Outcome& outcome)
-{
-    holder.onRecordingError = [&outcome] (const juce::String& message) { outcome.errors.add (message); };
-    holder.onRecordingSaved = [&outcome] (int number) { outcome.saved.add (number); };
-}
 
 float maxDifference (const float* a, const float* b, int numSamples)
 {
@@ -47,15 +58,9 @@ std::vector<float> recordSine (HolderHarness& h, int numBlocks, std::vector<floa
 }
 
 //==============================================================================
-TEST (Recorder, TakesReadBackSampleExact)
+TEST_F (TakeTest, ReadsBackSampleExact)
 {
-    HolderHarness h;
-    ScopedFolder takes;
-    Outcome outcome;
-    watch (*h.holder, outcome);
-    h.goLive();
-
-    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+    startTake();
     pumpMessages (20);
     EXPECT_TRUE ((bool) h.holder->recordingState.getValue());
 
@@ -64,18 +69,18 @@ TEST (Recorder, TakesReadBackSampleExact)
     h.holder->stopRecording (true, {});
     pumpMessages (20);
 
-    EXPECT_EQ (outcome.saved, juce::Array<int> { 1 });
-    EXPECT_TRUE (outcome.errors.isEmpty());
+    EXPECT_EQ (saved, juce::Array<int> { 1 });
+    EXPECT_TRUE (errors.isEmpty());
     EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
 
-    const auto di = readWav (takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav"));
+    const auto di = readWav (takeFile ("DI"));
     ASSERT_EQ (di.samples.getNumChannels(), 1);
     ASSERT_EQ (di.samples.getNumSamples(), (int) input.size());
     EXPECT_EQ (di.bitsPerSample, 24);
     EXPECT_EQ (di.sampleRate, testSampleRate);
     EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));
 
-    const auto amp = readWav (takes.folder.getChildFile ("GRAVLOK Rec 1 Amp.wav"));
+    const auto amp = readWav (takeFile ("Amp"));
     ASSERT_EQ (amp.samples.getNumChannels(), 2);
     ASSERT_EQ (amp.samples.getNumSamples(), (int) left.size());
     EXPECT_EQ (amp.bitsPerSample, 24);
@@ -84,17 +89,14 @@ TEST (Recorder, TakesReadBackSampleExact)
     EXPECT_LE (maxDifference (amp.samples.getReadPointer (1), right.data(), (int) right.size()), 1.0f / 8388608.0f);
 }
 
-TEST (Recorder, StartingDuringATakeChangesNothing)
+TEST_F (TakeTest, StartingDuringATakeChangesNothing)
 {
-    HolderHarness h;
-    ScopedFolder takes;
-    h.goLive();
-    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+    startTake();
 
     EXPECT_EQ (h.holder->startRecording (takes.folder), juce::String());
 
     h.holder->stopRecording (true, {});
-    EXPECT_FALSE (takes.folder.getChildFile ("GRAVLOK Rec 2 DI.wav").exists());
+    EXPECT_FALSE (takeFile ("DI", 2).exists());
 }
 
 //==============================================================================
@@ -116,18 +118,15 @@ TEST (RecordingNumbers, FillGapsAndSkipAnythingInTheWay)
     EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 5);
 }
 
-TEST (RecordingNumbers, ADirectoryInTheWayDoesNotBlockRecording)
+TEST_F (TakeTest, ADirectoryInTheWayDoesNotBlockRecording)
 {
-    HolderHarness h;
-    ScopedFolder takes;
-    h.goLive();
-    takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav").createDirectory();
+    takeFile ("DI").createDirectory();
 
-    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+    startTake();
     h.holder->stopRecording (true, {});
 
-    EXPECT_TRUE (takes.folder.getChildFile ("GRAVLOK Rec 2 DI.wav").existsAsFile());
-    EXPECT_TRUE (takes.folder.getChildFile ("GRAVLOK Rec 2 Amp.wav").existsAsFile());
+    EXPECT_TRUE (takeFile ("DI", 2).existsAsFile());
+    EXPECT_TRUE (takeFile ("Amp", 2).existsAsFile());
 }
 
 //==============================================================================
@@ -140,6 +139,8 @@ struct StartFailure
     bool deviceHasInputs = true;
     std::function<juce::File (const juce::File&)> folderFor = [] (const juce::File& f) { return f; };
 };
+
+void PrintTo (const StartFailure& c, std::ostream* os) { *os << c.name; }
 
 class FailedStart : public ::testing::TestWithParam<StartFailure> {};
 
@@ -157,7 +158,9 @@ TEST_P (FailedStart, ReportsWhyAndLeavesNoTakeAndTheLimiterAsItWas)
     if (c.live)
         h.goLive();
 
-    EXPECT_EQ (h.holder->startRecording (c.folderFor (takes.folder)), juce::String (c.expected));
+    // The text up to its first line end: the file messages go on with the path.
+    const auto result = h.holder->startRecording (c.folderFor (takes.folder));
+    EXPECT_EQ (result.upToFirstOccurrenceOf ("\n", true, false), juce::String (c.expected));
     pumpMessages (20);
 
     EXPECT_FALSE (h.holder->isRecording());
@@ -186,16 +189,12 @@ INSTANTIATE_TEST_SUITE_P (EveryReason, FailedStart, ::testing::Values (
                    [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 Amp.wav"); } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (FailedStart, NamesTheFileThatCouldNotBeOpenedAndKeepsTheDiFile)
+TEST_F (TakeTest, AFileThatCannotBeOpenedIsNamedAndTheDiFileKept)
 {
-    HolderHarness h;
-    ScopedFolder takes;
-    h.goLive();
     danglingLink (takes.folder, "GRAVLOK Rec 1 Amp.wav");
 
-    EXPECT_EQ (h.holder->startRecording (takes.folder),
-               "Couldn't open the recording file:\n" + takes.folder.getChildFile ("GRAVLOK Rec 1 Amp.wav").getFullPathName());
-    EXPECT_TRUE (takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav").existsAsFile());
+    EXPECT_EQ (h.holder->startRecording (takes.folder), "Couldn't open the recording file:\n" + takeFile ("Amp").getFullPathName());
+    EXPECT_TRUE (takeFile ("DI").existsAsFile());
 }
 
 TEST (FailedStart, AFormatWithoutWriterIsReportedAndLeavesTheEmptyFile)
@@ -221,17 +220,14 @@ TEST (FailedStart, AFormatWithoutWriterIsReportedAndLeavesTheEmptyFile)
 }
 
 //==============================================================================
-class LimiterDuringTake : public ::testing::TestWithParam<bool> {};
+class LimiterDuringTake : public TakeTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P (LimiterDuringTake, IsOnForTheTakeAndRestoredAfterwards)
 {
     const auto limiterWasOn = GetParam();
-    HolderHarness h;
-    ScopedFolder takes;
-    h.goLive();
     h.setParameter ("safeMode", limiterWasOn ? 1.0f : 0.0f);
 
-    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+    startTake();
     EXPECT_EQ (h.parameter ("safeMode"), 1.0f);
 
     h.holder->stopRecording (true, {});
@@ -241,14 +237,9 @@ TEST_P (LimiterDuringTake, IsOnForTheTakeAndRestoredAfterwards)
 INSTANTIATE_TEST_SUITE_P (OffAndOn, LimiterDuringTake, ::testing::Bool());
 
 //==============================================================================
-TEST (Recorder, AnUnpluggedDeviceEndsTheTakeWithItsMessage)
+TEST_F (TakeTest, AnUnpluggedDeviceEndsTheTakeWithItsMessage)
 {
-    HolderHarness h;
-    ScopedFolder takes;
-    Outcome outcome;
-    watch (*h.holder, outcome);
-    h.goLive();
-    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+    startTake();
     std::vector<float> left, right;
     const auto input = recordSine (h, 10, left, right);
 
@@ -256,11 +247,11 @@ TEST (Recorder, AnUnpluggedDeviceEndsTheTakeWithItsMessage)
     driver.join();
     pumpMessages (20);
 
-    EXPECT_EQ (outcome.errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
-    EXPECT_TRUE (outcome.saved.isEmpty());
+    EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
+    EXPECT_TRUE (saved.isEmpty());
     EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
-    EXPECT_EQ (readWav (takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav")).samples.getNumSamples(), (int) input.size());
-    EXPECT_EQ (readWav (takes.folder.getChildFile ("GRAVLOK Rec 1 Amp.wav")).samples.getNumSamples(), (int) left.size());
+    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), (int) input.size());
+    EXPECT_EQ (readWav (takeFile ("Amp")).samples.getNumSamples(), (int) left.size());
 }
 
 /** Holds the writer thread, like a disk that stops answering. */
@@ -289,14 +280,9 @@ struct StalledWriterThread : public juce::TimeSliceClient
     juce::WaitableEvent entered, released;
 };
 
-TEST (Recorder, ATakeThatDroppedBlocksIsReportedInsteadOfSaved)
+TEST_F (TakeTest, ATakeThatDroppedBlocksIsReportedInsteadOfSaved)
 {
-    HolderHarness h;
-    ScopedFolder takes;
-    Outcome outcome;
-    watch (*h.holder, outcome);
-    h.goLive();
-    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+    startTake();
 
     {
         const StalledWriterThread stall (h.holder->getRecorder().getWriterThread());
@@ -307,24 +293,19 @@ TEST (Recorder, ATakeThatDroppedBlocksIsReportedInsteadOfSaved)
     h.holder->stopRecording (true, {});
     pumpMessages (20);
 
-    EXPECT_TRUE (outcome.saved.isEmpty());
-    ASSERT_EQ (outcome.errors.size(), 1);
-    EXPECT_TRUE (outcome.errors[0].startsWith (lostAudioText));
-    EXPECT_TRUE (outcome.errors[0].contains (takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav").getFullPathName()));
-    EXPECT_TRUE (outcome.errors[0].contains (takes.folder.getChildFile ("GRAVLOK Rec 1 Amp.wav").getFullPathName()));
+    EXPECT_TRUE (saved.isEmpty());
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith (lostAudioText));
+    EXPECT_TRUE (errors[0].contains (takeFile ("DI").getFullPathName()));
+    EXPECT_TRUE (errors[0].contains (takeFile ("Amp").getFullPathName()));
     // What fitted into the stalled writer's buffer is on disk, whole blocks only.
-    EXPECT_EQ (readWav (takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav")).samples.getNumSamples(),
+    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(),
                (TakeRecorder::writerBufferSamples - 1) / testBlockSize * testBlockSize);
 }
 
-TEST (Recorder, ATakeThatCouldNotBeWrittenIsReportedInsteadOfSaved)
+TEST_F (TakeTest, ATakeThatCouldNotBeWrittenIsReportedInsteadOfSaved)
 {
-    HolderHarness h;
-    ScopedFolder takes;
-    Outcome outcome;
-    watch (*h.holder, outcome);
-    h.goLive();
-    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+    startTake();
 
     // A file-size limit makes the disk refuse the rest of the take, as a full disk would.
     rlimit previous {};
@@ -342,20 +323,17 @@ TEST (Recorder, ATakeThatCouldNotBeWrittenIsReportedInsteadOfSaved)
     std::signal (SIGXFSZ, previousHandler);
     pumpMessages (20);
 
-    EXPECT_TRUE (outcome.saved.isEmpty());
-    ASSERT_EQ (outcome.errors.size(), 1);
-    EXPECT_TRUE (outcome.errors[0].startsWith (lostAudioText));
-    EXPECT_TRUE (takes.folder.getChildFile ("GRAVLOK Rec 1 Amp.wav").existsAsFile());
+    EXPECT_TRUE (saved.isEmpty());
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith (lostAudioText));
+    EXPECT_TRUE (takeFile ("Amp").existsAsFile());
 }
 
 //==============================================================================
 /** The user starts and stops takes while the device's thread also ends them and the audio
     thread keeps pumping: no writer is released twice or while written (run it under TSan). */
-TEST (Recorder, StartAndStopStormAgainstARunningDevice)
+TEST_F (TakeTest, StartAndStopStormAgainstARunningDevice)
 {
-    HolderHarness h;
-    ScopedFolder takes;
-    h.goLive();
     std::atomic<bool> running { true };
     const std::vector<float> input (testBlockSize, 0.1f);
 
