@@ -110,6 +110,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/QuitSignals.h
     Source/standalone/StandaloneDeviceRules.cpp
     Source/standalone/StandaloneDeviceRules.h
+    Source/standalone/StandaloneSettings.cpp
+    Source/standalone/StandaloneSettings.h
     Source/standalone/TakeRecorder.cpp
     Source/standalone/TakeRecorder.h
 )

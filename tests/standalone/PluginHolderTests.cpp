@@ -1,4 +1,5 @@
 #include "HolderTestSupport.h"
+#include "standalone/StandaloneSettings.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/AllocationCounter.h"
 
@@ -158,6 +159,34 @@ TEST (PluginHolder, StoredStateIsBackBeforeTheProcessorsStartupTick)
     pumpMessages (400);
     ASSERT_TRUE (GravlokAudioProcessorTestAccess::startupDone (second.processor()));
     EXPECT_FLOAT_EQ (second.parameter ("amp7170Gain"), 8.25f);
+}
+
+TEST (PluginHolder, KeepsItsStateInTheSettingsFileUnderTheConfigFolder)
+{
+    const auto options = juce::gravlok_standalone::makeStandaloneSettingsOptions();
+    const auto expectedFile = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                  .getChildFile (".config/GRAVLOK/GRAVLOK.settings");
+    ASSERT_EQ (options.getDefaultFile(), expectedFile);
+    expectedFile.deleteFile();
+
+    {
+        juce::PropertiesFile file (options);
+        HolderHarness h (&file);
+        h.setParameter ("amp7170Gain", 2.5f);
+        h.holder->savePluginState();
+        h.holder.reset();
+        ASSERT_TRUE (file.saveIfNeeded());
+    }
+
+    const auto xml = juce::parseXML (expectedFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+
+    juce::PropertiesFile reopened (options);
+    HolderHarness h (&reopened);
+    EXPECT_FLOAT_EQ (h.parameter ("amp7170Gain"), 2.5f);
+    EXPECT_NE (reopened.getXmlValue ("audioSetup"), nullptr);
+    expectedFile.deleteFile();
 }
 
 TEST (PluginHolder, UnusableStoredStateLeavesTheProcessorsOwn)
