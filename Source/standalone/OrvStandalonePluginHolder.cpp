@@ -177,14 +177,21 @@ void OrvStandalonePluginHolder::playInPieces (const float* const* inputs, int nu
     const auto ins = jmin (numInputs, (int) pieceInputs.size());
     const auto outs = jmin (numOutputs, (int) pieceOutputs.size());
 
-    if (muted)
-        silentInputBuffer.clear();   // a no-op while it is clear, which the player keeps it
-
-    if (pieceLength <= 0 || (numSamples <= pieceLength && ! muted))
+    if (! muted && (pieceLength <= 0 || numSamples <= pieceLength))
     {
         player.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
         return;
     }
+
+    if (pieceLength <= 0)   // muted before the device announced itself: nothing safe to play
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            FloatVectorOperations::clear (outputs[i], numSamples);
+
+        return;
+    }
+
+    silentInputBuffer.clear();   // a no-op while it is clear, and the player only reads it
 
     // A device may deliver more than it announced (JACK can grow its period behind our back):
     // the player and the silent buffer only ever see the prepared length.
@@ -193,8 +200,7 @@ void OrvStandalonePluginHolder::playInPieces (const float* const* inputs, int nu
         const auto length = jmin (pieceLength, numSamples - start);
 
         for (int i = 0; i < ins; ++i)
-            pieceInputs[(size_t) i] = muted ? silentInputBuffer.getReadPointer (jmin (i, silentInputBuffer.getNumChannels() - 1))
-                                            : inputs[i] + start;
+            pieceInputs[(size_t) i] = muted ? silentInputBuffer.getReadPointer (i) : inputs[i] + start;
 
         for (int i = 0; i < outs; ++i)
             pieceOutputs[(size_t) i] = outputs[i] + start;
