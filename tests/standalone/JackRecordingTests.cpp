@@ -3,6 +3,7 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -110,6 +111,15 @@ public:
             jack_client_close (client);
     }
 
+    /** Runs the message loop until the source has played at least numFrames more, or 20 s passed. */
+    void waitFor (juce::int64 numFrames) const
+    {
+        const auto target = position.load() + numFrames;
+
+        for (int i = 0; i < 400 && position.load() < target; ++i)
+            pumpMessages (50);
+    }
+
     jack_client_t* client = nullptr;
 
 private:
@@ -119,13 +129,13 @@ private:
         auto* out = static_cast<float*> (jack_port_get_buffer (self.port, numFrames));
 
         for (jack_nframes_t i = 0; i < numFrames; ++i)
-            out[i] = sequenceValue (self.position++);
+            out[i] = sequenceValue (self.position.fetch_add (1, std::memory_order_relaxed));
 
         return 0;
     }
 
     jack_port_t* port = nullptr;
-    juce::int64 position = 0;
+    std::atomic<juce::int64> position { 0 };
 };
 
 struct ScopedServerName
@@ -177,7 +187,7 @@ TEST (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
     holder->shouldMuteInput = false;
     pumpMessages (50);
     ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
-    pumpMessages (1000);
+    source.waitFor (48000);
     holder->stopRecording (true, {});
     pumpMessages (50);
     holder.reset();

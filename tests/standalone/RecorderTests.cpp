@@ -18,8 +18,9 @@ class TakeTest : public ::testing::Test
 protected:
     TakeTest()
     {
-        h.holder->onRecordingError = [this] (const juce::String& message) { errors.add (message); };
-        h.holder->onRecordingSaved = [this] (int number) { saved.add (number); };
+        // Posted callbacks can arrive after this test: they keep what they write into alive.
+        h.holder->onRecordingError = [outcome = outcome] (const juce::String& message) { outcome->errors.add (message); };
+        h.holder->onRecordingSaved = [outcome = outcome] (int number) { outcome->saved.add (number); };
         h.goLive();
     }
 
@@ -30,10 +31,17 @@ protected:
         return takes.folder.getChildFile ("GRAVLOK Rec " + juce::String (number) + " " + kind + ".wav");
     }
 
+    struct Outcome
+    {
+        juce::StringArray errors;
+        juce::Array<int> saved;
+    };
+
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+    juce::StringArray& errors = outcome->errors;
+    juce::Array<int>& saved = outcome->saved;
     HolderHarness h;
     ScopedFolder takes;
-    juce::StringArray errors;
-    juce::Array<int> saved;
 };
 
 float maxDifference (const float* a, const float* b, int numSamples)
