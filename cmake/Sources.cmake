@@ -199,4 +199,16 @@ set(GRAVLOK_SOURCES
     Source/presets/PresetController.cpp
     Source/presets/PresetController.h
     Source/presets/PresetProvider.h
+
+    # standalone
+    Source/standalone/OrvStandalonePluginHolder.cpp
+    Source/standalone/OrvStandalonePluginHolder.h
+    Source/standalone/QuitSignals.cpp
+    Source/standalone/QuitSignals.h
+    Source/standalone/StandaloneDeviceRules.cpp
+    Source/standalone/StandaloneDeviceRules.h
+    Source/standalone/StandaloneSettings.cpp
+    Source/standalone/StandaloneSettings.h
+    Source/standalone/TakeRecorder.cpp
+    Source/standalone/TakeRecorder.h
 )

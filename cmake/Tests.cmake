@@ -100,14 +100,25 @@ set(GRAVLOK_TEST_SOURCES
 
     # views
     tests/views/TabViewTests.cpp
+
+    # standalone
+    tests/standalone/FakeAudioDevice.h
+    tests/standalone/HolderTestSupport.h
+    tests/standalone/JackRecordingTests.cpp
+    tests/standalone/PluginHolderTests.cpp
+    tests/standalone/QuitSignalsTests.cpp
+    tests/standalone/RecorderTests.cpp
+    tests/standalone/StandaloneDeviceRulesTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
 gravlok_use_shared_code(GravlokTests)
 target_include_directories(GravlokTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-# The tests open real windows on a bare virtual X server (see tests/support/VirtualXServer.cpp).
+# The tests open real windows on a bare virtual X server (see tests/support/VirtualXServer.cpp);
+# the JACK test plays its signal through a client of its own.
 pkg_check_modules(GRAVLOK_TEST_X11 REQUIRED IMPORTED_TARGET x11)
-target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_X11)
+pkg_check_modules(GRAVLOK_TEST_JACK REQUIRED IMPORTED_TARGET jack)
+target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_X11 PkgConfig::GRAVLOK_TEST_JACK)
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 # Suites that open real windows share one X server, and keyboard focus there is global: they take
 # a lock so they run one at a time while everything else runs in parallel.

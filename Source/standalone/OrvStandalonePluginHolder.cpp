@@ -1,0 +1,367 @@
+#include "standalone/OrvStandalonePluginHolder.h"
+
+#include "processor/GravlokAudioProcessor.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+constexpr const char* filterStateKey = "filterState";
+constexpr const char* shouldMuteInputKey = "shouldMuteInput";
+constexpr const char* safeModeId = "safeMode";
+
+/** Used when a device reports no buffer size of its own. */
+constexpr int fallbackBlockSize = 1024;
+
+/** The recorder copies device blocks in pieces of at least this many samples. */
+constexpr int minimumRecorderPiece = 4096;
+
+/** Posts a copy of the callback and its argument to the message thread. */
+template <typename Callback, typename Argument>
+void post (const Callback& callback, Argument argument)
+{
+    if (callback)
+        MessageManager::callAsync ([callback, argument] { callback (argument); });
+}
+} // namespace
+
+//==============================================================================
+OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse, bool takeOwnershipOfSettings,
+                                                      const String& preferredDefaultDeviceName,
+                                                      const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
+                                                      const Array<PluginInOuts>& channels,
+                                                      std::vector<std::unique_ptr<AudioIODeviceType>> deviceTypes)
+    : settings (settingsToUse, takeOwnershipOfSettings),
+      channelConfiguration (channels)
+{
+    // Made here, on the message thread, so threads that post later only copy it.
+    const WeakReference<OrvStandalonePluginHolder> firstReference (this);
+
+    shouldMuteInput.addListener (this);
+    shouldMuteInput = true;
+    recordingState = false;
+
+    handleCreatePlugin();
+
+    const auto inputChannels = channelConfiguration.isEmpty()
+                                   ? processor->getMainBusNumInputChannels()
+                                   : (int) channelConfiguration[0].numIns;
+
+    if (preferredSetupOptions != nullptr)
+        deviceSetupOptions = std::make_unique<AudioDeviceManager::AudioDeviceSetup> (*preferredSetupOptions);
+
+    for (auto& type : deviceTypes)
+        deviceManager.addAudioDeviceType (std::move (type));
+
+    init (inputChannels > 0, preferredDefaultDeviceName);
+}
+
+OrvStandalonePluginHolder::~OrvStandalonePluginHolder()
+{
+    stopRecording (false, {});
+    saveAudioDeviceState();
+
+    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    deviceManager.removeAudioCallback (this);
+
+    stopPlaying();
+    processor = nullptr;
+    shouldMuteInput.removeListener (this);
+    masterReference.clear();
+}
+
+//==============================================================================
+void OrvStandalonePluginHolder::init (bool enableAudioInput, const String& preferredDefaultDeviceName)
+{
+    deviceManager.addAudioCallback (this);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+    reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName, deviceSetupOptions.get());
+    reloadPluginState();
+    startPlaying();
+}
+
+void OrvStandalonePluginHolder::handleCreatePlugin()
+{
+    processor = nullptr;
+    AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Standalone);
+    processor = std::make_unique<GravlokAudioProcessor>();
+    AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Undefined);
+
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails (44100, 512);
+
+    const auto ins = channelConfiguration.isEmpty() ? processor->getMainBusNumInputChannels()
+                                                    : (int) channelConfiguration[0].numIns;
+    const auto outs = channelConfiguration.isEmpty() ? processor->getMainBusNumOutputChannels()
+                                                     : (int) channelConfiguration[0].numOuts;
+    potentialFeedbackLoop = ins > 0 && outs > 0;
+}
+
+void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, const String& preferredDefaultDeviceName,
+                                                        const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+{
+    std::unique_ptr<XmlElement> savedState;
+
+    if (settings != nullptr)
+    {
+        savedState = settings->getXmlValue ("audioSetup");
+        shouldMuteInput = settings->getBoolValue (shouldMuteInputKey, true);
+    }
+
+    const auto config = channelConfiguration.isEmpty() ? PluginInOuts { 1, 2 } : channelConfiguration[0];
+    deviceManager.initialise (enableAudioInput ? config.numIns : 0, config.numOuts, savedState.get(), true,
+                              preferredDefaultDeviceName, preferredSetupOptions);
+}
+
+void OrvStandalonePluginHolder::saveAudioDeviceState()
+{
+    if (settings == nullptr)
+        return;
+
+    if (auto xml = deviceManager.createStateXml())
+        settings->setValue ("audioSetup", xml.get());
+
+    settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());
+}
+
+void OrvStandalonePluginHolder::reloadPluginState()
+{
+    if (settings == nullptr)
+        return;
+
+    MemoryBlock data;
+
+    if (data.fromBase64Encoding (settings->getValue (filterStateKey)) && data.getSize() > 0)
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void OrvStandalonePluginHolder::savePluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    MemoryBlock data;
+    processor->getStateInformation (data);
+    settings->setValue (filterStateKey, data.toBase64Encoding());
+}
+
+void OrvStandalonePluginHolder::startPlaying()  { player.setProcessor (processor.get()); }
+void OrvStandalonePluginHolder::stopPlaying()   { player.setProcessor (nullptr); }
+
+void OrvStandalonePluginHolder::valueChanged (Value& value)
+{
+    if (value.refersToSameSourceAs (shouldMuteInput))
+        muteInput = (bool) value.getValue();
+}
+
+//==============================================================================
+void OrvStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                                                  float* const* outputChannelData, int numOutputChannels,
+                                                                  int numSamples, const AudioIODeviceCallbackContext& context)
+{
+    // The dry take is the device's input before muting and processing.
+    if (recorder.isRecording())
+        recorder.captureDi (inputChannelData, numInputChannels, numSamples);
+
+    playInPieces (inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples, context);
+
+    if (recorder.isRecording())
+        recorder.captureAmp (outputChannelData, numOutputChannels, numSamples);
+}
+
+void OrvStandalonePluginHolder::playInPieces (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                              int numSamples, const AudioIODeviceCallbackContext& context) noexcept
+{
+    const auto muted = muteInput.load();
+    const auto ins = jmin (numInputs, (int) pieceInputs.size());
+    const auto outs = jmin (numOutputs, (int) pieceOutputs.size());
+
+    if (! muted && (pieceLength <= 0 || numSamples <= pieceLength))
+    {
+        player.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+        return;
+    }
+
+    if (pieceLength <= 0)   // muted before the device announced itself: nothing safe to play
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            FloatVectorOperations::clear (outputs[i], numSamples);
+
+        return;
+    }
+
+    silentInputBuffer.clear();   // a no-op while it is clear, and the player only reads it
+
+    // A device may deliver more than it announced (JACK can grow its period behind our back):
+    // the player and the silent buffer only ever see the prepared length.
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const auto length = jmin (pieceLength, numSamples - start);
+
+        for (int i = 0; i < ins; ++i)
+            pieceInputs[(size_t) i] = muted ? silentInputBuffer.getReadPointer (i) : inputs[i] + start;
+
+        for (int i = 0; i < outs; ++i)
+            pieceOutputs[(size_t) i] = outputs[i] + start;
+
+        player.audioDeviceIOCallbackWithContext (pieceInputs.data(), ins, pieceOutputs.data(), outs, length, context);
+    }
+}
+
+void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
+{
+    const auto ins = device->getActiveInputChannels().countNumberOfSetBits();
+    const auto outs = device->getActiveOutputChannels().countNumberOfSetBits();
+    const auto bufferSize = device->getCurrentBufferSizeSamples();
+
+    pieceLength = bufferSize > 0 ? bufferSize : fallbackBlockSize;
+    silentInputBuffer.setSize (jmax (1, ins), pieceLength);
+    silentInputBuffer.clear();
+    pieceInputs.assign ((size_t) ins, nullptr);
+    pieceOutputs.assign ((size_t) outs, nullptr);
+
+    player.audioDeviceAboutToStart (device);
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+void OrvStandalonePluginHolder::audioDeviceStopped()
+{
+    player.setMidiOutput (nullptr);
+    player.audioDeviceStopped();
+    silentInputBuffer.setSize (0, 0);
+    pieceLength = 0;
+
+    if (recorder.isRecording())
+        stopRecording (true, recordingDeviceLostMessage);
+}
+
+//==============================================================================
+String OrvStandalonePluginHolder::startRecording (const File& folder)
+{
+    const ScopedLock sl (recorderLock);
+
+    if (recorder.isRecording())
+        return {};
+
+    if ((bool) shouldMuteInput.getValue())
+        return "Input is muted. Switch to LIVE before recording.";
+
+    if (folder.getFullPathName().isEmpty())
+        return "Choose a recordings folder first.";
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return "Couldn't create the recordings folder.";
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return "No active audio device is available.";
+
+    TakeRecorder::Format format;
+    format.diChannels = jmax (1, device->getActiveInputChannels().countNumberOfSetBits());
+    format.ampChannels = jmax (1, device->getActiveOutputChannels().countNumberOfSetBits());
+    format.sampleRate = jmax (1.0, device->getCurrentSampleRate());
+    format.maxBlockSize = jmax (minimumRecorderPiece, device->getCurrentBufferSizeSamples());
+
+    if (device->getInputChannelNames().isEmpty())
+        return "No usable input channel is active.";
+
+    safeModeSetByRecorder = ! isSafeModeOn();
+
+    if (safeModeSetByRecorder)
+        setSafeMode (true);
+
+    const auto number = TakeRecorder::findNextFreeRecordingNumber (folder);
+
+    if (number <= 0)
+    {
+        abandonStart();
+        return "Couldn't allocate a new recording number.";
+    }
+
+    if (auto error = recorder.open (folder, number, format); error.isNotEmpty())
+    {
+        abandonStart();
+        return error;
+    }
+
+    recorder.publish();
+    postRecordingState (true);
+    return {};
+}
+
+void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String& message)
+{
+    // Lock order: the device's callback lock, then ours (the device's thread arrives holding
+    // the first). The writers are hidden from the callback before they are released.
+    auto& callbackLock = deviceManager.getAudioCallbackLock();
+    callbackLock.enter();
+    const ScopedLock sl (recorderLock);
+    auto take = recorder.unpublish();
+    callbackLock.exit();
+
+    const auto lostAudio = recorder.finish (take);
+
+    if (restoreLimiter)
+        restoreSafeMode();
+
+    postRecordingState (false);
+
+    if (! take.wasRecording)
+        return;
+
+    auto report = message;
+
+    if (lostAudio.isNotEmpty())
+        report = report.isEmpty() ? lostAudio : report + "\n\n" + lostAudio;
+
+    if (report.isNotEmpty())
+        post (onRecordingError, report);
+    else if (take.number > 0)
+        post (onRecordingSaved, take.number);
+}
+
+void OrvStandalonePluginHolder::abandonStart()
+{
+    restoreSafeMode();
+    postRecordingState (false);
+}
+
+bool OrvStandalonePluginHolder::isSafeModeOn() const
+{
+    if (auto* gravlok = dynamic_cast<GravlokAudioProcessor*> (processor.get()))
+        if (auto* parameter = gravlok->parameters.getParameter (safeModeId))
+            return parameter->getValue() > 0.5f;
+
+    return false;
+}
+
+void OrvStandalonePluginHolder::setSafeMode (bool on)
+{
+    if (auto* gravlok = dynamic_cast<GravlokAudioProcessor*> (processor.get()))
+    {
+        if (auto* parameter = gravlok->parameters.getParameter (safeModeId))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+            parameter->endChangeGesture();
+        }
+    }
+}
+
+void OrvStandalonePluginHolder::restoreSafeMode()
+{
+    if (std::exchange (safeModeSetByRecorder, false))
+        setSafeMode (false);
+}
+
+void OrvStandalonePluginHolder::postRecordingState (bool value)
+{
+    MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this), value]
+    {
+        if (holder != nullptr)
+            holder->recordingState = value;
+    });
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "standalone/TakeRecorder.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace juce::gravlok_standalone
+{
+/** The standalone program's audio host: owns the processor, the device manager and the
+    processor player, mutes the guitar input on request, keeps the device and processor state
+    in the settings, and records takes of the dry input and the processed output. Needs no
+    window. Message thread, except the device callbacks.
+*/
+class OrvStandalonePluginHolder : public AudioIODeviceCallback,
+                                  public Value::Listener
+{
+public:
+    struct PluginInOuts { short numIns, numOuts; };
+
+    /** settingsToUse may be null. deviceTypes, when given, replace the platform's device types
+        (tests drive the holder with devices of their own). */
+    OrvStandalonePluginHolder (PropertySet* settingsToUse, bool takeOwnershipOfSettings,
+                               const String& preferredDefaultDeviceName = {},
+                               const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions = nullptr,
+                               const Array<PluginInOuts>& channels = Array<PluginInOuts> (PluginInOuts { 1, 2 }),
+                               std::vector<std::unique_ptr<AudioIODeviceType>> deviceTypes = {});
+    ~OrvStandalonePluginHolder() override;
+
+    //==============================================================================
+    void savePluginState();
+    void reloadPluginState();
+    void saveAudioDeviceState();
+
+    void startPlaying();
+    void stopPlaying();
+
+    //==============================================================================
+    /** Starts a take in the folder; an empty text on success or while a take runs, else the reason. */
+    String startRecording (const File& folder);
+
+    /** Ends the take. A non-empty message is reported instead of the saved notice, and so is
+        lost audio. Message thread, or the thread that stops the device. */
+    void stopRecording (bool restoreLimiter, const String& message);
+
+    bool isRecording() const noexcept { return recorder.isRecording(); }
+
+    TakeRecorder& getRecorder() noexcept { return recorder; }
+
+    //==============================================================================
+    /** Posted to the message thread when a take ends with a message, or cleanly with its number. */
+    std::function<void (const String&)> onRecordingError;
+    std::function<void (int)> onRecordingSaved;
+
+    OptionalScopedPointer<PropertySet> settings;
+    std::unique_ptr<AudioProcessor> processor;
+    AudioDeviceManager deviceManager;
+    AudioProcessorPlayer player;
+    Array<PluginInOuts> channelConfiguration;
+
+    /** Processor has inputs and outputs: the settings page offers its MUTED/LIVE switch. */
+    bool potentialFeedbackLoop = true;
+
+    /** The input mute switch (true: the processor hears silence) and the message-thread
+        mirror of a running take. */
+    Value shouldMuteInput, recordingState;
+
+    static constexpr const char* recordingDeviceLostMessage
+        = "Recording stopped because the active audio device became unavailable.";
+
+    //==============================================================================
+    /** Device callbacks: the dry take, the mute, the player, the processed take. */
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples, const AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (AudioIODevice* device) override;
+    void audioDeviceStopped() override;
+    void valueChanged (Value& value) override;
+
+private:
+    void init (bool enableAudioInput, const String& preferredDefaultDeviceName);
+    void handleCreatePlugin();
+    void reloadAudioDeviceState (bool enableAudioInput, const String& preferredDefaultDeviceName,
+                                 const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
+
+    /** Hands the player one device block in pieces no longer than the prepared size. */
+    void playInPieces (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                       int numSamples, const AudioIODeviceCallbackContext& context) noexcept;
+
+    // recorder
+    bool isSafeModeOn() const;
+    void setSafeMode (bool on);
+    void restoreSafeMode();
+    void abandonStart();
+    void postRecordingState (bool value);
+
+    //==============================================================================
+    std::atomic<bool> muteInput { true };
+    AudioBuffer<float> silentInputBuffer;
+    std::vector<const float*> pieceInputs;
+    std::vector<float*> pieceOutputs;
+    int pieceLength = 0;
+    std::unique_ptr<AudioDeviceManager::AudioDeviceSetup> deviceSetupOptions;
+
+    /** Serialises the start and the end of takes (the user and the device's thread may end one
+        at once). Taken after the device's audio callback lock, never before it. */
+    CriticalSection recorderLock;
+    TakeRecorder recorder;
+    bool safeModeSetByRecorder = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandalonePluginHolder)
+};
+} // namespace juce::gravlok_standalone

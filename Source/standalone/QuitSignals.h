@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace juce::gravlok_standalone
+{
+/** Turns SIGTERM and SIGHUP into a quit request on the message thread, so a program stopped by
+    the session or a service manager quits the normal way: settings saved, takes finalised.
+    The handler only writes a byte into a pipe; the message loop reads it and runs the
+    request. One instance at a time; the previous handlers come back when it is destroyed.
+*/
+class QuitSignals
+{
+public:
+    explicit QuitSignals (std::function<void()> quitRequest);
+    ~QuitSignals();
+
+    /** The usual request: the running application's own quit path. */
+    static void requestApplicationQuit();
+
+private:
+    void readPipe();
+
+    std::function<void()> onQuitRequested;
+    int pipeEnds[2] = { -1, -1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuitSignals)
+};
+} // namespace juce::gravlok_standalone

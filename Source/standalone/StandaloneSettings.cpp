@@ -1,0 +1,20 @@
+#include "standalone/StandaloneSettings.h"
+
+namespace juce::gravlok_standalone
+{
+PropertiesFile::Options makeStandaloneSettingsOptions()
+{
+    PropertiesFile::Options options;
+    options.applicationName = "GRAVLOK";
+    options.filenameSuffix = ".settings";
+    options.folderName = File::getSpecialLocation (File::userApplicationDataDirectory)
+                             .getChildFile ("GRAVLOK").getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = PropertiesFile::storeAsXML;
+    return options;
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <memory>
+
+namespace juce::gravlok_standalone
+{
+/** The two writers of a take ("GRAVLOK Rec <n> DI.wav" and "... Amp.wav"), the
+    "GRAVLOK Recorder Writer" thread that drains them to disk, and the audio thread's copy into
+    them. Opening, publishing and unpublishing are serialised by the owner; capture runs on the
+    audio thread, allocates nothing and takes no lock. Lost audio (a block that found a
+    writer's buffer full, or a failed disk write) is counted per file, so a take with gaps is
+    never reported as saved.
+*/
+class TakeRecorder
+{
+public:
+    using Writer = AudioFormatWriter::ThreadedWriter;
+
+    /** Samples per channel each writer buffers between the audio and the writer thread. */
+    static constexpr int writerBufferSamples = 32768;
+
+    /** Bytes of each file stream's buffer. */
+    static constexpr int streamBufferBytes = 32768;
+
+    TakeRecorder();
+    ~TakeRecorder();
+
+    //==============================================================================
+    struct Format
+    {
+        double sampleRate = 44100.0;
+        int diChannels = 1, ampChannels = 2;
+        int maxBlockSize = 0;   // capture works in pieces of at most this many samples
+    };
+
+    /** Opens both files of take number in the folder and sizes the scratch buffers; nothing is
+        published yet. Returns an empty text, or the reason (files already made stay on disk). */
+    String open (const File& folder, int number, const Format& format);
+
+    /** Makes the opened writers visible to the audio thread. */
+    void publish() noexcept;
+
+    /** The end of a take: its writers, no longer visible to the audio thread. */
+    struct Finished
+    {
+        bool wasRecording = false;
+        int number = 0;
+        std::unique_ptr<Writer> diWriter, ampWriter;
+    };
+
+    /** Hides the writers from the audio thread and hands them over. Call it under the device's
+        audio callback lock, so no callback still writes into them once it returns. */
+    Finished unpublish() noexcept;
+
+    /** Releases the writers (every buffered sample is written and the files closed), then
+        returns the text that reports lost audio, or an empty text. */
+    String finish (Finished& take);
+
+    //==============================================================================
+    /** Audio thread: copies one device block into the DI or the Amp file. */
+    void captureDi (const float* const* channels, int numChannels, int numSamples) noexcept;
+    void captureAmp (const float* const* channels, int numChannels, int numSamples) noexcept;
+
+    bool isRecording() const noexcept { return recording.load (std::memory_order_acquire); }
+
+    /** Smallest n whose DI and Amp names are both unused (a folder of that name counts as
+        used), or -1. */
+    static int findNextFreeRecordingNumber (const File& folder);
+
+    static File diFileFor (const File& folder, int number);
+    static File ampFileFor (const File& folder, int number);
+
+    /** Opens one file and a threaded writer of the format on the writer thread. Failed disk
+        writes of that file are added to failures, which must outlive the writer. */
+    static String createRecordingWriter (const File& file, double sampleRate, int numChannels,
+                                         AudioFormat& format, TimeSliceThread& thread,
+                                         std::atomic<int>& failures, std::unique_ptr<Writer>& writer);
+
+    TimeSliceThread& getWriterThread() noexcept { return writerThread; }
+
+private:
+    /** One file of a take: its writer, the audio thread's view of it and its scratch copy. */
+    struct Track
+    {
+        std::unique_ptr<Writer> writer;
+        std::atomic<Writer*> active { nullptr };
+        AudioBuffer<float> scratch;
+        std::atomic<int> droppedBlocks { 0 }, writeFailures { 0 };
+        File file;
+
+        void capture (const float* const* channels, int numChannels, int numSamples) noexcept;
+        bool lostAudio() const noexcept { return droppedBlocks.load() > 0 || writeFailures.load() > 0; }
+    };
+
+    TimeSliceThread writerThread { "GRAVLOK Recorder Writer" };
+    WavAudioFormat wavFormat;
+    Track di, amp;
+    std::atomic<bool> recording { false };
+    int recordingNumber = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeRecorder)
+};
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <utility>
+#include <vector>
+
+namespace standalonetest
+{
+/** What a fake device offers and how its driver behaves. */
+struct FakeDeviceSpec
+{
+    juce::StringArray inputChannels { "In 1", "In 2" };
+    juce::StringArray outputChannels { "Out 1", "Out 2" };
+    juce::Array<int> bufferSizes { 64, 128, 256, 512, 1024 };
+    double sampleRate = 48000.0;
+    int fixedBufferSize = 0;        // above 0: the device runs at this size whatever is asked
+    int refusedInputRequests = 0;    // this many opens ignore the input request and activate every input
+};
+
+/** A device with no hardware: the test runs its callback on whatever thread it likes. */
+class FakeAudioDevice : public juce::AudioIODevice
+{
+public:
+    FakeAudioDevice (const juce::String& deviceName, const juce::String& typeName, FakeDeviceSpec specToUse)
+        : AudioIODevice (deviceName, typeName), spec (std::move (specToUse)) {}
+
+    ~FakeAudioDevice() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override      { return spec.outputChannels; }
+    juce::StringArray getInputChannelNames() override       { return spec.inputChannels; }
+    juce::Array<double> getAvailableSampleRates() override  { return { spec.sampleRate }; }
+    juce::Array<int> getAvailableBufferSizes() override     { return spec.bufferSizes; }
+    int getDefaultBufferSize() override { return spec.bufferSizes.isEmpty() ? 0 : spec.bufferSizes.getFirst(); }
+
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int bufferSize) override
+    {
+        activeInputs = inputs;
+        activeOutputs = outputs;
+
+        if (refusals < spec.refusedInputRequests)
+        {
+            ++refusals;
+            activeInputs.setRange (0, spec.inputChannels.size(), true);
+        }
+
+        activeInputs.setRange (spec.inputChannels.size(), 64, false);
+        activeOutputs.setRange (spec.outputChannels.size(), 64, false);
+        currentBufferSize = spec.fixedBufferSize > 0 ? spec.fixedBufferSize
+                          : spec.bufferSizes.contains (bufferSize) ? bufferSize : getDefaultBufferSize();
+        opened = true;
+        return {};
+    }
+
+    void close() override
+    {
+        stop();
+        opened = false;
+    }
+
+    bool isOpen() override { return opened; }
+
+    void start (juce::AudioIODeviceCallback* newCallback) override
+    {
+        if (! opened || newCallback == nullptr)
+            return;
+
+        stop();
+        newCallback->audioDeviceAboutToStart (this);
+        const juce::ScopedLock sl (lock);
+        callback = newCallback;
+    }
+
+    void stop() override
+    {
+        juce::AudioIODeviceCallback* old = nullptr;
+
+        {
+            const juce::ScopedLock sl (lock);
+            old = std::exchange (callback, nullptr);
+        }
+
+        if (old != nullptr)
+            old->audioDeviceStopped();
+    }
+
+    bool isPlaying() override                    { return callback != nullptr; }
+    juce::String getLastError() override         { return {}; }
+    int getCurrentBufferSizeSamples() override   { return currentBufferSize; }
+    double getCurrentSampleRate() override       { return spec.sampleRate; }
+    int getCurrentBitDepth() override            { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override  { return activeInputs; }
+    int getOutputLatencyInSamples() override     { return 0; }
+    int getInputLatencyInSamples() override      { return 0; }
+
+    /** One driver cycle: runs the callback, as the device's own thread would. */
+    bool process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (callback == nullptr)
+            return false;
+
+        callback->audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, {});
+        return true;
+    }
+
+private:
+    FakeDeviceSpec spec;
+    juce::BigInteger activeInputs, activeOutputs;
+    int currentBufferSize = 0, refusals = 0;
+    bool opened = false;
+    juce::CriticalSection lock;
+    juce::AudioIODeviceCallback* callback = nullptr;
+};
+
+/** A driver with a fixed list of fake devices. */
+class FakeAudioDeviceType : public juce::AudioIODeviceType
+{
+public:
+    using Devices = std::vector<std::pair<juce::String, FakeDeviceSpec>>;
+
+    FakeAudioDeviceType (const juce::String& typeName, Devices devicesToOffer)
+        : AudioIODeviceType (typeName), devices (std::move (devicesToOffer)) {}
+
+    void scanForDevices() override {}
+
+    juce::StringArray getDeviceNames (bool) const override
+    {
+        juce::StringArray names;
+
+        for (const auto& device : devices)
+            names.add (device.first);
+
+        return names;
+    }
+
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
+    {
+        return device != nullptr ? getDeviceNames (false).indexOf (device->getName()) : -1;
+    }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
+    {
+        const auto name = outputName.isNotEmpty() ? outputName : inputName;
+
+        for (const auto& device : devices)
+            if (device.first == name)
+                return new FakeAudioDevice (name, getTypeName(), device.second);
+
+        return nullptr;
+    }
+
+private:
+    Devices devices;
+};
+
+/** A one-type list for the holder, in the form it takes. */
+inline std::vector<std::unique_ptr<juce::AudioIODeviceType>> fakeTypes (FakeAudioDeviceType::Devices devices)
+{
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", std::move (devices)));
+    return types;
+}
+
+inline FakeAudioDevice* currentFakeDevice (juce::AudioDeviceManager& manager)
+{
+    return dynamic_cast<FakeAudioDevice*> (manager.getCurrentAudioDevice());
+}
+
+/** Runs the message loop for a while, so posted messages and timers arrive. */
+inline void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace standalonetest

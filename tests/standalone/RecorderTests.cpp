@@ -1,0 +1,389 @@
+#include "HolderTestSupport.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace standalonetest;
+using juce::gravlok_standalone::TakeRecorder;
+
+constexpr const char* lostAudioText = "Some audio could not be recorded";
+
+/** A live holder on a fake device, a folder for its takes and what reached the message thread. */
+class TakeTest : public ::testing::Test
+{
+protected:
+    TakeTest()
+    {
+        // Posted callbacks can arrive after this test: they keep what they write into alive.
+        h.holder->onRecordingError = [outcome = outcome] (const juce::String& message) { outcome->errors.add (message); };
+        h.holder->onRecordingSaved = [outcome = outcome] (int number) { outcome->saved.add (number); };
+        h.goLive();
+    }
+
+    void startTake() { ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String()); }
+
+    juce::File takeFile (const char* kind, int number = 1) const
+    {
+        return takes.folder.getChildFile ("GRAVLOK Rec " + juce::String (number) + " " + kind + ".wav");
+    }
+
+    struct Outcome
+    {
+        juce::StringArray errors;
+        juce::Array<int> saved;
+    };
+
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+    juce::StringArray& errors = outcome->errors;
+    juce::Array<int>& saved = outcome->saved;
+    HolderHarness h;
+    ScopedFolder takes;
+};
+
+float maxDifference (const float* a, const float* b, int numSamples)
+{
+    float difference = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        difference = std::max (difference, std::abs (a[i] - b[i]));
+
+    return difference;
+}
+
+/** Records numBlocks cycles of a sine; the device outputs are returned in left and right. */
+std::vector<float> recordSine (HolderHarness& h, int numBlocks, std::vector<float>& left, std::vector<float>& right)
+{
+    const auto input = exactSine (numBlocks * testBlockSize, 196.0);
+
+    for (int b = 0; b < numBlocks; ++b)
+        h.process (input.data() + b * testBlockSize, testBlockSize, left, right);
+
+    return input;
+}
+
+//==============================================================================
+TEST_F (TakeTest, ReadsBackSampleExact)
+{
+    startTake();
+    pumpMessages (20);
+    EXPECT_TRUE ((bool) h.holder->recordingState.getValue());
+
+    std::vector<float> left, right;
+    const auto input = recordSine (h, 30, left, right);
+    h.holder->stopRecording (true, {});
+    pumpMessages (20);
+
+    EXPECT_EQ (saved, juce::Array<int> { 1 });
+    EXPECT_TRUE (errors.isEmpty());
+    EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
+
+    const auto di = readWav (takeFile ("DI"));
+    ASSERT_EQ (di.samples.getNumChannels(), 1);
+    ASSERT_EQ (di.samples.getNumSamples(), (int) input.size());
+    EXPECT_EQ (di.bitsPerSample, 24);
+    EXPECT_EQ (di.sampleRate, testSampleRate);
+    EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));
+
+    const auto amp = readWav (takeFile ("Amp"));
+    ASSERT_EQ (amp.samples.getNumChannels(), 2);
+    ASSERT_EQ (amp.samples.getNumSamples(), (int) left.size());
+    EXPECT_EQ (amp.bitsPerSample, 24);
+    EXPECT_GT (amp.samples.getRMSLevel (0, 0, amp.samples.getNumSamples()), 1.0e-3f);
+    EXPECT_LE (maxDifference (amp.samples.getReadPointer (0), left.data(), (int) left.size()), 1.0f / 8388608.0f);
+    EXPECT_LE (maxDifference (amp.samples.getReadPointer (1), right.data(), (int) right.size()), 1.0f / 8388608.0f);
+}
+
+TEST_F (TakeTest, StartingDuringATakeChangesNothing)
+{
+    startTake();
+
+    EXPECT_EQ (h.holder->startRecording (takes.folder), juce::String());
+
+    h.holder->stopRecording (true, {});
+    EXPECT_FALSE (takeFile ("DI", 2).exists());
+}
+
+//==============================================================================
+TEST (RecordingNumbers, FillGapsAndSkipAnythingInTheWay)
+{
+    ScopedFolder takes;
+    const auto& f = takes.folder;
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 1);
+
+    f.getChildFile ("GRAVLOK Rec 1 DI.wav").create();
+    f.getChildFile ("GRAVLOK Rec 3 Amp.wav").create();
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 2);
+
+    f.getChildFile ("GRAVLOK Rec 2 Amp.wav").create();
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 4);
+
+    // A folder of a take's name would make that take fail for good; it counts as taken.
+    f.getChildFile ("GRAVLOK Rec 4 DI.wav").createDirectory();
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 5);
+}
+
+TEST_F (TakeTest, ADirectoryInTheWayDoesNotBlockRecording)
+{
+    takeFile ("DI").createDirectory();
+
+    startTake();
+    h.holder->stopRecording (true, {});
+
+    EXPECT_TRUE (takeFile ("DI", 2).existsAsFile());
+    EXPECT_TRUE (takeFile ("Amp", 2).existsAsFile());
+}
+
+//==============================================================================
+struct StartFailure
+{
+    const char* name;
+    const char* expected;
+    bool live = true;
+    bool withDevice = true;
+    bool deviceHasInputs = true;
+    std::function<juce::File (const juce::File&)> folderFor = [] (const juce::File& f) { return f; };
+};
+
+void PrintTo (const StartFailure& c, std::ostream* os) { *os << c.name; }
+
+class FailedStart : public ::testing::TestWithParam<StartFailure> {};
+
+TEST_P (FailedStart, ReportsWhyAndLeavesNoTakeAndTheLimiterAsItWas)
+{
+    const auto& c = GetParam();
+    FakeDeviceSpec spec;
+
+    if (! c.deviceHasInputs)
+        spec.inputChannels.clear();
+
+    HolderHarness h (nullptr, spec, c.withDevice);
+    ScopedFolder takes;
+
+    if (c.live)
+        h.goLive();
+
+    // The text up to its first line end: the file messages go on with the path.
+    const auto result = h.holder->startRecording (c.folderFor (takes.folder));
+    EXPECT_EQ (result.upToFirstOccurrenceOf ("\n", true, false), juce::String (c.expected));
+    pumpMessages (20);
+
+    EXPECT_FALSE (h.holder->isRecording());
+    EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
+    EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
+}
+
+juce::File danglingLink (const juce::File& folder, const char* fileName)
+{
+    const auto link = folder.getChildFile (fileName);
+    EXPECT_EQ (::symlink ("/nonexistent-gravlok-dir/target.wav", link.getFullPathName().toRawUTF8()), 0);
+    return folder;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryReason, FailedStart, ::testing::Values (
+    StartFailure { "Muted", "Input is muted. Switch to LIVE before recording.", false },
+    StartFailure { "NoFolder", "Choose a recordings folder first.", true, true, true,
+                   [] (const juce::File&) { return juce::File(); } },
+    StartFailure { "FolderCannotBeMade", "Couldn't create the recordings folder.", true, true, true,
+                   [] (const juce::File& f) { f.getChildFile ("blocker").create(); return f.getChildFile ("blocker/takes"); } },
+    StartFailure { "NoDevice", "No active audio device is available.", true, false },
+    StartFailure { "NoInputChannel", "No usable input channel is active.", true, true, false },
+    StartFailure { "DiFileCannotBeOpened", "Couldn't open the recording file:\n", true, true, true,
+                   [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 DI.wav"); } },
+    StartFailure { "AmpFileCannotBeOpened", "Couldn't open the recording file:\n", true, true, true,
+                   [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 Amp.wav"); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (TakeTest, AFileThatCannotBeOpenedIsNamedAndTheDiFileKept)
+{
+    danglingLink (takes.folder, "GRAVLOK Rec 1 Amp.wav");
+
+    EXPECT_EQ (h.holder->startRecording (takes.folder), "Couldn't open the recording file:\n" + takeFile ("Amp").getFullPathName());
+    EXPECT_TRUE (takeFile ("DI").existsAsFile());
+}
+
+TEST (FailedStart, AFormatWithoutWriterIsReportedAndLeavesTheEmptyFile)
+{
+    struct RefusingFormat : public juce::WavAudioFormat
+    {
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                  const juce::StringPairArray&, int) override { return nullptr; }
+    };
+
+    ScopedFolder takes;
+    RefusingFormat format;
+    juce::TimeSliceThread thread ("writer");
+    std::atomic<int> failures { 0 };
+    std::unique_ptr<TakeRecorder::Writer> writer;
+    const auto file = takes.folder.getChildFile ("take.wav");
+
+    EXPECT_EQ (TakeRecorder::createRecordingWriter (file, 48000.0, 1, format, thread, failures, writer),
+               "Couldn't create the WAV writer.");
+    EXPECT_EQ (writer, nullptr);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getSize(), 0);
+}
+
+//==============================================================================
+class LimiterDuringTake : public TakeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P (LimiterDuringTake, IsOnForTheTakeAndRestoredAfterwards)
+{
+    const auto limiterWasOn = GetParam();
+    h.setParameter ("safeMode", limiterWasOn ? 1.0f : 0.0f);
+
+    startTake();
+    EXPECT_EQ (h.parameter ("safeMode"), 1.0f);
+
+    h.holder->stopRecording (true, {});
+    EXPECT_EQ (h.parameter ("safeMode"), limiterWasOn ? 1.0f : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (OffAndOn, LimiterDuringTake, ::testing::Bool());
+
+//==============================================================================
+TEST_F (TakeTest, AnUnpluggedDeviceEndsTheTakeWithItsMessage)
+{
+    startTake();
+    std::vector<float> left, right;
+    const auto input = recordSine (h, 10, left, right);
+
+    std::thread driver ([&] { h.device().stop(); });
+    driver.join();
+    pumpMessages (20);
+
+    EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
+    EXPECT_TRUE (saved.isEmpty());
+    EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
+    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), (int) input.size());
+    EXPECT_EQ (readWav (takeFile ("Amp")).samples.getNumSamples(), (int) left.size());
+}
+
+/** Holds the writer thread, like a disk that stops answering. */
+struct StalledWriterThread : public juce::TimeSliceClient
+{
+    explicit StalledWriterThread (juce::TimeSliceThread& threadToStall) : thread (threadToStall)
+    {
+        thread.addTimeSliceClient (this);
+        EXPECT_TRUE (entered.wait (5000));
+    }
+
+    ~StalledWriterThread() override
+    {
+        released.signal();
+        thread.removeTimeSliceClient (this);
+    }
+
+    int useTimeSlice() override
+    {
+        entered.signal();
+        released.wait();
+        return 1000;
+    }
+
+    juce::TimeSliceThread& thread;
+    juce::WaitableEvent entered, released;
+};
+
+TEST_F (TakeTest, ATakeThatDroppedBlocksIsReportedInsteadOfSaved)
+{
+    startTake();
+
+    {
+        const StalledWriterThread stall (h.holder->getRecorder().getWriterThread());
+        std::vector<float> left, right;
+        recordSine (h, (TakeRecorder::writerBufferSamples / testBlockSize) + 8, left, right);
+    }
+
+    h.holder->stopRecording (true, {});
+    pumpMessages (20);
+
+    EXPECT_TRUE (saved.isEmpty());
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith (lostAudioText));
+    EXPECT_TRUE (errors[0].contains (takeFile ("DI").getFullPathName()));
+    EXPECT_TRUE (errors[0].contains (takeFile ("Amp").getFullPathName()));
+    // What fitted into the stalled writer's buffer is on disk, whole blocks only.
+    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(),
+               (TakeRecorder::writerBufferSamples - 1) / testBlockSize * testBlockSize);
+}
+
+TEST_F (TakeTest, ATakeThatCouldNotBeWrittenIsReportedInsteadOfSaved)
+{
+    startTake();
+
+    // A file-size limit makes the disk refuse the rest of the take, as a full disk would.
+    rlimit previous {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    std::vector<float> left, right;
+    recordSine (h, 100, left, right);
+    h.holder->stopRecording (true, {});
+
+    ::setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+    pumpMessages (20);
+
+    EXPECT_TRUE (saved.isEmpty());
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith (lostAudioText));
+    EXPECT_TRUE (takeFile ("Amp").existsAsFile());
+}
+
+//==============================================================================
+/** The user starts and stops takes while the device's thread also ends them and the audio
+    thread keeps pumping: no writer is released twice or while written (run it under TSan). */
+TEST_F (TakeTest, StartAndStopStormAgainstARunningDevice)
+{
+    std::atomic<bool> running { true };
+    const std::vector<float> input (testBlockSize, 0.1f);
+
+    std::thread audio ([&]
+    {
+        std::vector<float> l (testBlockSize), r (testBlockSize);
+        const float* ins[] = { input.data() };
+        float* outs[] = { l.data(), r.data() };
+
+        while (running)
+        {
+            h.device().process (ins, 1, outs, 2, testBlockSize);
+            std::this_thread::yield();
+        }
+    });
+
+    std::thread deviceSide ([&]
+    {
+        while (running)
+        {
+            h.holder->stopRecording (true, OrvStandalonePluginHolder::recordingDeviceLostMessage);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int i = 0; i < 150; ++i)
+    {
+        h.holder->startRecording (takes.folder);
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+        h.holder->stopRecording (true, {});
+    }
+
+    running = false;
+    audio.join();
+    deviceSide.join();
+    pumpMessages (50);
+
+    EXPECT_FALSE (h.holder->isRecording());
+    EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
+    EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
+
+    for (const auto& file : takes.folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+        EXPECT_GE (readWav (file).samples.getNumChannels(), 1) << file.getFileName();
+}
+} // namespace
