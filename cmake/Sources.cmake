@@ -102,4 +102,7 @@ set(GRAVLOK_SOURCES
     # presets
     Source/presets/ShippedPresets.cpp
     Source/presets/ShippedPresets.h
+
+    # views
+    Source/views/ViewLayout.h
 )

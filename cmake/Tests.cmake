@@ -71,6 +71,10 @@ set(GRAVLOK_TEST_SOURCES
 
     # presets
     tests/presets/ShippedPresetsTests.cpp
+
+    # views
+    tests/views/ArtSockets.h
+    tests/views/ArtSocketsTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})

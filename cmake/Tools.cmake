@@ -12,3 +12,6 @@ target_include_directories(gravlok_render PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 
 # Generator of the committed cabinet responses and pictures (tools/resources/README.md).
 add_subdirectory(tools/resources)
+
+# Generator of the views' finished artwork (tools/art/make-art.sh).
+add_subdirectory(tools/art)
