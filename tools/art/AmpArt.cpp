@@ -33,9 +33,8 @@ void paintBackdrop (Graphics& g)
     const Area view ((float) ViewLayout::viewWidth, (float) ViewLayout::viewHeight);
     g.setGradientFill (juce::ColourGradient (Colour (0xff1c1d21), 0.0f, 0.0f, Colour (0xff08080a), 0.0f, view.getBottom(), false));
     g.fillRect (view);
-    juce::ColourGradient spot (juce::Colours::white.withAlpha (0.07f), 260.0f, -40.0f,
-                               juce::Colours::transparentWhite, 900.0f, 400.0f, true);
-    g.setGradientFill (spot);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.07f), 260.0f, -40.0f,
+                                             juce::Colours::transparentWhite, 900.0f, 400.0f, true));
     g.fillRect (view);
     // Floor under the head.
     g.setGradientFill (juce::ColourGradient (Colour (0xff17171a), 0.0f, 488.0f, Colour (0xff0b0b0c), 0.0f, view.getBottom(), false));
@@ -54,7 +53,7 @@ void paintGrilleCloth (Graphics& g, Area area, Colour base, Colour thread, int s
     // A basket weave: two sets of fine diagonal threads.
     for (float d = -area.getHeight(); d < area.getWidth(); d += 2.5f)
     {
-        g.setColour (thread.withAlpha (0.16f + random.nextFloat() * 0.08f));
+        g.setColour (thread.withAlpha (0.2f + random.nextFloat() * 0.1f));
         g.drawLine (area.getX() + d, area.getBottom(), area.getX() + d + area.getHeight(), area.getY(), 0.7f);
         g.setColour (juce::Colours::black.withAlpha (0.22f + random.nextFloat() * 0.08f));
         g.drawLine (area.getX() + d, area.getY(), area.getX() + d + area.getHeight(), area.getBottom(), 0.6f);
@@ -113,7 +112,7 @@ void paintHead (Graphics& g, Kit& kit, const HeadStyle& style, Lamps lamps, cons
 
     if (style.is7170)
     {
-        paintGrilleCloth (g, grille, Colour (0xff1b1c1f), Colour (0xff8a8c92), 7170);
+        paintGrilleCloth (g, grille, Colour (0xff1d1e22), Colour (0xffaeb1b8), 7170);
         const auto badge = Area (328.0f, 104.0f, 336.0f, 136.0f);
         paintLogo (g, "7170", badge, kit.black (118.0f), Colour (0xffff8a4a), Colour (0xffb0160a));
         printText (g, "GRAVLOK", { 48.0f, 74.0f, 896.0f, 22.0f }, kit.bold (15.0f).withExtraKerningFactor (0.6f), Colour (0xffb9bcc2), juce::Justification::centred, 0.6f);
@@ -213,11 +212,9 @@ std::vector<Picture> ampPictures (Kit& kit)
     const auto creamGrain = noiseTexture (1984, 1152, 13, 0.3f, 0.12f, 24.0f);
 
     const auto render = [&] (const HeadStyle& style, const char* picture, Lamps lamps, bool record) {
-        kit.currentPicture = picture;
-        kit.recording = record;
-        auto image = renderView ([&] (Graphics& g) { paintHead (g, kit, style, lamps, tolexGrain, style.is7170 ? panelGrain : creamGrain); });
-        kit.recording = false;
-        return image;
+        return kit.render (picture, record, [&] (Graphics& g) {
+            paintHead (g, kit, style, lamps, tolexGrain, style.is7170 ? panelGrain : creamGrain);
+        });
     };
 
     const auto dark7170 = render (head7170, "GRA_AMP_6505_BG.png", {}, true);

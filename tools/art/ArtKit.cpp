@@ -69,6 +69,15 @@ void Kit::drawPart (Graphics& g, const juce::String& name, juce::Point<float> ce
     g.drawImage (image, Area (width, height).withCentre (centre));
 }
 
+juce::Image Kit::render (const juce::String& picture, bool record, const std::function<void (Graphics&)>& paint)
+{
+    currentPicture = picture;
+    recording = record;
+    auto image = renderView (paint);
+    recording = false;
+    return image;
+}
+
 void Kit::recordSocket (const juce::String& picture, const char* control, juce::Point<float> centre)
 {
     if (recording)
@@ -244,6 +253,17 @@ void paintBloom (Graphics& g, juce::Point<float> centre, float radius, Colour co
     bloom.addColour (0.55, colour.withAlpha (strength * 0.16f));
     g.setGradientFill (bloom);
     g.fillEllipse (Area (radius * 2.0f, radius * 2.0f).withCentre (centre));
+}
+
+void paintBackdrop (Graphics& g, Colour base, const juce::Image& texture, float strength, juce::Point<float> spot)
+{
+    const Area view ((float) ViewLayout::viewWidth, (float) ViewLayout::viewHeight);
+    g.setColour (base);
+    g.fillRect (view);
+    applyTexture (g, texture, view, strength);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.08f), spot.x, spot.y,
+                                             juce::Colours::transparentWhite, 980.0f, 540.0f, true));
+    g.fillRect (view);
 }
 
 void paintRecess (Graphics& g, Area area, float corner, Colour inside)

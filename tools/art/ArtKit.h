@@ -38,15 +38,17 @@ public:
     /** Draws a part centred on a point with the given size in design units. */
     void drawPart (Graphics& g, const juce::String& name, juce::Point<float> centre, float width, float height = 0.0f) const;
 
+    /** Paints a view's picture; only the base picture (record = true) adds to the socket record. */
+    juce::Image render (const juce::String& picture, bool record, const std::function<void (Graphics&)>& paint);
+
     void recordSocket (const juce::String& picture, const char* control, juce::Point<float> centre);
     const std::vector<DrawnSocket>& sockets() const noexcept { return drawn; }
 
     /** The picture being painted, for the socket record. */
     juce::String currentPicture;
-    /** True while painting a view's base picture: only then are sockets recorded. */
-    bool recording = false;
 
 private:
+    bool recording = false;
     juce::Typeface::Ptr montserratBold, montserratMedium, jostBlack;
     juce::File parts;
     mutable std::map<juce::String, juce::Image> partCache;
@@ -82,6 +84,9 @@ void paintScrew (Graphics& g, juce::Point<float> centre, float radius, float slo
 
 /** Soft coloured bloom around a lit part. */
 void paintBloom (Graphics& g, juce::Point<float> centre, float radius, Colour colour, float strength);
+
+/** The surface behind a view: a dark base with texture and a soft spotlight from the top left. */
+void paintBackdrop (Graphics& g, Colour base, const juce::Image& texture, float strength, juce::Point<float> spot);
 
 /** A rectangle recessed into the surface (display windows, slots). */
 void paintRecess (Graphics& g, Area area, float corner, Colour inside);

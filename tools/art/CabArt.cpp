@@ -23,18 +23,6 @@ struct CabState
 ViewLayout::Bounds bounds (const char* control) { return ViewLayout::find (C::controls, control); }
 juce::Point<float> at (const char* control) { return centreOf (bounds (control)); }
 
-void paintRoom (Graphics& g, const juce::Image& fabric)
-{
-    const Area view ((float) ViewLayout::viewWidth, (float) ViewLayout::viewHeight);
-    g.setColour (Colour (0xff121316));
-    g.fillRect (view);
-    applyTexture (g, fabric, view, 0.45f);
-    juce::ColourGradient spot (juce::Colours::white.withAlpha (0.07f), 200.0f, -80.0f,
-                               juce::Colours::transparentWhite, 980.0f, 560.0f, true);
-    g.setGradientFill (spot);
-    g.fillRect (view);
-}
-
 void paintPanel (Graphics& g, Area area, float corner, Colour face, const juce::Image& brushed)
 {
     juce::Path shape;
@@ -88,7 +76,7 @@ void paintEqCard (Graphics& g, Kit& kit, const juce::Image& brushed)
     // Bell bands cut or boost by 12 dB.
     const auto scaleX = (columnX (0) + columnX (1)) * 0.5f;
     for (auto [text, y] : { std::pair { "+12", highest }, { "0", (highest + lowest) * 0.5f }, { "-12", lowest } })
-        printText (g, text, Area (30.0f, 11.0f).withCentre ({ scaleX, y }), kit.bold (9.0f), dimInk, juce::Justification::centred, 0.5f);
+        printText (g, text, Area (30.0f, 12.0f).withCentre ({ scaleX, y }), kit.bold (10.0f), dimInk, juce::Justification::centred, 0.5f);
 }
 
 /** A lit push button: a frosted cap whose legend and light bar glow when on. */
@@ -167,7 +155,7 @@ void paintCentreColumn (Graphics& g, Kit& kit, const juce::Image& brushed)
 
 void paintCabView (Graphics& g, Kit& kit, const CabState& state, const juce::Image& fabric, const juce::Image& brushed)
 {
-    paintRoom (g, fabric);
+    paintBackdrop (g, Colour (0xff121316), fabric, 0.45f, { 200.0f, -80.0f });
 
     // Console behind the two lit buttons.
     const Area console (16.0f, 296.0f, 960.0f, 80.0f);
@@ -193,11 +181,7 @@ std::vector<Picture> cabPictures (Kit& kit)
     const auto brushed = brushedTexture (1984, 1152, 42, 0.35f);
 
     const auto render = [&] (CabState state, bool record) {
-        kit.currentPicture = "CAB_BG.png";
-        kit.recording = record;
-        auto image = renderView ([&] (Graphics& g) { paintCabView (g, kit, state, fabric, brushed); });
-        kit.recording = false;
-        return image;
+        return kit.render ("CAB_BG.png", record, [&] (Graphics& g) { paintCabView (g, kit, state, fabric, brushed); });
     };
 
     const auto base = render ({}, true);

@@ -38,13 +38,7 @@ juce::Point<float> at (const char* control) { return centreOf (ViewLayout::find 
 void paintBoard (Graphics& g, const juce::Image& carpet)
 {
     const Area view ((float) ViewLayout::viewWidth, (float) ViewLayout::viewHeight);
-    g.setColour (Colour (0xff141416));
-    g.fillRect (view);
-    applyTexture (g, carpet, view, 0.4f);
-    juce::ColourGradient spot (juce::Colours::white.withAlpha (0.08f), 240.0f, -60.0f,
-                               juce::Colours::transparentWhite, 980.0f, 520.0f, true);
-    g.setGradientFill (spot);
-    g.fillRect (view);
+    paintBackdrop (g, Colour (0xff141416), carpet, 0.4f, { 240.0f, -60.0f });
     // Aluminium rails along the top and bottom of the board.
     for (auto y : { 0.0f, 556.0f })
     {
@@ -118,11 +112,18 @@ void paintFootswitch (Graphics& g, Kit& kit, const char* control, juce::Point<fl
                                juce::Colours::transparentBlack, centre.x + 2.0f + footswitchSize * 0.62f, centre.y + 3.0f, true);
     g.setGradientFill (well);
     g.fillEllipse (Area (footswitchSize * 1.24f, footswitchSize * 1.24f).withCentre (centre.translated (2.0f, 3.0f)));
-    kit.drawPart (g, held ? "footswitch_down" : "footswitch_up", centre, footswitchSize);
     if (held)
     {
-        g.setColour (juce::Colours::black.withAlpha (0.18f));
-        g.fillEllipse (Area (footswitchSize * 0.6f, footswitchSize * 0.6f).withCentre (centre));
+        // Pushed down: the cap sinks (smaller, shifted away from the light) into its own shade.
+        kit.drawPart (g, "footswitch_down", centre.translated (0.6f, 0.9f), footswitchSize * 0.95f);
+        juce::ColourGradient shade (juce::Colours::black.withAlpha (0.1f), centre.x - 8.0f, centre.y - 8.0f,
+                                    juce::Colours::black.withAlpha (0.45f), centre.x + 10.0f, centre.y + 10.0f, false);
+        g.setGradientFill (shade);
+        g.fillEllipse (Area (footswitchSize * 0.66f, footswitchSize * 0.66f).withCentre (centre.translated (0.6f, 0.9f)));
+    }
+    else
+    {
+        kit.drawPart (g, "footswitch_up", centre, footswitchSize);
     }
     kit.recordSocket (kit.currentPicture, control, centre);
 }
@@ -193,11 +194,7 @@ std::vector<Picture> pedalPictures (Kit& kit)
     const auto speckle = noiseTexture (1984, 1152, 22, 0.35f, 0.1f, 30.0f);
 
     const auto render = [&] (BoardState state, bool record) {
-        kit.currentPicture = "GRA_PEDALS_BG.png";
-        kit.recording = record;
-        auto image = renderView ([&] (Graphics& g) { paintBoardScene (g, kit, state, carpet, speckle); });
-        kit.recording = false;
-        return image;
+        return kit.render ("GRA_PEDALS_BG.png", record, [&] (Graphics& g) { paintBoardScene (g, kit, state, carpet, speckle); });
     };
 
     const auto base = render ({}, true);

@@ -99,6 +99,15 @@ void paintLed (Graphics& g, Kit& kit, const char* led, juce::Point<float> centre
         paintBloom (g, centre, diameter * 1.5f, glow, 0.55f);
 }
 
+/** A light in its box with its name under it. */
+void paintLight (Graphics& g, Kit& kit, const UnitStyle& unit, const char* control, const char* led, Colour glow, const char* label, bool lit)
+{
+    const auto centre = at (control);
+    paintLed (g, kit, led, centre.translated (0.0f, -6.0f), lit, 18.0f, glow);
+    kit.recordSocket (kit.currentPicture, control, centre);
+    printText (g, label, Area (64.0f, 12.0f).withCentre (centre.translated (0.0f, 22.0f)), kit.bold (10.0f), unit.ink, juce::Justification::centred, 0.6f);
+}
+
 /** A lever switch in its box, with its two positions named above and below. */
 void paintToggle (Graphics& g, Kit& kit, const UnitStyle& unit, const char* control, bool up, const char* upText, const char* downText)
 {
@@ -129,10 +138,7 @@ void paintRack (Graphics& g, Kit& kit, const RackState& state, const juce::Image
     paintKnob (g, kit, time, "delayModDepth", "MOD");
     paintKnob (g, kit, time, "delayMix", "MIX");
     paintKnob (g, kit, time, "delayLevel", "LEVEL");
-    const auto sync = at ("delaySync");
-    paintLed (g, kit, "led_amber", sync.translated (0.0f, -6.0f), state.sync, 18.0f, Colour (0xffffa020));
-    kit.recordSocket (kit.currentPicture, "delaySync", sync);
-    printText (g, "SYNC", Area (64.0f, 12.0f).withCentre (sync.translated (0.0f, 22.0f)), kit.bold (10.0f), time.ink, juce::Justification::centred, 0.6f);
+    paintLight (g, kit, time, "delaySync", "led_amber", Colour (0xffffa020), "SYNC", state.sync);
     paintToggle (g, kit, time, "delayModMode", state.vibrato, "VIB", "CHO");
     paintToggle (g, kit, time, "delayStereo", state.stereo, "ST", "MS");
     paintPower (g, kit, time, "delayPower", state.delayOn);
@@ -150,10 +156,7 @@ void paintRack (Graphics& g, Kit& kit, const RackState& state, const juce::Image
     paintKnob (g, kit, circle, "chorusRate", "RATE");
     paintKnob (g, kit, circle, "chorusDepth", "DEPTH");
     paintKnob (g, kit, circle, "chorusMix", "MIX");
-    const auto post = at ("chorusPrePost");
-    paintLed (g, kit, "led_pink", post.translated (0.0f, -6.0f), state.post, 18.0f, circle.accent);
-    kit.recordSocket (kit.currentPicture, "chorusPrePost", post);
-    printText (g, "POST", Area (64.0f, 12.0f).withCentre (post.translated (0.0f, 22.0f)), kit.bold (10.0f), circle.ink, juce::Justification::centred, 0.6f);
+    paintLight (g, kit, circle, "chorusPrePost", "led_pink", circle.accent, "POST", state.post);
     paintPower (g, kit, circle, "chorusPower", state.chorusOn);
 }
 } // namespace
@@ -164,11 +167,7 @@ std::vector<Picture> rackPictures (Kit& kit)
     const auto brushed = brushedTexture (1984, 1152, 32, 0.4f);
 
     const auto render = [&] (RackState state, bool record) {
-        kit.currentPicture = "GRA_RACK_BG.png";
-        kit.recording = record;
-        auto image = renderView ([&] (Graphics& g) { paintRack (g, kit, state, grain, brushed); });
-        kit.recording = false;
-        return image;
+        return kit.render ("GRA_RACK_BG.png", record, [&] (Graphics& g) { paintRack (g, kit, state, grain, brushed); });
     };
 
     const auto base = render ({}, true);

@@ -81,8 +81,8 @@
     union {
         Fluted(0.97, 0.93, 0, 0.34, Satin, 30)
         cylinder { <0, 0, 0>, <0, 0.36, 0>, 0.98 texture { Satin } }
-        DomeTop(0.76, 0.56, 0.10, Alu)
-        PointerLine(0.10, 0.78, 0.76, 0.56, 0.10, 0.09, Glow(<1.0, 0.62, 0.12>))
+        DomeTop(0.76, 0.56, 0.16, Alu)
+        PointerLine(0.10, 0.78, 0.76, 0.56, 0.16, 0.09, Glow(<1.0, 0.62, 0.12>))
         box { <-0.045, 0, 0.76>, <0.045, 0.37, 0.97> texture { Glow(<1.0, 0.62, 0.12>) } }
         scale 0.86
         FaceCamera()
@@ -95,8 +95,8 @@
     union {
         Fluted(0.97, 0.94, 0, 0.30, DarkAlu, 60)
         Fluted(0.84, 0.80, 0.30, 0.62, Alu, 60)
-        DomeTop(0.78, 0.62, 0.08, Alu)
-        PointerLine(0.22, 0.80, 0.78, 0.62, 0.08, 0.1, Glow(Line))
+        DomeTop(0.78, 0.62, 0.16, Alu)
+        PointerLine(0.22, 0.80, 0.78, 0.62, 0.16, 0.1, Glow(Line))
         box { <-0.04, 0, 0.78>, <0.04, 0.31, 0.975> texture { Glow(Line) } }
         scale 0.86
         FaceCamera()
