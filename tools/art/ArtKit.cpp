@@ -1,5 +1,8 @@
 #include "ArtKit.h"
 
+#include <cstdlib>
+#include <iostream>
+
 namespace art
 {
 namespace

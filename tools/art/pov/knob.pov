@@ -53,7 +53,7 @@
         Fluted(0.97, 0.92, 0, 0.50, Plastic(<0.80, 0.72, 0.57>), 28)
         DomeTop(0.84, 0.50, 0.14, Plastic(<0.83, 0.75, 0.60>))
         intersection { cylinder { <0, 0, 0>, <0, 1, 0>, 0.60 } sphere { <0, 0.64 - DomeRadius(0.84, 0.14), 0>, DomeRadius(0.84, 0.14) + 0.012 } texture { Gold } }
-        PointerLine(0.0, 0.86, 0.84, 0.50, 0.14, 0.11, Plastic(<0.04, 0.035, 0.03>))
+        PointerLine(0.0, 0.86, 0.84, 0.51, 0.14, 0.13, Plastic(<0.04, 0.035, 0.03>))
         box { <-0.05, 0, 0.80>, <0.05, 0.52, 0.985> texture { Plastic(<0.04, 0.035, 0.03>) } }
         scale 0.86
         FaceCamera()
