@@ -180,6 +180,7 @@ set(GRAVLOK_SOURCES
     Source/editor/PresetImpl.h
 
     # views
+    Source/views/ViewLayout.h
     Source/views/AmpView.cpp
     Source/views/AmpView.h
     Source/views/CabView.cpp

@@ -99,6 +99,8 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/EditorWindowTests.cpp
 
     # views
+    tests/views/ArtSockets.h
+    tests/views/ArtSocketsTests.cpp
     tests/views/TabViewTests.cpp
 
     # standalone

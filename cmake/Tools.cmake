@@ -17,3 +17,6 @@ add_subdirectory(tools/resources)
 add_executable(gravlok_snapshot tools/snapshot/Snapshot.cpp tools/ProcessorSetup.h)
 gravlok_use_shared_code(gravlok_snapshot)
 target_include_directories(gravlok_snapshot PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+
+# Generator of the views' finished artwork (tools/art/make-art.sh).
+add_subdirectory(tools/art)

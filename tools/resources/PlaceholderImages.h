@@ -15,7 +15,8 @@ struct PlaceholderImage
     std::function<void (juce::Graphics&, juce::Rectangle<float>)> paint;
 };
 
-/** The 52 pictures in resource-table order. Text is set in the given typeface so the output does
+/** The editor's pictures that tools/art does not make (the program icon, the tuner icon, the grid and
+    the editor background), in resource-table order. Text is set in the given typeface so the output does
     not depend on the fonts installed on the machine. */
 std::vector<PlaceholderImage> placeholderImages (juce::Typeface::Ptr typeface);
 
