@@ -100,6 +100,17 @@ set(GRAVLOK_SOURCES
     Source/processor/ValueTexts.h
 
     # presets
+    Source/presets/PresetFiles.cpp
+    Source/presets/PresetFiles.h
+    Source/presets/PresetKeys.cpp
+    Source/presets/PresetKeys.h
+    Source/presets/PresetList.cpp
+    Source/presets/PresetList.h
+    Source/presets/PresetNavigator.cpp
+    Source/presets/PresetNavigator.h
+    Source/presets/PresetProvider.h
+    Source/presets/PresetStore.cpp
+    Source/presets/PresetStore.h
     Source/presets/ShippedPresets.cpp
     Source/presets/ShippedPresets.h
 )

@@ -72,6 +72,10 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ValueTextsTests.cpp
 
     # presets
+    tests/presets/PresetKeysTests.cpp
+    tests/presets/PresetNavigatorTests.cpp
+    tests/presets/PresetStoreTests.cpp
+    tests/presets/RecordingProvider.h
     tests/presets/ShippedPresetsTests.cpp
 )
 
