@@ -6,6 +6,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.cpp
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
+    tests/support/TestWav.h
 
     # engine
     tests/engine/AmpSectionTests.cpp

@@ -4,6 +4,7 @@
 #include "processor/StateTestSupport.h"
 #include "processor/TemporaryHome.h"
 #include "processor/UserIRState.h"
+#include "support/TestWav.h"
 
 #include <gtest/gtest.h>
 
@@ -42,20 +43,7 @@ protected:
     {
         const auto file = home.getFolder().getChildFile ("irs").getChildFile (name);
         file.getParentDirectory().createDirectory();
-        juce::AudioBuffer<float> buffer (1, 256);
-        buffer.clear();
-        buffer.setSample (0, 0, 0.5f);
-
-        auto stream = file.createOutputStream();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 32, {}, 0));
-
-        if (writer != nullptr)
-        {
-            stream.release();
-            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        }
-
+        testsupport::writeTestWav (file, 256);
         return file;
     }
 
@@ -248,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, PresetEqualiserRule, ::testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
-enum class BadFile { empty, truncated, notXml, foreignXml, huge, directory, fifo, unreadable, missing, refusedKey };
+enum class BadFile { empty, truncated, notXml, foreignXml, huge, directory, fifo, unopenable, missing, refusedKey };
 
 class PresetBadFile : public PresetStoreTest, public ::testing::WithParamInterface<BadFile> {};
 
@@ -268,13 +256,7 @@ TEST_P (PresetBadFile, LoadsNothingAndChangesNothing)
         case BadFile::huge:        bad.replaceWithText (good + juce::String::repeatedString (" ", (int) maxPresetFileBytes)); break;
         case BadFile::directory:   bad.createDirectory(); break;
         case BadFile::fifo:        ASSERT_EQ (::mkfifo (bad.getFullPathName().toRawUTF8(), 0600), 0); break;
-        case BadFile::unreadable:
-            if (::geteuid() == 0)
-                GTEST_SKIP() << "root reads any file";
-            bad.replaceWithText (good);
-            bad.setReadOnly (true);
-            ::chmod (bad.getFullPathName().toRawUTF8(), 0);
-            break;
+        case BadFile::unopenable:  ASSERT_EQ (::symlink ("Bad.orv", bad.getFullPathName().toRawUTF8()), 0); break;   // a loop
         case BadFile::missing:     break;
         case BadFile::refusedKey:  key = "User/../Good"; break;
     }
@@ -295,7 +277,7 @@ TEST_P (PresetBadFile, LoadsNothingAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P (Files, PresetBadFile, ::testing::Values (
     BadFile::empty, BadFile::truncated, BadFile::notXml, BadFile::foreignXml, BadFile::huge, BadFile::directory,
-    BadFile::fifo, BadFile::unreadable, BadFile::missing, BadFile::refusedKey));
+    BadFile::fifo, BadFile::unopenable, BadFile::missing, BadFile::refusedKey));
 
 //==============================================================================
 TEST_F (PresetStoreTest, SavesOnlyIntoTheUserFolder)
