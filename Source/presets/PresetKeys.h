@@ -18,8 +18,8 @@ bool isFactoryPreset (const juce::String& key);
 juce::String sanitisePresetName (const juce::String& text);
 
 /** Category = the text before the first separator, name = the text after the last one. False
-    (outputs untouched) when the separator is missing, first or ends the key, or either part
-    comes out empty (outputs written). */
+    when the separator is empty, missing, first or ends the key (outputs untouched), or when
+    either part comes out empty (outputs written). */
 bool splitPresetKey (const juce::String& key, const juce::String& separator,
                      juce::String& category, juce::String& name);
 
