@@ -156,6 +156,17 @@ set(GRAVLOK_SOURCES
     Source/presets/HoverListBox.h
     Source/presets/PresetCardStyle.cpp
     Source/presets/PresetCardStyle.h
+    Source/presets/PresetFiles.cpp
+    Source/presets/PresetFiles.h
+    Source/presets/PresetKeys.cpp
+    Source/presets/PresetKeys.h
+    Source/presets/PresetList.cpp
+    Source/presets/PresetList.h
+    Source/presets/PresetNavigator.cpp
+    Source/presets/PresetNavigator.h
+    Source/presets/PresetProvider.h
+    Source/presets/PresetStore.cpp
+    Source/presets/PresetStore.h
     Source/presets/PresetStyle.h
     Source/presets/SharedMenu.cpp
     Source/presets/SharedMenu.h
@@ -199,7 +210,6 @@ set(GRAVLOK_SOURCES
     # preset bar
     Source/presets/PresetController.cpp
     Source/presets/PresetController.h
-    Source/presets/PresetProvider.h
 
     # standalone
     Source/standalone/OrvStandalonePluginHolder.cpp

@@ -6,6 +6,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.cpp
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
+    tests/support/TestWav.h
     tests/support/VirtualXServer.cpp
 
     # editor
@@ -87,7 +88,11 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ValueTextsTests.cpp
 
     # presets
+    tests/presets/PresetKeysTests.cpp
     tests/presets/PresetLookTests.cpp
+    tests/presets/PresetNavigatorTests.cpp
+    tests/presets/PresetStoreTests.cpp
+    tests/presets/RecordingProvider.h
     tests/presets/SharedMenuTests.cpp
     tests/presets/ShippedPresetsTests.cpp
 

@@ -1,13 +1,25 @@
 #include "editor/PresetImpl.h"
 
-#include "processor/PresetFolder.h"
+#include "presets/PresetKeys.h"
 
 GravlokAudioProcessorEditor::PresetImpl::PresetImpl (GravlokAudioProcessorEditor* editorToUse, GravlokAudioProcessor* processorToUse)
-    : editor (editorToUse), processor (processorToUse)
+    : editor (editorToUse), processor (processorToUse), store (*processorToUse)
 {
 }
 
-juce::File GravlokAudioProcessorEditor::PresetImpl::getPresetRoot() const
+juce::File GravlokAudioProcessorEditor::PresetImpl::getPresetRoot()                        { return store.getPresetRoot(); }
+juce::File GravlokAudioProcessorEditor::PresetImpl::getFileForKey (const juce::String& key) { return store.getFileForKey (key); }
+bool GravlokAudioProcessorEditor::PresetImpl::deletePreset (const juce::String& key)        { return store.deletePreset (key); }
+bool GravlokAudioProcessorEditor::PresetImpl::isFactoryPreset (const juce::String& key)     { return orvane::presets::isFactoryPreset (key); }
+
+// The cabinet selectors join in once the cabinet view exists; until then the store keeps the
+// processor's own user-response choices.
+bool GravlokAudioProcessorEditor::PresetImpl::loadPreset (const juce::String& key)
 {
-    return getPresetRootFolder();
+    return store.loadPreset (key, nullptr, onPresetApplied);
+}
+
+bool GravlokAudioProcessorEditor::PresetImpl::savePreset (const juce::String& key, bool overwrite)
+{
+    return store.savePreset (key, overwrite, nullptr);
 }

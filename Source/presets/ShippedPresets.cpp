@@ -1,5 +1,6 @@
 #include "presets/ShippedPresets.h"
 
+#include "presets/PresetFiles.h"
 #include "processor/PresetDocument.h"
 #include "processor/PresetFolder.h"
 
@@ -129,36 +130,10 @@ bool isValidRelativePresetPath (const juce::String& cleanedPath)
         && ! cleanedPath.startsWithIgnoreCase ("User/");
 }
 
-bool writeFileAtomically (const juce::File& file, const void* data, size_t size)
-{
-    if (data == nullptr || size == 0)
-        return false;
-
-    const auto folder = file.getParentDirectory();
-
-    if (! ensureDirectory (folder) || ! folder.hasWriteAccess())
-        return false;
-
-    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile(), 32768);
-
-        if (out.failedToOpen() || ! out.write (data, size))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary() && fileHoldsBytes (file, data, size);
-}
-
 void installShippedPresets (const juce::File& root, const std::vector<ShippedPresetFile>& files)
 {
-    if (! ensureDirectory (root) || ! root.hasWriteAccess())
+    // A build without preset resources ships nothing; the folder is shared with builds that do.
+    if (files.empty() || ! ensureDirectory (root) || ! root.hasWriteAccess())
         return;
 
     const auto manifest = root.getChildFile (shippedPresetManifestName);

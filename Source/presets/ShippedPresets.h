@@ -48,8 +48,4 @@ juce::String normaliseRelativePresetPath (const juce::String& path);
     without ".." or ":", and outside "User". */
 bool isValidRelativePresetPath (const juce::String& cleanedPath);
 
-/** Writes the bytes through a temporary file beside file and swaps it in; true when file now
-    holds exactly these bytes. False for no bytes. */
-bool writeFileAtomically (const juce::File& file, const void* data, size_t size);
-
 } // namespace orvane::presets

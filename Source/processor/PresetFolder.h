@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetFiles.h"
 #include "presets/ShippedPresets.h"
 
 #include <juce_core/juce_core.h>
@@ -9,29 +10,18 @@
     nothing here throws, shows or logs: a step that fails leaves its file as it was.
 */
 
-/** <application data>/orvane/Gravlok/Presets when that "Gravlok" folder exists, else
-    <application data>/orvane/GRAVLOK/Presets (neither is created here). */
-juce::File getPresetRootFolder();
-
-/** True when the folder exists or was made; false when a file holds its name. */
-bool ensureDirectory (const juce::File& folder);
+// The processor names the file primitives of the preset system without its namespace.
+using orvane::presets::ensureDirectory;
+using orvane::presets::fileHoldsBytes;
+using orvane::presets::getPresetRootFolder;
+using orvane::presets::isRegularFile;
+using orvane::presets::readRegularFile;
 
 /** "Gra" for the file names of the second shipped set, "Factory" for every other. */
 juce::String shippedPresetCategory (const juce::String& fileName);
 
 /** The first component of a relative path ("\" made "/", outer slashes and blanks removed). */
 juce::String normalisePresetKey (const juce::String& text);
-
-//==============================================================================
-/** A regular file (after symbolic links): never a folder, a FIFO or a device, which could
-    block a reader. */
-bool isRegularFile (const juce::File& file);
-
-/** Reads a regular file of at most maxBytes whole; false otherwise. */
-bool readRegularFile (const juce::File& file, juce::MemoryBlock& destination, juce::int64 maxBytes);
-
-/** True when file is a regular file holding exactly these bytes. */
-bool fileHoldsBytes (const juce::File& file, const void* data, size_t size);
 
 //==============================================================================
 /** Moves stray copies of shipped presets into their category folders (or deletes them when

@@ -1,3 +1,4 @@
+#include "presets/PresetFiles.h"
 #include "presets/ShippedPresets.h"
 #include "processor/TemporaryHome.h"
 
@@ -189,6 +190,18 @@ TEST_F (ShippedPresetInstall, AMissingSourceKeepsTheOldManifestAndDeletesNothing
     EXPECT_TRUE (old.existsAsFile());
     EXPECT_EQ (manifestOf (root), previous);
     EXPECT_TRUE (root.getChildFile ("Factory/Default.orv").existsAsFile()) << "the others are still written";
+}
+
+TEST_F (ShippedPresetInstall, AnEmptyListDeletesNothing)
+{
+    installShippedPresets (root, builtInFiles());
+    const auto manifest = manifestOf (root);
+
+    installShippedPresets (root, {});
+
+    EXPECT_EQ (manifestOf (root), manifest);
+    EXPECT_EQ (root.getChildFile ("Factory").getNumberOfChildFiles (juce::File::findFiles), 17);
+    EXPECT_EQ (root.getChildFile ("Gra").getNumberOfChildFiles (juce::File::findFiles), 18);
 }
 
 TEST_F (ShippedPresetInstall, ASourceMayBeNamedByItsFileNameAndPathsAreCleaned)

@@ -2,6 +2,7 @@
 #include "processor/StateTestSupport.h"
 #include "processor/TemporaryHome.h"
 #include "processor/UserIRState.h"
+#include "support/TestWav.h"
 
 #include <functional>
 #include <random>
@@ -331,22 +332,7 @@ protected:
     juce::File writeWav (const juce::String& name, int numSamples, double rate = 48000.0, float special = 0.0f)
     {
         const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::AudioBuffer<float> buffer (1, numSamples);
-        buffer.clear();
-        buffer.setSample (0, 0, 0.5f);
-        buffer.setSample (0, numSamples / 2, special);
-
-        auto stream = file.createOutputStream();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
-
-        if (writer != nullptr)
-        {
-            stream.release();
-            writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
-        }
-
+        testsupport::writeTestWav (file, numSamples, rate, special);
         return file;
     }
 
@@ -410,16 +396,7 @@ INSTANTIATE_TEST_SUITE_P (Files, ProcessorUserIRState,
 TEST_F (ProcessorState, TheLegacyUserIRElementIsReadTheSameWay)
 {
     const auto file = home.getFolder().getChildFile ("x.wav");
-    {
-        juce::AudioBuffer<float> buffer (1, 64);
-        buffer.clear();
-        buffer.setSample (0, 0, 1.0f);
-        auto stream = file.createOutputStream();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), 48000.0, 1, 24, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (buffer, 0, 64);
-    }
+    ASSERT_TRUE (testsupport::writeTestWav (file, 64, 48000.0, 0.0f, 1.0f));
 
     auto xml = xmlOf (saveState (processor));
     writeUserIRStateElement (*xml, "orvVUMUserIRState", { file.getFullPathName() }, false, 0, true, 1);
