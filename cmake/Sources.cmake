@@ -143,7 +143,7 @@ set(GRAVLOK_SOURCES
     Source/editor/ReverbDecayRange.h
     Source/editor/SharedFonts.cpp
     Source/editor/SharedFonts.h
-    Source/editor/SharedLookAndFeel.h
+    Source/editor/SharedUntilShutdown.h
     Source/editor/SoftCard.cpp
     Source/editor/SoftCard.h
     Source/editor/StackBlur.cpp

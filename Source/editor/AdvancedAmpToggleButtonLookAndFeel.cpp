@@ -2,7 +2,7 @@
 
 #include "AnimationRegistries.h"
 #include "SharedFonts.h"
-#include "SharedLookAndFeel.h"
+#include "SharedUntilShutdown.h"
 
 juce::Font AdvancedAmpToggleButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 {
@@ -28,5 +28,5 @@ void AdvancedAmpToggleButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce
 
 AdvancedAmpToggleButtonLookAndFeel& sharedAdvancedAmpToggleButtonLookAndFeel()
 {
-    return SharedLookAndFeel<AdvancedAmpToggleButtonLookAndFeel>::get();
+    return SharedUntilShutdown<AdvancedAmpToggleButtonLookAndFeel>::get();
 }

@@ -1,8 +1,8 @@
 #include "NoDrawLookAndFeel.h"
 
-#include "SharedLookAndFeel.h"
+#include "SharedUntilShutdown.h"
 
 NoDrawLookAndFeel& sharedNoDrawLookAndFeel()
 {
-    return SharedLookAndFeel<NoDrawLookAndFeel>::get();
+    return SharedUntilShutdown<NoDrawLookAndFeel>::get();
 }

@@ -1,7 +1,7 @@
 #include "OrvGraDialogLookAndFeel.h"
 
 #include "SharedFonts.h"
-#include "SharedLookAndFeel.h"
+#include "SharedUntilShutdown.h"
 
 void OrvGraDialogLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
                                              bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool, bool)
@@ -60,5 +60,5 @@ juce::Font OrvGraDialogLookAndFeel::getLabelFont (juce::Label&)
 
 OrvGraDialogLookAndFeel& sharedDialogLookAndFeel()
 {
-    return SharedLookAndFeel<OrvGraDialogLookAndFeel>::get();
+    return SharedUntilShutdown<OrvGraDialogLookAndFeel>::get();
 }

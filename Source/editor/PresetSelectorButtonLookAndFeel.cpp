@@ -3,7 +3,7 @@
 #include "AnimationRegistries.h"
 #include "Palette.h"
 #include "SharedFonts.h"
-#include "SharedLookAndFeel.h"
+#include "SharedUntilShutdown.h"
 
 namespace
 {
@@ -61,5 +61,5 @@ void PresetSelectorButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::T
 
 PresetSelectorButtonLookAndFeel& sharedPresetSelectorButtonLookAndFeel()
 {
-    return SharedLookAndFeel<PresetSelectorButtonLookAndFeel>::get();
+    return SharedUntilShutdown<PresetSelectorButtonLookAndFeel>::get();
 }

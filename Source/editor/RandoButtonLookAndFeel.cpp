@@ -3,7 +3,7 @@
 #include "AnimationRegistries.h"
 #include "Palette.h"
 #include "SharedFonts.h"
-#include "SharedLookAndFeel.h"
+#include "SharedUntilShutdown.h"
 
 void RandoButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                    bool highlighted, bool down)
@@ -45,5 +45,5 @@ void RandoButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton
 
 RandoButtonLookAndFeel& sharedRandoButtonLookAndFeel()
 {
-    return SharedLookAndFeel<RandoButtonLookAndFeel>::get();
+    return SharedUntilShutdown<RandoButtonLookAndFeel>::get();
 }

@@ -1,5 +1,7 @@
 #include "SharedFonts.h"
 
+#include "SharedUntilShutdown.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -23,31 +25,26 @@ juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, int fall
 
     return juce::Font (juce::Font::getDefaultSansSerifFontName(), height, fallbackStyle);
 }
+
+// Kept until the framework shuts down; see SharedUntilShutdown.
+struct EmbeddedTypefaces
+{
+    juce::Typeface::Ptr montserratMedium = loadEmbeddedTypeface ("MontserratMedium_ttf");
+    juce::Typeface::Ptr montserratLight = loadEmbeddedTypeface ("MontserratLight_ttf");
+    juce::Typeface::Ptr montserratBold = loadEmbeddedTypeface ("MontserratBold_ttf");
+    juce::Typeface::Ptr jost = loadEmbeddedTypeface ("JostBlack_ttf");
+};
+
+EmbeddedTypefaces& typefaces()
+{
+    return SharedUntilShutdown<EmbeddedTypefaces>::get();
+}
 } // namespace
 
-juce::Typeface::Ptr& getMontserratMediumTypeface()
-{
-    static juce::Typeface::Ptr typeface = loadEmbeddedTypeface ("MontserratMedium_ttf");
-    return typeface;
-}
-
-juce::Typeface::Ptr& getMontserratLightTypeface()
-{
-    static juce::Typeface::Ptr typeface = loadEmbeddedTypeface ("MontserratLight_ttf");
-    return typeface;
-}
-
-juce::Typeface::Ptr& getMontserratBoldTypeface()
-{
-    static juce::Typeface::Ptr typeface = loadEmbeddedTypeface ("MontserratBold_ttf");
-    return typeface;
-}
-
-juce::Typeface::Ptr& getJostTypeface()
-{
-    static juce::Typeface::Ptr typeface = loadEmbeddedTypeface ("JostBlack_ttf");
-    return typeface;
-}
+juce::Typeface::Ptr& getMontserratMediumTypeface() { return typefaces().montserratMedium; }
+juce::Typeface::Ptr& getMontserratLightTypeface()  { return typefaces().montserratLight; }
+juce::Typeface::Ptr& getMontserratBoldTypeface()   { return typefaces().montserratBold; }
+juce::Typeface::Ptr& getJostTypeface()             { return typefaces().jost; }
 
 juce::Font makeMontserratMediumFont (float height) { return makeFont (getMontserratMediumTypeface(), height, juce::Font::plain); }
 juce::Font makeMontserratLightFont (float height)  { return makeFont (getMontserratLightTypeface(), height, juce::Font::plain); }

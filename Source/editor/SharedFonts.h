@@ -2,8 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/*  The four built-in typefaces, each made once per process from the embedded font files and kept
-    until the process ends. A value is null when the framework could not read the font data.
+/*  The four built-in typefaces, made once from the embedded font files and kept until the
+    framework shuts down. A value is null when the framework could not read the font data.
     Safe to call from any thread.
 */
 juce::Typeface::Ptr& getMontserratMediumTypeface();

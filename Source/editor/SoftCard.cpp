@@ -1,5 +1,6 @@
 #include "SoftCard.h"
 
+#include "SharedUntilShutdown.h"
 #include "StackBlur.h"
 
 #include <map>
@@ -9,8 +10,7 @@ namespace
 {
 std::map<ShadowCacheKey, juce::Image>& shadowCache()
 {
-    static std::map<ShadowCacheKey, juce::Image> cache; // never trimmed
-    return cache;
+    return SharedUntilShutdown<std::map<ShadowCacheKey, juce::Image>>::get(); // never trimmed
 }
 
 int shadowMargin (int blurRadius)

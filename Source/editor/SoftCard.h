@@ -43,7 +43,7 @@ void drawSoftCard (juce::Graphics& g, juce::Rectangle<float> bounds, const SoftC
 void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius,
                      juce::Colour colour, int blurRadius, float spread, float offsetY);
 
-/** The process-wide cached shadow image; rendered on a miss and kept for the process's life. */
+/** The process-wide cached shadow image; rendered on a miss and kept until the framework shuts down. */
 const juce::Image& getCachedShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blurRadius);
 
 /** A new blurred rounded rectangle of w x h inside a margin of max (2 blur + 6, 6) pixels. */

@@ -2,7 +2,7 @@
 
 #include "PresetCardStyle.h"
 #include "editor/SharedFonts.h"
-#include "editor/SharedLookAndFeel.h"
+#include "editor/SharedUntilShutdown.h"
 
 namespace orvane::presets
 {
@@ -170,7 +170,7 @@ void showSharedMenu (SharedMenuRequest request)
     dismissSharedMenu();
 
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), area, parent);
-    box.setLookAndFeel (&SharedLookAndFeel<TransparentCalloutLnf>::get());
+    box.setLookAndFeel (&SharedUntilShutdown<TransparentCalloutLnf>::get());
     openSharedMenuSlot() = &box;
     box.setArrowSize (0.0f);
     box.setAlpha (0.0f);
