@@ -190,13 +190,14 @@ juce::Image badge (Kit& kit, bool is7170)
 {
     juce::Image image (juce::Image::ARGB, 120, 60, true);
     Graphics g (image);
-    const Area plate = Area (120.0f, 60.0f).reduced (3.0f);
+    // Corners match the hover wash the view draws over the button (12 on screen, 18 here).
+    const Area plate = Area (120.0f, 60.0f).reduced (1.5f);
     juce::Path shape;
-    shape.addRoundedRectangle (plate, 10.0f);
-    dropShadow (g, shape, 4.0f, { 1, 2 }, 0.7f);
-    paintPlate (g, plate, 10.0f, is7170 ? Colour (0xff17181b) : Colour (0xffe4d8bc), nullptr, 0.0f);
+    shape.addRoundedRectangle (plate, 17.0f);
+    dropShadow (g, shape, 3.0f, { 1, 1 }, 0.6f);
+    paintPlate (g, plate, 17.0f, is7170 ? Colour (0xff17181b) : Colour (0xffe4d8bc), nullptr, 0.0f);
     g.setColour (is7170 ? Colour (0xffff3b1f) : Colour (0xffb8862e));
-    g.drawRoundedRectangle (plate.reduced (4.0f), 7.0f, 1.5f);
+    g.drawRoundedRectangle (plate.reduced (4.5f), 12.5f, 1.5f);
     if (is7170)
         paintLogo (g, "7170", plate.reduced (10.0f, 8.0f), kit.black (34.0f), Colour (0xffff8a4a), Colour (0xffb0160a));
     else

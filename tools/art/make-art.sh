@@ -28,7 +28,7 @@ render() {
     for d in "$@"; do declares="$declares Declare=$d"; done
     # shellcheck disable=SC2086
     povray +I"$pov/$scene.pov" +O"$parts/$name.png" +W"$width" +H"$height" +L"$pov" \
-        +UA +A0.03 +AM2 +R3 +J0.5 -D +FN8 -GA $declares >/dev/null 2>&1 \
+        +UA +A0.03 +AM2 +R3 -J -D +FN8 -GA $declares >/dev/null 2>&1 \
         || { echo "povray failed on $name" >&2; exit 1; }
     echo "rendered $name"
 }
