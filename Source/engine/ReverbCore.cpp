@@ -4,10 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#if JUCE_USE_SSE_INTRINSICS
- #include <emmintrin.h>
-#endif
-
 namespace AmpCore
 {
 
@@ -18,28 +14,16 @@ using Design = ReverbCoreDesign;
 constexpr float twoPi = 6.283185307f;
 constexpr float rootHalf = 0.7071068f;
 
-// The helpers below run dozens of times per sample, so they compile to single instructions
-// without branches: max(x, lo) is x > lo ? x : lo, min(x, hi) is x < hi ? x : hi, as the SSE
-// instructions define them (a NaN x gives the bound), and finiteness is a magnitude test.
-#if JUCE_USE_SSE_INTRINSICS
-inline float maxOf (float x, float lo) noexcept  { return _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (x), _mm_set_ss (lo))); }
-inline float minOf (float x, float hi) noexcept  { return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (x), _mm_set_ss (hi))); }
-
-inline float zeroUnlessFinite (float x, float value) noexcept
-{
-    const auto magnitude = _mm_and_ps (_mm_set_ss (x), _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
-    const auto finite = _mm_cmple_ss (magnitude, _mm_set_ss (std::numeric_limits<float>::max()));
-    return _mm_cvtss_f32 (_mm_and_ps (_mm_set_ss (value), finite));
-}
-#else
-inline float maxOf (float x, float lo) noexcept  { return x > lo ? x : lo; }
+// The helpers below run dozens of times per sample. Written this way round, the compiler turns
+// them into single min/max instructions: maxOf (x, lo) is lo < x ? x : lo and minOf (x, hi) is
+// x < hi ? x : hi (a NaN x gives the bound), and zeroUnlessFinite needs no branch.
+inline float maxOf (float x, float lo) noexcept  { return lo < x ? x : lo; }
 inline float minOf (float x, float hi) noexcept  { return x < hi ? x : hi; }
 
 inline float zeroUnlessFinite (float x, float value) noexcept
 {
     return std::abs (x) <= std::numeric_limits<float>::max() ? value : 0.0f;
 }
-#endif
 
 inline bool isFinite (float x) noexcept
 {

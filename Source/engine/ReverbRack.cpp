@@ -613,13 +613,21 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     // Equal-power mix; the on/off gain also crossfades the whole result back to dry.
     const auto mixedChannels = std::min (workChannels, numOut);
 
+    const auto mixGainsAt = [&mixRamp, &gateRamp] (float t) noexcept
+    {
+        const auto share = std::clamp (std::clamp (mixRamp.at (t), 0.0f, 1.0f) * gateRamp.at (t), 0.0f, 1.0f);
+        return std::pair { std::cos (share * juce::MathConstants<float>::halfPi), std::sin (share * juce::MathConstants<float>::halfPi) };
+    };
+
+    // While neither mix nor gate moves, the gains are the same for the whole block.
+    const auto steadyMix = mixRamp.start == mixRamp.end && gateRamp.start == gateRamp.end;
+    const auto steadyGains = mixGainsAt (0.0f);
+
     for (int k = 0; k < n; ++k)
     {
         const auto t = RackRamp::position (k, n);
-        const auto share = std::clamp (std::clamp (mixRamp.at (t), 0.0f, 1.0f) * gateRamp.at (t), 0.0f, 1.0f);
         const auto onGain = std::clamp (inputRamp.at (t), 0.0f, 1.0f);
-        const auto dryGain = std::cos (share * juce::MathConstants<float>::halfPi);
-        const auto wetGain = std::sin (share * juce::MathConstants<float>::halfPi);
+        const auto [dryGain, wetGain] = steadyMix ? steadyGains : mixGainsAt (t);
 
         for (int c = 0; c < mixedChannels; ++c)
         {

@@ -125,6 +125,46 @@ TEST (ReverbDecayMapping, LoopGainsRiseWithDecayAndStayUnderTheirCeilings)
     EXPECT_NEAR (AmpCore::mapReverbDecay (p).bloomShape, 1.0f, 1.0e-5f);
 }
 
+TEST (ReverbDecayMapping, LoopGainSpendsTheReverbTimeOverAWholeTripRoundTankA)
+{
+    ReverbCoreParams p;
+    p[0] = 0.5f;
+    p[21] = 0.968f;
+    const auto trip = (57.0f + 36.5f + 30.0f + 73.0f) * 0.001f;   // loop tap and the three allpasses
+
+    EXPECT_NEAR (AmpCore::tankALoopSeconds (p), trip, 1.0e-6f);
+    EXPECT_NEAR (AmpCore::mapReverbDecay (p).gainHigh, std::pow (10.0f, -3.0f * trip / (0.8f * 3.0f)), 1.0e-5f);
+}
+
+TEST (ReverbCoreDesign, ShortDecaysKeepEachTankAllpassRingWithinTheReverbTime)
+{
+    const auto variation = AmpCore::makeReverbVariation (1023);
+
+    for (const auto decay : { 0.0f, 0.1f, 0.25f })
+    {
+        ReverbCoreParams p;
+        p[0] = decay;
+        const auto design = AmpCore::designReverbCore (p, variation, 48000.0);
+        const auto seconds = design.decay.reverbTimeSeconds;
+        const auto withinTime = [&] (const ReverbCoreDesign::Allpass& a, float scale)
+        {
+            return std::abs (a.coefficient * scale) <= std::pow (10.0f, -3.0f * a.delay / 48000.0f / (0.6f * seconds)) * 1.0001f;
+        };
+
+        EXPECT_TRUE (withinTime (design.tankAAllpasses[0], 1.0f)) << decay;
+        EXPECT_TRUE (withinTime (design.tankAAllpasses[1], 0.86f + 0.24f * p[8])) << decay;
+        EXPECT_TRUE (withinTime (design.tankAAllpasses[2], 0.84f + 0.28f * p[8])) << decay;
+        EXPECT_TRUE (withinTime (design.tankBAllpasses[0], design.tankBScales[0])) << decay;
+        EXPECT_TRUE (withinTime (design.tankBAllpasses[1], design.tankBScales[1])) << decay;
+    }
+
+    ReverbCoreParams longest;
+    longest[0] = 1.0f;
+    const auto design = AmpCore::designReverbCore (longest, variation, 48000.0);
+    EXPECT_FLOAT_EQ (design.tankAAllpasses[0].coefficient, longest[35]);
+    EXPECT_FLOAT_EQ (design.tankBAllpasses[0].coefficient, 0.78f);
+}
+
 TEST (ReverbDecayMapping, DampingLowersTheCeilingAndTheDampingCoefficient)
 {
     ReverbCoreParams dark, bright;

@@ -17,12 +17,13 @@ import glob
 import math
 import os
 import random
-import struct
 import subprocess
 import sys
 import tempfile
 
-RATE = 48000
+import float_wav
+from sound_check import RATE, write_wav
+
 BLOCK = 128
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 LIMIT_DB = -100.0
@@ -78,32 +79,6 @@ def guitar_input(seconds):
     return [x * scale for x in out[:int(seconds * RATE)]]
 
 
-# ---------------------------------------------------------------------------- WAV files
-
-def write_wav(path, samples):
-    """Mono 32-bit float."""
-    data = struct.pack("<%df" % len(samples), *samples)
-    fmt = struct.pack("<HHIIHH", 3, 1, RATE, RATE * 4, 4, 32)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        f.write(b"data" + struct.pack("<I", len(data)) + data)
-
-
-def read_float_wav(path):
-    """All channels' samples, interleaved, of a float WAV written by gravlok_render --float."""
-    with open(path, "rb") as f:
-        raw = f.read()
-    pos = 12
-    while pos + 8 <= len(raw):
-        cid, size = raw[pos:pos + 4], struct.unpack("<I", raw[pos + 4:pos + 8])[0]
-        if cid == b"data":
-            body = raw[pos + 8:pos + 8 + size]
-            return struct.unpack("<%df" % (len(body) // 4), body)
-        pos += 8 + size + (size & 1)
-    raise ValueError(path + " has no data")
-
-
 # ---------------------------------------------------------------------------- comparing
 
 def render(tool, input_path, output_path, preset, sets):
@@ -120,7 +95,7 @@ def difference_db(before_path, after_path):
     with open(before_path, "rb") as a, open(after_path, "rb") as b:
         if a.read() == b.read():
             return None
-    x, y = read_float_wav(before_path), read_float_wav(after_path)
+    x, y = float_wav.read_interleaved(before_path), float_wav.read_interleaved(after_path)
     if len(x) != len(y):
         return math.inf
     peak = max(max(abs(v) for v in x), 1.0e-30)

@@ -16,12 +16,12 @@ import argparse
 import math
 import os
 import random
-import struct
 import subprocess
-import sys
 import tempfile
 
-RATE = 48000
+import float_wav
+from sound_check import RATE, find_render, write_wav
+
 BURST = 0.1
 DECAYS = [0.0, 0.1, 0.25, 0.5, 0.75, 1.0]
 
@@ -30,30 +30,6 @@ def decay_text_seconds(p):
     """The decay text: 0.1 s at 0, 3 s at 0.5, 10 s at 1 on a log-centred curve."""
     k = math.log(math.log(30.0) / math.log(100.0)) / math.log(0.5)
     return 0.1 * 100.0 ** (min(max(p, 0.0), 1.0) ** k)
-
-
-def write_wav(path, samples):
-    """Mono 32-bit float."""
-    data = struct.pack("<%df" % len(samples), *samples)
-    fmt = struct.pack("<HHIIHH", 3, 1, RATE, RATE * 4, 4, 32)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        f.write(b"data" + struct.pack("<I", len(data)) + data)
-
-
-def read_stereo_float_wav(path):
-    with open(path, "rb") as f:
-        raw = f.read()
-    pos = 12
-    while pos + 8 <= len(raw):
-        cid, size = raw[pos:pos + 4], struct.unpack("<I", raw[pos + 4:pos + 8])[0]
-        if cid == b"data":
-            body = raw[pos + 8:pos + 8 + size]
-            values = struct.unpack("<%df" % (len(body) // 4), body)
-            return values[0::2], values[1::2]
-        pos += 8 + size + (size & 1)
-    raise ValueError(path + " has no data")
 
 
 def t30(left, right, start):
@@ -74,17 +50,6 @@ def t30(left, right, start):
             t = k / RATE
             n, sum_t, sum_l, sum_tt, sum_tl = n + 1, sum_t + t, sum_l + level, sum_tt + t * t, sum_tl + t * level
     return None
-
-
-def find_render():
-    if os.environ.get("GRAVLOK_RENDER"):
-        return os.environ["GRAVLOK_RENDER"]
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    found = [os.path.join(root, d, "gravlok_render") for d in os.listdir(root) if d.startswith("build")]
-    found = [p for p in found if os.access(p, os.X_OK)]
-    if not found:
-        sys.exit("gravlok_render not found: build it or pass --render PATH")
-    return max(found, key=os.path.getmtime)
 
 
 def main():
@@ -112,7 +77,8 @@ def main():
             for s in sets:
                 command += ["--set", s]
             subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-            left, right = read_stereo_float_wav(out)
+            samples = float_wav.read_interleaved(out)
+            left, right = samples[0::2], samples[1::2]
             text = decay_text_seconds(decay)
             measured = t30(left, right, len(burst))
             if measured is None:

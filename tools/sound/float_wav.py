@@ -1,0 +1,17 @@
+"""Reads the 32-bit float WAV files gravlok_render --float writes."""
+
+import struct
+
+
+def read_interleaved(path):
+    """Every sample of a float WAV (as gravlok_render --float writes it), channels interleaved."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    pos = 12
+    while pos + 8 <= len(raw):
+        cid, size = raw[pos:pos + 4], struct.unpack("<I", raw[pos + 4:pos + 8])[0]
+        if cid == b"data":
+            body = raw[pos + 8:pos + 8 + size]
+            return struct.unpack("<%df" % (len(body) // 4), body)
+        pos += 8 + size + (size & 1)
+    raise ValueError(path + " has no data")
