@@ -23,6 +23,8 @@ set(GRAVLOK_SOURCES
     Source/engine/InputStage.h
     Source/engine/NoiseGate.cpp
     Source/engine/NoiseGate.h
+    Source/engine/PartitionedConvolver.cpp
+    Source/engine/PartitionedConvolver.h
     Source/engine/PedalSwitch.h
     Source/engine/PowerStage.cpp
     Source/engine/PowerStage.h

@@ -34,6 +34,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/engine/DelayRackTests.cpp
     tests/engine/DspHelpersTests.cpp
     tests/engine/NoiseGateTests.cpp
+    tests/engine/PartitionedConvolverTests.cpp
     tests/engine/PedalTests.cpp
     tests/engine/PowerStageTests.cpp
     tests/engine/Preamp7170Tests.cpp

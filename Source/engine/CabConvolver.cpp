@@ -14,18 +14,34 @@ namespace
     constexpr double fadeInSeconds = 0.05;
     constexpr int minimumTableCapacity = 2048;
 
-    // The framework's engine transforms one whole partition per call, however few samples it
-    // gets, so a partition as large as a host's maximum block makes small blocks costly (64 of
-    // 2048: a 4096-point FFT pair per 64 samples). Engines take at most this many samples per
-    // call: it keeps full blocks of 512 about as cheap as one partition of 512 would be.
-    constexpr int maximumPartition = 256;
+    // Hosts may call with fewer samples than they prepared for; the partition is chosen for
+    // calls of at most this many.
+    constexpr int largestExpectedCall = 256;
 
-    // Uniform partitions cost in proportion to response length / partition, so a long response
-    // (3 s at 64 samples: about 9 % of a core) gets a two-stage engine: its first samples in
-    // small partitions, the rest in partitions of this size (about 1 %). Past about 128 partitions
-    // the two-stage engine is the cheaper one.
-    constexpr int twoStageHeadSize = 2048;
-    constexpr int twoStageMinimumPartitions = 128;
+    // Operations per sample of an engine: each call transforms the whole partition there and
+    // back, and each partition multiplies every segment's spectrum once. The cheapest size is
+    // about the block for short cabinets and grows with the response (1024 for 3 s at 128).
+    int cheapestPartition (int responseLength, int callSize) noexcept
+    {
+        auto best = 16;
+        auto bestCost = std::numeric_limits<double>::max();
+
+        for (int partition = 16; partition <= 8192; partition *= 2)
+        {
+            const auto samplesPerCall = (double) std::min (callSize, partition);
+            const auto transforms = 10.0 * partition * std::log2 ((double) partition) + 28.0 * partition;
+            const auto segments = (double) ((responseLength + partition - 1) / partition);
+            const auto cost = transforms / samplesPerCall + 8.0 * segments * (partition + 1) / partition;
+
+            if (cost < bestCost)
+            {
+                best = partition;
+                bestCost = cost;
+            }
+        }
+
+        return best;
+    }
 
     int crossfadeLengthFor (double sampleRate) noexcept
     {
@@ -98,10 +114,25 @@ namespace
         return result;
     }
 
-    void loadNormalised (juce::dsp::Convolution& engine, const float* samples, int numSamples, double sampleRate)
+    // The framework's own resampling of a response, so a response plays as it always has.
+    juce::AudioBuffer<float> resampledResponse (const juce::AudioBuffer<float>& response, double fromRate, double toRate)
     {
-        engine.loadImpulseResponse (trimmedAndNormalised (samples, numSamples), sampleRate, juce::dsp::Convolution::Stereo::no,
-                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        if (fromRate == toRate)
+            return response;
+
+        const auto factorReading = fromRate / toRate;
+        juce::AudioBuffer<float> original = response;
+        juce::MemoryAudioSource memorySource (original, false);
+        juce::ResamplingAudioSource resamplingSource (&memorySource, false, response.getNumChannels());
+
+        const auto finalSize = juce::roundToInt (juce::jmax (1.0, response.getNumSamples() / factorReading));
+        resamplingSource.setResamplingRatio (factorReading);
+        resamplingSource.prepareToPlay (finalSize, fromRate);
+
+        juce::AudioBuffer<float> result (response.getNumChannels(), finalSize);
+        resamplingSource.getNextAudioBlock ({ &result, 0, result.getNumSamples() });
+        result.applyGain ((float) (fromRate / toRate));
+        return result;
     }
 }
 
@@ -139,7 +170,7 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
         dropPendingHolder();
         releaseRetired();
         engines = {};
-        engineSpec = { 0.0, 0, 0 };
+        largestCall = 0;
         playing = false;
         crossfadeLength = crossfadeActive = crossfadePosition = 0;
         fadeInArmed = false;
@@ -152,19 +183,16 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
     }
 
     const auto blockSize = (int) processSpec.maximumBlockSize;
-    engineSpec = { processSpec.sampleRate, (juce::uint32) std::min (blockSize, maximumPartition), 1 };
+    largestCall = std::min (blockSize, largestExpectedCall);
     scratch.setSize (1, blockSize);
     scratch.clear();
     warmUpLength = std::max (1, blockSize);
     warmUpBuffer.setSize (1, warmUpLength);
     warmUpBuffer.clear();
 
-    // Until the initial load these hold the framework's unit impulse; nothing plays them.
+    // Until the initial load these hold a unit impulse; nothing plays them.
     for (auto& engine : engines)
-    {
-        engine = makeEngine (1, processSpec.sampleRate);
-        engine->prepare (engineSpec);
-    }
+        engine = makeUnitEngine();
 
     crossfadeLength = crossfadeLengthFor (processSpec.sampleRate);
     crossfadeTable.clear();
@@ -182,7 +210,7 @@ bool CabConvolver::isReady() const noexcept
     // The engine slots are not read here: prepare fills both, and the audio thread only ever
     // replaces an engine with another, so a prepared convolver always has both.
     return prepared && processSpec.sampleRate > 0.0 && processSpec.maximumBlockSize > 0 && processSpec.numChannels == 1
-        && engineSpec.maximumBlockSize > 0
+        && largestCall > 0
         && warmUpBuffer.getNumChannels() == 1 && warmUpBuffer.getNumSamples() >= warmUpLength
         && scratch.getNumChannels() == 1 && scratch.getNumSamples() >= (int) processSpec.maximumBlockSize
         && crossfadeLength > 0 && crossfadeLength + 1 <= (int) crossfadeTable.capacity();
@@ -343,14 +371,19 @@ void CabConvolver::recordBuilt (const EngineHolder& holder) noexcept
 }
 
 //==============================================================================
-std::unique_ptr<juce::dsp::Convolution> CabConvolver::makeEngine (int responseLength, double responseRate)
+std::unique_ptr<PartitionedConvolver> CabConvolver::makeEngine (const float* response, int length, double responseRate)
 {
-    const auto lengthHere = responseRate > 0.0 ? responseLength * processSpec.sampleRate / responseRate : 0.0;
+    const auto normalised = trimmedAndNormalised (response, length);
+    const auto here = resampledResponse (normalised, responseRate, processSpec.sampleRate);
+    return std::make_unique<PartitionedConvolver> (here.getReadPointer (0), here.getNumSamples(),
+                                                   cheapestPartition (here.getNumSamples(), largestCall));
+}
 
-    if (lengthHere > (double) twoStageMinimumPartitions * engineSpec.maximumBlockSize)
-        return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { twoStageHeadSize }, loaderQueue);
-
-    return std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 0 }, loaderQueue);
+std::unique_ptr<PartitionedConvolver> CabConvolver::makeUnitEngine()
+{
+    // Played as it stands, at the processing rate: it passes the signal unchanged.
+    const float unit = 1.0f;
+    return std::make_unique<PartitionedConvolver> (&unit, 1, largestCall);
 }
 
 std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildFactoryEngine (int index)
@@ -363,20 +396,14 @@ std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildFactoryEngine (in
     double fileRate = 0.0;
     auto response = entry < cabs.size() ? decodeFirstChannel (cabs[entry].data, cabs[entry].size, fileRate)
                                         : juce::AudioBuffer<float>();
-    holder->engine = makeEngine (response.getNumSamples(), fileRate);
 
     if (response.getNumSamples() > 0)
     {
-        loadNormalised (*holder->engine, response.getReadPointer (0), response.getNumSamples(), fileRate);
+        holder->engine = makeEngine (response.getReadPointer (0), response.getNumSamples(), fileRate);
     }
     else
     {
-        // A unit impulse at the processing rate passes the signal unchanged: no resampling
-        // and no rate-ratio gain.
-        juce::AudioBuffer<float> unit (1, 1);
-        unit.setSample (0, 0, 1.0f);
-        holder->engine->loadImpulseResponse (std::move (unit), processSpec.sampleRate, juce::dsp::Convolution::Stereo::no,
-                                             juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        holder->engine = makeUnitEngine();
     }
 
     finishEngine (*holder->engine);
@@ -389,30 +416,23 @@ std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildUserEngine (const
     const auto& ir = (*selection.list)[(size_t) selection.userIndex - 1];
 
     auto holder = std::make_unique<EngineHolder>();
-    holder->engine = makeEngine (ir.samples.getNumSamples(), ir.sampleRate);
+    holder->engine = makeEngine (ir.samples.getReadPointer (0), ir.samples.getNumSamples(), ir.sampleRate);
     holder->isUser = true;
     holder->userIndex = selection.userIndex;
     holder->userGeneration = selection.userGeneration;
     holder->listVersion = selection.listVersion;
-
-    loadNormalised (*holder->engine, ir.samples.getReadPointer (0), ir.samples.getNumSamples(), ir.sampleRate);
     finishEngine (*holder->engine);
     return holder;
 }
 
-void CabConvolver::finishEngine (juce::dsp::Convolution& engine)
+void CabConvolver::finishEngine (PartitionedConvolver& engine)
 {
-    // The response was queued before prepare, and prepare runs a queued load synchronously,
-    // so the engine leaves here with its response in place instead of picking it up later
-    // from the framework's loader thread while the unit impulse plays.
-    engine.prepare (engineSpec);
     ++enginesBuilt;
 
     // Run one silent block through it, so its first real block touches nothing new.
-    engine.reset();
     {
         const juce::ScopedNoDenormals noDenormals;
-        runEngine (engine, warmUpBuffer.getWritePointer (0), warmUpLength);
+        engine.process (warmUpBuffer.getWritePointer (0), warmUpLength);
     }
     engine.reset();
     warmUpBuffer.clear();
@@ -471,18 +491,6 @@ void CabConvolver::adoptPendingEngine() noexcept
     holderRing.retire (holder);
 }
 
-void CabConvolver::runEngine (juce::dsp::Convolution& engine, float* samples, int numSamples) noexcept
-{
-    const auto partition = (int) engineSpec.maximumBlockSize;
-
-    for (int done = 0; done < numSamples; done += partition)
-    {
-        auto* chunk = samples + done;
-        juce::dsp::AudioBlock<float> block (&chunk, 1, (size_t) std::min (partition, numSamples - done));
-        engine.process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
-}
-
 void CabConvolver::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     auto&& block = context.getOutputBlock();
@@ -527,7 +535,7 @@ void CabConvolver::process (float* samples, int numSamples) noexcept
         if (current == nullptr)
             juce::FloatVectorOperations::clear (samples, numSamples);
         else
-            runEngine (*current, samples, numSamples);
+            current->process (samples, numSamples);
     }
 
     // Also over a crossfade: a swap during the fade-in must not jump to full level.
@@ -548,8 +556,8 @@ void CabConvolver::processCrossfade (float* samples, int numSamples) noexcept
 
     auto* in = scratch.getWritePointer (0);
     juce::FloatVectorOperations::copy (in, samples, numSamples);
-    runEngine (*current, samples, numSamples);
-    runEngine (*incoming, in, numSamples);
+    current->process (samples, numSamples);
+    incoming->process (in, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {

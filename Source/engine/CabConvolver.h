@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PartitionedConvolver.h"
 #include "UserIRBank.h"
 #include <juce_dsp/juce_dsp.h>
 #include <array>
@@ -131,7 +132,7 @@ public:
 private:
     struct EngineHolder
     {
-        std::unique_ptr<juce::dsp::Convolution> engine;
+        std::unique_ptr<PartitionedConvolver> engine;
         bool isUser = false;
         uint32_t factoryIndex = 0;
         int userIndex = 0;
@@ -157,8 +158,9 @@ private:
     std::unique_ptr<EngineHolder> buildFor (const Selection& selection, int factory);
     std::unique_ptr<EngineHolder> buildFactoryEngine (int index);
     std::unique_ptr<EngineHolder> buildUserEngine (const Selection& selection);
-    std::unique_ptr<juce::dsp::Convolution> makeEngine (int responseLength, double responseRate);
-    void finishEngine (juce::dsp::Convolution& engine);
+    std::unique_ptr<PartitionedConvolver> makeEngine (const float* response, int length, double responseRate);
+    std::unique_ptr<PartitionedConvolver> makeUnitEngine();
+    void finishEngine (PartitionedConvolver& engine);
     void publishPendingEngine (std::unique_ptr<EngineHolder> holder) noexcept;
     void dropPendingHolder() noexcept;
     int clampFactoryIndex (int index) const noexcept;
@@ -166,13 +168,8 @@ private:
     void adoptPendingEngine() noexcept;
     void processCrossfade (float* samples, int numSamples) noexcept;
     void applyFadeIn (float* samples, int numSamples) noexcept;
-    void runEngine (juce::dsp::Convolution& engine, float* samples, int numSamples) noexcept;
 
-    // Shared by this convolver's engines, so building one starts no thread and freeing one
-    // waits for none. Declared first: it must outlive every engine.
-    juce::dsp::ConvolutionMessageQueue loaderQueue;
-
-    std::array<std::unique_ptr<juce::dsp::Convolution>, 2> engines;
+    std::array<std::unique_ptr<PartitionedConvolver>, 2> engines;
     int standbySlot = 1;
     UserIRBank::ListSlot* userList = nullptr;
     std::atomic<bool> playing { false };
@@ -185,7 +182,7 @@ private:
     int builtFactoryIndex = 0;
     std::atomic<EngineHolder*> pendingHolder { nullptr };
     bool prepared = false;
-    RetireRing<juce::dsp::Convolution> engineRing;
+    RetireRing<PartitionedConvolver> engineRing;
     RetireRing<EngineHolder> holderRing;
     bool fadeInArmed = false;
     int fadeInRemaining = 0, fadeInLength = 0;
@@ -195,7 +192,7 @@ private:
     juce::AudioBuffer<float> scratch, warmUpBuffer;
     int warmUpLength = 0;
     juce::dsp::ProcessSpec processSpec { 0.0, 0, 0 };
-    juce::dsp::ProcessSpec engineSpec { 0.0, 0, 0 };
+    int largestCall = 0;
     const int numFactoryCabs;
     int enginesBuilt = 0;
 

@@ -57,7 +57,7 @@ def main():
         print("%-7s %s" % ("input", "  ".join("%8d" % r for r in RATES)) + "   (dB relative to 48 kHz)")
         for name, signal in inputs.items():
             input_path = os.path.join(folder, name + ".wav")
-            rc.write_wav(input_path, signal, rc.RATE)
+            rc.write_wav(input_path, signal)
             seconds = len(signal) / rc.RATE
             levels = []
             for rate in RATES:

@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+from sound_check import find_render, write_wav     # mono float WAV at 48 kHz
+
 RATE = 48000
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 DEFAULT_RIG = "default rig"
@@ -82,16 +84,6 @@ def guitar_input(rate):
 
 # ---------------------------------------------------------------------------- WAV files
 
-def write_wav(path, samples, rate):
-    """Mono 32-bit float."""
-    data = array.array("f", samples).tobytes()
-    fmt = struct.pack("<HHIIHH", 3, 1, rate, rate * 4, 4, 32)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        f.write(b"data" + struct.pack("<I", len(data)) + data)
-
-
 def read_float_wav(path):
     """All channels of a 32-bit float WAV, interleaved, as the file holds them."""
     with open(path, "rb") as f:
@@ -109,16 +101,6 @@ def read_float_wav(path):
 
 # ---------------------------------------------------------------------------- rendering
 
-def find_render():
-    if os.environ.get("GRAVLOK_RENDER"):
-        return os.environ["GRAVLOK_RENDER"]
-    found = [os.path.join(ROOT, d, "gravlok_render") for d in os.listdir(ROOT) if d.startswith("build")]
-    found = [p for p in found if os.access(p, os.X_OK)]
-    if not found:
-        sys.exit("gravlok_render not found: build it or pass --render PATH")
-    return max(found, key=os.path.getmtime)
-
-
 def targets():
     folder = os.path.join(ROOT, "Resources", "presets")
     presets = sorted(f for f in os.listdir(folder) if f.endswith(".orv"))
@@ -135,7 +117,7 @@ def render(tool, input_path, out_path, preset, rate, block):
 def render_all(tool, folder, rate, block, jobs):
     os.makedirs(folder, exist_ok=True)
     input_path = os.path.join(folder, "guitar.wav")
-    write_wav(input_path, guitar_input(RATE), RATE)
+    write_wav(input_path, guitar_input(RATE))
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         done = [pool.submit(render, tool, input_path, os.path.join(folder, name + ".wav"), preset, rate, block)
                 for name, preset in targets()]
