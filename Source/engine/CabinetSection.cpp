@@ -22,12 +22,6 @@ namespace
         return ! cabBypass && cabOn ? 1.0f : 0.0f;
     }
 
-    // The designs' single-precision coefficients, unchanged, for a filter with double-precision state.
-    std::array<double, 6> inDoublePrecision (const std::array<float, 6>& c) noexcept
-    {
-        return { c[0], c[1], c[2], c[3], c[4], c[5] };
-    }
-
     float levelGain (float db) noexcept
     {
         return db <= -100.0f ? 0.0f : juce::Decibels::decibelsToGain (db, -1000.0f);

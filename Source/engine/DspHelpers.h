@@ -13,6 +13,13 @@ namespace AmpCore
     existing `juce::dsp::IIR::Coefficients` of the same order does not allocate. */
 using BiquadCoefficients = std::array<float, 6>;
 
+/** A single-precision design's coefficients, unchanged, for a filter with double-precision state
+    (low corners in single precision leave rounding noise only about 70 dB below the signal). */
+inline std::array<double, 6> inDoublePrecision (const BiquadCoefficients& c) noexcept
+{
+    return { c[0], c[1], c[2], c[3], c[4], c[5] };
+}
+
 /** 1 / Q for the two Q values the in-place designs use, written out so every stage rounds alike. */
 constexpr double inverseQ0707 = 1.4144272;
 constexpr double inverseQ07 = 1.4285715;

@@ -40,7 +40,7 @@ CabEqStage::CabEqStage (std::atomic<bool>& changeFlag)
     // coefficients on the audio thread never reallocates it.
     forEachFilter ([] (Filter& filter)
     {
-        *filter.coefficients = std::array<float, 6> { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+        *filter.coefficients = std::array<double, 6> { 1.0, 0.0, 0.0, 1.0, 0.0, 0.0 };
         filter.reset();
     });
 }
@@ -206,7 +206,7 @@ void CabEqStage::updateFilters (int pieceLength, bool force, const Targets& targ
 
     if (force || std::abs (highPassHz - lastHighPass) > designStepHz)
     {
-        const auto coefficients = makeHighPass (fs, std::clamp (highPassHz, 1.0f, maxCorner));
+        const auto coefficients = AmpCore::inDoublePrecision (makeHighPass (fs, std::clamp (highPassHz, 1.0f, maxCorner)));
 
         for (auto* set : { &channelSets[0], &channelSets[1], &monoSet })
             *set->highPass.coefficients = coefficients;
@@ -217,7 +217,7 @@ void CabEqStage::updateFilters (int pieceLength, bool force, const Targets& targ
     if (force || std::abs (lowPassHz - lastLowPass) > designStepHz)
     {
         const auto corner = lowPassHz < 1000.0f ? 1000.0f : std::min (lowPassHz, std::min (maxCorner, 18000.0f));
-        const auto coefficients = makeLowPass (fs, std::min (corner, maxCorner));
+        const auto coefficients = AmpCore::inDoublePrecision (makeLowPass (fs, std::min (corner, maxCorner)));
 
         for (auto* set : { &channelSets[0], &channelSets[1], &monoSet })
             *set->lowPass.coefficients = coefficients;
@@ -233,8 +233,8 @@ void CabEqStage::updateFilters (int pieceLength, bool force, const Targets& targ
         {
             // Kept above -60 dB: a zero gain factor would give infinite coefficients.
             const auto gain = juce::Decibels::decibelsToGain (std::clamp (gainDb, -60.0f, 24.0f), -100.0f);
-            const auto coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
-                fs, std::min (bands[b].centreHz, maxCorner), bandQ (bands[b], gainDb), gain);
+            const auto coefficients = AmpCore::inDoublePrecision (juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+                fs, std::min (bands[b].centreHz, maxCorner), bandQ (bands[b], gainDb), gain));
 
             for (auto* set : { &channelSets[0], &channelSets[1], &monoSet })
                 *set->bands[b].coefficients = coefficients;
@@ -256,22 +256,23 @@ void CabEqStage::runChain (juce::AudioBuffer<float>& buffer, int numSamples, int
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto& set = numChannels == 1 ? monoSet : channelSets[(size_t) ch];
-            float* data[] = { buffer.getWritePointer (ch, start) };
-            juce::dsp::AudioBlock<float> block (data, 1, (size_t) length);
-            const juce::dsp::ProcessContextReplacing<float> context (block);
+            auto* data = buffer.getWritePointer (ch, start);
 
-            const auto run = [&context] (Filter& filter)
+            for (int i = 0; i < length; ++i)
             {
-                filter.process (context);
-                filter.snapToZero();
-            };
+                auto x = set.highPass.processSample ((double) data[i]);
 
-            run (set.highPass);
+                for (auto& band : set.bands)
+                    x = band.processSample (x);
+
+                data[i] = (float) set.lowPass.processSample (x);
+            }
+
+            set.highPass.snapToZero();
+            set.lowPass.snapToZero();
 
             for (auto& band : set.bands)
-                run (band);
-
-            run (set.lowPass);
+                band.snapToZero();
         }
     }
 }

@@ -61,7 +61,9 @@ public:
     static float bandQ (const Band& band, float gainDb) noexcept;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    // Double-precision state: with single precision its low corners leave rounding noise only
+    // about 75 dB below the signal.
+    using Filter = juce::dsp::IIR::Filter<double>;
 
     struct FilterSet
     {
