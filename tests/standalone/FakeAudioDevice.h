@@ -8,7 +8,7 @@
 namespace standalonetest
 {
 /** What a fake device offers and how its driver behaves. */
-struct FakeDeviceSpec
+struct FakeDeviceSetup
 {
     juce::StringArray inputChannels { "In 1", "In 2" };
     juce::StringArray outputChannels { "Out 1", "Out 2" };
@@ -22,32 +22,32 @@ struct FakeDeviceSpec
 class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const juce::String& deviceName, const juce::String& typeName, FakeDeviceSpec specToUse)
-        : AudioIODevice (deviceName, typeName), spec (std::move (specToUse)) {}
+    FakeAudioDevice (const juce::String& deviceName, const juce::String& typeName, FakeDeviceSetup setupToUse)
+        : AudioIODevice (deviceName, typeName), setup (std::move (setupToUse)) {}
 
     ~FakeAudioDevice() override { close(); }
 
-    juce::StringArray getOutputChannelNames() override      { return spec.outputChannels; }
-    juce::StringArray getInputChannelNames() override       { return spec.inputChannels; }
-    juce::Array<double> getAvailableSampleRates() override  { return { spec.sampleRate }; }
-    juce::Array<int> getAvailableBufferSizes() override     { return spec.bufferSizes; }
-    int getDefaultBufferSize() override { return spec.bufferSizes.isEmpty() ? 0 : spec.bufferSizes.getFirst(); }
+    juce::StringArray getOutputChannelNames() override      { return setup.outputChannels; }
+    juce::StringArray getInputChannelNames() override       { return setup.inputChannels; }
+    juce::Array<double> getAvailableSampleRates() override  { return { setup.sampleRate }; }
+    juce::Array<int> getAvailableBufferSizes() override     { return setup.bufferSizes; }
+    int getDefaultBufferSize() override { return setup.bufferSizes.isEmpty() ? 0 : setup.bufferSizes.getFirst(); }
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int bufferSize) override
     {
         activeInputs = inputs;
         activeOutputs = outputs;
 
-        if (refusals < spec.refusedInputRequests)
+        if (refusals < setup.refusedInputRequests)
         {
             ++refusals;
-            activeInputs.setRange (0, spec.inputChannels.size(), true);
+            activeInputs.setRange (0, setup.inputChannels.size(), true);
         }
 
-        activeInputs.setRange (spec.inputChannels.size(), 64, false);
-        activeOutputs.setRange (spec.outputChannels.size(), 64, false);
-        currentBufferSize = spec.fixedBufferSize > 0 ? spec.fixedBufferSize
-                          : spec.bufferSizes.contains (bufferSize) ? bufferSize : getDefaultBufferSize();
+        activeInputs.setRange (setup.inputChannels.size(), 64, false);
+        activeOutputs.setRange (setup.outputChannels.size(), 64, false);
+        currentBufferSize = setup.fixedBufferSize > 0 ? setup.fixedBufferSize
+                          : setup.bufferSizes.contains (bufferSize) ? bufferSize : getDefaultBufferSize();
         opened = true;
         return {};
     }
@@ -87,7 +87,7 @@ public:
     bool isPlaying() override                    { return callback != nullptr; }
     juce::String getLastError() override         { return {}; }
     int getCurrentBufferSizeSamples() override   { return currentBufferSize; }
-    double getCurrentSampleRate() override       { return spec.sampleRate; }
+    double getCurrentSampleRate() override       { return setup.sampleRate; }
     int getCurrentBitDepth() override            { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override  { return activeInputs; }
@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    FakeDeviceSpec spec;
+    FakeDeviceSetup setup;
     juce::BigInteger activeInputs, activeOutputs;
     int currentBufferSize = 0, refusals = 0;
     bool opened = false;
@@ -119,7 +119,7 @@ private:
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
-    using Devices = std::vector<std::pair<juce::String, FakeDeviceSpec>>;
+    using Devices = std::vector<std::pair<juce::String, FakeDeviceSetup>>;
 
     FakeAudioDeviceType (const juce::String& typeName, Devices devicesToOffer)
         : AudioIODeviceType (typeName), devices (std::move (devicesToOffer)) {}

@@ -34,14 +34,14 @@ inline juce::AudioDeviceManager::AudioDeviceSetup preferredSetup()
 class HolderHarness
 {
 public:
-    explicit HolderHarness (juce::PropertySet* settings = nullptr, FakeDeviceSpec spec = {},
+    explicit HolderHarness (juce::PropertySet* settings = nullptr, FakeDeviceSetup device = {},
                             bool withDevice = true)
     {
         const auto setup = preferredSetup();
         FakeAudioDeviceType::Devices devices;
 
         if (withDevice)
-            devices.push_back ({ "Fake Device", spec });
+            devices.push_back ({ "Fake Device", device });
 
         holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, juce::String(), &setup,
                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),

@@ -155,12 +155,12 @@ class FailedStart : public ::testing::TestWithParam<StartFailure> {};
 TEST_P (FailedStart, ReportsWhyAndLeavesNoTakeAndTheLimiterAsItWas)
 {
     const auto& c = GetParam();
-    FakeDeviceSpec spec;
+    FakeDeviceSetup setup;
 
     if (! c.deviceHasInputs)
-        spec.inputChannels.clear();
+        setup.inputChannels.clear();
 
-    HolderHarness h (nullptr, spec, c.withDevice);
+    HolderHarness h (nullptr, setup, c.withDevice);
     ScopedFolder takes;
 
     if (c.live)

@@ -5,7 +5,7 @@
 
 using namespace juce::gravlok_standalone;
 using standalonetest::FakeAudioDeviceType;
-using standalonetest::FakeDeviceSpec;
+using standalonetest::FakeDeviceSetup;
 
 namespace
 {
@@ -89,12 +89,12 @@ TEST (LastInputKey, HashesDriverAndDevice)
 }
 
 //==============================================================================
-FakeDeviceSpec fourInputs()
+FakeDeviceSetup fourInputs()
 {
-    FakeDeviceSpec spec;
-    spec.inputChannels = { "Guitar", "Mic", "Line", "Hi-Z" };
-    spec.outputChannels = { "L", "R", "Phones L", "Phones R" };
-    return spec;
+    FakeDeviceSetup setup;
+    setup.inputChannels = { "Guitar", "Mic", "Line", "Hi-Z" };
+    setup.outputChannels = { "L", "R", "Phones L", "Phones R" };
+    return setup;
 }
 
 /** A device manager on fake drivers, opened with their defaults. */

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 
+import float_wav
 import render_compare as rc
 
 RATES = [44100, 48000, 88200, 96000, 192000]
@@ -36,7 +37,7 @@ def band_limited_noise(rate, seconds):
 
 
 def level_db(path, rate, length_seconds):
-    samples = rc.read_float_wav(path)[0::2]       # left; both sides carry the same here
+    samples = float_wav.read_interleaved(path)[0::2]       # left; both sides carry the same here
     part = samples[int(SETTLE * rate):int(length_seconds * rate)]
     return 10.0 * math.log10(sum(x * x for x in part) / len(part))
 

@@ -20,12 +20,12 @@ import argparse
 import concurrent.futures
 import math
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import float_wav  # noqa: E402
 from sound_check import RATE, find_render, write_wav  # noqa: E402
 
 REFERENCE = "Default"
@@ -145,33 +145,13 @@ def integrated_loudness(channels):
 
 # ---------------------------------------------------------------------------- rendering
 
-def read_float_wav(path):
-    """Channels of a 32-bit float WAV as written by gravlok_render --float."""
-    with open(path, "rb") as f:
-        raw = f.read()
-    pos, channels, data = 12, 0, b""
-    while pos + 8 <= len(raw):
-        cid, size = raw[pos:pos + 4], struct.unpack("<I", raw[pos + 4:pos + 8])[0]
-        if cid == b"fmt ":
-            tag, channels, _, _, _, bits = struct.unpack("<HHIIHH", raw[pos + 8:pos + 24])
-            if tag == 0xFFFE:
-                tag = struct.unpack("<H", raw[pos + 32:pos + 34])[0]
-            if tag != 3 or bits != 32:
-                raise ValueError(path + ": not a 32-bit float WAV")
-        elif cid == b"data":
-            data = raw[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    values = struct.unpack("<%df" % (len(data) // 4), data)
-    return [list(values[c::channels]) for c in range(channels)]
-
-
 def measure(tool, preset_path, phrase_path, phrase_length, folder):
     name = os.path.splitext(os.path.basename(preset_path))[0]
     out = os.path.join(folder, name + ".wav")
     subprocess.run([tool, phrase_path, out, "--float", "--block", "512", "--rate", str(RATE), "--preset", preset_path],
                    check=True, stdout=subprocess.DEVNULL)
     # The render adds the processor's tail; the phrase ends in half a second of its own.
-    channels = [c[:phrase_length] for c in read_float_wav(out)]
+    channels = [c[:phrase_length] for c in float_wav.read_channels(out)]
     peak = max(max(abs(x) for x in c) for c in channels)
     loudness = integrated_loudness(channels)
     return name, loudness, 20.0 * math.log10(peak) if peak > 0 else -200.0

@@ -15,16 +15,15 @@ Options: --render PATH (default $GRAVLOK_RENDER, else the newest build*/gravlok_
 """
 
 import argparse
-import array
 import concurrent.futures
 import math
 import os
 import random
-import struct
 import subprocess
 import sys
 import tempfile
 
+import float_wav
 from sound_check import find_render, write_wav     # mono float WAV at 48 kHz
 
 RATE = 48000
@@ -84,19 +83,6 @@ def guitar_input(rate):
 
 # ---------------------------------------------------------------------------- WAV files
 
-def read_float_wav(path):
-    """All channels of a 32-bit float WAV, interleaved, as the file holds them."""
-    with open(path, "rb") as f:
-        raw = f.read()
-    pos = 12
-    while pos + 8 <= len(raw):
-        cid, size = raw[pos:pos + 4], struct.unpack("<I", raw[pos + 4:pos + 8])[0]
-        if cid == b"data":
-            samples = array.array("f")
-            samples.frombytes(raw[pos + 8:pos + 8 + size - size % 4])
-            return samples
-        pos += 8 + size + (size & 1)
-    raise ValueError(path + ": no data")
 
 
 # ---------------------------------------------------------------------------- rendering
@@ -164,8 +150,8 @@ def main():
         render_all(tool, fresh, args.rate, args.block, args.jobs)
         print("%-28s %s" % ("render", "difference (RMS / peak, relative to the signal)"))
         for name, _ in targets():
-            same, rms, peak = difference(read_float_wav(os.path.join(args.folder, name + ".wav")),
-                                         read_float_wav(os.path.join(fresh, name + ".wav")))
+            same, rms, peak = difference(float_wav.read_interleaved(os.path.join(args.folder, name + ".wav")),
+                                         float_wav.read_interleaved(os.path.join(fresh, name + ".wav")))
             worst = max(worst, rms, peak)
             print("%-28s %s" % (name, "identical" if same else "%.1f / %.1f dB" % (rms, peak)))
     print("worst: %s" % ("identical" if worst == -math.inf else "%.1f dB" % worst))
