@@ -21,7 +21,7 @@ run: configure
 
 test: configure
 	@cmake --build $(BUILD_DIR) --target GravlokTests GravlokVst3LoadTests Gravlok_Standalone gravlok_snapshot -j $(JOBS)
-	xvfb-run -a ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: configure
 	@cmake --build $(BUILD_DIR) --target gravlok_bench -j $(JOBS)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 // Last: Xlib's macros would break the test framework's headers.
 #include <X11/Xlib.h>
@@ -17,13 +19,25 @@ int ignoreXError (Display*, XErrorEvent*)
     framework would set window properties under atom 0; and the framework installs no X error
     handler outside a standalone application, so Xlib's default one would end the process on a
     late request to a window that has just closed. The connection stays open for the whole run so
-    the server does not reset and forget the atoms. */
+    the server does not reset and forget the atoms.
+
+    A server that drops a connection while setting it up (resetting after its last client left)
+    would end the process with SIGPIPE; with the signal ignored the open fails and is tried again. */
 class VirtualXServer : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        if (std::getenv ("DISPLAY") == nullptr || (display = XOpenDisplay (nullptr)) == nullptr)
+        if (std::getenv ("DISPLAY") == nullptr)
+            return;
+
+        std::signal (SIGPIPE, SIG_IGN);
+
+        for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
+            if ((display = XOpenDisplay (nullptr)) == nullptr)
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+        if (display == nullptr)
             return;
 
         XSetErrorHandler (ignoreXError);
