@@ -1,5 +1,6 @@
 // The artwork must sit under the controls: the generator records where it drew each socket, lamp and
 // slot (ArtSockets.h), and these tests hold that record against the views' layout table.
+#include "editor/EditorLayout.h"
 #include "views/ArtSockets.h"
 #include "views/ViewLayout.h"
 
@@ -36,10 +37,28 @@ std::optional<Bounds> tableBounds (const std::array<ViewLayout::Control, size>& 
     return {};
 }
 
+/** The top bar's wells, in editor coordinates. */
+std::optional<Bounds> topBarBounds (const juce::String& control)
+{
+    const auto layout = EditorLayout::compute (EditorLayout::editorWidth, EditorLayout::editorHeight);
+    const std::pair<const char*, juce::Rectangle<int>> wells[] {
+        { "inputMeter", layout.inputMeter }, { "outputMeter", layout.outputMeter }, { "inputKnob", layout.inputKnob },
+        { "gateKnob", layout.gateKnob }, { "outputKnob", layout.outputKnob }, { "presetBar", layout.presetBar },
+        { "tunerButton", layout.tunerButton }, { "monoStereoButton", layout.monoStereoButton },
+        { "tab0", layout.tabs[0] }, { "tab1", layout.tabs[1] }, { "tab2", layout.tabs[2] }, { "tab3", layout.tabs[3] },
+    };
+    for (const auto& [name, r] : wells)
+        if (control == name)
+            return Bounds { r.getX(), r.getY(), r.getWidth(), r.getHeight() };
+    return {};
+}
+
 /** Where a control sits in the view that uses the picture, or nothing when the control is unknown. */
 std::optional<Bounds> expectedBounds (const juce::String& picture, const juce::String& control)
 {
     namespace Cab = ViewLayout::Cab;
+    if (picture == "GRA_Z0_BG.png")
+        return topBarBounds (control);
     if (picture == "GRA_AMP_6505_BG.png" || picture == "GRA_AMP_KLEAN_BG.png")
         return ampBounds (control, picture == "GRA_AMP_6505_BG.png");
     if (picture == "GRA_PEDALS_BG.png")
@@ -95,6 +114,10 @@ TEST (ArtSockets, EveryControlWithArtworkUnderItHasItsSocket)
         needed.push_back ({ "CAB_BG.png", control.name });
     for (int column = 0; column < (int) ViewLayout::Cab::eqColumnFactors.size(); ++column)
         needed.push_back ({ "CAB_BG.png", "eqSlot" + juce::String (column) });
+
+    for (auto control : { "inputMeter", "outputMeter", "inputKnob", "gateKnob", "outputKnob", "presetBar", "tunerButton",
+                          "monoStereoButton", "tab0", "tab1", "tab2", "tab3" })
+        needed.push_back ({ "GRA_Z0_BG.png", control });
 
     for (const auto& [picture, control] : needed)
         EXPECT_EQ (drawn.count ({ picture, control }), 1u) << picture << " " << control;

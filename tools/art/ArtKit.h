@@ -112,4 +112,5 @@ std::vector<Picture> pedalPictures (Kit& kit);
 std::vector<Picture> rackPictures (Kit& kit);
 std::vector<Picture> cabPictures (Kit& kit);
 std::vector<Picture> iconPictures (Kit& kit);
+std::vector<Picture> topBarPictures (Kit& kit);
 } // namespace art

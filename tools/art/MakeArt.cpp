@@ -55,7 +55,7 @@ int main (int argc, char* argv[])
     art::Kit kit (root.getChildFile ("Resources/fonts"), parts);
 
     std::vector<art::Picture> pictures;
-    for (auto make : { art::ampPictures, art::pedalPictures, art::rackPictures, art::cabPictures, art::iconPictures })
+    for (auto make : { art::ampPictures, art::pedalPictures, art::rackPictures, art::cabPictures, art::iconPictures, art::topBarPictures })
         for (auto& picture : make (kit))
             pictures.push_back (std::move (picture));
 
