@@ -101,6 +101,7 @@ TEST (TunerView, InTuneFlashesGreenOnceAndLightsTheCentre)
     EXPECT_EQ (Access::cents (rig.view).findColour (juce::Label::textColourId), labelGrey);   // a flash, not a state
     EXPECT_TRUE (isGreen (rig.segment (25))) << rig.segment (25).toString();
     EXPECT_GT (rig.segment (24).getGreen(), rig.segment (20).getGreen() + 20);
+    uitest::writePng (uitest::snapshot (rig.view), "tuner-in-tune.png");
 
     rig.hold (6.0f);   // out of tune and back: a new flash
     rig.run (0.5);
@@ -141,6 +142,7 @@ TEST (TunerView, NeedleFollowsTheSmoothedDeviationWhileTheTextShowsTheReading)
         EXPECT_TRUE (isLitBlue (rig.segment (c.litSegment))) << rig.segment (c.litSegment).toString();
         EXPECT_TRUE (isDark (rig.segment (c.litSegment > 25 ? 5 : 45)));
         EXPECT_FALSE (isGreen (rig.segment (25)));
+        uitest::writePng (uitest::snapshot (rig.view), "tuner-needle" + juce::String (c.litSegment) + ".png");
     }
 }
 
