@@ -114,7 +114,10 @@ void PedalsView::buildPedal (Pedal& pedal, std::initializer_list<KnobSpec> knobs
 
     pedal.led = std::make_unique<LedImage> (pedal.ledImage, pedal.toggle);
     pedal.led->setName (ledName);
+    // The LED pictures are opaque crops of the lit plate and reach under the neighbouring knobs:
+    // they go behind the other controls so the caps stay whole.
     addAndMakeVisible (*pedal.led);
+    pedal.led->toBack();
 
     auto knob = pedal.knobs.begin();
     for (const auto& spec : knobs)

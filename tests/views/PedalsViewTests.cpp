@@ -162,6 +162,32 @@ TEST (PedalsView, FootswitchTogglesItsPedalLightsItsLedAndShowsThePressWhileHeld
     }
 }
 
+// The lit LED pictures reach under neighbouring knobs; the caps must stay on top.
+TEST (PedalsView, LitLedsNeverCoverAKnobCap)
+{
+    PedalsRig rig;
+    const auto render = [&] (float on)
+    {
+        for (const auto& f : footswitches)
+            rig.set (f.parameterId, on);
+        return uitest::snapshot (*rig.view);
+    };
+    const auto dark = render (0.0f), lit = render (1.0f);
+
+    for (const auto& k : knobs)
+    {
+        auto& knob = rig.control (k.name);
+        const auto cap = uitest::snapshot (knob);
+        int changed = 0;
+        for (int y = 0; y < cap.getHeight(); ++y)
+            for (int x = 0; x < cap.getWidth(); ++x)
+                if (cap.getPixelAt (x, y).getAlpha() == 255
+                    && dark.getPixelAt (knob.getX() + x, knob.getY() + y) != lit.getPixelAt (knob.getX() + x, knob.getY() + y))
+                    ++changed;
+        EXPECT_EQ (changed, 0) << k.name;
+    }
+}
+
 TEST (PedalsView, ClickingAnLedWorksItsFootswitch)
 {
     PedalsRig rig;
