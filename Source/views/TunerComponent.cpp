@@ -302,7 +302,8 @@ void TunerComponent::updateLabels (bool fresh, double now)
 
     if (fresh)
     {
-        frequencyLabel.setText (latest.frequencyHz > 0.0f ? juce::String (juce::roundToInt (latest.frequencyHz)) + " Hz"
+        const auto hasFrequency = std::isfinite (latest.frequencyHz) && latest.frequencyHz > 0.0f;
+        frequencyLabel.setText (hasFrequency ? juce::String (juce::roundToInt (latest.frequencyHz)) + " Hz"
                                                           : juce::String(),
                                 juce::dontSendNotification);
         // The text is the reading's own deviation; the squeezed, smoothed value only moves the needle.

@@ -146,6 +146,19 @@ TEST (TunerView, NeedleFollowsTheSmoothedDeviationWhileTheTextShowsTheReading)
     }
 }
 
+TEST (TunerView, ReadingsWithoutAUsableFrequencyOrDeviationShowNoFrequency)
+{
+    for (const auto hz : { 0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        TunerRig rig;
+        rig.hold (std::numeric_limits<float>::quiet_NaN(), 69, hz);
+        rig.run (0.2);
+        EXPECT_TRUE (Access::frequency (rig.view).getText().isEmpty()) << hz;
+        EXPECT_EQ (Access::cents (rig.view).getText(), "+0 Cents");
+        EXPECT_EQ (Access::meter (rig.view).smoothedCents, 0.0f);
+    }
+}
+
 TEST (TunerView, StaleReadingKeepsTheTextForTheSilenceTimeThenIdles)
 {
     TunerRig rig;
@@ -274,6 +287,28 @@ TEST (TunerView, MuteReportsItsNewStateAndFlashes)
     rig.view.muteButton.triggerClick();
     uitest::pumpMessages (30);
     EXPECT_EQ (reported, (std::vector<bool> { false, true }));
+}
+
+TEST (TunerView, MuteLooksRedWhenOnGreyWhenOffAndBrightensWithItsHoverMix)
+{
+    struct Case { bool on; double hover; juce::uint32 colour; };
+    const Case cases[] = { { false, 0.0, 0xff383838 }, { false, 1.0, 0xff484848 }, { true, 0.0, 0xffc1131f }, { true, 1.0, 0xffd6361f } };
+
+    TunerComponent::MuteLNF look;
+    juce::TextButton button;   // no text: the centre shows the fill alone
+    button.setLookAndFeel (&look);
+    button.setSize (96, 40);
+    for (const auto& c : cases)
+    {
+        button.setToggleState (c.on, juce::dontSendNotification);
+        button.getProperties().set ("orv_muteHoverMix", c.hover);
+        EXPECT_EQ (uitest::snapshot (button).getPixelAt (48, 20), juce::Colour (c.colour)) << c.on << " " << c.hover;
+    }
+
+    button.getProperties().set ("orv_muteHoverMix", 0.0);
+    button.getProperties().set ("orv_muteClickFlashMix", 1.0);   // the click flash lays grey over the fill
+    EXPECT_NE (uitest::snapshot (button).getPixelAt (48, 20), juce::Colour (0xffc1131f));
+    button.setLookAndFeel (nullptr);
 }
 
 TEST (TunerView, PressOutsideTheCardAsksToClose)
