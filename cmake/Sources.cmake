@@ -208,6 +208,9 @@ set(GRAVLOK_SOURCES
     Source/views/TabView.h
     Source/views/TunerComponent.cpp
     Source/views/TunerComponent.h
+    Source/views/TunerControls.cpp
+    Source/views/TunerMeter.cpp
+    Source/views/TunerMeter.h
 
     # preset bar
     Source/presets/PresetController.cpp

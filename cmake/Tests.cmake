@@ -107,7 +107,9 @@ set(GRAVLOK_TEST_SOURCES
     # views
     tests/views/ArtSockets.h
     tests/views/ArtSocketsTests.cpp
+    tests/views/PedalsViewTests.cpp
     tests/views/TabViewTests.cpp
+    tests/views/TunerComponentTests.cpp
 
     # standalone
     tests/standalone/FakeAudioDevice.h

@@ -97,6 +97,23 @@ TEST (EditorTuner, ATunerStartedElsewhereOpensTheOverlayMuted)
     EXPECT_TRUE (outputMuted (rig));
 }
 
+TEST (EditorTuner, TheViewsReferenceAndTitleReachTheProcessor)
+{
+    EditorRig rig;
+    rig.editor->toggleTuner();
+    auto& view = *Access::tunerView (*rig.editor);
+
+    view.setReferenceHz (445.0f);
+    EXPECT_FLOAT_EQ (rig.processor.getTunerReference(), 445.0f);
+    EXPECT_FLOAT_EQ (view.getReferenceHz(), 445.0f);
+
+    const auto fast = rig.processor.getTunerFastMode();
+    const juce::Point<float> onTitle (60.0f, 60.0f);
+    view.mouseUp ({ juce::Desktop::getInstance().getMainMouseSource(), onTitle, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                    &view, &view, juce::Time::getCurrentTime(), onTitle, juce::Time::getCurrentTime(), 1, false });
+    EXPECT_NE (rig.processor.getTunerFastMode(), fast);
+}
+
 TEST (EditorTuner, ReadingCarriesTheNoteName)
 {
     EditorRig rig;
