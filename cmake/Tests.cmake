@@ -89,6 +89,8 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ValueTextsTests.cpp
 
     # presets
+    tests/presets/PresetControllerTests.cpp
+    tests/presets/PresetDialogTests.cpp
     tests/presets/PresetKeysTests.cpp
     tests/presets/PresetLookTests.cpp
     tests/presets/PresetNavigatorTests.cpp
@@ -130,7 +132,7 @@ target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 # Suites that open real windows share one X server, and keyboard focus there is global: they take
 # a lock so they run one at a time while everything else runs in parallel.
-set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*")
+set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:PresetController.*:PresetDialogs.*")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")

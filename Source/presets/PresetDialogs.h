@@ -50,6 +50,7 @@ public:
     /** Runs the callback unless the dialog has acted already. */
     void act (const std::function<void()>& callback);
     bool hasActed() const noexcept { return acted; }
+    const juce::String& getTitle() const noexcept { return title; }
 
 protected:
     /** The message in its fitted box below the header. */
@@ -91,6 +92,7 @@ public:
     void cancel();
 
     FocusTextEditor& getField() noexcept { return field; }
+    juce::Label& getMessageLabel() noexcept { return messageLabel; }
     DialogButton& getSaveButton() noexcept { return saveButton; }
     DialogButton& getCancelButton() noexcept { return cancelButton; }
 
@@ -115,6 +117,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
     DialogButton& getButton() noexcept { return button; }
+    const juce::String& getMessage() const noexcept { return message; }
 
 private:
     std::function<void()> onDone;
@@ -134,6 +137,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
     DialogButton& getConfirmButton() noexcept { return confirmButton; }
+    const juce::String& getMessage() const noexcept { return message; }
     DialogButton& getCancelButton() noexcept { return cancelButton; }
 
 private:
