@@ -148,4 +148,8 @@ if(GRAVLOK_BUILD_TOOLS)
         COMMAND ${CMAKE_SOURCE_DIR}/tests/editor/StandaloneEndToEnd.sh
                 $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_snapshot> ${CMAKE_BINARY_DIR}/end-to-end)
     set_tests_properties(EditorStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+    add_test(NAME PresetStandaloneEndToEnd
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/presets/PresetEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_snapshot> ${CMAKE_BINARY_DIR}/preset-end-to-end)
+    set_tests_properties(PresetStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()

@@ -271,13 +271,9 @@ void Controller::Popup::activateRow (int rowIndex)
         case RowKind::selectUserIRsAction:    dismiss(); run (onSelectUserIRs); break;
         case RowKind::reloadDefaultIRsAction: dismiss(); run (onReloadDefaultIRs); break;
 
-        case RowKind::deleteAction:
-            dismiss();
-
-            if (deleteAllowed)
-                run (onDelete);
-
-            break;
+        // Muted for a factory preset, yet still handed on: the delete flow tells the user why
+        // it refuses instead of doing nothing.
+        case RowKind::deleteAction:           dismiss(); run (onDelete); break;
     }
 }
 

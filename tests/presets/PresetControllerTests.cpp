@@ -274,7 +274,7 @@ TEST_F (PresetController, PopupCollapsesCategoriesAndRemembersIt)
     EXPECT_EQ (popup->getNumRows(), 11);
 }
 
-TEST_F (PresetController, PopupRowsActAndAFactoryPresetIsNotDeleted)
+TEST_F (PresetController, PopupRowsHandOnTheirActions)
 {
     provider.add ("Factory/Default.orv");
     provider.add ("User/Mine.orv");
@@ -288,14 +288,10 @@ TEST_F (PresetController, PopupRowsActAndAFactoryPresetIsNotDeleted)
 
     popup.activateRow (3);   // User/Mine
     popup.activateRow (5);   // Save Preset
-    popup.activateRow (6);   // Delete Current Preset, refused
+    popup.activateRow (6);   // Delete Current Preset: muted, the flow explains the refusal
     popup.activateRow (4);   // the separator
     popup.activateRow (99);
-    EXPECT_EQ (calls.joinIntoString ("|"), "chose User/Mine|save");
-
-    popup.deleteAllowed = true;
-    popup.activateRow (6);
-    EXPECT_EQ (calls[calls.size() - 1], "delete");
+    EXPECT_EQ (calls.joinIntoString ("|"), "chose User/Mine|save|delete");
 
     popup.getList().selectRow (1);
     EXPECT_TRUE (popup.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));

@@ -2,6 +2,7 @@
 
 #include "presets/PresetController.h"
 #include "presets/PresetDialogs.h"
+#include "presets/PresetPopup.h"
 #include "presets/ShippedPresets.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "processor/PresetFolder.h"
@@ -34,8 +35,8 @@ void closeDialogs (juce::Component& editor)
 }
 } // namespace
 
-int writePresetSnapshots (juce::Component& editor, GravlokAudioProcessor& processor,
-                          const std::function<bool (const char*, juce::Rectangle<int>)>& write)
+int writePresetSnapshots (juce::Component& editor, GravlokAudioProcessor& processor, const SnapshotWriter& write,
+                          const ImageWriter& writeImage)
 {
     auto* bar = findChild<Controller::Bar> (editor);
 
@@ -49,7 +50,7 @@ int writePresetSnapshots (juce::Component& editor, GravlokAudioProcessor& proces
     auto& controller = bar->getController();
     controller.refresh();
     controller.loadWithFallback ("Factory/Default");
-    settle (100);
+    settle (400);   // past the editor's load flash
 
     int failures = 0;
     const auto shot = [&] (const char* name, juce::Rectangle<int> area) { failures += write (name, area) ? 0 : 1; };
@@ -60,18 +61,27 @@ int writePresetSnapshots (juce::Component& editor, GravlokAudioProcessor& proces
     if (auto* gain = processor.parameters.getParameter ("inputGain"))
         gain->setValueNotifyingHost (0.8f);
 
-    settle (100);   // the editor's timer pushes the modified mark
+    settle (400);   // the editor's timer pushes the modified mark
     shot ("preset-bar-modified.png", barArea);
     controller.loadWithFallback ("Factory/Default");
 
-    controller.showPresetMenu();
-
-    if (auto* box = controller.getMenuCallout())
-        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
-
-    shot ("preset-menu.png", editor.getLocalBounds());
-    controller.showPresetMenu();
-    settle (300);
+    // The menu drawn where it opens: its card 6 px under the bar, as wide as the bar. The real
+    // menu is modal and needs a window on screen.
+    {
+        Controller::Popup popup (controller, Controller::Style {}, controller.getCurrentKey(), controller.makeMenuRows(),
+                                 {}, {}, {}, {}, {});
+        popup.deleteAllowed = ! controller.isFactoryKey (controller.getCurrentKey());
+        popup.setSize (bar->getWidth(), popup.getHeight());
+        failures += writeImage ("preset-menu.png", [&] (float scale)
+        {
+            auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.setOrigin (bar->getX(), bar->getBottom() + 6);
+            popup.paintEntireComponent (g, true);
+            return image;
+        }) ? 0 : 1;
+    }
 
     const auto dialog = [&] (const char* name, const std::function<void()>& open)
     {
@@ -85,6 +95,8 @@ int writePresetSnapshots (juce::Component& editor, GravlokAudioProcessor& proces
 
     closeDialogs (editor);
     controller.saveWithName ("My Tone");
+    settle (400);   // past the load flash
+    shot ("preset-bar-saved.png", barArea);
     dialog ("preset-dialog-overwrite.png", [&] { controller.saveWithName ("My Tone"); });
     dialog ("preset-dialog-delete.png", [&] { controller.confirmDelete(); });
     dialog ("preset-dialog-delete-failed.png", [&] { controller.deleteCurrent ("User/Missing"); });

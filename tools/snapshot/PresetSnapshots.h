@@ -6,8 +6,14 @@
 
 class GravlokAudioProcessor;
 
-/** Draws the preset bar (clean and modified), the open preset menu and every preset dialog, in
-    a temporary home holding the shipped presets. write (file name, area of the editor) returns
-    false on failure; the result is the number of failures. */
-int writePresetSnapshots (juce::Component& editor, GravlokAudioProcessor& processor,
-                          const std::function<bool (const char*, juce::Rectangle<int>)>& write);
+/** Writes a picture of an area of the editor; false on failure. */
+using SnapshotWriter = std::function<bool (const char* fileName, juce::Rectangle<int> area)>;
+
+/** Writes a picture drawn at the given scale; false on failure. */
+using ImageWriter = std::function<bool (const char* fileName, const std::function<juce::Image (float scale)>& draw)>;
+
+/** Draws the preset bar (clean, modified and after a save), the open preset menu and every
+    preset dialog, in a temporary home holding the shipped presets. Returns the number of
+    failures. */
+int writePresetSnapshots (juce::Component& editor, GravlokAudioProcessor& processor, const SnapshotWriter& write,
+                          const ImageWriter& writeImage);

@@ -63,10 +63,8 @@ void settle (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-bool writeSnapshot (juce::Component& editor, float scale, const juce::File& file, juce::Rectangle<int> area)
+bool writeImage (const juce::Image& image, const juce::File& file)
 {
-    settle (50);
-    const auto image = editor.createComponentSnapshot (area, true, scale);
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
@@ -76,6 +74,12 @@ bool writeSnapshot (juce::Component& editor, float scale, const juce::File& file
 
     std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
     return true;
+}
+
+bool writeSnapshot (juce::Component& editor, float scale, const juce::File& file, juce::Rectangle<int> area)
+{
+    settle (50);
+    return writeImage (editor.createComponentSnapshot (area, true, scale), file);
 }
 } // namespace
 
@@ -128,10 +132,17 @@ int main (int argc, char** argv)
         write ("tuner.png");
         editor->toggleTuner();
 
-        failures += writePresetSnapshots (*editor, processor, [&] (const char* name, juce::Rectangle<int> area)
-        {
-            return writeSnapshot (*editor, options.scale, options.outputFolder.getChildFile (name), area);
-        });
+        failures += writePresetSnapshots (
+            *editor, processor,
+            [&] (const char* name, juce::Rectangle<int> area)
+            {
+                return writeSnapshot (*editor, options.scale, options.outputFolder.getChildFile (name), area);
+            },
+            [&] (const char* name, const std::function<juce::Image (float)>& draw)
+            {
+                settle (50);
+                return writeImage (draw (options.scale), options.outputFolder.getChildFile (name));
+            });
     }
 
     processor.releaseResources();
