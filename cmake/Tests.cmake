@@ -95,6 +95,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/presets/PresetLookTests.cpp
     tests/presets/PresetNavigatorTests.cpp
     tests/presets/PresetStoreTests.cpp
+    tests/presets/PresetWindow.h
     tests/presets/RecordingProvider.h
     tests/presets/SharedMenuTests.cpp
     tests/presets/ShippedPresetsTests.cpp

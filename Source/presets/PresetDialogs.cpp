@@ -66,8 +66,7 @@ ModalOverlay* present (juce::Component& parent, ModalOverlay* overlay, std::uniq
 {
     overlay->setContent (std::move (dialog), parent, focusTarget);
     overlay->setVisible (true);
-    parent.addChildComponent (overlay);
-    overlay->toFront (overlay->isShowing());
+    parent.addChildComponent (overlay);   // front-most; it takes the focus once it shows
     return overlay;
 }
 } // namespace

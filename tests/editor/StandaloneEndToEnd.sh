@@ -9,12 +9,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/../support/EndToEnd.sh"
 
-standalone=$1
-snapshot=$2
-e2e_begin "$3"
-
-"$snapshot" "$out/reference" > /dev/null
-e2e_start "$standalone"
+e2e_setup "$@"
 
 # Parks the pointer on a bare part of the top bar, which also gives the editor keyboard focus.
 click 600 14

@@ -2,6 +2,7 @@
 #include "presets/PresetController.h"
 #include "presets/PresetDialogs.h"
 #include "presets/PresetPopup.h"
+#include "presets/PresetWindow.h"
 #include "presets/RecordingProvider.h"
 #include "presets/ShippedPresets.h"
 #include "processor/PresetFolder.h"
@@ -20,13 +21,6 @@ const juce::String bullet (juce::CharPointer_UTF8 (" \xe2\x80\xa2 "));
 class PresetController : public ::testing::Test
 {
 protected:
-    PresetController()
-    {
-        parent.setSize (992, 720);
-        parent.addToDesktop (0);
-        parent.setVisible (true);
-    }
-
     ~PresetController() override
     {
         controller.reset();
@@ -86,7 +80,7 @@ protected:
 
     testsupport::ScopedTemporaryHome home;
     testsupport::RecordingProvider provider { home.presetRoot() };
-    juce::Component parent;
+    testsupport::PresetWindow parent;
     std::unique_ptr<Controller> controller;
 };
 

@@ -1,5 +1,6 @@
 #include "editor/UiTestSupport.h"
 #include "presets/PresetDialogs.h"
+#include "presets/PresetWindow.h"
 
 using namespace orvane::presets;
 
@@ -9,13 +10,6 @@ namespace
 class PresetDialogs : public ::testing::Test
 {
 protected:
-    PresetDialogs()
-    {
-        parent.setSize (992, 720);
-        parent.addToDesktop (0);
-        parent.setVisible (true);
-    }
-
     ~PresetDialogs() override
     {
         while (auto* overlay = openOverlay())
@@ -31,7 +25,7 @@ protected:
         return nullptr;
     }
 
-    juce::Component parent;
+    testsupport::PresetWindow parent;
     int confirms = 0, cancels = 0;
 };
 

@@ -10,12 +10,7 @@ set -euo pipefail
 
 source "$(dirname "$0")/../support/EndToEnd.sh"
 
-standalone=$1
-snapshot=$2
-e2e_begin "$3"
-
-"$snapshot" "$out/reference" > /dev/null
-e2e_start "$standalone"
+e2e_setup "$@"
 
 presets=$HOME/.config/orvane/GRAVLOK/Presets
 saved="$presets/User/My Tone.orv"

@@ -1,6 +1,7 @@
 # Shared helpers of the end-to-end scripts, which drive the real standalone program from outside
 # under an X server the way a person would (xdotool, ImageMagick). Sourced, not run.
 #
+#   e2e_setup STANDALONE SNAPSHOT_TOOL OUT_DIR   both below, with the tool's references in OUT_DIR/reference
 #   e2e_begin OUT_DIR             makes OUT_DIR (old PNGs removed) and a temporary HOME, exported
 #   e2e_start STANDALONE          starts the program, finds its window and the editor's origin
 #   shot NAME                     OUT_DIR/NAME.png: the editor's 992 x 720 (the window in NAME-window.png)
@@ -50,6 +51,13 @@ e2e_start()   # standalone
     # The editor sits at the bottom of the window: anything the shell puts above it moves it down.
     editorY=$(( HEIGHT - border - 720 ))
     [ "$editorY" -ge 0 ] || fail "window is $HEIGHT high: no room for a 720 high editor"
+}
+
+e2e_setup()   # standalone snapshot_tool out_dir
+{
+    e2e_begin "$3"
+    "$2" "$out/reference" > /dev/null
+    e2e_start "$1"
 }
 
 e2e_expect_running()
