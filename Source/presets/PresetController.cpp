@@ -59,10 +59,7 @@ Controller::~Controller()
             open->close();
 
     if (&parent->getLookAndFeel() == lookAndFeel.get())
-    {
-        parent->setLookAndFeel (nullptr);
-        parent->sendLookAndFeelChange();
-    }
+        parent->setLookAndFeel (nullptr);   // tells the whole tree
 
     lookAndFeel.reset();
     bar.reset();

@@ -14,7 +14,7 @@ e2e_setup "$@"
 
 presets=$HOME/.config/orvane/GRAVLOK/Presets
 saved="$presets/User/My Tone.orv"
-[ -f "$presets/Factory/Default.orv" ] || fail "the shipped presets were not installed"
+wait_until "the shipped presets were not installed" test -f "$presets/Factory/Default.orv"
 
 # Bar (272, 88, 448, 40): "+" at x 272..304, the name 304..656; the menu card opens 6 px below it,
 # rows of 28 px after a 4 px margin.
@@ -33,7 +33,7 @@ expect_similar "$out/start-bar.png" "$out/reference/preset-bar.png" "the bar sho
 
 # The menu, and a row.
 click 480 108
-sleep 0.3
+sleep 0.5   # past the 150 ms fade
 shot menu
 crop "$out/menu.png" "$out/menu-card.png" 272 134 448 428
 crop "$out/reference/preset-menu.png" "$out/reference-menu-card.png" 272 134 448 428
@@ -59,8 +59,8 @@ expect_similar "$out/prompt-card.png" "$out/preset-dialog-save-card.png" "'+' op
 xdotool type --delay 50 "My Tone"
 xdotool key Return
 move 600 14
-sleep 0.8
-[ -f "$saved" ] || fail "no $saved"
+wait_until "no $saved" test -s "$saved"
+sleep 0.8   # past the load flash
 chosenShared=$(shared "$saved" "$presets/Factory/00s Chorus Bass.orv")
 defaultShared=$(shared "$saved" "$presets/Factory/Default.orv")
 echo "saved sound: $chosenShared settings as the chosen preset, $defaultShared as Default"
@@ -93,8 +93,8 @@ dialogShot delete preset-dialog-delete
 expect_similar "$out/delete-card.png" "$out/preset-dialog-delete-card.png" "the delete asks first" 0.03
 click 422 434   # DELETE
 move 600 14
-sleep 0.8
-[ ! -e "$saved" ] || fail "the user preset is still there"
+wait_until "the user preset is still there" test ! -e "$saved"
+sleep 0.8   # past the load flash
 shot deleted
 barShot deleted
 expect_similar "$out/deleted-bar.png" "$out/reference/preset-bar.png" "Factory/Default is loaded" 0.02

@@ -8,6 +8,7 @@
 #   crop IN OUT X Y W H           a part of a picture
 #   click X Y / move X Y          the pointer, in editor coordinates
 #   expect_similar A B WHAT [MAX] / expect_different A B WHAT [MIN]   normalised RMSE of two pictures
+#   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 10 s
 
 out=""
 home=""
@@ -63,6 +64,13 @@ e2e_setup()   # standalone snapshot_tool out_dir
 e2e_expect_running()
 {
     kill -0 "$pid" || fail "the program exited"
+}
+
+wait_until()   # what command...
+{
+    local what=$1; shift
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    fail "$what"
 }
 
 # Normalised RMSE of two same-sized images (0 = identical).
