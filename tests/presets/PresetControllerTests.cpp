@@ -215,6 +215,16 @@ TEST_F (PresetController, MenuRowsOfTheShippedSet)
     EXPECT_EQ (rows[n - 1].kind, Kind::deleteAction);
 }
 
+TEST_F (PresetController, WithoutAFolderTheMenuOffersTheDefaultAndTheActions)
+{
+    juce::StringArray kinds;
+
+    for (const auto& row : make().makeMenuRows())
+        kinds.add (juce::String ((int) row.kind) + ":" + row.text + (row.current ? "+" : ""));
+
+    EXPECT_EQ (kinds.joinIntoString ("|"), "0:FACTORY|1:Default+|0:USER|2:|3:|4:");
+}
+
 TEST_F (PresetController, MenuRowsPrefixSharedNamesAndAddOptionalActions)
 {
     for (const auto* path : { "Factory/Default.orv", "Gra/HEAVY 1.orv", "User/heavy 1.orv" })
