@@ -213,8 +213,16 @@ set(GRAVLOK_SOURCES
     Source/views/TunerMeter.h
 
     # preset bar
+    Source/presets/PresetBar.cpp
+    Source/presets/PresetBar.h
     Source/presets/PresetController.cpp
     Source/presets/PresetController.h
+    Source/presets/PresetDialogs.cpp
+    Source/presets/PresetDialogs.h
+    Source/presets/PresetMenuRows.cpp
+    Source/presets/PresetMenuRows.h
+    Source/presets/PresetPopup.cpp
+    Source/presets/PresetPopup.h
 
     # standalone
     Source/standalone/OrvStandalonePluginHolder.cpp

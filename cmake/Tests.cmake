@@ -89,10 +89,13 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ValueTextsTests.cpp
 
     # presets
+    tests/presets/PresetControllerTests.cpp
+    tests/presets/PresetDialogTests.cpp
     tests/presets/PresetKeysTests.cpp
     tests/presets/PresetLookTests.cpp
     tests/presets/PresetNavigatorTests.cpp
     tests/presets/PresetStoreTests.cpp
+    tests/presets/PresetWindow.h
     tests/presets/RecordingProvider.h
     tests/presets/SharedMenuTests.cpp
     tests/presets/ShippedPresetsTests.cpp
@@ -132,7 +135,7 @@ target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 # Suites that open real windows share one X server, and keyboard focus there is global: they take
 # a lock so they run one at a time while everything else runs in parallel.
-set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*")
+set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:PresetController.*:PresetDialogs.*")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")
@@ -148,4 +151,8 @@ if(GRAVLOK_BUILD_TOOLS)
         COMMAND ${CMAKE_SOURCE_DIR}/tests/editor/StandaloneEndToEnd.sh
                 $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_snapshot> ${CMAKE_BINARY_DIR}/end-to-end)
     set_tests_properties(EditorStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+    add_test(NAME PresetStandaloneEndToEnd
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/presets/PresetEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_snapshot> ${CMAKE_BINARY_DIR}/preset-end-to-end)
+    set_tests_properties(PresetStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()

@@ -14,9 +14,10 @@ target_include_directories(gravlok_render PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 add_subdirectory(tools/resources)
 
 # Offscreen pictures of the real editor, one PNG per tab plus the overlays.
-add_executable(gravlok_snapshot tools/snapshot/Snapshot.cpp tools/ProcessorSetup.h)
+add_executable(gravlok_snapshot tools/snapshot/Snapshot.cpp tools/snapshot/PresetSnapshots.cpp
+    tools/snapshot/PresetSnapshots.h tools/ProcessorSetup.h)
 gravlok_use_shared_code(gravlok_snapshot)
-target_include_directories(gravlok_snapshot PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_include_directories(gravlok_snapshot PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/tests)
 
 # Generator of the views' finished artwork (tools/art/make-art.sh).
 add_subdirectory(tools/art)

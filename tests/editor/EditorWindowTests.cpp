@@ -261,13 +261,13 @@ TEST (EditorWindow, TimerPushesThePresetKeyAndModifiedMarkIntoTheBar)
 {
     EditorRig rig;
     auto& controller = Access::presetController (*rig.editor);
-    EXPECT_EQ (controller.currentKey, "Factory/Default");
+    EXPECT_EQ (controller.getCurrentKey(), "Factory/Default");
 
     rig.processor.markPresetClean ("  Gra/BEEF 1 ");
     rig.parameter ("inputGain").setValueNotifyingHost (0.9f);
     settle (300);   // a few timer ticks, even on a busy machine
-    EXPECT_EQ (controller.currentKey, "Gra/BEEF 1");
-    EXPECT_TRUE (controller.modified);
+    EXPECT_EQ (controller.getCurrentKey(), "Gra/BEEF 1");
+    EXPECT_TRUE (controller.isModified());
 }
 
 TEST (EditorWindow, PressOnTheBareBarFlashesIt)

@@ -8,8 +8,8 @@
 
 namespace testsupport
 {
-/** A provider over a folder of empty preset files that records every load and fails the
-    keys it is told to. */
+/** A provider over a folder of preset files that records every load, save and delete and
+    fails the keys it is told to. */
 struct RecordingProvider : orvane::presets::Provider
 {
     explicit RecordingProvider (juce::File presetRoot) : root (std::move (presetRoot)) {}
@@ -23,8 +23,26 @@ struct RecordingProvider : orvane::presets::Provider
         return failingKeys.count (key) == 0;
     }
 
-    bool savePreset (const juce::String&, bool) override { return false; }
-    bool deletePreset (const juce::String&) override { return false; }
+    /** Writes "saved <key>" into a user preset's file, as far as overwrite allows. */
+    bool savePreset (const juce::String& key, bool overwrite) override
+    {
+        saves.add (key + (overwrite ? " (overwrite)" : ""));
+        const auto file = getFileForKey (key);
+
+        if (failingKeys.count (key) > 0 || isFactoryPreset (key) || file == juce::File() || (file.exists() && ! overwrite))
+            return false;
+
+        file.getParentDirectory().createDirectory();
+        return file.replaceWithText ("saved " + key);
+    }
+
+    bool deletePreset (const juce::String& key) override
+    {
+        deletes.add (key);
+        return ! isFactoryPreset (key) && failingKeys.count (key) == 0 && getFileForKey (key).existsAsFile()
+            && getFileForKey (key).deleteFile();
+    }
+
     bool isFactoryPreset (const juce::String& key) override { return orvane::presets::isFactoryPreset (key); }
 
     /** Makes root/relativePath (an empty file). */
@@ -37,7 +55,7 @@ struct RecordingProvider : orvane::presets::Provider
     }
 
     juce::File root;
-    juce::StringArray loads;
+    juce::StringArray loads, saves, deletes;
     std::set<juce::String> failingKeys;
 };
 } // namespace testsupport

@@ -1,3 +1,4 @@
+#include "PresetSnapshots.h"
 #include "ProcessorSetup.h"
 #include "editor/GravlokAudioProcessorEditor.h"
 
@@ -5,7 +6,8 @@
 
 // gravlok_snapshot OUT_DIR [--preset FILE.orv] [--set id=value ...] [--scale 1|2]
 // Builds the real processor and editor offscreen and writes one PNG per tab, the tuner overlay
-// and the amplifier view's advanced card, at 992 x 720 times the scale.
+// and the amplifier view's advanced card, at 992 x 720 times the scale, then the preset bar,
+// menu and dialogs (in a temporary home).
 namespace
 {
 struct Options
@@ -61,10 +63,8 @@ void settle (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-bool writeSnapshot (juce::Component& editor, float scale, const juce::File& file)
+bool writeImage (const juce::Image& image, const juce::File& file)
 {
-    settle (50);
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
     file.deleteFile();
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
@@ -74,6 +74,12 @@ bool writeSnapshot (juce::Component& editor, float scale, const juce::File& file
 
     std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
     return true;
+}
+
+bool writeSnapshot (juce::Component& editor, float scale, const juce::File& file, juce::Rectangle<int> area)
+{
+    settle (50);
+    return writeImage (editor.createComponentSnapshot (area, true, scale), file);
 }
 } // namespace
 
@@ -106,7 +112,7 @@ int main (int argc, char** argv)
         std::unique_ptr<GravlokAudioProcessorEditor> editor (dynamic_cast<GravlokAudioProcessorEditor*> (processor.createEditor()));
         const auto write = [&] (const char* name)
         {
-            failures += writeSnapshot (*editor, options.scale, options.outputFolder.getChildFile (name)) ? 0 : 1;
+            failures += writeSnapshot (*editor, options.scale, options.outputFolder.getChildFile (name), editor->getLocalBounds()) ? 0 : 1;
         };
 
         const char* const tabNames[] = { "pedals.png", "amps.png", "cabs.png", "sfx.png" };
@@ -125,6 +131,18 @@ int main (int argc, char** argv)
         editor->toggleTuner();
         write ("tuner.png");
         editor->toggleTuner();
+
+        failures += writePresetSnapshots (
+            *editor, processor,
+            [&] (const char* name, juce::Rectangle<int> area)
+            {
+                return writeSnapshot (*editor, options.scale, options.outputFolder.getChildFile (name), area);
+            },
+            [&] (const char* name, const std::function<juce::Image (float)>& draw)
+            {
+                settle (50);
+                return writeImage (draw (options.scale), options.outputFolder.getChildFile (name));
+            });
     }
 
     processor.releaseResources();

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Drives the preset bar of the real standalone program from outside: the menu opens under the
+# bar and a row loads its preset; "+" and a typed name save into "User"; saving the same name
+# asks first and CANCEL keeps the file; deleting the current user preset loads "Factory/Default";
+# a factory preset is refused with its message. References come from gravlok_snapshot; every
+# screenshot is kept in OUT_DIR for a human to look at.
+#
+# usage: PresetEndToEnd.sh STANDALONE SNAPSHOT_TOOL OUT_DIR   (needs DISPLAY, xdotool, ImageMagick)
+set -euo pipefail
+
+source "$(dirname "$0")/../support/EndToEnd.sh"
+
+e2e_setup "$@"
+
+presets=$HOME/.config/orvane/GRAVLOK/Presets
+saved="$presets/User/My Tone.orv"
+wait_until "the shipped presets were not installed" test -f "$presets/Factory/Default.orv"
+
+# Bar (272, 88, 448, 40): "+" at x 272..304, the name 304..656; the menu card opens 6 px below it,
+# rows of 28 px after a 4 px margin.
+barShot() { crop "$out/$1.png" "$out/$1-bar.png" 264 80 464 56; }
+# A dialog's header and button strip (the card lets the view shine through its middle).
+dialogParts() { convert "$1" -crop 640x224+176+248 +repage \( -clone 0 -crop 640x48+0+0 \) \( -clone 0 -crop 640x56+0+160 \) -delete 0 -append +repage "$2"; }
+dialogShot() { dialogParts "$out/$1.png" "$out/$1-card.png"; dialogParts "$out/reference/$2.png" "$out/$2-card.png"; }
+rowY() { echo $(( 134 + 4 + $1 * 28 + 14 )); }
+params() { grep -o 'id="[^"]*" value="[^"]*"' "$1" | sort; }
+shared() { comm -12 <(params "$1") <(params "$2") | wc -l; }
+
+click 600 14   # a bare part of the top bar: focus, pointer parked
+shot start
+barShot start
+expect_similar "$out/start-bar.png" "$out/reference/preset-bar.png" "the bar shows Default, unmodified" 0.02
+
+# The menu, and a row.
+click 480 108
+sleep 0.5   # past the 150 ms fade
+shot menu
+crop "$out/menu.png" "$out/menu-card.png" 272 134 448 428
+crop "$out/reference/preset-menu.png" "$out/reference-menu-card.png" 272 134 448 428
+crop "$out/start.png" "$out/start-card.png" 272 134 448 428
+expect_similar "$out/menu-card.png" "$out/reference-menu-card.png" "the menu opens under the bar"
+expect_different "$out/menu-card.png" "$out/start-card.png" "the menu covers the view"
+crop "$out/menu.png" "$out/menu-above.png" 272 129 448 4
+crop "$out/start.png" "$out/start-above.png" 272 129 448 4
+expect_similar "$out/menu-above.png" "$out/start-above.png" "nothing above the card's top edge at y 134" 0.02
+
+click 400 "$(rowY 2)"   # FACTORY, Default, then "00s Chorus Bass"
+move 600 14
+sleep 0.5
+shot chosen
+barShot chosen
+expect_different "$out/chosen-bar.png" "$out/start-bar.png" "the bar names the chosen preset" 0.01
+
+# "+" and a typed name.
+click 288 108
+shot prompt
+dialogShot prompt preset-dialog-save
+expect_similar "$out/prompt-card.png" "$out/preset-dialog-save-card.png" "'+' opens the name prompt" 0.03
+xdotool type --delay 50 "My Tone"
+xdotool key Return
+move 600 14
+wait_until "no $saved" test -s "$saved"
+sleep 0.8   # past the load flash
+chosenShared=$(shared "$saved" "$presets/Factory/00s Chorus Bass.orv")
+defaultShared=$(shared "$saved" "$presets/Factory/Default.orv")
+echo "saved sound: $chosenShared settings as the chosen preset, $defaultShared as Default"
+[ "$chosenShared" -gt "$defaultShared" ] || fail "the menu row did not load its preset"
+shot saved
+barShot saved
+expect_similar "$out/saved-bar.png" "$out/reference/preset-bar-saved.png" "the bar shows My Tone, unmodified" 0.02
+
+# The same name again: asked first; CANCEL keeps the bytes.
+before=$(md5sum "$saved")
+click 288 108
+xdotool key Return
+sleep 0.5
+shot overwrite
+dialogShot overwrite preset-dialog-overwrite
+expect_similar "$out/overwrite-card.png" "$out/preset-dialog-overwrite-card.png" "saving the same name asks to overwrite" 0.03
+click 570 434   # CANCEL
+shot cancelled
+[ "$(md5sum "$saved")" = "$before" ] || fail "CANCEL changed the file"
+dialogParts "$out/cancelled.png" "$out/cancelled-card.png"
+expect_different "$out/cancelled-card.png" "$out/overwrite-card.png" "CANCEL closes the dialog"
+
+# Deleting the current user preset: the menu opens scrolled to it, "Delete Current Preset" is
+# the last of its 15 rows.
+click 480 108
+sleep 0.3
+click 400 "$(rowY 14)"
+shot delete
+dialogShot delete preset-dialog-delete
+expect_similar "$out/delete-card.png" "$out/preset-dialog-delete-card.png" "the delete asks first" 0.03
+click 422 434   # DELETE
+move 600 14
+wait_until "the user preset is still there" test ! -e "$saved"
+sleep 0.8   # past the load flash
+shot deleted
+barShot deleted
+expect_similar "$out/deleted-bar.png" "$out/reference/preset-bar.png" "Factory/Default is loaded" 0.02
+
+# A factory preset: the menu opens at the top; scroll to its end and choose the delete row.
+click 480 108
+sleep 0.3
+move 400 "$(rowY 7)"
+xdotool click --repeat 40 --delay 10 5
+sleep 0.3
+click 400 "$(rowY 14)"
+shot refused
+dialogShot refused preset-dialog-factory-delete
+expect_similar "$out/refused-card.png" "$out/preset-dialog-factory-delete-card.png" "factory presets cannot be deleted" 0.03
+click 496 434   # DONE
+[ -f "$presets/Factory/Default.orv" ] || fail "a factory preset was deleted"
+
+e2e_expect_running
+echo "PASS"
