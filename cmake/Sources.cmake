@@ -46,7 +46,6 @@ set(GRAVLOK_SOURCES
     Source/engine/ReverbRack.h
     Source/engine/ReverbRackVoicing.cpp
     Source/engine/ReverbRackVoicing.h
-    Source/engine/ShapingCurves.cpp
     Source/engine/ShapingCurves.h
     Source/engine/ToneStack7170.cpp
     Source/engine/ToneStack7170.h

@@ -172,10 +172,8 @@ void PowerStage::processInverter (float* x, int n, const EngineSettings& s, bool
     if (is7170)
     {
         const auto drive = masterDrive7170 (knob (s.ampMaster));
-        const auto curve = stage.newTriode ? triodeNew : triodeOld;
-
         for (int i = 0; i < n; ++i)
-            x[i] = curve (x[i], drive);
+            x[i] = stage.newTriode ? triodeNew (x[i], drive) : triodeOld (x[i], drive);
 
         return;
     }
