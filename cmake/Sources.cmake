@@ -6,6 +6,7 @@ set(GRAVLOK_SOURCES
     Source/engine/AmpFilterDesign.h
     Source/engine/AmpSection.cpp
     Source/engine/AmpSection.h
+    Source/engine/BiquadFilter.h
     Source/engine/CabConvolver.cpp
     Source/engine/CabConvolver.h
     Source/engine/CabinetSection.cpp

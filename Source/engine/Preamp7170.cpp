@@ -133,9 +133,7 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
         x[i] = fastTanh (drives.s1 * (bias + x[i])) - fastTanh (drives.s1 * bias);
     }
 
-    processFilter (midBoost, x, n);
-    processFilter (highPass, x, n);
-    processFilter (lowPass, x, n);
+    processChain (std::array { &midBoost, &highPass, &lowPass }, x, n);
 
     s2Gain.setGainLinear (1.0f + 0.5f * gain);
     processGain (s2Gain, x, n);

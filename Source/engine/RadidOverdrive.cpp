@@ -86,9 +86,7 @@ void RadidOverdrive::process (float* samples, int numSamples, const EngineSettin
     for (int i = 0; i < numSamples; ++i)
         samples[i] = fastTanh (k * samples[i]);
 
-    processFilter (midPeak, samples, numSamples);
-    processFilter (toneLowPass, samples, numSamples);
-    processFilter (bitePeak, samples, numSamples);
+    processChain (std::array { &midPeak, &toneLowPass, &bitePeak }, samples, numSamples);
     processGain (level, samples, numSamples);
     processGain (trim, samples, numSamples);
 
