@@ -129,7 +129,7 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
 
     for (int i = 0; i < n; ++i)
     {
-        const auto bias = juce::jlimit (0.0f, 0.1f, 0.1f * env[i]) + 0.05f;
+        const auto bias = clampValue (0.1f * env[i], 0.0f, 0.1f) + 0.05f;
         x[i] = fastTanh (drives.s1 * (bias + x[i])) - fastTanh (drives.s1 * bias);
     }
 
@@ -140,7 +140,7 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
 
     for (int i = 0; i < n; ++i)
     {
-        const auto bias = juce::jlimit (0.0f, 0.08f, 0.08f * env[i]) - 0.03f;
+        const auto bias = clampValue (0.08f * env[i], 0.0f, 0.08f) - 0.03f;
         x[i] = fastTanh (drives.s2 * (x[i] + bias)) - fastTanh (drives.s2 * bias);
     }
 
@@ -149,11 +149,14 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
     s3Gain.setGainLinear (1.0f + 0.6f * gain);
     processGain (s3Gain, x, n);
 
+    // The power law calls the library, so it runs apart and the tanh loop vectorises.
+    for (int i = 0; i < n; ++i)
+        x[i] = std::copysign (std::pow (std::abs (x[i]), 1.1f), x[i]);
+
     for (int i = 0; i < n; ++i)
     {
-        const auto u = std::copysign (std::pow (std::abs (x[i]), 1.1f), x[i]);
-        const auto bias = juce::jlimit (0.0f, 0.05f, 0.05f * env[i]) + 0.09f;
-        x[i] = fastTanh (drives.s3 * (u + bias)) - fastTanh (drives.s3 * bias);
+        const auto bias = clampValue (0.05f * env[i], 0.0f, 0.05f) + 0.09f;
+        x[i] = fastTanh (drives.s3 * (x[i] + bias)) - fastTanh (drives.s3 * bias);
     }
 
     // Once the shelves have taken the ramp, the mid keeps its last coefficients for the

@@ -9,11 +9,19 @@ namespace AmpCore
 /** The amplifier's waveshaping curves: plain functions of one sample, safe on any thread. They are
     inline and free of library calls so that the loops running them vectorise. */
 
+/** std::clamp on values rather than references, which the compiler turns into min/max
+    instructions inside vectorised loops; the same result for every input, NaN included. */
+inline float clampValue (float x, float lo, float hi) noexcept
+{
+    x = x < lo ? lo : x;
+    return hi < x ? hi : x;
+}
+
 /** tanh as a 13/6 rational, within 4e-7 of the true value (libm's tanhf is within 1e-7) and
     exactly +-1 from +-7.9 on; no branches, so loops over it vectorise. */
 inline float fastTanh (float x) noexcept
 {
-    x = std::clamp (x, -7.90531110763549805f, 7.90531110763549805f);
+    x = clampValue (x, -7.90531110763549805f, 7.90531110763549805f);
     const auto x2 = x * x;
     auto p = -2.76076847742355e-16f;
     p = p * x2 + 2.00018790482477e-13f;
