@@ -17,7 +17,7 @@ inline float clampValue (float x, float lo, float hi) noexcept
     return hi < x ? hi : x;
 }
 
-/** tanh as a 13/6 rational, within 4e-7 of the true value (libm's tanhf is within 1e-7) and
+/** tanh as a 13/6 rational, within 4e-7 of the true value (libm's tanhf: 2e-7) and
     exactly +-1 from +-7.9 on; no branches, so loops over it vectorise. */
 inline float fastTanh (float x) noexcept
 {
