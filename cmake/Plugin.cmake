@@ -40,7 +40,9 @@ target_link_libraries(Gravlok
         juce::juce_recommended_config_flags)
 
 # Our own sources get the strict warnings; the framework's module code keeps its own.
-set_source_files_properties(${GRAVLOK_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+# Nothing here reads floating-point exception flags; without them GCC also vectorises loops
+# whose arithmetic follows a clamp (the samples come out the same).
+set_source_files_properties(${GRAVLOK_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-fno-trapping-math")
 
 # Tests, benchmark and tools link the already built shared code and borrow its includes and
 # definitions, so the framework compiles once per build tree.

@@ -6,6 +6,7 @@ set(GRAVLOK_SOURCES
     Source/engine/AmpFilterDesign.h
     Source/engine/AmpSection.cpp
     Source/engine/AmpSection.h
+    Source/engine/BiquadFilter.h
     Source/engine/CabConvolver.cpp
     Source/engine/CabConvolver.h
     Source/engine/CabinetSection.cpp
@@ -46,7 +47,6 @@ set(GRAVLOK_SOURCES
     Source/engine/ReverbRack.h
     Source/engine/ReverbRackVoicing.cpp
     Source/engine/ReverbRackVoicing.h
-    Source/engine/ShapingCurves.cpp
     Source/engine/ShapingCurves.h
     Source/engine/ToneStack7170.cpp
     Source/engine/ToneStack7170.h

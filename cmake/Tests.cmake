@@ -25,6 +25,7 @@ set(GRAVLOK_TEST_SOURCES
     # engine
     tests/engine/AmpSectionTests.cpp
     tests/engine/AmpTestSupport.h
+    tests/engine/BiquadFilterTests.cpp
     tests/engine/CabConvolverTests.cpp
     tests/engine/CabinetSectionTests.cpp
     tests/engine/CabTestSupport.h

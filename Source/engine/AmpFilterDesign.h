@@ -1,12 +1,13 @@
 #pragma once
 
+#include "BiquadFilter.h"
 #include "DspHelpers.h"
 
 namespace AmpCore::AmpFilterDesign
 {
 
 using Biquad = BiquadCoefficients;
-using Filter = juce::dsp::IIR::Filter<float>;
+using Filter = BiquadFilter<float>;
 
 /** Keeps a corner between 1 Hz and the rate's ceiling, so fixed designs stay stable down to 8 kHz. */
 float clampCorner (double sampleRate, float hz) noexcept;

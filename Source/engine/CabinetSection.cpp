@@ -102,12 +102,6 @@ void CabinetSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
     for (auto* smoother : { &bypassMix, &cab1On, &cab2On, &blend, &roomMix })
         smoother->reset (sampleRate, rampSeconds);
 
-    for (auto* filter : { &lowPeak, &highPass, &lowPass })
-    {
-        filter->coefficients = new juce::dsp::IIR::Coefficients<double> (1.0, 0.0, 0.0, 1.0, 0.0, 0.0);
-        filter->prepare (monoSpec);
-    }
-
     designFixedFilters();
     room.setSampleRate (sampleRate);
     roomBuffer.setSize (1, maxBlock);
@@ -278,11 +272,7 @@ void CabinetSection::mixCabinets (float* samples, int numSamples) noexcept
 
 void CabinetSection::processFixedFilters (float* samples, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = (float) lowPass.processSample (highPass.processSample (lowPeak.processSample ((double) samples[i])));
-
-    for (auto* filter : { &lowPeak, &highPass, &lowPass })
-        filter->snapToZero();
+    processChain (std::array { &lowPeak, &highPass, &lowPass }, samples, numSamples);
 }
 
 void CabinetSection::processRoom (float* samples, int numSamples) noexcept

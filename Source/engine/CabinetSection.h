@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BiquadFilter.h"
 #include "CabConvolver.h"
 #include "EngineSettings.h"
 #include "UserIRBank.h"
@@ -78,7 +79,7 @@ private:
     bool switchesSeeded = false;
     // Double-precision state: at a 25 Hz corner a single-precision one adds low-frequency
     // rounding noise only about 70 dB below the signal.
-    juce::dsp::IIR::Filter<double> lowPeak, highPass, lowPass;
+    BiquadFilter<double> lowPeak, highPass, lowPass;
     juce::Reverb room;
     juce::AudioBuffer<float> roomBuffer;
     juce::SmoothedValue<float> roomMix;

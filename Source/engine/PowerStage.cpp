@@ -172,10 +172,8 @@ void PowerStage::processInverter (float* x, int n, const EngineSettings& s, bool
     if (is7170)
     {
         const auto drive = masterDrive7170 (knob (s.ampMaster));
-        const auto curve = stage.newTriode ? triodeNew : triodeOld;
-
         for (int i = 0; i < n; ++i)
-            x[i] = curve (x[i], drive);
+            x[i] = stage.newTriode ? triodeNew (x[i], drive) : triodeOld (x[i], drive);
 
         return;
     }
@@ -183,8 +181,7 @@ void PowerStage::processInverter (float* x, int n, const EngineSettings& s, bool
     for (int i = 0; i < n; ++i)
         x[i] = shaperTriode100 (x[i]);
 
-    processFilter (voicingShelf777, x, n);
-    processFilter (voicingPeak777, x, n);
+    processChain (std::array { &voicingShelf777, &voicingPeak777 }, x, n);
 }
 
 void PowerStage::processPower (float* x, int n, const EngineSettings& s, bool is7170,
@@ -215,10 +212,7 @@ void PowerStage::processPower (float* x, int n, const EngineSettings& s, bool is
     processValves (x, n, knob (s.ampMaster), depth, is7170);
 
     if (is7170)
-    {
-        processFilter (cut280, x, n);
-        processFilter (cut4440, x, n);
-    }
+        processChain (std::array { &cut280, &cut4440 }, x, n);
 
     processPresenceDepth (x, n, presence, depth, is7170);
 
@@ -318,8 +312,7 @@ void PowerStage::processValves (float* x, int n, float master, float depth, bool
     }
 
     processGain (powerDriveGain, x, n);
-    processFilter (presenceLift6L6, path6L6, n);
-    processFilter (depthPeak6L6, path6L6, n);
+    processChain (std::array { &presenceLift6L6, &depthPeak6L6 }, path6L6, n);
 
     for (int i = 0; i < n; ++i)
         x[i] += (path6L6[i] - x[i]) * valveBlend.getNextValue();
@@ -338,14 +331,12 @@ void PowerStage::processPresenceDepth (float* x, int n, float presence, float de
     if (const auto g = upperPresenceGainDb (presence); upperPresenceDesign.needsDesign (g))
         assign (upperPresence, peak (rate, 2500.0f, 0.5f, g));
 
-    for (auto* f : { &depthFilter, &presenceFilter, &presenceNotchFilter, &upperPresence })
-        processFilter (*f, x, n);
+    processChain (std::array { &depthFilter, &presenceFilter, &presenceNotchFilter, &upperPresence }, x, n);
 }
 
 void PowerStage::processVoicing7170 (float* x, int n) noexcept
 {
-    for (auto& f : voicing7170)
-        processFilter (f, x, n);
+    processChain (chainOf (voicing7170), x, n);
 }
 
 } // namespace AmpCore

@@ -7,13 +7,6 @@ namespace AmpCore
 namespace
 {
     constexpr float fadeFloor = 1.0e-4f;
-
-    using TriodeCurve = float (*) (float, float) noexcept;
-
-    TriodeCurve triodeFor (const EngineSettings::Stage& stage) noexcept
-    {
-        return stage.newTriode ? triodeNew : triodeOld;
-    }
 }
 
 Preamp7170::Preamp7170()
@@ -136,21 +129,19 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
 
     for (int i = 0; i < n; ++i)
     {
-        const auto bias = juce::jlimit (0.0f, 0.1f, 0.1f * env[i]) + 0.05f;
-        x[i] = std::tanh (drives.s1 * (bias + x[i])) - std::tanh (drives.s1 * bias);
+        const auto bias = clampValue (0.1f * env[i], 0.0f, 0.1f) + 0.05f;
+        x[i] = fastTanh (drives.s1 * (bias + x[i])) - fastTanh (drives.s1 * bias);
     }
 
-    processFilter (midBoost, x, n);
-    processFilter (highPass, x, n);
-    processFilter (lowPass, x, n);
+    processChain (std::array { &midBoost, &highPass, &lowPass }, x, n);
 
     s2Gain.setGainLinear (1.0f + 0.5f * gain);
     processGain (s2Gain, x, n);
 
     for (int i = 0; i < n; ++i)
     {
-        const auto bias = juce::jlimit (0.0f, 0.08f, 0.08f * env[i]) - 0.03f;
-        x[i] = std::tanh (drives.s2 * (x[i] + bias)) - std::tanh (drives.s2 * bias);
+        const auto bias = clampValue (0.08f * env[i], 0.0f, 0.08f) - 0.03f;
+        x[i] = fastTanh (drives.s2 * (x[i] + bias)) - fastTanh (drives.s2 * bias);
     }
 
     processShelves (x, n, block, stage.midPosition, stage.trebleMode, tone, stack);
@@ -158,11 +149,14 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
     s3Gain.setGainLinear (1.0f + 0.6f * gain);
     processGain (s3Gain, x, n);
 
+    // The power law calls the library, so it runs apart and the tanh loop vectorises.
+    for (int i = 0; i < n; ++i)
+        x[i] = std::copysign (std::pow (std::abs (x[i]), 1.1f), x[i]);
+
     for (int i = 0; i < n; ++i)
     {
-        const auto u = std::copysign (std::pow (std::abs (x[i]), 1.1f), x[i]);
-        const auto bias = juce::jlimit (0.0f, 0.05f, 0.05f * env[i]) + 0.09f;
-        x[i] = std::tanh (drives.s3 * (u + bias)) - std::tanh (drives.s3 * bias);
+        const auto bias = clampValue (0.05f * env[i], 0.0f, 0.05f) + 0.09f;
+        x[i] = fastTanh (drives.s3 * (x[i] + bias)) - fastTanh (drives.s3 * bias);
     }
 
     // Once the shelves have taken the ramp, the mid keeps its last coefficients for the
@@ -192,14 +186,14 @@ void Preamp7170::processS0 (float* x, int n, const EngineSettings& s, const Engi
         return;
     }
 
-    const auto curve = triodeFor (stage);
     const auto drive = s0Drive (s.ampBloom);
     const auto boost = 1.0f + 0.23f * stage.s0Gain;
 
     for (int i = 0; i < n; ++i)
     {
         const auto dry = x[i];
-        x[i] = dry + (curve (boost * dry, drive) - dry) * s0Fade.getNextValue();
+        const auto wet = stage.newTriode ? triodeNew (boost * dry, drive) : triodeOld (boost * dry, drive);
+        x[i] = dry + (wet - dry) * s0Fade.getNextValue();
     }
 }
 
@@ -216,7 +210,7 @@ void Preamp7170::processS4 (float* x, int n, const EngineSettings::Stage& stage,
     for (int i = 0; i < n; ++i)
     {
         const auto dry = x[i];
-        const auto wet = std::tanh (stage.s4Sat * (stage.s4Gain * dry));
+        const auto wet = fastTanh (stage.s4Sat * (stage.s4Gain * dry));
         x[i] = s4Fade.getNextValue() * (1.0f - tight[i]) * (wet - dry) + dry;
     }
 }

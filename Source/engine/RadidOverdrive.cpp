@@ -1,4 +1,5 @@
 #include "RadidOverdrive.h"
+#include "ShapingCurves.h"
 
 namespace AmpCore
 {
@@ -83,11 +84,9 @@ void RadidOverdrive::process (float* samples, int numSamples, const EngineSettin
     const auto k = clipperDrive (s.overdriveDrive);
 
     for (int i = 0; i < numSamples; ++i)
-        samples[i] = std::tanh (k * samples[i]);
+        samples[i] = fastTanh (k * samples[i]);
 
-    processFilter (midPeak, samples, numSamples);
-    processFilter (toneLowPass, samples, numSamples);
-    processFilter (bitePeak, samples, numSamples);
+    processChain (std::array { &midPeak, &toneLowPass, &bitePeak }, samples, numSamples);
     processGain (level, samples, numSamples);
     processGain (trim, samples, numSamples);
 

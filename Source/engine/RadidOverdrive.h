@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BiquadFilter.h"
 #include "DspHelpers.h"
 #include "EngineSettings.h"
 #include "PedalSwitch.h"
@@ -45,7 +46,7 @@ private:
     void designTone (float tone) noexcept;
     void designBite (float bite) noexcept;
 
-    juce::dsp::IIR::Filter<float> inputHighPass, midPeak, toneLowPass, bitePeak;
+    BiquadFilter<float> inputHighPass, midPeak, toneLowPass, bitePeak;
     juce::dsp::Gain<float> preGain, trim, level;
     DesignCache highPassCache, toneCache, biteCache;
     PedalSwitch pedalSwitch;

@@ -1,4 +1,5 @@
 #include "ReverbCore.h"
+#include "ShapingCurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ float wrapPhase (float phase) noexcept
 
 float outputStage (float x) noexcept
 {
-    return std::isfinite (x) ? std::tanh (std::clamp (x, -8.0f, 8.0f)) : 0.0f;
+    return std::isfinite (x) ? fastTanh (x) : 0.0f;
 }
 
 int ringSize (double rate, double seconds, int extra) noexcept

@@ -77,8 +77,7 @@ float ToneStack7170::processShelvesSample (float x) noexcept
 
 void ToneStack7170::processShelves (float* samples, int numSamples) noexcept
 {
-    processFilter (filters[lowShelf200], samples, numSamples);
-    processFilter (filters[lowShelf120], samples, numSamples);
+    processChain (std::array { &filters[lowShelf200], &filters[lowShelf120] }, samples, numSamples);
 }
 
 float ToneStack7170::processMidSample (float x) noexcept
@@ -93,9 +92,7 @@ void ToneStack7170::processMid (float* samples, int numSamples) noexcept
 
 void ToneStack7170::processVoicing (float* samples, int numSamples) noexcept
 {
-    processFilter (filters[treblePeak6200], samples, numSamples);
-    processFilter (filters[bassPeak70], samples, numSamples);
-    processFilter (filters[secondTreble], samples, numSamples);
+    processChain (std::array { &filters[treblePeak6200], &filters[bassPeak70], &filters[secondTreble] }, samples, numSamples);
 }
 
 void ToneStack7170::snapToZero() noexcept

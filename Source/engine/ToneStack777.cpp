@@ -43,8 +43,7 @@ void ToneStack777::update (float bass, float mid, float treble) noexcept
 
 void ToneStack777::process (float* samples, int numSamples) noexcept
 {
-    for (auto& f : filters)
-        processFilter (f, samples, numSamples);
+    processChain (chainOf (filters), samples, numSamples);
 }
 
 float ToneStack777::processSample (float x) noexcept

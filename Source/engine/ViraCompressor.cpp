@@ -1,4 +1,5 @@
 #include "ViraCompressor.h"
+#include "ShapingCurves.h"
 
 namespace AmpCore
 {
@@ -60,7 +61,7 @@ void ViraCompressor::process (float* samples, int numSamples, const EngineSettin
     processGain (level, samples, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
-        samples[i] = std::tanh (outputDrive * samples[i]) * outputTrim;
+        samples[i] = fastTanh (outputDrive * samples[i]) * outputTrim;
 
     pedalSwitch.end (samples, numSamples);
 }

@@ -45,6 +45,18 @@ CabEqStage::CabEqStage (std::atomic<bool>& changeFlag)
     });
 }
 
+std::array<CabEqStage::Filter*, CabEqStage::numBands + 2> CabEqStage::FilterSet::chain() noexcept
+{
+    std::array<Filter*, numBands + 2> sections;
+    sections.front() = &highPass;
+
+    for (size_t b = 0; b < bands.size(); ++b)
+        sections[b + 1] = &bands[b];
+
+    sections.back() = &lowPass;
+    return sections;
+}
+
 template <typename Function>
 void CabEqStage::forEachFilter (Function&& function)
 {
@@ -258,21 +270,7 @@ void CabEqStage::runChain (juce::AudioBuffer<float>& buffer, int numSamples, int
             auto& set = numChannels == 1 ? monoSet : channelSets[(size_t) ch];
             auto* data = buffer.getWritePointer (ch, start);
 
-            for (int i = 0; i < length; ++i)
-            {
-                auto x = set.highPass.processSample ((double) data[i]);
-
-                for (auto& band : set.bands)
-                    x = band.processSample (x);
-
-                data[i] = (float) set.lowPass.processSample (x);
-            }
-
-            set.highPass.snapToZero();
-            set.lowPass.snapToZero();
-
-            for (auto& band : set.bands)
-                band.snapToZero();
+            AmpCore::processChain (set.chain(), data, length);
         }
     }
 }

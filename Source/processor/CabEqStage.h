@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BiquadFilter.h"
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -63,12 +64,15 @@ public:
 private:
     // Double-precision state: with single precision its low corners leave rounding noise only
     // about 75 dB below the signal.
-    using Filter = juce::dsp::IIR::Filter<double>;
+    using Filter = AmpCore::BiquadFilter<double>;
 
     struct FilterSet
     {
         Filter highPass, lowPass;
         std::array<Filter, numBands> bands;
+
+        /** The sections in the order they run, for one pass per block. */
+        std::array<Filter*, numBands + 2> chain() noexcept;
     };
 
     void updateFilters (int pieceLength, bool force, const Targets& targets) noexcept;

@@ -328,8 +328,10 @@ void GravlokAudioProcessor::sanitiseOutput (juce::AudioBuffer<float>& buffer, in
 
         for (int i = 0; i < numSamples; ++i)
         {
+            // Written without branches so the loop vectorises: NaN and infinity fail the first test.
             const auto x = samples[i];
-            samples[i] = (! std::isfinite (x) || std::abs (x) > 32.0f) ? 0.0f : juce::jlimit (-4.0f, 4.0f, x);
+            const auto limited = x < -4.0f ? -4.0f : (4.0f < x ? 4.0f : x);
+            samples[i] = std::abs (x) <= 32.0f ? limited : 0.0f;
         }
     }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 
@@ -88,6 +91,50 @@ TEST (ShapingCurves, BiasedCurvesPassThroughZeroAtAnyDrive)
         EXPECT_NEAR (AmpCore::triodeNew (0.0f, drive), 0.0f, 1.0e-7f) << drive;
 
     EXPECT_NEAR (AmpCore::powerCurveEL84 (0.0f), 0.0f, 1.0e-7f);
+}
+
+// The shapers' tanh stands in for the library's: close to it everywhere, odd, and exactly
+// saturated far out, where a rounding above 1 would make a shaper gain level.
+TEST (ShapingCurves, FastTanhFollowsTheLibrary)
+{
+    for (auto x = 1.0e-6f; x < 40.0f; x *= 1.0005f)
+    {
+        const auto exact = std::tanh ((double) x);
+        ASSERT_LE (std::abs (AmpCore::fastTanh (x) - exact), 4.0e-7 * exact) << x;
+        ASSERT_EQ (AmpCore::fastTanh (-x), -AmpCore::fastTanh (x)) << x;
+        ASSERT_LE (std::abs (AmpCore::fastTanh (x)), 1.0f) << x;
+    }
+
+    EXPECT_EQ (AmpCore::fastTanh (0.0f), 0.0f);
+    EXPECT_NEAR (AmpCore::fastTanh (1.0e6f), 1.0f, 3.0e-7f);
+}
+
+// A loop the compiler vectorises must give what one sample at a time gives.
+TEST (ShapingCurves, FastTanhOverABlockMatchesSampleBySample)
+{
+    std::vector<float> block (1027);
+
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = 0.021f * (float) i - 10.0f;
+
+    auto shaped = block;
+
+    for (auto& x : shaped)
+        x = AmpCore::fastTanh (x);
+
+    for (size_t i = 0; i < block.size(); ++i)
+    {
+        volatile auto one = block[i];
+        ASSERT_EQ (shaped[i], AmpCore::fastTanh (one)) << block[i];
+    }
+}
+
+TEST (ShapingCurves, ClampValueMatchesStdClamp)
+{
+    for (const auto x : { -5.0f, -1.0f, -0.0f, 0.0f, 0.3f, 1.0f, 7.0f })
+        EXPECT_EQ (AmpCore::clampValue (x, -1.0f, 1.0f), std::clamp (x, -1.0f, 1.0f)) << x;
+
+    EXPECT_TRUE (std::isnan (AmpCore::clampValue (std::nanf (""), -1.0f, 1.0f)));
 }
 
 } // namespace
