@@ -105,6 +105,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/EditorWindowTests.cpp
 
     # views
+    tests/views/AmpViewTests.cpp
     tests/views/ArtSockets.h
     tests/views/ArtSocketsTests.cpp
     tests/views/TabViewTests.cpp
