@@ -61,6 +61,40 @@ const ToggleSpec toggleSpecs[] {
     { "Triode", "OLDtriode", "NEWtriode", &Values::newTriode },
     { "Cab EQ Text", "SHOW", "HIDE", &Values::hideCabEqText },
 };
+
+/** A new row at the end of its list, with its labels on the panel and its value functions. */
+template <typename RowType, typename Getter, typename Setter, typename Formatter>
+RowType& appendRow (juce::Component& panel, std::vector<std::unique_ptr<RowType>>& rows, const juce::String& name,
+                    Getter getter, Setter setter, Formatter formatter)
+{
+    rows.push_back (std::make_unique<RowType>());
+    auto& row = *rows.back();
+
+    for (auto* label : { &row.name, &row.value })
+    {
+        label->setFont (makeMontserratMediumFont (12.0f));
+        label->setColour (juce::Label::textColourId, juce::Colours::white);
+        panel.addAndMakeVisible (*label);
+    }
+
+    row.name.setText (name, juce::dontSendNotification);
+    row.name.setJustificationType (juce::Justification::centredLeft);
+    row.value.setJustificationType (juce::Justification::centredRight);
+    row.getter = std::move (getter);
+    row.setter = std::move (setter);
+    row.formatter = std::move (formatter);
+    return row;
+}
+
+void setUpRowButton (juce::Component& panel, juce::TextButton& button)
+{
+    button.setClickingTogglesState (false);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff202020));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff303030));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    panel.addAndMakeVisible (button);
+}
 } // namespace
 
 //==============================================================================
@@ -126,114 +160,59 @@ GravlokAudioProcessorEditor::Amp7170DevPanel::~Amp7170DevPanel()
 }
 
 //==============================================================================
-void GravlokAudioProcessorEditor::Amp7170DevPanel::addRowLabels (juce::Label& name, juce::Label& value, const juce::String& text)
-{
-    for (auto* label : { &name, &value })
-    {
-        label->setFont (makeMontserratMediumFont (12.0f));
-        label->setColour (juce::Label::textColourId, juce::Colours::white);
-    }
-
-    name.setText (text, juce::dontSendNotification);
-    name.setJustificationType (juce::Justification::centredLeft);
-    value.setJustificationType (juce::Justification::centredRight);
-    addAndMakeVisible (name);
-}
-
-void GravlokAudioProcessorEditor::Amp7170DevPanel::setUpRowButton (juce::TextButton& button)
-{
-    button.setClickingTogglesState (false);
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff202020));
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff303030));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    addAndMakeVisible (button);
-}
-
 void GravlokAudioProcessorEditor::Amp7170DevPanel::addSliderRow (const juce::String& name, double minimum, double maximum, double step,
                                                                  std::function<float()> getter, std::function<void (float)> setter,
                                                                  std::function<juce::String (float)> formatter)
 {
-    auto row = std::make_unique<SliderRow>();
-    auto* r = row.get();
-    addRowLabels (r->name, r->value, name);
+    auto& r = appendRow (*this, sliderRows, name, std::move (getter), std::move (setter), std::move (formatter));
+    r.slider.setSliderStyle (juce::Slider::LinearHorizontal);
+    r.slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    r.slider.setRange (minimum, maximum, step);
+    r.slider.setDragSensitivity (950, 7600);
+    addAndMakeVisible (r.slider);
 
-    r->slider.setComponentID (name);
-    r->slider.setSliderStyle (juce::Slider::LinearHorizontal);
-    r->slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    r->slider.setRange (minimum, maximum, step);
-    r->slider.setDragSensitivity (950, 7600);
-    addAndMakeVisible (r->slider);
-    addAndMakeVisible (r->value);
-
-    r->getter = std::move (getter);
-    r->setter = std::move (setter);
-    r->formatter = std::move (formatter);
-
-    r->slider.onValueChange = [this, r]
+    r.slider.onValueChange = [this, row = &r]
     {
-        const auto v = (float) r->slider.getValue();
+        const auto v = (float) row->slider.getValue();
 
         if (! updating)
-            r->setter (v);
+            row->setter (v);
 
-        r->value.setText (r->formatter (v), juce::dontSendNotification);
+        row->value.setText (row->formatter (v), juce::dontSendNotification);
     };
-
-    sliderRows.push_back (std::move (row));
 }
 
 void GravlokAudioProcessorEditor::Amp7170DevPanel::addToggleRow (const juce::String& name, const juce::String& offText, const juce::String& onText,
                                                                  std::function<bool()> getter, std::function<void (bool)> setter,
                                                                  std::function<juce::String (bool)> formatter)
 {
-    auto row = std::make_unique<ToggleRow>();
-    auto* r = row.get();
-    addRowLabels (r->name, r->value, name);
-    r->button.setComponentID (name);
-    setUpRowButton (r->button);
-    addAndMakeVisible (r->value);
+    auto& r = appendRow (*this, toggleRows, name, std::move (getter), std::move (setter), std::move (formatter));
+    setUpRowButton (*this, r.button);
+    r.offText = offText;
+    r.onText = onText;
 
-    r->getter = std::move (getter);
-    r->setter = std::move (setter);
-    r->formatter = std::move (formatter);
-    r->offText = offText;
-    r->onText = onText;
-
-    r->button.onClick = [this, r]
+    r.button.onClick = [this, row = &r]
     {
-        r->setter (! r->getter());
+        row->setter (! row->getter());
         refreshFromEngine();
     };
-
-    toggleRows.push_back (std::move (row));
 }
 
 void GravlokAudioProcessorEditor::Amp7170DevPanel::addChoiceRow (const juce::String& name, const juce::StringArray& choices,
                                                                  std::function<int()> getter, std::function<void (int)> setter,
                                                                  std::function<juce::String (int)> formatter)
 {
-    auto row = std::make_unique<ChoiceRow>();
-    auto* r = row.get();
-    addRowLabels (r->name, r->value, name);
-    r->button.setComponentID (name);
-    setUpRowButton (r->button);
-    addAndMakeVisible (r->value);
+    auto& r = appendRow (*this, choiceRows, name, std::move (getter), std::move (setter), std::move (formatter));
+    setUpRowButton (*this, r.button);
+    r.choices = choices;
 
-    r->getter = std::move (getter);
-    r->setter = std::move (setter);
-    r->formatter = std::move (formatter);
-    r->choices = choices;
-
-    r->button.onClick = [this, r]
+    r.button.onClick = [this, row = &r]
     {
-        if (const auto count = r->choices.size(); count > 0)
-            r->setter ((r->getter() + 1) % count);
+        if (const auto count = row->choices.size(); count > 0)
+            row->setter ((row->getter() + 1) % count);
 
         refreshFromEngine();
     };
-
-    choiceRows.push_back (std::move (row));
 }
 
 //==============================================================================

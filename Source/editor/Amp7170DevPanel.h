@@ -13,6 +13,7 @@ class GravlokAudioProcessorEditor::Amp7170DevPanel : public juce::Component,
                                                      private juce::Timer
 {
 public:
+    template <typename Value> struct Row;
     struct SliderRow;
     struct ToggleRow;
     struct ChoiceRow;
@@ -38,8 +39,6 @@ private:
     void addChoiceRow (const juce::String& name, const juce::StringArray& choices,
                        std::function<int()> getter, std::function<void (int)> setter,
                        std::function<juce::String (int)> formatter);
-    void addRowLabels (juce::Label& name, juce::Label& value, const juce::String& text);
-    void setUpRowButton (juce::TextButton& button);
     void timerCallback() override;
 
     GravlokAudioProcessor& processor;
@@ -52,34 +51,30 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Amp7170DevPanel)
 };
 
-struct GravlokAudioProcessorEditor::Amp7170DevPanel::SliderRow
+/** What every row has: its name, the value's text, and how to read, write and print the value. */
+template <typename Value>
+struct GravlokAudioProcessorEditor::Amp7170DevPanel::Row
 {
     juce::Label name;
-    InteractiveSlider slider;
     juce::Label value;
-    std::function<float()> getter;
-    std::function<void (float)> setter;
-    std::function<juce::String (float)> formatter;
+    std::function<Value()> getter;
+    std::function<void (Value)> setter;
+    std::function<juce::String (Value)> formatter;
 };
 
-struct GravlokAudioProcessorEditor::Amp7170DevPanel::ToggleRow
+struct GravlokAudioProcessorEditor::Amp7170DevPanel::SliderRow : Row<float>
 {
-    juce::Label name;
+    InteractiveSlider slider;
+};
+
+struct GravlokAudioProcessorEditor::Amp7170DevPanel::ToggleRow : Row<bool>
+{
     juce::TextButton button;
-    juce::Label value;
-    std::function<bool()> getter;
-    std::function<void (bool)> setter;
-    std::function<juce::String (bool)> formatter;
     juce::String offText, onText;
 };
 
-struct GravlokAudioProcessorEditor::Amp7170DevPanel::ChoiceRow
+struct GravlokAudioProcessorEditor::Amp7170DevPanel::ChoiceRow : Row<int>
 {
-    juce::Label name;
     juce::TextButton button;
-    juce::Label value;
-    std::function<int()> getter;
-    std::function<void (int)> setter;
-    std::function<juce::String (int)> formatter;
     juce::StringArray choices;
 };
