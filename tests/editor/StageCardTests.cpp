@@ -5,6 +5,9 @@
 #include "editor/UiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 struct Amp7170DevPanelTestAccess
 {
     using Panel = GravlokAudioProcessorEditor::Amp7170DevPanel;
@@ -209,6 +212,53 @@ TEST_F (StageCard, ChoiceRowsStepToTheNextChoiceAndWrap)
     processor.stageValues.midPosition = 9;
     panel.refreshFromEngine();
     EXPECT_EQ (mid->button.getButtonText(), "POST PA");
+}
+
+// The card writes on the message thread while the audio thread copies the record; the last
+// write wins at the block after it (a sanitizer build checks the sharing itself).
+TEST_F (StageCard, WritesWhileTheAudioThreadRefreshesLandAtTheNextBlock)
+{
+    processor.prepareToPlay (48000.0, 256);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (running)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    auto* s1 = Access::slider (panel, "S1");
+    auto* mid = Access::choice (panel, "MID Position");
+    auto* stage = Access::toggle (panel, "S4 Stage");
+
+    for (int i = 0; i < 200 || blocks < 50; ++i)
+    {
+        s1->slider.setValue (0.5 + (i % 350) * 0.01, juce::sendNotificationSync);
+        mid->button.onClick();
+        stage->button.onClick();
+    }
+
+    s1->slider.setValue (3.21, juce::sendNotificationSync);
+    const auto seen = blocks.load();
+    while (blocks < seen + 2)
+        std::this_thread::yield();
+
+    running = false;
+    audio.join();
+
+    const auto& settings = ProcessorAccess::settings (processor);
+    EXPECT_FLOAT_EQ (settings.stage.s1, 3.21f);
+    EXPECT_EQ (settings.stage.midPosition, processor.stageValues.midPosition.load());
+    EXPECT_EQ (settings.stage.s4StageOn, processor.stageValues.s4StageOn.load());
+    processor.releaseResources();
 }
 
 TEST_F (StageCard, RowsStackInTheirKindsOrder)
