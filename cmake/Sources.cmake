@@ -196,6 +196,8 @@ set(GRAVLOK_SOURCES
     Source/views/ViewLayout.h
     Source/views/AmpView.cpp
     Source/views/AmpView.h
+    Source/views/AmpViewParts.cpp
+    Source/views/AmpViewParts.h
     Source/views/CabView.cpp
     Source/views/CabView.h
     Source/views/PedalsView.cpp

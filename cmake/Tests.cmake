@@ -18,6 +18,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/LookAndFeelFamilyTests.cpp
     tests/editor/SharedFontsTests.cpp
     tests/editor/SoftCardTests.cpp
+    tests/editor/StageCardTests.cpp
     tests/editor/UiTestSupport.h
     tests/editor/ValueReadoutTests.cpp
     tests/editor/WidgetHelpersTests.cpp
@@ -109,6 +110,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/EditorWindowTests.cpp
 
     # views
+    tests/views/AmpViewTests.cpp
     tests/views/ArtSockets.h
     tests/views/ArtSocketsTests.cpp
     tests/views/PedalsViewTests.cpp

@@ -140,23 +140,23 @@ void GravlokAudioProcessor::refreshEngineSettings (bool forceEqDesign) noexcept
     settings.updateFromParameters (parameters);
 
     auto& stage = settings.stage;
-    stage.s1 = stageValues.s1;
-    stage.s2 = stageValues.s2;
-    stage.s3 = stageValues.s3;
-    stage.s4StageOn = stageValues.s4StageOn;
-    stage.s4Gain = stageValues.s4Gain;
-    stage.s4Sat = stageValues.s4Sat;
-    stage.s0Gain = stageValues.s0Gain;
-    stage.inverterGain = stageValues.inverterGain;
-    stage.stageGainC = stageValues.stageGainC;
-    stage.stageFreqA = stageValues.stageFreqA;
-    stage.stageFreqB = stageValues.stageFreqB;
-    stage.preBloomMult = stageValues.preBloomMult;
-    stage.postBloomMult = stageValues.postBloomMult;
-    stage.newTriode = stageValues.newTriode;
-    stage.hideCabEqText = stageValues.hideCabEqText;
-    stage.midPosition = stageValues.midPosition;
-    stage.trebleMode = stageValues.trebleMode;
+    stage.s1 = stageValues.s1.load();
+    stage.s2 = stageValues.s2.load();
+    stage.s3 = stageValues.s3.load();
+    stage.s4StageOn = stageValues.s4StageOn.load();
+    stage.s4Gain = stageValues.s4Gain.load();
+    stage.s4Sat = stageValues.s4Sat.load();
+    stage.s0Gain = stageValues.s0Gain.load();
+    stage.inverterGain = stageValues.inverterGain.load();
+    stage.stageGainC = stageValues.stageGainC.load();
+    stage.stageFreqA = stageValues.stageFreqA.load();
+    stage.stageFreqB = stageValues.stageFreqB.load();
+    stage.preBloomMult = stageValues.preBloomMult.load();
+    stage.postBloomMult = stageValues.postBloomMult.load();
+    stage.newTriode = stageValues.newTriode.load();
+    stage.hideCabEqText = stageValues.hideCabEqText.load();
+    stage.midPosition = stageValues.midPosition.load();
+    stage.trebleMode = stageValues.trebleMode.load();
 
     if (hasMonoInAndOut())
         settings.delayStereo = false;
@@ -171,8 +171,8 @@ void GravlokAudioProcessor::refreshEngineSettings (bool forceEqDesign) noexcept
 
     if (is7170)
     {
-        settings.preampHighPassHz = juce::jlimit (20.0f, 20000.0f, stageValues.hpfAfterS1Hz);
-        settings.preampLowPassHz = juce::jlimit (20.0f, 20000.0f, stageValues.lpfAfterS1Hz);
+        settings.preampHighPassHz = juce::jlimit (20.0f, 20000.0f, stageValues.hpfAfterS1Hz.load());
+        settings.preampLowPassHz = juce::jlimit (20.0f, 20000.0f, stageValues.lpfAfterS1Hz.load());
     }
 
     if (settings.bypassPedals)

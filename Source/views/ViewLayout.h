@@ -55,6 +55,18 @@ constexpr Bounds statusLight777 { 832, 240, 128, 160 };
 
 constexpr Bounds advancedButton { 48, 516, 40, 40 };
 constexpr Bounds channelButton { 864, 516, 80, 40 };
+
+constexpr Bounds knob (bool is7170, int index) { return is7170 ? knob7170 (index) : knob777 (index); }
+constexpr Bounds statusLight (bool is7170) { return is7170 ? statusLight7170 : statusLight777; }
+
+/** The advanced card starts right of the "+" button, level with it; its switches sit in one row
+    with this inner padding on each side of a text, this margin and these gaps. */
+constexpr int advancedCardX = 96;
+constexpr int advancedCardHeight = 40;
+constexpr int advancedCardMargin = 16;
+constexpr int advancedToggleGap = 8;
+constexpr int advancedToggleHeight = 24;
+constexpr int advancedTogglePadding = 8;
 } // namespace Amp
 
 //==============================================================================

@@ -5,9 +5,9 @@
 #include <iostream>
 
 // gravlok_snapshot OUT_DIR [--preset FILE.orv] [--set id=value ...] [--scale 1|2]
-// Builds the real processor and editor offscreen and writes one PNG per tab, the tuner overlay
-// and the amplifier view's advanced card, at 992 x 720 times the scale, then the preset bar,
-// menu and dialogs (in a temporary home).
+// Builds the real processor and editor offscreen and writes one PNG per tab, the tuner overlay,
+// the amplifier view's advanced card, both amplifier heads and the 7170 stage card, at 992 x 720
+// times the scale, then the preset bar, menu and dialogs (in a temporary home).
 namespace
 {
 struct Options
@@ -127,6 +127,21 @@ int main (int argc, char** argv)
         editor->keyPressed (juce::KeyPress ('i'));
         write ("amps-advanced.png");
         editor->keyPressed (juce::KeyPress ('i'));
+
+        // Both heads whatever the state chose, then the 7170's stage card; the state is put back.
+        if (auto* channel = processor.parameters.getParameter ("channelSwitch"))
+        {
+            const auto shown = channel->getValue();
+            channel->setValueNotifyingHost (0.0f);
+            write ("amps-777.png");
+            channel->setValueNotifyingHost (1.0f);
+            write ("amps-7170.png");
+            editor->keyPressed (juce::KeyPress ('g', {}, 'g'));
+            write ("amps-stagecard.png");
+            editor->keyPressed (juce::KeyPress ('g', {}, 'g'));
+            channel->setValueNotifyingHost (shown);
+            settle (50);
+        }
 
         editor->toggleTuner();
         write ("tuner.png");
