@@ -15,6 +15,10 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 home=$(mktemp -d)
 export HOME=$home
+# Skip the first-run recordings-folder prompt, which would cover the editor.
+mkdir -p "$home/.config/GRAVLOK"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="recordingsFolderPrompted" val="1"/></PROPERTIES>\n' \
+    > "$home/.config/GRAVLOK/GRAVLOK.settings"
 pid=""
 
 cleanup()
