@@ -110,13 +110,18 @@ set(GRAVLOK_TEST_SOURCES
     tests/views/TabViewTests.cpp
 
     # standalone
+    tests/standalone/BrandedOkDialogTests.cpp
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
     tests/standalone/JackRecordingTests.cpp
     tests/standalone/PluginHolderTests.cpp
     tests/standalone/QuitSignalsTests.cpp
     tests/standalone/RecorderTests.cpp
+    tests/standalone/SettingsPageTests.cpp
+    tests/standalone/StandaloneBannerTests.cpp
     tests/standalone/StandaloneDeviceRulesTests.cpp
+    tests/standalone/StandaloneLookAndFeelTests.cpp
+    tests/standalone/StandaloneWindowTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})

@@ -116,6 +116,13 @@ void StandaloneContent::resized()
     }
 }
 
+void StandaloneContent::focus (Component& overlay)
+{
+    // Only a window on the screen can take the keyboard focus.
+    if (overlay.isShowing())
+        overlay.grabKeyboardFocus();
+}
+
 void StandaloneContent::showOverlay (Component& overlay)
 {
     addAndMakeVisible (overlay);
@@ -143,7 +150,7 @@ void StandaloneContent::showMessage (const String& title, const String& message)
     });
 
     showOverlay (*messageDialog);
-    messageDialog->grabKeyboardFocus();
+    focus (*messageDialog);
 }
 
 void StandaloneContent::showAudioSettings()
@@ -151,7 +158,12 @@ void StandaloneContent::showAudioSettings()
     if (settingsHost != nullptr)
     {
         settingsHost->toFront (true);
-        settingsHost->grabKeyboardFocus();
+        focus (*settingsHost);
+
+        // A message stays above the page it reports on.
+        if (messageDialog != nullptr)
+            messageDialog->toFront (true);
+
         return;
     }
 
@@ -183,11 +195,11 @@ void StandaloneContent::showAudioSettings()
     if (messageDialog != nullptr)
     {
         messageDialog->toFront (true);
-        messageDialog->grabKeyboardFocus();
+        focus (*messageDialog);
     }
     else
     {
-        settingsHost->grabKeyboardFocus();
+        focus (*settingsHost);
     }
 }
 

@@ -41,6 +41,7 @@ private:
     void changeListenerCallback (ChangeBroadcaster*) override;
     void fitToEditor();
     void showOverlay (Component& overlay);
+    static void focus (Component& overlay);
 
     OrvStandaloneWindow& window;
     Banner banner;
