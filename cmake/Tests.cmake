@@ -152,3 +152,10 @@ if(GRAVLOK_BUILD_TOOLS)
                 $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_snapshot> ${CMAKE_BINARY_DIR}/end-to-end)
     set_tests_properties(EditorStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()
+
+# The standalone program on a JACK dummy server of its own, driven from outside with xdotool.
+# Serial: it moves the one shared pointer.
+add_test(NAME StandaloneAppEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/StandaloneAppEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/standalone-end-to-end)
+set_tests_properties(StandaloneAppEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
