@@ -169,11 +169,12 @@ void StandaloneContent::showAudioSettings()
 
     auto& holder = window.getPluginHolder();
     auto* processor = holder.processor.get();
-    const auto maxOutputs = processor != nullptr && processor->getBusCount (false) > 0
-                                ? processor->getMainBusNumOutputChannels()
-                                : jmax (0, holder.channelConfiguration.isEmpty() ? 0 : (int) holder.channelConfiguration[0].numOuts);
+    auto maxOutputs = holder.channelConfiguration.isEmpty() ? 0 : (int) holder.channelConfiguration[0].numOuts;
 
-    auto card = std::make_unique<StandaloneSettingsComponent> (holder, holder.deviceManager, 1, maxOutputs);
+    if (processor != nullptr && processor->getBusCount (false) > 0)
+        maxOutputs = processor->getMainBusNumOutputChannels();
+
+    auto card = std::make_unique<StandaloneSettingsComponent> (holder, holder.deviceManager, 1, jmax (0, maxOutputs));
     card->setSize (StandaloneSettingsComponent::cardWidth,
                    StandaloneSettingsComponent::cardHeightFor (card->getSelector().getHeight()));
 
