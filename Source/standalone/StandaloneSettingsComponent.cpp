@@ -64,7 +64,11 @@ StandaloneSettingsComponent::StandaloneSettingsComponent (OrvStandalonePluginHol
     {
         styleButton (muteButton, {});
         muteButton.getProperties().set ("dangerWhenOn", true);
-        muteButton.onClick = [this] { muteValue = ! (bool) muteValue.getValue(); };
+        muteButton.onClick = [this]
+        {
+            muteValue = ! (bool) muteValue.getValue();
+            updateMuteButton();
+        };
         updateMuteButton();
     }
 

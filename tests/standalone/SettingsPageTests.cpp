@@ -103,9 +103,12 @@ TEST_F (SettingsPage, MuteSwitchFollowsTheHoldersValue)
     EXPECT_EQ (card->getMuteButton().getButtonText(), "MUTED");
     card->getMuteButton().onClick();
     EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue());
-    uitest::pumpMessages (20);
     EXPECT_EQ (card->getMuteButton().getButtonText(), "LIVE");
     EXPECT_FALSE (card->getMuteButton().getToggleState());
+
+    holder->shouldMuteInput = true;   // the banner's switch
+    uitest::pumpMessages (20);
+    EXPECT_EQ (card->getMuteButton().getButtonText(), "MUTED");
 }
 
 TEST_F (SettingsPage, GridsShowTwoChannelsPerRowAndScrollPastFourRows)

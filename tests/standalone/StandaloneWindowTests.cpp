@@ -44,6 +44,10 @@ TEST_F (StandaloneWindow, ShowsTheEditorUnderTheBanner)
     EXPECT_EQ (content().getEditor()->getBounds(), juce::Rectangle<int> (0, 49, 992, 720));
     EXPECT_FALSE (window->isResizable());
 
+    auto* constrainer = dynamic_cast<juce::gravlok_standalone::DecoratorConstrainer*> (window->getConstrainer());
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getAdditionalBorder().getTop() - window->getContentComponentBorder().getTop(), 49) << "the banner";
+
     const auto image = content().createComponentSnapshot (content().getLocalBounds());
     uitest::writePng (image, "standalone-main-window.png");
     EXPECT_EQ (image.getPixelAt (500, 2).getARGB(), 0xff161616u);
