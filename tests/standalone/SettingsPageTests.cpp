@@ -29,10 +29,11 @@ FakeDeviceSetup deviceWith (int inputs, int outputs)
 class SettingsPage : public ::testing::Test
 {
 protected:
-    void build (FakeDeviceSetup device = {}, bool feedbackLoop = true)
+    void build (FakeDeviceSetup device = {}, bool feedbackLoop = true, FakeAudioDeviceType::Devices moreDevices = {})
     {
         std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-        types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", FakeAudioDeviceType::Devices { { "Fake Device", device } }));
+        moreDevices.insert (moreDevices.begin(), { "Fake Device", device });
+        types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", std::move (moreDevices)));
         types.push_back (std::make_unique<FakeAudioDeviceType> ("Other", FakeAudioDeviceType::Devices { { "Other Device", FakeDeviceSetup {} } }));
         const auto setup = preferredSetup();
         holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
@@ -252,6 +253,28 @@ TEST_F (SettingsPage, WithoutADeviceTheListsSaySoAndControlsAreOff)
     EXPECT_FALSE (selector().getOutputViewport().isVisible());
     EXPECT_FALSE (selector().getLabel (3).isVisible());
     EXPECT_TRUE (selector().getDriverTypeBox().isEnabled());
+}
+
+TEST_F (SettingsPage, DeviceErrorsShowOneWarningBoxAtATime)
+{
+    FakeDeviceSetup broken;
+    broken.openError = "The device is busy.";
+    build ({}, true, { { "Broken Device", broken } });
+    EXPECT_EQ (selector().getMessageBox(), nullptr);
+
+    selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+    auto* box = dynamic_cast<juce::AlertWindow*> (selector().getMessageBox());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Error when trying to open audio device!");
+    EXPECT_EQ (selector().getOutputDeviceBox().getText(), devices().getAudioDeviceSetup().outputDeviceName)
+        << "the lists show what the device manager has";
+
+    selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_NE (selector().getMessageBox(), nullptr);
+    EXPECT_NE (selector().getMessageBox(), box) << "a later error replaces the earlier box";
+
+    selector().getOutputDeviceBox().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_NE (devices().getCurrentAudioDevice(), nullptr) << "a working device opens again";
 }
 
 //==============================================================================
