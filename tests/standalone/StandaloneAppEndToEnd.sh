@@ -31,6 +31,17 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Waits (up to 20 s on a slow machine) until the window has its full width, then sets WIDTH,
+# HEIGHT, X and Y: the X server may show it before the first layout has reached it.
+settled_geometry()   # window
+{
+    for _ in $(seq 100); do
+        eval "$(xdotool getwindowgeometry --shell "$1")"
+        [ "$WIDTH" -ge 992 ] && return 0
+        sleep 0.2
+    done
+}
+
 command -v jackd > /dev/null || { echo "jackd is not installed: skipped"; exit 0; }
 
 jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 1 -P 2 > "$out/jackd.log" 2>&1 &
@@ -49,7 +60,7 @@ pid=$!
 timeout 30 xdotool search --sync --onlyvisible --name '^GRAVLOK$' > /dev/null || fail "no GRAVLOK window on the first run"
 timeout 30 xdotool search --sync --onlyvisible --name '^Choose GRAVLOK recordings folder$' > /dev/null \
     || fail "no recordings-folder prompt on the first run"
-eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^GRAVLOK$' | head -1)")"
+settled_geometry "$(xdotool search --onlyvisible --name '^GRAVLOK$' | head -1)"
 echo "first run: window at $X, $Y"
 read -r screen_width _ <<< "$(xdotool getdisplaygeometry)"
 [ "$X" -eq $(( screen_width / 2 - WIDTH / 2 )) ] || fail "the first window is not centred ($X on a $screen_width wide screen)"
@@ -76,7 +87,7 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^GRAVLOK$' | hea
 [ -n "$window" ] || fail "no GRAVLOK window"
 sleep 2
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
+settled_geometry "$window"
 border=$(( (WIDTH - 992) / 2 ))
 [ "$border" -ge 0 ] && [ "$border" -le 4 ] || fail "window is $WIDTH wide, not 992 plus a frame"
 top=$(( HEIGHT - border - 769 ))
