@@ -12,7 +12,7 @@ constexpr const char* recordingsPromptedKey = "recordingsFolderPrompted";
 } // namespace
 
 OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour backgroundColour, std::unique_ptr<OrvStandalonePluginHolder> holder)
-    : DocumentWindow (title, backgroundColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton),
+    : DocumentWindow (title, backgroundColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton, false),
       pluginHolder (std::move (holder))
 {
     setConstrainer (&decoratorConstrainer);
@@ -23,6 +23,9 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
     setContentOwned (content, true);
 
     setBoundsConstrained (computeInitialBounds (pluginHolder->settings.get(), getWidth(), getHeight()));
+
+    // On the desktop only now that its size and place are known, so it never shows at a default size.
+    addToDesktop (getDesktopWindowStyleFlags());
 
     {
         const ScopedLock lock (pluginHolder->processor->getCallbackLock());
