@@ -30,6 +30,10 @@ target_compile_definitions(Gravlok PUBLIC
     # Assertions reach the current logger in every build type, so the test binary can fail on them.
     JUCE_LOG_ASSERTIONS=1)
 
+# The standalone program runs our own application and window (Source/standalone); only the
+# framework's standalone wrapper reads the switch, so the shared code is not rebuilt for it.
+target_compile_definitions(Gravlok_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+
 target_link_libraries(Gravlok
     PRIVATE
         GravlokResources

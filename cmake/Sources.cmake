@@ -227,14 +227,43 @@ set(GRAVLOK_SOURCES
     Source/presets/PresetPopup.h
 
     # standalone
+    Source/standalone/BrandedOkDialog.cpp
+    Source/standalone/BrandedOkDialog.h
+    Source/standalone/ButtonLookAndFeel.cpp
+    Source/standalone/ButtonLookAndFeel.h
+    Source/standalone/DecoratorConstrainer.cpp
+    Source/standalone/DecoratorConstrainer.h
+    Source/standalone/HoverAnimators.cpp
+    Source/standalone/HoverAnimators.h
+    Source/standalone/OrvStandaloneApplication.cpp
+    Source/standalone/OrvStandaloneApplication.h
+    Source/standalone/OrvStandaloneWindow.cpp
+    Source/standalone/OrvStandaloneWindow.h
     Source/standalone/OrvStandalonePluginHolder.cpp
     Source/standalone/OrvStandalonePluginHolder.h
     Source/standalone/QuitSignals.cpp
     Source/standalone/QuitSignals.h
+    Source/standalone/SettingsLookAndFeel.cpp
+    Source/standalone/SettingsLookAndFeel.h
+    Source/standalone/StandaloneBanner.cpp
+    Source/standalone/StandaloneBanner.h
+    Source/standalone/StandaloneContent.cpp
+    Source/standalone/StandaloneContent.h
     Source/standalone/StandaloneDeviceRules.cpp
     Source/standalone/StandaloneDeviceRules.h
+    Source/standalone/StandaloneInputLevelMeter.cpp
+    Source/standalone/StandaloneInputLevelMeter.h
+    Source/standalone/StandalonePalette.h
     Source/standalone/StandaloneSettings.cpp
     Source/standalone/StandaloneSettings.h
+    Source/standalone/StandaloneSettingsComponent.cpp
+    Source/standalone/StandaloneSettingsComponent.h
+    Source/standalone/StandaloneSettingsHost.cpp
+    Source/standalone/StandaloneSettingsHost.h
+    Source/standalone/StartupButtonLookAndFeel.cpp
+    Source/standalone/StartupButtonLookAndFeel.h
+    Source/standalone/StyledAudioDeviceSelector.cpp
+    Source/standalone/StyledAudioDeviceSelector.h
     Source/standalone/TakeRecorder.cpp
     Source/standalone/TakeRecorder.h
 )

@@ -118,13 +118,18 @@ set(GRAVLOK_TEST_SOURCES
     tests/views/TunerComponentTests.cpp
 
     # standalone
+    tests/standalone/BrandedOkDialogTests.cpp
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
     tests/standalone/JackRecordingTests.cpp
     tests/standalone/PluginHolderTests.cpp
     tests/standalone/QuitSignalsTests.cpp
     tests/standalone/RecorderTests.cpp
+    tests/standalone/SettingsPageTests.cpp
+    tests/standalone/StandaloneBannerTests.cpp
     tests/standalone/StandaloneDeviceRulesTests.cpp
+    tests/standalone/StandaloneLookAndFeelTests.cpp
+    tests/standalone/StandaloneWindowTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
@@ -159,3 +164,10 @@ if(GRAVLOK_BUILD_TOOLS)
                 $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_snapshot> ${CMAKE_BINARY_DIR}/preset-end-to-end)
     set_tests_properties(PresetStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()
+
+# The standalone program on a JACK dummy server of its own, driven from outside with xdotool.
+# Serial: it moves the one shared pointer.
+add_test(NAME StandaloneAppEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/StandaloneAppEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/standalone-end-to-end)
+set_tests_properties(StandaloneAppEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)

@@ -16,6 +16,23 @@ constexpr int fallbackBlockSize = 1024;
 /** The recorder copies device blocks in pieces of at least this many samples. */
 constexpr int minimumRecorderPiece = 4096;
 
+/** The state block with the limiter parameter switched off; unchanged when it has none. */
+MemoryBlock withSafeModeOff (const MemoryBlock& state)
+{
+    auto xml = AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+
+    if (xml == nullptr)
+        return state;
+
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == safeModeId)
+            param->setAttribute ("value", 0.0);
+
+    MemoryBlock patched;
+    AudioProcessor::copyXmlToBinary (*xml, patched);
+    return patched;
+}
+
 /** Posts a copy of the callback and its argument to the message thread. */
 template <typename Callback, typename Argument>
 void post (const Callback& callback, Argument argument)
@@ -143,6 +160,11 @@ void OrvStandalonePluginHolder::savePluginState()
 
     MemoryBlock data;
     processor->getStateInformation (data);
+
+    // The limiter a running take switched on is the take's, not the user's: saved as it was.
+    if (const ScopedLock sl (recorderLock); safeModeSetByRecorder)
+        data = withSafeModeOff (data);
+
     settings->setValue (filterStateKey, data.toBase64Encoding());
 }
 

@@ -16,6 +16,7 @@ struct FakeDeviceSetup
     double sampleRate = 48000.0;
     int fixedBufferSize = 0;        // above 0: the device runs at this size whatever is asked
     int refusedInputRequests = 0;    // this many opens ignore the input request and activate every input
+    juce::String openError;          // not empty: every open fails with this text
 };
 
 /** A device with no hardware: the test runs its callback on whatever thread it likes. */
@@ -35,6 +36,9 @@ public:
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int bufferSize) override
     {
+        if (setup.openError.isNotEmpty())
+            return setup.openError;
+
         activeInputs = inputs;
         activeOutputs = outputs;
 

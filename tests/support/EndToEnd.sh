@@ -32,6 +32,10 @@ e2e_begin()   # out_dir
     rm -f "$out"/*.png
     home=$(mktemp -d)
     export HOME=$home
+    # Skip the first-run recordings-folder prompt, which would cover the editor.
+    mkdir -p "$home/.config/GRAVLOK"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="recordingsFolderPrompted" val="1"/></PROPERTIES>\n' \
+        > "$home/.config/GRAVLOK/GRAVLOK.settings"
     trap e2e_cleanup EXIT
 }
 

@@ -1,0 +1,177 @@
+#include "standalone/OrvStandaloneWindow.h"
+
+#include "standalone/StandaloneContent.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+constexpr int unsetPosition = -100;
+constexpr const char* recordingsFolderKey = "recordingsFolderPath";
+constexpr const char* recordingsPromptedKey = "recordingsFolderPrompted";
+} // namespace
+
+OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour backgroundColour, std::unique_ptr<OrvStandalonePluginHolder> holder)
+    : DocumentWindow (title, backgroundColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton, false),
+      pluginHolder (std::move (holder))
+{
+    setConstrainer (&decoratorConstrainer);
+    setUsingNativeTitleBar (true);
+
+    auto* content = new StandaloneContent (*this);
+    decoratorConstrainer.setMainContentComponent (content);
+    setContentOwned (content, true);
+
+    setBoundsConstrained (computeInitialBounds (pluginHolder->settings.get(), getWidth(), getHeight()));
+
+    // On the desktop only now that its size and place are known, so it never shows at a default size.
+    addToDesktop (getDesktopWindowStyleFlags());
+
+    {
+        const ScopedLock lock (pluginHolder->processor->getCallbackLock());
+
+        if (auto* editor = pluginHolder->processor->getActiveEditor())
+            setResizable (editor->isResizable(), false);
+    }
+
+    pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message)
+    {
+        if (safe != nullptr)
+            if (auto* c = safe->getContent())
+                c->showMessage (recordingErrorTitle, message);
+    };
+
+    pluginHolder->onRecordingSaved = [safe = SafePointer<OrvStandaloneWindow> (this)] (int takeNumber)
+    {
+        if (safe != nullptr)
+            if (auto* c = safe->getContent())
+                c->getBanner().showRecordingSavedNotice (takeNumber);
+    };
+}
+
+OrvStandaloneWindow::~OrvStandaloneWindow()
+{
+    if (auto* settings = pluginHolder->settings.get())
+    {
+        settings->setValue ("windowX", getX());
+        settings->setValue ("windowY", getY());
+    }
+
+    if (auto* content = getContent())
+        content->closeAudioSettings();
+
+    pluginHolder->stopPlaying();
+    decoratorConstrainer.setMainContentComponent (nullptr);
+    clearContentComponent();
+    pluginHolder = nullptr;
+}
+
+StandaloneContent* OrvStandaloneWindow::getContent() const
+{
+    return dynamic_cast<StandaloneContent*> (getContentComponent());
+}
+
+void OrvStandaloneWindow::closeButtonPressed()
+{
+    pluginHolder->savePluginState();
+    JUCEApplicationBase::quit();
+}
+
+Rectangle<int> OrvStandaloneWindow::computeInitialBounds (PropertySet* settings, int w, int h)
+{
+    const auto& displays = Desktop::getInstance().getDisplays();
+    const auto* main = displays.getPrimaryDisplay();
+
+    if (main == nullptr)
+        return { 0, 0, w, h };
+
+    if (settings != nullptr)
+    {
+        const auto x = settings->getIntValue ("windowX", unsetPosition);
+        const auto y = settings->getIntValue ("windowY", unsetPosition);
+
+        if (x != unsetPosition && y != unsetPosition)
+        {
+            const auto area = displays.getDisplayForRect ({ x, y, w, h })->userArea;
+            return { jlimit (area.getX(), jmax (area.getX(), area.getRight() - w), x),
+                     jlimit (area.getY(), jmax (area.getY(), area.getBottom() - h), y), w, h };
+        }
+    }
+
+    const auto area = main->userArea;
+    return { area.getX() + area.getWidth() / 2 - w / 2, area.getY() + area.getHeight() / 2 - h / 2, w, h };
+}
+
+//==============================================================================
+File OrvStandaloneWindow::getRecordingsFolder() const
+{
+    if (auto* settings = pluginHolder->settings.get())
+        if (const auto path = settings->getValue (recordingsFolderKey); path.isNotEmpty() && File::isAbsolutePath (path))
+            return File (path);
+
+    return {};
+}
+
+bool OrvStandaloneWindow::hasRecordingsFolder() const
+{
+    const auto folder = getRecordingsFolder();
+    return folder != File() && folder.isDirectory();
+}
+
+void OrvStandaloneWindow::chooseRecordingsFolder (std::function<void (bool)> followUp, bool isStartupPrompt)
+{
+    auto start = getRecordingsFolder();
+
+    if (start == File())
+        start = File::getSpecialLocation (File::userDocumentsDirectory).getChildFile ("GRAVLOK").getChildFile ("Recordings");
+
+    if (! start.exists())
+        start.createDirectory();
+
+    recordingsFolderChooser = std::make_unique<FileChooser> ("Choose GRAVLOK recordings folder", start, String(), true);
+    recordingsFolderChooser->launchAsync (FileBrowserComponent::openMode | FileBrowserComponent::canSelectDirectories,
+                                          [safe = SafePointer<OrvStandaloneWindow> (this), followUp, isStartupPrompt] (const FileChooser& chooser)
+    {
+        if (safe != nullptr)
+            safe->recordingsFolderChosen (chooser.getResult(), followUp, isStartupPrompt);
+    });
+}
+
+void OrvStandaloneWindow::recordingsFolderChosen (const File& result, const std::function<void (bool)>& followUp, bool isStartupPrompt)
+{
+    auto* settings = pluginHolder->settings.get();
+
+    if (settings != nullptr)
+        settings->setValue (recordingsPromptedKey, true);
+
+    if (result != File())
+    {
+        if (! result.exists())
+            result.createDirectory();
+
+        if (result.isDirectory())
+        {
+            if (settings != nullptr)
+                settings->setValue (recordingsFolderKey, result.getFullPathName());
+
+            if (followUp)
+                followUp (true);
+
+            return;
+        }
+    }
+
+    if (followUp && ! isStartupPrompt)
+        followUp (false);
+}
+
+void OrvStandaloneWindow::startRecordingIfFolderChosen (bool chosen)
+{
+    if (! chosen)
+        return;
+
+    if (const auto error = pluginHolder->startRecording (getRecordingsFolder()); error.isNotEmpty())
+        if (auto* content = getContent())
+            content->showMessage (recordingErrorTitle, error);
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce::gravlok_standalone
+{
+/** The device's input level as seven segments (drawn by the look-and-feel), polled every 50 ms.
+    Holding the level getter makes the device manager measure the input. */
+class StandaloneInputLevelMeter : public Component,
+                                  private Timer
+{
+public:
+    explicit StandaloneInputLevelMeter (AudioDeviceManager& deviceManager);
+    ~StandaloneInputLevelMeter() override;
+
+    void paint (Graphics&) override;
+
+    /** The value drawn for a level: its cube root, with silence floored at 1e-5. */
+    static float displayValue (float level);
+
+    float getLevel() const noexcept { return level; }
+
+private:
+    void timerCallback() override;
+
+    AudioDeviceManager::LevelMeter::Ptr levelGetter;
+    float level = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneInputLevelMeter)
+};
+} // namespace juce::gravlok_standalone

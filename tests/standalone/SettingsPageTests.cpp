@@ -1,0 +1,306 @@
+#include "HolderTestSupport.h"
+#include "editor/UiTestSupport.h"
+#include "standalone/StandaloneSettingsHost.h"
+
+namespace
+{
+using namespace standalonetest;
+using juce::gravlok_standalone::StandaloneSettingsComponent;
+using juce::gravlok_standalone::StandaloneSettingsHost;
+using juce::gravlok_standalone::StyledAudioDeviceSelector;
+
+FakeDeviceSetup deviceWith (int inputs, int outputs)
+{
+    FakeDeviceSetup setup;
+    setup.inputChannels.clear();
+    setup.outputChannels.clear();
+
+    for (int i = 1; i <= inputs; ++i)
+        setup.inputChannels.add ("In " + juce::String (i));
+
+    for (int i = 1; i <= outputs; ++i)
+        setup.outputChannels.add ("Out " + juce::String (i));
+
+    return setup;
+}
+
+/** A holder on two fake drivers ("Fake" with the given device, "Other" with "Other Device") and
+    the settings card over it. */
+class SettingsPage : public ::testing::Test
+{
+protected:
+    void build (FakeDeviceSetup device = {}, bool feedbackLoop = true, FakeAudioDeviceType::Devices moreDevices = {})
+    {
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        moreDevices.insert (moreDevices.begin(), { "Fake Device", device });
+        types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", std::move (moreDevices)));
+        types.push_back (std::make_unique<FakeAudioDeviceType> ("Other", FakeAudioDeviceType::Devices { { "Other Device", FakeDeviceSetup {} } }));
+        const auto setup = preferredSetup();
+        holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
+                                                              juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                              std::move (types));
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2);
+        holder->potentialFeedbackLoop = feedbackLoop;
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    }
+
+    void TearDown() override
+    {
+        card = nullptr;
+        holder = nullptr;
+    }
+
+    StyledAudioDeviceSelector& selector() { return card->getSelector(); }
+    juce::AudioDeviceManager& devices() { return holder->deviceManager; }
+
+    juce::StringArray keys()
+    {
+        auto all = settings.getAllProperties().getAllKeys();
+        all.sort (false);
+        return all;
+    }
+
+    juce::PropertySet settings;
+    std::unique_ptr<OrvStandalonePluginHolder> holder;
+    std::unique_ptr<StandaloneSettingsComponent> card;
+};
+
+TEST_F (SettingsPage, CardLaysOutHeaderSelectorAndButtonsAndKeepsItAfterADeviceChange)
+{
+    build();
+    EXPECT_EQ (card->getBounds().getWidth(), 644);
+    EXPECT_EQ (card->getHeight(), 608);
+
+    const auto check = [this]
+    {
+        EXPECT_EQ (selector().getBounds(), juce::Rectangle<int> (16, 48, 612, 496));
+        EXPECT_EQ (card->getMuteButton().getBounds(), juce::Rectangle<int> (16, 552, 110, 32));
+        EXPECT_EQ (card->getResetButton().getBounds(), juce::Rectangle<int> (256, 552, 132, 32));
+        EXPECT_EQ (card->getCloseButton().getBounds(), juce::Rectangle<int> (518, 552, 110, 32));
+        EXPECT_EQ (selector().getDriverTypeBox().getBounds(), juce::Rectangle<int> (612 - 184, 16, 168, 32));
+        EXPECT_EQ (selector().getTestButton().getBounds(), juce::Rectangle<int> (612 - 94, 96, 78, 32));
+        EXPECT_EQ (selector().getInputLevelMeter().getBounds(), juce::Rectangle<int> (612 - 126, 292, 110, 24));
+    };
+
+    check();
+    selector().getBufferSizeBox().setSelectedId (256, juce::sendNotificationSync);   // refreshes, which resizes the selector
+    EXPECT_EQ (devices().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+    check();
+
+    const auto image = uitest::snapshot (*card);
+    uitest::writePng (image, "standalone-settings-card.png");
+}
+
+TEST_F (SettingsPage, WithoutFeedbackRiskThereIsNoMuteAndResetCentres)
+{
+    build ({}, false);
+    EXPECT_FALSE (card->hasMuteButton());
+    EXPECT_EQ (card->getResetButton().getBounds(), juce::Rectangle<int> (16 + (518 - 16 - 132) / 2, 552, 132, 32));
+}
+
+TEST_F (SettingsPage, MuteSwitchFollowsTheHoldersValue)
+{
+    build();
+    EXPECT_EQ (card->getMuteButton().getButtonText(), "MUTED");
+    card->getMuteButton().onClick();
+    EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue());
+    EXPECT_EQ (card->getMuteButton().getButtonText(), "LIVE");
+    EXPECT_FALSE (card->getMuteButton().getToggleState());
+
+    holder->shouldMuteInput = true;   // the banner's switch
+    uitest::pumpMessages (20);
+    EXPECT_EQ (card->getMuteButton().getButtonText(), "MUTED");
+}
+
+TEST_F (SettingsPage, GridsShowTwoChannelsPerRowAndScrollPastFourRows)
+{
+    build (deviceWith (9, 3));
+    auto& outputs = selector().getOutputGrid();
+    auto& inputs = selector().getInputGrid();
+
+    ASSERT_EQ (outputs.getNumButtons(), 3);
+    EXPECT_EQ (outputs.getButton (1)->getBounds(), juce::Rectangle<int> (201, 0, 144, 24));
+    EXPECT_EQ (outputs.getButton (2)->getBounds(), juce::Rectangle<int> (0, 30, 144, 24));
+    EXPECT_EQ (outputs.getButton (2)->getButtonText(), "Out 3");
+    EXPECT_EQ (outputs.getHeight(), 54);
+    EXPECT_TRUE (outputs.getButton (0)->getToggleState());
+    EXPECT_TRUE (outputs.getButton (1)->getToggleState());
+    EXPECT_FALSE (outputs.getButton (2)->getToggleState());
+
+    ASSERT_EQ (inputs.getNumButtons(), 9);
+    EXPECT_EQ (inputs.getButton (8)->getBounds(), juce::Rectangle<int> (0, 120, 144, 24));
+    EXPECT_EQ (inputs.getBounds().getWidth(), 396);
+    EXPECT_EQ (inputs.getHeight(), 144);
+    EXPECT_GT (inputs.getHeight(), selector().getInputViewport().getMaximumVisibleHeight()) << "the fifth row scrolls";
+    EXPECT_EQ ((int) inputs.getButton (4)->getProperties()["channelIndex"], 4);
+
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (inputs.getButton (i)->getToggleState(), i == 0) << i;
+}
+
+TEST_F (SettingsPage, OutputClicksKeepBetweenOneAndTheMaximumOn)
+{
+    build (deviceWith (2, 3));
+    const auto outputBits = [this] { return devices().getAudioDeviceSetup().outputChannels; };
+    const auto bits = [] (std::initializer_list<int> on) { juce::BigInteger b; for (auto i : on) b.setBit (i); return b; };
+
+    selector().channelToggled (2, false);
+    EXPECT_EQ (outputBits(), bits ({ 0, 1 })) << "a third output is refused";
+    selector().channelToggled (1, false);
+    EXPECT_EQ (outputBits(), bits ({ 0 }));
+    selector().channelToggled (0, false);
+    EXPECT_EQ (outputBits(), bits ({ 0 })) << "the last one stays on";
+    selector().channelToggled (2, false);
+    EXPECT_EQ (outputBits(), bits ({ 0, 2 }));
+    EXPECT_TRUE (selector().getOutputGrid().getButton (2)->getToggleState());
+}
+
+TEST_F (SettingsPage, InputClickSelectsExactlyThatChannelAndRemembersIt)
+{
+    build (deviceWith (4, 2));
+    selector().getInputGrid().getButton (2)->onClick();
+
+    juce::BigInteger expected;
+    expected.setBit (2);
+    EXPECT_EQ (devices().getAudioDeviceSetup().inputChannels, expected);
+    EXPECT_EQ (settings.getValue (juce::gravlok_standalone::makeLastInputKey ("Fake", "Fake Device")), "In 3");
+    EXPECT_TRUE (selector().getInputGrid().getButton (2)->getToggleState());
+    EXPECT_FALSE (selector().getInputGrid().getButton (0)->getToggleState());
+}
+
+TEST_F (SettingsPage, ChoosingADriverForgetsOnlyTheDeviceSetup)
+{
+    using namespace juce::gravlok_standalone;
+    build();
+    holder->saveAudioDeviceState();
+    settings.setValue ("windowX", 12);
+    settings.setValue ("recordingsFolderPath", "/tmp/takes");
+    const auto before = keys();
+    ASSERT_TRUE (before.contains (audioSetupKey));
+
+    selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // "Other"
+
+    EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Other");
+    EXPECT_EQ (settings.getValue (preferredDriverKey), "Other");
+
+    auto expected = before;
+    expected.removeString (audioSetupKey);
+    expected.add (preferredDriverKey);
+    expected.add (makeLastInputKey ("Other", "Other Device"));   // the rules remember the new device's input
+    expected.sort (false);
+    EXPECT_EQ (keys(), expected);
+    EXPECT_EQ (selector().getOutputDeviceBox().getText(), "Other Device");
+
+    selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // the current one: nothing
+    EXPECT_EQ (keys(), expected);
+}
+
+TEST_F (SettingsPage, ResetAudioForgetsTheDriverSetupAndRememberedInputsOnly)
+{
+    using namespace juce::gravlok_standalone;
+    build();
+    holder->saveAudioDeviceState();
+    holder->shouldMuteInput = false;
+    settings.setValue (preferredDriverKey, "Fake");
+    settings.setValue (makeLastInputKey ("Gone", "Old Card"), "In 2");
+    settings.setValue ("windowY", 40);
+    const auto before = keys();
+
+    card->getResetButton().onClick();
+
+    auto expected = before;
+    expected.removeString (audioSetupKey);
+    expected.removeString (preferredDriverKey);
+    expected.removeString (makeLastInputKey ("Gone", "Old Card"));
+    expected.sort (false);
+    EXPECT_EQ (keys(), expected) << "the current device's input is remembered again by the rules";
+    EXPECT_TRUE (settings.containsKey (makeLastInputKey ("Fake", "Fake Device")));
+    EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue()) << "the mute stays";
+    EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Fake") << "no low-latency driver here: the driver stays";
+}
+
+TEST_F (SettingsPage, NonStandardDriverBufferIsShownAsCurrent)
+{
+    auto device = deviceWith (1, 2);
+    device.bufferSizes = { 128, 256, 480 };
+    device.fixedBufferSize = 480;
+    build (device);
+
+    auto& box = selector().getBufferSizeBox();
+    EXPECT_EQ (box.getNumItems(), 2);
+    EXPECT_EQ (box.getItemText (0), "128 samples");
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "Current driver buffer: 480 samples");
+    EXPECT_EQ (selector().getSampleRateBox().getText(), "48000 Hz");
+}
+
+TEST_F (SettingsPage, WithoutADeviceTheListsSaySoAndControlsAreOff)
+{
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", FakeAudioDeviceType::Devices {}));
+    const auto setup = preferredSetup();
+    holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
+                                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                          std::move (types));
+    card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+
+    EXPECT_EQ (selector().getOutputDeviceBox().getTextWhenNothingSelected(), "No device");
+    EXPECT_EQ (selector().getSampleRateBox().getTextWhenNothingSelected(), "No sample rates");
+    EXPECT_EQ (selector().getBufferSizeBox().getTextWhenNothingSelected(), "No buffer sizes");
+    EXPECT_FALSE (selector().getSampleRateBox().isEnabled());
+    EXPECT_FALSE (selector().getTestButton().isEnabled());
+    EXPECT_FALSE (selector().getOutputDeviceBox().isEnabled());
+    EXPECT_FALSE (selector().getOutputViewport().isVisible());
+    EXPECT_FALSE (selector().getLabel (3).isVisible());
+    EXPECT_TRUE (selector().getDriverTypeBox().isEnabled());
+}
+
+TEST_F (SettingsPage, DeviceErrorsShowOneWarningBoxAtATime)
+{
+    FakeDeviceSetup broken;
+    broken.openError = "The device is busy.";
+    build ({}, true, { { "Broken Device", broken } });
+    EXPECT_EQ (selector().getMessageBox(), nullptr);
+
+    selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+    auto* box = dynamic_cast<juce::AlertWindow*> (selector().getMessageBox());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Error when trying to open audio device!");
+    EXPECT_EQ (selector().getOutputDeviceBox().getText(), devices().getAudioDeviceSetup().outputDeviceName)
+        << "the lists show what the device manager has";
+
+    selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_NE (selector().getMessageBox(), nullptr);
+    EXPECT_NE (selector().getMessageBox(), box) << "a later error replaces the earlier box";
+
+    selector().getOutputDeviceBox().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_NE (devices().getCurrentAudioDevice(), nullptr) << "a working device opens again";
+}
+
+//==============================================================================
+TEST_F (SettingsPage, HostCentresTheCardAndAsksToCloseOnEscapeOrAClickOutside)
+{
+    build();
+    int dismissals = 0;
+    StandaloneSettingsHost host (std::move (card), [&dismissals] { ++dismissals; });
+    host.setBounds (0, 0, 992, 769);
+    EXPECT_EQ (host.getCard().getBounds(), juce::Rectangle<int> (174, 80, 644, 608));
+
+    EXPECT_FALSE (host.keyPressed (juce::KeyPress ('x')));
+    EXPECT_TRUE (host.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (dismissals, 1);
+
+    const auto release = [&host] (juce::Point<float> at) { host.mouseUp (uitest::mouseEvent (host, at, {}, { 10.0f, 10.0f }, false)); };
+    release ({ 400.0f, 300.0f });   // pressed on the dimmed area, released over the card
+    EXPECT_EQ (dismissals, 1);
+    release ({ 20.0f, 20.0f });
+    EXPECT_EQ (dismissals, 2);
+
+    host.getCard().getCloseButton().onClick();
+    EXPECT_EQ (dismissals, 3);
+
+    const auto image = uitest::snapshot (host);
+    uitest::writePng (image, "standalone-settings-page.png");
+    EXPECT_EQ (image.getPixelAt (20, 20).getARGB(), 0x80000000u);
+}
+} // namespace

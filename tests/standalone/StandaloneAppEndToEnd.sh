@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Drives the real standalone program from outside on a JACK dummy server of its own: the first
+# run prompts for a recordings folder once; the window comes up at 992 x 769 (banner over the
+# editor), its JACK ports appear, LIVE and REC record a
+# take of a metronome connected to its input, STOP shows the saved notice, the settings page
+# opens and closes, and SIGTERM quits with the settings file written. Screenshots stay in OUT_DIR.
+#
+# usage: StandaloneAppEndToEnd.sh STANDALONE OUT_DIR   (needs DISPLAY, xdotool, ImageMagick, jackd2)
+set -euo pipefail
+
+standalone=$1
+out=$2
+
+mkdir -p "$out"
+rm -f "$out"/*.png
+home=$(mktemp -d)
+export HOME=$home
+export JACK_DEFAULT_SERVER="gravlok-e2e-$$-$RANDOM"
+jackd_pid=""
+metro_pid=""
+pid=""
+
+cleanup()
+{
+    for p in "$pid" "$metro_pid" "$jackd_pid"; do
+        if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; fi
+    done
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits (up to 20 s on a slow machine) until the window has its full width, then sets WIDTH,
+# HEIGHT, X and Y: the X server may show it before the first layout has reached it.
+settled_geometry()   # window
+{
+    for _ in $(seq 100); do
+        eval "$(xdotool getwindowgeometry --shell "$1")"
+        [ "$WIDTH" -ge 992 ] && return 0
+        sleep 0.2
+    done
+}
+
+command -v jackd > /dev/null || { echo "jackd is not installed: skipped"; exit 0; }
+
+jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 1 -P 2 > "$out/jackd.log" 2>&1 &
+jackd_pid=$!
+
+for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp > /dev/null 2>&1 || fail "the JACK server did not come up"
+
+takes="$home/takes"
+settings="$home/.config/GRAVLOK/GRAVLOK.settings"
+
+# First run: the window is centred and the recordings-folder chooser opens once; a quit request
+# closes the chooser first, which counts as prompted.
+"$standalone" > "$out/first-run.log" 2>&1 &
+pid=$!
+timeout 30 xdotool search --sync --onlyvisible --name '^GRAVLOK$' > /dev/null || fail "no GRAVLOK window on the first run"
+timeout 30 xdotool search --sync --onlyvisible --name '^Choose GRAVLOK recordings folder$' > /dev/null \
+    || fail "no recordings-folder prompt on the first run"
+settled_geometry "$(xdotool search --onlyvisible --name '^GRAVLOK$' | head -1)"
+echo "first run: window at $X, $Y"
+read -r screen_width _ <<< "$(xdotool getdisplaygeometry)"
+[ "$X" -eq $(( screen_width / 2 - WIDTH / 2 )) ] || fail "the first window is not centred ($X on a $screen_width wide screen)"
+[ -d "$home/Documents/GRAVLOK/Recordings" ] || fail "the chooser's starting folder was not made"
+kill -TERM "$pid"
+wait "$pid" && rc=0 || rc=$?
+pid=""
+[ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM during the prompt"
+grep -q 'name="recordingsFolderPrompted" val="1"' "$settings" || fail "the prompt was not remembered"
+
+mkdir -p "$takes" "$(dirname "$settings")"
+cat > "$settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="recordingsFolderPrompted" val="1"/>
+  <VALUE name="recordingsFolderPath" val="$takes"/>
+</PROPERTIES>
+XML
+
+"$standalone" > "$out/standalone.log" 2>&1 &
+pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^GRAVLOK$' | head -1)
+[ -n "$window" ] || fail "no GRAVLOK window"
+sleep 2
+
+settled_geometry "$window"
+border=$(( (WIDTH - 992) / 2 ))
+[ "$border" -ge 0 ] && [ "$border" -le 4 ] || fail "window is $WIDTH wide, not 992 plus a frame"
+top=$(( HEIGHT - border - 769 ))
+[ "$top" -ge 0 ] && [ "$top" -le 40 ] || fail "window is $HEIGHT high, not 769 (banner 49 + editor 720) plus a frame"
+echo "window $WIDTH x $HEIGHT"
+
+shot() { import -window "$window" "$out/$1.png"; }
+
+# "r g b" of one pixel in content coordinates.
+pixel()
+{
+    convert "$out/$1.png" -crop "1x1+$(( border + $2 ))+$(( top + $3 ))" -depth 8 txt:- \
+        | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1
+}
+
+is_red() { read -r r g b <<< "$(pixel "$@")"; [ "$r" -gt $(( g + 60 )) ]; }
+
+# Pixels brighter than 60 % in an area of content coordinates (text shows up as bright pixels).
+bright_pixels()   # shot x y w h
+{
+    convert "$out/$1.png" -crop "${4}x${5}+$(( border + $2 ))+$(( top + $3 ))" -colorspace Gray -threshold 60% \
+        -format "%[fx:round(mean*w*h)]" info:
+}
+
+click()   # x y in content coordinates
+{
+    xdotool mousemove --window "$window" $(( border + $1 )) $(( top + $2 )) click 1
+    sleep 0.6
+}
+
+ports=$(jack_lsp)
+for port in GRAVLOK:in_1 GRAVLOK:out_1 GRAVLOK:out_2; do
+    grep -qx "$port" <<< "$ports" || fail "JACK port $port is missing: $ports"
+done
+echo "JACK ports: $(grep GRAVLOK <<< "$ports" | tr '\n' ' ')"
+
+jack_metro -n gravlok-metro -b 240 > /dev/null 2>&1 &
+metro_pid=$!
+sleep 0.5
+jack_connect gravlok-metro:240_bpm GRAVLOK:in_1 || fail "could not connect the metronome"
+
+shot start
+is_red start 24 12 || fail "the program does not start MUTED"
+[ "$(bright_pixels start 136 8 600 32)" -gt 100 ] || fail "no mute hint in the banner"
+
+click 72 24   # MUTED -> LIVE
+shot live
+is_red live 24 12 && fail "LIVE is still red"
+
+click 800 24   # REC
+sleep 2
+shot recording
+is_red recording 752 12 || fail "STOP is not red while recording"
+
+click 800 24   # STOP
+sleep 0.2
+shot saved
+[ "$(bright_pixels saved 136 8 600 32)" -gt 100 ] || fail "no saved notice in the banner"
+
+for file in "GRAVLOK Rec 1 DI.wav" "GRAVLOK Rec 1 Amp.wav"; do
+    [ -f "$takes/$file" ] || fail "$file was not written"
+done
+di_bytes=$(stat -c %s "$takes/GRAVLOK Rec 1 DI.wav")
+[ "$di_bytes" -gt $(( 48000 * 3 )) ] || fail "the DI take is shorter than a second ($di_bytes bytes)"
+[ "$(tail -c +1000 "$takes/GRAVLOK Rec 1 DI.wav" | tr -d '\000' | head -c 1000 | wc -c)" -gt 100 ] \
+    || fail "the DI take holds no signal"
+echo "take 1: DI $di_bytes bytes, Amp $(stat -c %s "$takes/GRAVLOK Rec 1 Amp.wav") bytes"
+
+click 920 24   # SETTINGS
+sleep 0.5
+shot settings
+read -r r _ _ <<< "$(pixel settings 500 2)"
+[ "$r" -lt 16 ] || fail "the settings page does not dim the window ($r)"
+[ "$(bright_pixels settings 190 88 300 24)" -gt 20 ] || fail "no settings card header"
+
+click 747 648   # CLOSE
+shot closed
+read -r r _ _ <<< "$(pixel closed 500 2)"
+[ "$r" -eq 22 ] || fail "the settings page did not close ($r)"
+
+click 920 24   # SETTINGS again, closed by a click outside the card
+click 40 740
+shot closed-outside
+read -r r _ _ <<< "$(pixel closed-outside 500 2)"
+[ "$r" -eq 22 ] || fail "a click outside the card did not close the page ($r)"
+
+xdotool windowmove "$window" 60 70
+sleep 0.5
+kill -TERM "$pid"
+wait "$pid" && rc=0 || rc=$?
+pid=""
+[ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
+
+grep -q 'name="windowX" val="60"' "$settings" || fail "window x not saved: $(grep window "$settings")"
+grep -q 'name="windowY" val="70"' "$settings" || fail "window y not saved"
+grep -q 'name="shouldMuteInput" val="0"' "$settings" || fail "the LIVE switch was not saved"
+grep -q 'name="filterState" val="[^"]\{100,\}"' "$settings" || fail "the processor state was not saved"
+grep -q 'name="audioSetup"' "$settings" || fail "the device setup was not saved"
+echo "PASS"
