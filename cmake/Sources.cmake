@@ -209,6 +209,18 @@ set(GRAVLOK_SOURCES
     Source/views/TunerComponent.cpp
     Source/views/TunerComponent.h
 
+    # views: rack-effects view and its picture controls
+    Source/views/RackImageButton.cpp
+    Source/views/RackImageButton.h
+    Source/views/RackImageKnobLookAndFeel.cpp
+    Source/views/RackImageKnobLookAndFeel.h
+    Source/views/RackImageStateButton.cpp
+    Source/views/RackImageStateButton.h
+    Source/views/RackImageToggleButton.cpp
+    Source/views/RackImageToggleButton.h
+    Source/views/RackValueTexts.cpp
+    Source/views/RackValueTexts.h
+
     # preset bar
     Source/presets/PresetController.cpp
     Source/presets/PresetController.h

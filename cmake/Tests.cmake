@@ -109,6 +109,11 @@ set(GRAVLOK_TEST_SOURCES
     tests/views/ArtSocketsTests.cpp
     tests/views/TabViewTests.cpp
 
+    # views: rack
+    tests/views/RackImageControlsTests.cpp
+    tests/views/RackViewTestSupport.h
+    tests/views/SFXViewTests.cpp
+
     # standalone
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
