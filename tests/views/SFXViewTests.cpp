@@ -346,12 +346,23 @@ TEST (RackViewLayout, ControlsSitOnTheArtworksSockets)
     }
 }
 
-// Pictures for people: the view as it stands in the suite's default state.
-TEST (RackViewLayout, PaintsTheRackWithItsControls)
+// Pictures for people: the view in the suite's default state, with the decay read-out showing.
+TEST (RackViewLayout, PaintsTheRackWithAReadoutOverItsKnob)
 {
     RackRig rig;
+    auto& knob = rig.knob (SFXView::reverbDecay);
+    auto& overlay = SFXViewTestAccess::readout (*rig.view, SFXView::reverbDecay);
+    const auto inside = knob.getBounds().getCentre() + juce::Point<int> (0, 22);   // in the disc, under the text
+    const auto bare = uitest::snapshot (*rig.view).getPixelAt (inside.x, inside.y);
+
+    overlay.setVisible (true);
+    overlay.setAlpha (1.0f);
+    knob.setValue (knob.proportionOfLengthToValue (0.75), juce::sendNotificationSync);
+    EXPECT_EQ (overlay.getText(), "5.80s");
+
     const auto image = uitest::snapshot (*rig.view);
     uitest::writePng (image, "rack-view.png");
     EXPECT_EQ (image.getWidth(), 992);
     EXPECT_EQ (image.getHeight(), 576);
+    EXPECT_LT (image.getPixelAt (inside.x, inside.y).getBrightness(), bare.getBrightness() * 0.6f);
 }
