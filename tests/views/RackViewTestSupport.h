@@ -2,8 +2,7 @@
 
 #include "editor/InteractiveSlider.h"
 #include "editor/RackKnobValueOverlay.h"
-#include "processor/GravlokAudioProcessor.h"
-#include "processor/ProcessorTestSupport.h"
+#include "editor/EditorTestSupport.h"
 #include "views/SFXView.h"
 
 #include <gtest/gtest.h>
@@ -38,33 +37,23 @@ struct SFXViewTestAccess
 
 namespace racktest
 {
-/** A processor with the given channel counts and the rack view on it, laid out at its design size
-    and refreshed the way the editor does after building it. */
-struct RackRig
+/** The real editor on a processor with the given channel counts, and its rack view, refreshed
+    the way the editor does after building it. */
+struct RackRig : editortest::EditorRig
 {
     explicit RackRig (int inputs = 2, int outputs = 2)
+        : editortest::EditorRig (inputs, outputs),
+          view (dynamic_cast<SFXView*> (GravlokEditorTestAccess::view (*editor, 3)))
     {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
-        layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
-        processor.setBusesLayout (layout);
-        GravlokAudioProcessorTestAccess::timerTick (processor);   // start-up preset work done, not pending
-        view = std::make_unique<SFXView> (processor);
-        view->setBounds (0, 0, 992, 576);
         view->refreshDelayTimeKnob();
         view->refreshStereoModeButton();
     }
 
-    ~RackRig() { view.reset(); }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.parameters.getParameter (id); }
-    float raw (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); }
     void set (const juce::String& id, float plain) { parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (plain)); }
 
     InteractiveSlider& knob (SFXView::Knob k) { return SFXViewTestAccess::knob (*view, k); }
 
-    GravlokAudioProcessor processor;
-    std::unique_ptr<SFXView> view;
+    SFXView* const view;
 };
 
 /** Counts the change gestures a parameter reports, as a host would see them. */

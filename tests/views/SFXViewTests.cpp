@@ -329,7 +329,7 @@ TEST (RackViewLayout, ControlsSitOnTheArtworksSockets)
     {
         SCOPED_TRACE (name);
         ASSERT_NE (component, nullptr);
-        EXPECT_EQ (component->getParentComponent(), rig.view.get());
+        EXPECT_EQ (component->getParentComponent(), rig.view);
         const auto bounds = ViewLayout::find (ViewLayout::Rack::controls, name.toRawUTF8());
         EXPECT_EQ (component->getBounds(), juce::Rectangle<int> (bounds.x, bounds.y, bounds.width, bounds.height));
 
