@@ -214,6 +214,18 @@ set(GRAVLOK_SOURCES
     Source/views/TunerMeter.cpp
     Source/views/TunerMeter.h
 
+    # views: rack-effects view and its picture controls
+    Source/views/RackImageButton.cpp
+    Source/views/RackImageButton.h
+    Source/views/RackImageKnobLookAndFeel.cpp
+    Source/views/RackImageKnobLookAndFeel.h
+    Source/views/RackImageStateButton.cpp
+    Source/views/RackImageStateButton.h
+    Source/views/RackImageToggleButton.cpp
+    Source/views/RackImageToggleButton.h
+    Source/views/RackValueTexts.cpp
+    Source/views/RackValueTexts.h
+
     # preset bar
     Source/presets/PresetBar.cpp
     Source/presets/PresetBar.h

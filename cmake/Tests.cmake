@@ -117,6 +117,11 @@ set(GRAVLOK_TEST_SOURCES
     tests/views/TabViewTests.cpp
     tests/views/TunerComponentTests.cpp
 
+    # views: rack
+    tests/views/RackImageControlsTests.cpp
+    tests/views/RackViewTestSupport.h
+    tests/views/SFXViewTests.cpp
+
     # standalone
     tests/standalone/BrandedOkDialogTests.cpp
     tests/standalone/FakeAudioDevice.h

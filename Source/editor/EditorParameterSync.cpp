@@ -2,7 +2,6 @@
 
 #include "editor/AnimationRegistries.h"
 #include "editor/PresetImpl.h"
-#include "editor/RackKnobValueOverlay.h"
 #include "presets/PresetController.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "views/AmpView.h"
@@ -199,8 +198,7 @@ void GravlokAudioProcessorEditor::timerCallback()
             label->tick (now);
 
     if (sfxView != nullptr && sfxView->isVisible())
-        for (auto& overlay : sfxView->valueOverlays)
-            overlay->tick (now);
+        sfxView->tickValueOverlays (now);
 
     if (factoryRefreshPending && presetController != nullptr
         && presetProvider->getPresetRoot().getChildFile ("Factory").getChildFile ("Default.orv").existsAsFile())

@@ -20,6 +20,9 @@ public:
 
     void setFont (const juce::Font& newFont);
 
+    /** The text drawn now (empty: nothing drawn). */
+    const juce::String& getText() const noexcept { return text; }
+
     void paint (juce::Graphics&) override;
 
 private:

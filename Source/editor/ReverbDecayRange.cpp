@@ -1,38 +1,38 @@
 #include "ReverbDecayRange.h"
 
+#include "processor/ValueTexts.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr float decayStart = 0.1f, decayEnd = 10.0f, decayCentre = 5.0f;
-
-const juce::NormalisableRange<float>& decayRange()
-{
-    static const juce::NormalisableRange<float> range (
-        decayStart, decayEnd, 0.01f,
-        (float) (std::log (0.5) / std::log ((decayCentre - decayStart) / (decayEnd - decayStart))));
-    return range;
-}
+constexpr float decayStart = 0.1f, decayEnd = 10.0f;
+/** The parameter stores the knob position in hundredths. */
+constexpr float parameterSteps = 100.0f;
 } // namespace
 
 float reverbDecayToNormalised (float seconds)
 {
-    const auto s = juce::jlimit (decayStart, decayEnd, seconds);
-    const auto p = juce::jlimit (0.0f, 1.0f, (s - decayStart) / (decayEnd - decayStart));
-    return std::pow (p, decayRange().skew);
+    return decayProportionFromSeconds (juce::jlimit (decayStart, decayEnd, seconds));
 }
 
 float reverbDecayFromNormalised (float proportion)
 {
-    auto p = juce::jlimit (0.0f, 1.0f, proportion);
-
-    if (p > 0.0f)
-        p = std::pow (p, 1.0f / decayRange().skew);
-
-    return decayStart + (decayEnd - decayStart) * p;
+    return decaySecondsFromProportion (juce::jlimit (0.0f, 1.0f, proportion));
 }
 
 juce::NormalisableRange<float> makeReverbDecayRange()
 {
-    return decayRange();
+    juce::NormalisableRange<float> range (
+        decayStart, decayEnd,
+        [] (float, float, float proportion) { return reverbDecayFromNormalised (proportion); },
+        [] (float, float, float seconds) { return reverbDecayToNormalised (seconds); },
+        [] (float, float, float seconds)
+        {
+            // A knob value between two of the parameter's steps would show a time the parameter
+            // cannot hold.
+            return reverbDecayFromNormalised (std::round (reverbDecayToNormalised (seconds) * parameterSteps) / parameterSteps);
+        });
+    range.interval = 0.01f;
+    return range;
 }
