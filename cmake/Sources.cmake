@@ -213,6 +213,8 @@ set(GRAVLOK_SOURCES
     Source/views/TunerControls.cpp
     Source/views/TunerMeter.cpp
     Source/views/TunerMeter.h
+    Source/views/ViewAttachments.cpp
+    Source/views/ViewAttachments.h
 
     # views: rack-effects view and its picture controls
     Source/views/RackImageButton.cpp

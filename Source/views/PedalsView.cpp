@@ -1,7 +1,7 @@
 #include "views/PedalsView.h"
+#include "views/ViewAttachments.h"
 
 #include "processor/GravlokAudioProcessor.h"
-#include "views/SFXView.h"
 #include "views/ViewLayout.h"
 
 #include <BinaryData.h>
@@ -37,20 +37,6 @@ juce::Rectangle<int> pressedBounds (const juce::Component& toggle)
     return toggle.getBounds();
 }
 } // namespace
-
-std::unique_ptr<juce::SliderParameterAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& state,
-                                                                      const juce::String& parameterId,
-                                                                      juce::Slider& slider)
-{
-    if (auto* parameter = state.getParameter (parameterId))
-        return std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, state.undoManager);
-    return nullptr;
-}
-
-void bindDelayTimeRefresh (std::function<void()>& slot, SFXView& rackView)
-{
-    slot = [&rackView] { rackView.refreshDelayTimeKnob(); };
-}
 
 //==============================================================================
 PedalsView::PedalsView (GravlokAudioProcessor& p)

@@ -5,19 +5,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
 #include <memory>
 
 class GravlokAudioProcessor;
-class SFXView;
-
-/** A slider attachment for the parameter of that id, or nothing when the state has no such parameter. */
-std::unique_ptr<juce::SliderParameterAttachment> makeSliderAttachment (juce::AudioProcessorValueTreeState& state,
-                                                                      const juce::String& parameterId,
-                                                                      juce::Slider& slider);
-
-/** Stores in the slot a callback that brings the rack view's delay time knob up to date. */
-void bindDelayTimeRefresh (std::function<void()>& slot, SFXView& rackView);
 
 /** The pedals tab: VIRA, RADID and ZIZ on the pedal board. Image knobs, invisible hot spots over
     the footswitches, LEDs that light while a pedal is on and the overdrive's mode switch; every

@@ -5,6 +5,7 @@
 #include "editor/SharedFonts.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "views/RackValueTexts.h"
+#include "views/ViewAttachments.h"
 #include "views/ViewLayout.h"
 
 #include <BinaryData.h>
@@ -164,9 +165,8 @@ void SFXView::setUpKnob (Knob knob, ImageKnobLookAndFeel& look)
 
 void SFXView::attach (Knob knob, const char* parameterId)
 {
-    if (auto* parameter = processor.parameters.getParameter (parameterId))
-        attachments.push_back (std::make_unique<juce::SliderParameterAttachment> (*parameter, knobs[(size_t) knob],
-                                                                                 processor.parameters.undoManager));
+    if (auto attachment = makeSliderAttachment (processor.parameters, parameterId, knobs[(size_t) knob]))
+        attachments.push_back (std::move (attachment));
 }
 
 void SFXView::setUpReadouts()
