@@ -209,6 +209,20 @@ set(GRAVLOK_SOURCES
     Source/views/TunerComponent.cpp
     Source/views/TunerComponent.h
 
+    # cabinet view
+    Source/views/CabChoices.cpp
+    Source/views/CabChoices.h
+    Source/views/CabSelector.cpp
+    Source/views/CabSelector.h
+    Source/views/CabSelectorLookAndFeel.cpp
+    Source/views/CabSelectorLookAndFeel.h
+    Source/views/CabViewLookAndFeels.cpp
+    Source/views/CabViewLookAndFeels.h
+    Source/views/OnOffButton.h
+    Source/views/ParameterLabelButton.cpp
+    Source/views/ParameterLabelButton.h
+    Source/views/PhaseFlipButton.h
+
     # preset bar
     Source/presets/PresetController.cpp
     Source/presets/PresetController.h

@@ -109,6 +109,12 @@ set(GRAVLOK_TEST_SOURCES
     tests/views/ArtSocketsTests.cpp
     tests/views/TabViewTests.cpp
 
+    # cabinet view
+    tests/views/CabChoicesTests.cpp
+    tests/views/CabSelectorTests.cpp
+    tests/views/CabViewTestSupport.h
+    tests/views/CabViewTests.cpp
+
     # standalone
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
