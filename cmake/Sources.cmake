@@ -198,6 +198,8 @@ set(GRAVLOK_SOURCES
     Source/views/AmpView.h
     Source/views/CabView.cpp
     Source/views/CabView.h
+    Source/views/CabEqCard.cpp
+    Source/views/CabEqCard.h
     Source/views/PedalsView.cpp
     Source/views/PedalsView.h
     Source/views/SFXView.cpp
@@ -208,6 +210,10 @@ set(GRAVLOK_SOURCES
     Source/views/TabView.h
     Source/views/TunerComponent.cpp
     Source/views/TunerComponent.h
+    Source/views/UserIRScan.cpp
+    Source/views/UserIRScan.h
+    Source/views/UserIRScanner.cpp
+    Source/views/UserIRScanner.h
 
     # cabinet view
     Source/views/CabChoices.cpp
