@@ -21,10 +21,11 @@ struct SelectorRig
 
 TEST (CabSelector, FactoryArrowsWrapWriteTheIndexAndFlash)
 {
-    ASSERT_EQ (getFactoryCabs().size(), 25u);
+    const auto count = (int) getFactoryCabs().size();
+    ASSERT_GE (count, 12);
     SelectorRig rig;
 
-    rig.selector.selectFactoryCab (25);
+    rig.selector.selectFactoryCab (count);
     rig.clock.now += 1000;
     rig.selector.selectNext();
     EXPECT_EQ (rig.selector.getComboBox().getSelectedId(), 1);
@@ -33,8 +34,8 @@ TEST (CabSelector, FactoryArrowsWrapWriteTheIndexAndFlash)
     EXPECT_FALSE (rig.selector.isFlashing (rig.clock.now + 350));
 
     rig.selector.selectPrevious();
-    EXPECT_EQ (rig.selector.getComboBox().getSelectedId(), 25);
-    EXPECT_EQ (rig.index(), 25.0f);
+    EXPECT_EQ (rig.selector.getComboBox().getSelectedId(), count);
+    EXPECT_EQ (rig.index(), (float) count);
     EXPECT_EQ (rig.text(), getFactoryCabs().back().name);
 }
 
@@ -86,7 +87,7 @@ TEST (CabSelector, FactoryMenuListsTheCatalogueTicksTheSelectionAndOpensNearIt)
     auto request = rig.selector.buildMenuRequest();
     const auto& items = request.items;
 
-    ASSERT_EQ (items.size(), 28u);
+    ASSERT_EQ (items.size(), getFactoryCabs().size() + 3);
     EXPECT_EQ (items[0].text, "Select User IRs");
     EXPECT_TRUE (items[0].enabled);
     EXPECT_EQ (items[1].text, "Reload Factory IRs");

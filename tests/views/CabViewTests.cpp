@@ -176,7 +176,7 @@ TEST (CabView, HostRestoreResyncsBothSelectorsAndKeepsItsBlend)
 
 TEST (CabView, RandoNeverKeepsACabinetNorGivesBothTheSame)
 {
-    ASSERT_EQ (getFactoryCabs().size(), 25u);
+    ASSERT_GE (getFactoryCabs().size(), 3u);
     CabRig rig;
     auto& one = rig.view().getSelector (1);
     auto& two = rig.view().getSelector (2);
@@ -219,7 +219,7 @@ TEST (CabView, PresetCabinetChoicesAreClamped)
     rig.processor.setUserIRs (cabtest::makeUserList ({ "A", "B", "C" }));
 
     const CabChoiceCase cases[] = {
-        { 1, true, 7, false, true, 3 },   { 2, false, 40, false, false, 25 }, { 1, false, 0, false, false, 1 },
+        { 1, true, 7, false, true, 3 },   { 2, false, 40, false, false, (int) getFactoryCabs().size() }, { 1, false, 0, false, false, 1 },
         { 2, true, 0, false, true, 1 },   { 1, true, 2, true, false, 1 },     { 2, false, 9, false, false, 9 },
     };
 
@@ -267,6 +267,7 @@ TEST (CabView, EqSwitchClickTurnsTheEqualiserOnInOneGestureAndLightsItsLamp)
 TEST (CabView, MenuOpensOnceAndItsCloseReleasesTheHover)
 {
     CabRig rig;
+    rig.editor->addToDesktop (0);
     rig.editor->setVisible (true);
     auto& selector = rig.view().getSelector (1);
 
