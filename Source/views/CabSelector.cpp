@@ -175,32 +175,22 @@ int CabSelector::getSelectedNumber() const
     return juce::jlimit (1, factoryCabCount(), comboBox->getSelectedId());
 }
 
-void CabSelector::selectNext()
+void CabSelector::selectNext()     { step (true); }
+void CabSelector::selectPrevious() { step (false); }
+
+void CabSelector::step (bool forward)
 {
     startFlash();
+    const auto move = forward ? &CabChoices::nextNumber : &CabChoices::previousNumber;
 
     if (source == user)
     {
         if (const auto count = processor.getUserIRNames().size(); count > 0)
-            selectUserCab (CabChoices::nextNumber (userIndex, count));
+            selectUserCab (move (userIndex, count));
         return;
     }
 
-    comboBox->setSelectedId (CabChoices::nextNumber (comboBox->getSelectedId(), factoryCabCount()), juce::sendNotificationSync);
-}
-
-void CabSelector::selectPrevious()
-{
-    startFlash();
-
-    if (source == user)
-    {
-        if (const auto count = processor.getUserIRNames().size(); count > 0)
-            selectUserCab (CabChoices::previousNumber (userIndex, count));
-        return;
-    }
-
-    comboBox->setSelectedId (CabChoices::previousNumber (comboBox->getSelectedId(), factoryCabCount()), juce::sendNotificationSync);
+    comboBox->setSelectedId (move (comboBox->getSelectedId(), factoryCabCount()), juce::sendNotificationSync);
 }
 
 void CabSelector::followNewUserList (const juce::StringArray& previousPaths)

@@ -85,6 +85,7 @@ public:
 private:
     friend struct CabSelectorTestAccess;
 
+    void step (bool forward);
     juce::String userText (int index) const;
     int parameterFactoryIndex() const;
     void showUserIRError (const juce::String& message);

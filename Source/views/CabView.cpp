@@ -197,6 +197,7 @@ CabView::CabView (GravlokAudioProcessor& p, MasterKnobLookAndFeel& knobLookAndFe
     refreshEqCard();
 
     blendMemory.bothOn = isRawOn (rawCab1On) && isRawOn (rawCab2On);
+    selfForOtherThreads = this;
     processor.parameters.state.addListener (this);
 }
 
@@ -307,7 +308,7 @@ void CabView::valueTreeRedirected (juce::ValueTree&)
     // Any thread (a host restores state on its own): count it now, act on the message thread.
     ++stateGeneration;
 
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<CabView> (this)]
+    juce::MessageManager::callAsync ([safeThis = selfForOtherThreads]
     {
         if (safeThis != nullptr)
             safeThis->syncWithNewState();

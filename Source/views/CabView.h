@@ -103,6 +103,8 @@ private:
     // the parameters take their new values); the blend follows it rather than the power posts.
     std::atomic<juce::uint32> stateGeneration { 0 };
     juce::uint32 seenStateGeneration = 0;
+    // Made here, only copied on other threads (making a weak reference is not thread-safe).
+    juce::Component::SafePointer<CabView> selfForOtherThreads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabView)
 };
