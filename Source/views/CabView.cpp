@@ -15,6 +15,8 @@
 
 namespace
 {
+const juce::Colour unmudPink { 0xffff5aa8 };
+
 juce::Rectangle<int> layoutBounds (const char* name)
 {
     const auto b = ViewLayout::find (ViewLayout::Cab::controls, name);
@@ -438,8 +440,27 @@ void CabView::tick (juce::uint32 nowMs, float level)
             repaint (selector->getBounds());
 }
 
+void CabView::paintUnmudActivity (juce::Graphics& g) const
+{
+    // A pink halo around the lit switch that swells with the depth of the cut.
+    if (! isRawOn (rawUnmudOn) || lastUnmudLevel <= 0.001f)
+        return;
+
+    const auto area = unmudHotspot.getBounds().toFloat();
+    const auto level = juce::jlimit (0.0f, 1.0f, lastUnmudLevel);
+    const auto centre = area.getCentre();
+    const auto inner = juce::jmin (area.getWidth(), area.getHeight()) * 0.5f;
+    const auto reach = inner + 24.0f;   // inside the area the tick repaints
+    juce::ColourGradient halo (unmudPink.withAlpha (0.0f), centre, unmudPink.withAlpha (0.0f), centre.translated (reach, 0.0f), true);
+    halo.addColour (inner / reach, unmudPink.withAlpha (0.5f * level));
+    g.setGradientFill (halo);
+    g.fillEllipse (juce::Rectangle<float> (reach * 2.0f, reach * 2.0f).withCentre (centre));
+}
+
 void CabView::paintOverChildren (juce::Graphics& g)
 {
+    paintUnmudActivity (g);
+
     if (isEqActive())
         g.drawImage (ledImage ("CAB_EQLED_ON_png"), eqHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 

@@ -73,6 +73,7 @@ private:
     void eqHotspotClicked();
     bool isRawOn (const std::atomic<float>* raw) const noexcept;
     bool isEqActive() const;
+    void paintUnmudActivity (juce::Graphics&) const;
     void valueTreeRedirected (juce::ValueTree&) override;
 
     std::unique_ptr<EqCard> eqCard;
