@@ -81,6 +81,7 @@ CabEqCard::CabEqCard (GravlokAudioProcessor& p) : processor (p)
         slider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider->setSliderSnapsToMousePosition (false);
         slider->setLookAndFeel (&sharedNoDrawLookAndFeel());
+        slider->setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);   // a bar's frame
         slider->setTooltip (juce::CharPointer_UTF8 (column.tooltip));
         addAndMakeVisible (slider);
         // The slider has already returned to its default; using a greyed section turns it on.

@@ -3,6 +3,8 @@
 #include "views/CabEqCard.h"
 #include "views/ViewLayout.h"
 
+#include <BinaryData.h>
+
 namespace
 {
 using processortest::setPlain;
@@ -70,6 +72,17 @@ struct CardRig
     GravlokAudioProcessor processor;
     CabEqCard card { processor };
 };
+
+/** The card over its part of the cabinet artwork, for people to look at. */
+juce::Image onArtwork (const juce::Image& card)
+{
+    const auto background = juce::ImageCache::getFromMemory (BinaryData::CAB_BG_png, BinaryData::CAB_BG_pngSize);
+    juce::Image image (juce::Image::ARGB, card.getWidth(), card.getHeight(), true);
+    juce::Graphics g (image);
+    g.drawImage (background, 0, 0, card.getWidth(), card.getHeight(), 32, 32, card.getWidth() * 2, card.getHeight() * 2);
+    g.drawImageAt (card, 0, 0);
+    return image;
+}
 
 int indexOf (CardRig& rig, const char* id) { return rig.parameter (id).getParameterIndex(); }
 
@@ -268,8 +281,13 @@ TEST (CabEqCard, InactiveThumbsShowTheOffPictureAndActiveOnesTheirColour)
     const auto grey = uitest::snapshot (rig.card);
     rig.card.setEqActive (true);   // never ticked: jumps
     const auto lit = uitest::snapshot (rig.card);
-    uitest::writePng (grey, "cab-eq-card-off.png");
-    uitest::writePng (lit, "cab-eq-card-on.png");
+    uitest::writePng (onArtwork (grey), "cab-eq-card-off.png");
+    uitest::writePng (onArtwork (lit), "cab-eq-card-on.png");
+
+    // The sliders draw nothing, not even a bar's frame: only thumbs and labels show.
+    const auto slider = rig.slider (4).getBounds();
+    EXPECT_EQ (lit.getPixelAt (slider.getX(), slider.getY()).getAlpha(), 0);
+    EXPECT_EQ (lit.getPixelAt (slider.getRight() - 1, slider.getY() + 5).getAlpha(), 0);
 
     // The HPF thumb's green stripe sits across its centre; UNMUD is active in both pictures.
     const auto centre = rig.card.getThumbBounds (0).getCentre().toInt();
