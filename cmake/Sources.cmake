@@ -6,6 +6,8 @@ set(GRAVLOK_SOURCES
     Source/engine/AmpFilterDesign.h
     Source/engine/AmpSection.cpp
     Source/engine/AmpSection.h
+    Source/engine/AudioFileChunks.cpp
+    Source/engine/AudioFileChunks.h
     Source/engine/CabConvolver.cpp
     Source/engine/CabConvolver.h
     Source/engine/CabinetSection.cpp

@@ -107,7 +107,11 @@ set(GRAVLOK_TEST_SOURCES
     # views
     tests/views/ArtSockets.h
     tests/views/ArtSocketsTests.cpp
+    tests/views/CabEqCardTests.cpp
     tests/views/TabViewTests.cpp
+    tests/views/UserIRScannerTests.cpp
+    tests/views/UserIRScanTests.cpp
+    tests/views/UserIRScanTestSupport.h
 
     # cabinet view
     tests/views/CabChoicesTests.cpp

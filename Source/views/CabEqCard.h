@@ -45,7 +45,7 @@ public:
 
 private:
     void switchSectionOn (bool unmudSection);
-    void styleLabels (bool unmudSection);
+    void setSectionTarget (bool unmudSection, bool active);
 
     juce::OwnedArray<InteractiveSlider> sliders;
     juce::OwnedArray<juce::Label> labels;

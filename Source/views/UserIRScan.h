@@ -12,13 +12,12 @@
     cabinet selector runs `scan` on a thread of its own through `UserIRScanner`. */
 namespace UserIRScan
 {
+/** The scan's own limits; the response count, length and sample-memory limits are the
+    bank's (AmpCore::UserIRBank). */
 struct Limits
 {
-    juce::int64 maxFileBytes = 3145728;       // 3 MiB; exactly that passes
-    double maxSeconds = 3.0;                  // exactly that passes
-    int maxResponses = 512;
-    juce::int64 maxSampleBytes = 268435456;   // 256 MiB of mono float samples
-    int maxListedFiles = 1000;                // files of any kind listed per scan
+    juce::int64 maxFileBytes = 3145728;   // 3 MiB; exactly that passes
+    int maxListedFiles = 1000;            // files of any kind listed per choice
 };
 
 /** The files a choice names, collected on the message thread (folders are listed one level
@@ -64,13 +63,10 @@ struct Result
 };
 
 /** Reads the job's files in order until done or cancelled. onProgress (may be empty) is called
-    with (file index, file count) before each file, on the calling thread. Never trusts a
-    file's header for what it allocates. */
+    with (file index, file count) before each file, on the calling thread. Files are read by
+    AmpCore::UserIRBank::loadIRFile, which never trusts a header for what it allocates. */
 Result scan (const Job& job, const std::atomic<bool>& cancelFlag,
              const std::function<void (int, int)>& onProgress = {});
-
-/** True when every chunk a RIFF/RF64 WAVE or AIFF/AIFC file declares lies inside the file. */
-bool declaredChunksFitFile (const juce::File& file);
 
 //==============================================================================
 /** The text after the path's last separator, or the whole path when that is blank. */
