@@ -375,3 +375,134 @@ TEST (CabSliders, TrackFillAndDotOfTheBlendAndRoomSliders)
     slider.setLookAndFeel (nullptr);
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+/** A folder of files for a scan, deleted at the end. */
+struct ScanFolder
+{
+    ScanFolder() { folder.createDirectory(); }
+    ~ScanFolder() { folder.deleteRecursively(); }
+
+    juce::File wav (const juce::String& name)
+    {
+        auto file = folder.getChildFile (name);
+        testsupport::writeTestWav (file, 480);
+        return file;
+    }
+
+    juce::File text (const juce::String& name)
+    {
+        auto file = folder.getChildFile (name);
+        file.replaceWithText ("not audio");
+        return file;
+    }
+
+    juce::File folder { juce::File::createTempFile ("cab-scan") };
+};
+
+/** Runs the message loop until the condition holds or five seconds have passed. */
+bool settleUntil (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 250 && ! condition(); ++i)
+        settle (20);
+    return condition();
+}
+
+TEST (CabViewScan, OneChosenFileLoadsItsFolderAndIsSelected)
+{
+    CabRig rig;
+    ScanFolder files;
+    files.wav ("Z.wav");
+    const auto room = files.wav ("Room.wav");
+    files.wav ("A.wav");
+    auto& one = rig.view().getSelector (1);
+    auto& two = rig.view().getSelector (2);
+    const auto factoryTwo = two.getSelectedNumber();
+
+    one.onFilesChosen ({ room });
+    ASSERT_TRUE (settleUntil ([&] { return one.isUserSource(); }));
+
+    EXPECT_EQ (rig.processor.getUserIRNames(), juce::StringArray ({ "A", "Room", "Z" }));
+    EXPECT_EQ (one.getSelectedNumber(), 2);
+    EXPECT_EQ (one.getComboBox().getText(), "User: Room");
+    EXPECT_EQ (rig.processor.getUserIRIndexForCab (1), 2);
+    EXPECT_FALSE (two.isUserSource());
+    EXPECT_EQ (two.getSelectedNumber(), factoryTwo);
+    EXPECT_EQ (GravlokEditorTestAccess::numOpenDialogs (*rig.editor), 0u);
+}
+
+TEST (CabViewScan, ProblemsAreToldInOneDialog)
+{
+    struct Case { bool withAudio; const char* why; };
+
+    for (const auto& c : { Case { false, "nothing loadable" }, Case { true, "one file skipped" } })
+    {
+        SCOPED_TRACE (c.why);
+        CabRig rig;
+        ScanFolder files;
+        files.text ("readme.txt");
+        files.text ("broken.wav");
+
+        if (c.withAudio)
+            files.wav ("Good.wav");
+
+        auto& one = rig.view().getSelector (1);
+        one.onFilesChosen ({ files.folder });
+        ASSERT_TRUE (settleUntil ([&] { return GravlokEditorTestAccess::numOpenDialogs (*rig.editor) == 1; }));
+        EXPECT_EQ (one.isUserSource(), c.withAudio);
+        EXPECT_EQ (rig.processor.getUserIRNames().size(), c.withAudio ? 1 : 0);
+    }
+}
+} // namespace
+
+namespace
+{
+TEST (CabViewScan, TheChooserIsTheFrameworksOwnAndCancellingItChangesNothing)
+{
+    CabRig rig;
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    auto& one = rig.view().getSelector (1);
+    const auto before = one.getSelectedNumber();
+
+    one.chooseUserIRs();
+    settle();
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+
+    box->exitModalState (0);
+    settle (100);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_FALSE (one.isUserSource());
+    EXPECT_EQ (one.getSelectedNumber(), before);
+    EXPECT_EQ (GravlokEditorTestAccess::numOpenDialogs (*rig.editor), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST (CabView, UnmudActivityGlowsAroundItsSwitchWithTheCut)
+{
+    CabRig rig;
+    setParameter (rig.processor, "unmudOn", 1.0f);
+    settle();
+    auto& view = rig.view();
+    const auto probe = view.getUnmudButtonBounds().getCentre().translated (0, view.getUnmudButtonBounds().getHeight() / 2 + 10);
+
+    const auto pixelAt = [&] (float level)
+    {
+        view.tick (juce::Time::getMillisecondCounter(), level);
+        return view.createComponentSnapshot (view.getLocalBounds()).getPixelAt (probe.x, probe.y);
+    };
+
+    const auto quiet = pixelAt (0.0f);
+    const auto cutting = pixelAt (1.0f);
+    EXPECT_GT (cutting.getRed() - cutting.getGreen(), quiet.getRed() - quiet.getGreen() + 40);
+
+    setParameter (rig.processor, "unmudOn", 0.0f);
+    settle();
+    EXPECT_EQ (pixelAt (0.9f), quiet);
+}
+} // namespace
