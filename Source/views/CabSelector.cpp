@@ -34,7 +34,7 @@ CabSelector::CabSelector (GravlokAudioProcessor& p, const juce::String& id, cons
       scanner (std::make_unique<UserIRScanner> (p)), title (titleToUse),
       slot (id == "cab2Index" ? 2 : 1)
 {
-    lookAndFeel = std::make_unique<CabSelectorLookAndFeel> (title, *this);
+    lookAndFeel = std::make_unique<CabSelectorLookAndFeel> (*this);
 
     const auto& cabs = getFactoryCabs();
 

@@ -19,8 +19,8 @@ void installHover (juce::Component& component)
 }
 } // namespace
 
-CabSelector::CabSelectorLookAndFeel::CabSelectorLookAndFeel (juce::String titleToUse, CabSelector& ownerToUse)
-    : title (std::move (titleToUse)), owner (&ownerToUse)
+CabSelector::CabSelectorLookAndFeel::CabSelectorLookAndFeel (CabSelector& ownerToUse)
+    : owner (&ownerToUse)
 {
 }
 
@@ -108,7 +108,6 @@ void CabSelector::CabSelectorLookAndFeel::drawScrollbar (juce::Graphics& g, juce
 
     const auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x, thumbStartPosition, width, thumbSize)
                                            : juce::Rectangle<int> (thumbStartPosition, y, thumbSize, height);
-    const auto inset = thumb.reduced (2);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x80));
-    g.fillRoundedRectangle (inset.getX(), inset.getY(), juce::jmax (0, inset.getWidth()), juce::jmax (0, inset.getHeight()), 3.0f);
+    g.fillRoundedRectangle (thumb.reduced (2).toFloat(), 3.0f);
 }

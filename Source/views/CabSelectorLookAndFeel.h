@@ -8,7 +8,7 @@
 class CabSelector::CabSelectorLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    CabSelectorLookAndFeel (juce::String title, CabSelector& owner);
+    explicit CabSelectorLookAndFeel (CabSelector& owner);
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
@@ -28,6 +28,5 @@ public:
 private:
     juce::Colour fillFor (juce::Component&, bool hovered, bool down);
 
-    juce::String title;
     juce::WeakReference<CabSelector> owner;
 };

@@ -5,6 +5,7 @@
 #include "editor/NoDrawLookAndFeel.h"
 #include "editor/RandoButtonLookAndFeel.h"
 #include "editor/SharedFonts.h"
+#include "editor/SharedUntilShutdown.h"
 #include "processor/FactoryCabs.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "views/CabEqCard.h"
@@ -23,21 +24,19 @@ juce::Rectangle<int> layoutBounds (const char* name)
     return { b.x, b.y, b.width, b.height };
 }
 
-const juce::Image& ledImage (const char* resourceName)
+/** The two lamp pictures, decoded on first use and kept until the framework shuts down. */
+struct LampImages
 {
-    // Decoded once and kept: the image cache may drop unused images.
-    static std::map<juce::String, juce::Image> images;
-    auto& image = images[resourceName];
-
-    if (! image.isValid())
+    static juce::Image decode (const char* resourceName)
     {
         int size = 0;
-        if (const auto* data = BinaryData::getNamedResource (resourceName, size); data != nullptr && size > 0)
-            image = juce::ImageCache::getFromMemory (data, size);
+        const auto* data = BinaryData::getNamedResource (resourceName, size);
+        return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
     }
 
-    return image;
-}
+    juce::Image eq = decode ("CAB_EQLED_ON_png");
+    juce::Image unmud = decode ("CAB_BRASKLED_ON_png");
+};
 
 juce::String rawText (GravlokAudioProcessor& processor, const char* id, juce::String (*format) (float))
 {
@@ -461,11 +460,13 @@ void CabView::paintOverChildren (juce::Graphics& g)
 {
     paintUnmudActivity (g);
 
+    const auto& lamps = SharedUntilShutdown<LampImages>::get();
+
     if (isEqActive())
-        g.drawImage (ledImage ("CAB_EQLED_ON_png"), eqHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (lamps.eq, eqHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 
     if (isRawOn (rawUnmudOn))
-        g.drawImage (ledImage ("CAB_BRASKLED_ON_png"), unmudHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (lamps.unmud, unmudHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void CabView::resized()
