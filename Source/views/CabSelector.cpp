@@ -193,6 +193,12 @@ void CabSelector::step (bool forward)
     comboBox->setSelectedId (move (comboBox->getSelectedId(), factoryCabCount()), juce::sendNotificationSync);
 }
 
+void CabSelector::keepUserTextShown()
+{
+    if (source == user && comboBox->getSelectedId() != 0)
+        comboBox->setText (userText (userIndex), juce::dontSendNotification);
+}
+
 void CabSelector::followNewUserList (const juce::StringArray& previousPaths)
 {
     if (source != user)

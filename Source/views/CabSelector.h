@@ -49,6 +49,10 @@ public:
     void onPopupDismissed();
     bool isMenuOpen() const noexcept { return menuOpen; }
 
+    /** In user mode, puts "User: name" back when the parameter attachment has shown a factory
+        entry (the host moved the cabinet index; the user response still plays). */
+    void keepUserTextShown();
+
     /** Another selector published a new user list (previously holding previousPaths): keep this
         cabinet's file if the new list has it, else return to the factory cabinet. */
     void followNewUserList (const juce::StringArray& previousPaths);

@@ -435,8 +435,12 @@ void CabView::tick (juce::uint32 nowMs, float level)
     }
 
     for (auto* selector : { selector1.get(), selector2.get() })
+    {
+        selector->keepUserTextShown();
+
         if (selector->isFlashing (nowMs))
             repaint (selector->getBounds());
+    }
 }
 
 void CabView::paintUnmudActivity (juce::Graphics& g) const

@@ -211,6 +211,22 @@ TEST (CabView, RandoLeavesASelectorWithoutCandidatesAloneAndUnflashed)
     EXPECT_TRUE (two.isFlashing (clock.now));
 }
 
+TEST (CabView, AHostMovingTheCabinetIndexLeavesTheUserResponseShown)
+{
+    CabRig rig;
+    rig.processor.setUserIRs (cabtest::makeUserList ({ "A", "B" }));
+    auto& one = rig.view().getSelector (1);
+    one.selectUserCab (2);
+
+    setParameter (rig.processor, "cab1Index", 5.0f);
+    settle();
+    rig.view().tick (juce::Time::getMillisecondCounter(), 0.0f);
+
+    EXPECT_TRUE (one.isUserSource());
+    EXPECT_EQ (one.getComboBox().getText(), "User: B");
+    EXPECT_EQ (rig.processor.getUserIRIndexForCab (1), 2);
+}
+
 struct CabChoiceCase { int cab; bool useUser; int index; bool forceDefault; bool expectUser; int expectNumber; };
 
 TEST (CabView, PresetCabinetChoicesAreClamped)
