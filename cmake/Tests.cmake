@@ -6,6 +6,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.cpp
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
+    tests/support/CraftedWav.h
     tests/support/TestWav.h
     tests/support/VirtualXServer.cpp
 
@@ -25,6 +26,7 @@ set(GRAVLOK_TEST_SOURCES
     # engine
     tests/engine/AmpSectionTests.cpp
     tests/engine/AmpTestSupport.h
+    tests/engine/AudioFileChunksTests.cpp
     tests/engine/CabConvolverTests.cpp
     tests/engine/CabinetSectionTests.cpp
     tests/engine/CabTestSupport.h
@@ -111,7 +113,6 @@ set(GRAVLOK_TEST_SOURCES
     tests/views/TabViewTests.cpp
     tests/views/UserIRScannerTests.cpp
     tests/views/UserIRScanTests.cpp
-    tests/views/UserIRScanTestSupport.h
 
     # cabinet view
     tests/views/CabChoicesTests.cpp

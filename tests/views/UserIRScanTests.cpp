@@ -1,6 +1,6 @@
 #include "support/AllocationCounter.h"
 #include "views/UserIRScan.h"
-#include "views/UserIRScanTestSupport.h"
+#include "support/CraftedWav.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace
 {
-using namespace scantest;
+using namespace testsupport;
 using namespace UserIRScan;
 
 constexpr juce::int64 threeMiB = 3145728;
@@ -198,6 +198,9 @@ TEST (UserIRScan, BadFilesAreCountedWithoutTrustingTheirHeaders)
         { "data claiming 4 GiB at a huge rate", crafted ([] (WavSpec& s) { s.declaredDataBytes = 0xfffffff0u; s.rate = 2.0e9; }) },
         { "truncated data", crafted ([] (WavSpec& s) { s.declaredDataBytes = 64 * 4 + 40; }) },
         { "thousands of channels", crafted ([] (WavSpec& s) { s.declaredChannels = 4000; s.frames = 4000; }) },
+        { "a rate of 0", crafted ([] (WavSpec& s) { s.rate = 0.0; }) },
+        { "no channels", crafted ([] (WavSpec& s) { s.declaredChannels = 0; }) },
+        { "no samples", crafted ([] (WavSpec& s) { s.frames = 0; }) },
         { "no audio at all", [] (const juce::File& f) { f.replaceWithText ("RIFF, but only in words"); } },
         { "an empty file", [] (const juce::File& f) { f.create(); } },
         { "a header cut short", [] (const juce::File& f) { auto b = makeWav ({}); f.replaceWithData (b.getData(), 30); } },

@@ -1,12 +1,12 @@
 #include "processor/ProcessorTestSupport.h"
-#include "views/UserIRScanTestSupport.h"
+#include "support/CraftedWav.h"
 #include "views/UserIRScanner.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using namespace scantest;
+using namespace testsupport;
 using Access = GravlokAudioProcessorTestAccess;
 
 UserIRScan::Job jobFor (const juce::File& folder)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace scantest
+namespace testsupport
 {
 /** A WAV file built byte by byte, so tests can make exact sizes and headers that lie. */
 struct WavSpec
@@ -111,4 +111,4 @@ struct TemporaryFolder
     juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("gravlok-scan-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())) };
 };
-} // namespace scantest
+} // namespace testsupport
