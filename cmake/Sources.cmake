@@ -7,6 +7,8 @@ set(GRAVLOK_SOURCES
     Source/engine/AmpSection.cpp
     Source/engine/AmpSection.h
     Source/engine/BiquadFilter.h
+    Source/engine/AudioFileChunks.cpp
+    Source/engine/AudioFileChunks.h
     Source/engine/CabConvolver.cpp
     Source/engine/CabConvolver.h
     Source/engine/CabinetSection.cpp
@@ -200,6 +202,8 @@ set(GRAVLOK_SOURCES
     Source/views/AmpViewParts.h
     Source/views/CabView.cpp
     Source/views/CabView.h
+    Source/views/CabEqCard.cpp
+    Source/views/CabEqCard.h
     Source/views/PedalsView.cpp
     Source/views/PedalsView.h
     Source/views/SFXView.cpp
@@ -227,6 +231,24 @@ set(GRAVLOK_SOURCES
     Source/views/RackImageToggleButton.h
     Source/views/RackValueTexts.cpp
     Source/views/RackValueTexts.h
+    Source/views/UserIRScan.cpp
+    Source/views/UserIRScan.h
+    Source/views/UserIRScanner.cpp
+    Source/views/UserIRScanner.h
+
+    # cabinet view
+    Source/views/CabChoices.cpp
+    Source/views/CabChoices.h
+    Source/views/CabSelector.cpp
+    Source/views/CabSelector.h
+    Source/views/CabSelectorLookAndFeel.cpp
+    Source/views/CabSelectorLookAndFeel.h
+    Source/views/CabViewLookAndFeels.cpp
+    Source/views/CabViewLookAndFeels.h
+    Source/views/OnOffButton.h
+    Source/views/ParameterLabelButton.cpp
+    Source/views/ParameterLabelButton.h
+    Source/views/PhaseFlipButton.h
 
     # preset bar
     Source/presets/PresetBar.cpp

@@ -6,6 +6,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.cpp
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
+    tests/support/CraftedWav.h
     tests/support/TestWav.h
     tests/support/VirtualXServer.cpp
 
@@ -27,6 +28,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/engine/AmpSectionTests.cpp
     tests/engine/AmpTestSupport.h
     tests/engine/BiquadFilterTests.cpp
+    tests/engine/AudioFileChunksTests.cpp
     tests/engine/CabConvolverTests.cpp
     tests/engine/CabinetSectionTests.cpp
     tests/engine/CabTestSupport.h
@@ -121,6 +123,16 @@ set(GRAVLOK_TEST_SOURCES
     tests/views/RackImageControlsTests.cpp
     tests/views/RackViewTestSupport.h
     tests/views/SFXViewTests.cpp
+    tests/views/CabEqCardTests.cpp
+    tests/views/TabViewTests.cpp
+    tests/views/UserIRScannerTests.cpp
+    tests/views/UserIRScanTests.cpp
+
+    # cabinet view
+    tests/views/CabChoicesTests.cpp
+    tests/views/CabSelectorTests.cpp
+    tests/views/CabViewTestSupport.h
+    tests/views/CabViewTests.cpp
 
     # standalone
     tests/standalone/BrandedOkDialogTests.cpp

@@ -1,6 +1,7 @@
 #include "editor/PresetImpl.h"
 
 #include "presets/PresetKeys.h"
+#include "views/CabView.h"
 
 GravlokAudioProcessorEditor::PresetImpl::PresetImpl (GravlokAudioProcessorEditor* editorToUse, GravlokAudioProcessor* processorToUse)
     : editor (editorToUse), processor (processorToUse), store (*processorToUse)
@@ -12,14 +13,14 @@ juce::File GravlokAudioProcessorEditor::PresetImpl::getFileForKey (const juce::S
 bool GravlokAudioProcessorEditor::PresetImpl::deletePreset (const juce::String& key)        { return store.deletePreset (key); }
 bool GravlokAudioProcessorEditor::PresetImpl::isFactoryPreset (const juce::String& key)     { return orvane::presets::isFactoryPreset (key); }
 
-// The cabinet selectors join in once the cabinet view exists; until then the store keeps the
+// The cabinet view's selectors join in once the view exists; until then the store keeps the
 // processor's own user-response choices.
 bool GravlokAudioProcessorEditor::PresetImpl::loadPreset (const juce::String& key)
 {
-    return store.loadPreset (key, nullptr, onPresetApplied);
+    return store.loadPreset (key, editor->cabView.get(), onPresetApplied);
 }
 
 bool GravlokAudioProcessorEditor::PresetImpl::savePreset (const juce::String& key, bool overwrite)
 {
-    return store.savePreset (key, overwrite, nullptr);
+    return store.savePreset (key, overwrite, editor->cabView.get());
 }

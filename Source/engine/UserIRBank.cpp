@@ -1,4 +1,6 @@
 #include "UserIRBank.h"
+
+#include "AudioFileChunks.h"
 #include <cmath>
 #include <limits>
 #include <new>
@@ -9,6 +11,19 @@ namespace AmpCore
 
 namespace
 {
+    // The framework's readers step through whole frames in a fixed block of a few kilobytes and
+    // hang on a frame that does not fit it; no impulse response has anywhere near this many.
+    constexpr unsigned int maxFileChannels = 64;
+
+    // What the reader's header claims the samples take, against what the file holds: a header
+    // may claim far more than it has, and n is sized from it.
+    bool declaredSamplesFit (const juce::AudioFormatReader& reader, int64_t fileSize) noexcept
+    {
+        const auto bytesPerSample = (int64_t) juce::jmax (1u, reader.bitsPerSample / 8);
+        return reader.lengthInSamples <= fileSize
+            && reader.lengthInSamples * (int64_t) reader.numChannels * bytesPerSample <= fileSize;
+    }
+
     // Opening a FIFO or a device as if it were an audio file could block or never end.
     bool isRegularFile (const juce::File& file)
     {
@@ -122,12 +137,16 @@ UserIRBank::LoadResult UserIRBank::loadIRFile (const juce::File& file, LoadedSet
     if (! hasImpulseResponseExtension (file))
         return LoadResult::wrongType;
 
+    if (! chunksFitInFile (file))
+        return LoadResult::unreadable;
+
     try
     {
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate)
-            || reader->numChannels < 1 || reader->lengthInSamples < 1)
+            || reader->numChannels < 1 || reader->numChannels > maxFileChannels || reader->lengthInSamples < 1
+            || ! declaredSamplesFit (*reader, file.getSize()))
             return LoadResult::unreadable;
 
         if ((double) reader->lengthInSamples / reader->sampleRate > maxSeconds)

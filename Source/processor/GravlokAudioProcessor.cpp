@@ -95,17 +95,40 @@ void GravlokAudioProcessor::timerCallback()
 
 //==============================================================================
 void GravlokAudioProcessor::adoptBackgroundJob (std::unique_ptr<std::thread> thread,
-                                                std::shared_ptr<std::atomic<bool>> cancelFlag)
+                                                std::shared_ptr<std::atomic<bool>> cancelFlag,
+                                                std::shared_ptr<std::atomic<bool>> finishedFlag)
 {
     if (cancelFlag != nullptr)
         cancelFlag->store (true);
 
-    if (thread == nullptr || ! thread->joinable())
-        return;
+    std::vector<std::unique_ptr<std::thread>> finished;
 
-    const std::lock_guard<std::mutex> lock (jobMutex);
-    jobThreads.push_back (std::move (thread));
-    jobCancelFlags.push_back (std::move (cancelFlag));
+    {
+        const std::lock_guard<std::mutex> lock (jobMutex);
+
+        for (size_t i = jobThreads.size(); i-- > 0;)
+        {
+            if (jobFinishedFlags[i] != nullptr && jobFinishedFlags[i]->load())
+            {
+                finished.push_back (std::move (jobThreads[i]));
+                jobThreads.erase (jobThreads.begin() + (std::ptrdiff_t) i);
+                jobCancelFlags.erase (jobCancelFlags.begin() + (std::ptrdiff_t) i);
+                jobFinishedFlags.erase (jobFinishedFlags.begin() + (std::ptrdiff_t) i);
+            }
+        }
+
+        if (thread != nullptr && thread->joinable())
+        {
+            jobThreads.push_back (std::move (thread));
+            jobCancelFlags.push_back (std::move (cancelFlag));
+            jobFinishedFlags.push_back (std::move (finishedFlag));
+        }
+    }
+
+    // These raised their flag as their last act, so each join returns at once.
+    for (auto& job : finished)
+        if (job->joinable())
+            job->join();
 }
 
 void GravlokAudioProcessor::shutdownBackgroundJobs()
@@ -118,6 +141,7 @@ void GravlokAudioProcessor::shutdownBackgroundJobs()
         const std::lock_guard<std::mutex> lock (jobMutex);
         threads.swap (jobThreads);
         flags.swap (jobCancelFlags);
+        jobFinishedFlags.clear();
     }
 
     for (auto& flag : flags)

@@ -67,8 +67,11 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     //==============================================================================
-    /** Cancels a view's worker and takes over its thread, joined only at shutdown. Message thread. */
-    void adoptBackgroundJob (std::unique_ptr<std::thread> thread, std::shared_ptr<std::atomic<bool>> cancelFlag);
+    /** Cancels a view's worker and takes over its thread. A job that raises its finished flag as
+        its last act is joined when a later job is adopted (so finished threads do not pile up);
+        any other is joined at shutdown. Message thread. */
+    void adoptBackgroundJob (std::unique_ptr<std::thread> thread, std::shared_ptr<std::atomic<bool>> cancelFlag,
+                             std::shared_ptr<std::atomic<bool>> finishedFlag = {});
 
     /** Cancels and joins every adopted job, in the order of hand-over. Never from such a job. */
     void shutdownBackgroundJobs();
@@ -266,6 +269,7 @@ private:
     std::mutex jobMutex;
     std::vector<std::unique_ptr<std::thread>> jobThreads;
     std::vector<std::shared_ptr<std::atomic<bool>>> jobCancelFlags;
+    std::vector<std::shared_ptr<std::atomic<bool>>> jobFinishedFlags;
 
     AmpCore::UserIRBank::ListSlot userIRs;
     std::array<AmpCore::ChannelEngine, 2> channelEngines;

@@ -138,6 +138,42 @@ TEST (ProcessorLifecycle, AdoptingAFinishedOrMissingThreadKeepsNothing)
     processor.shutdownBackgroundJobs();
 }
 
+TEST (ProcessorLifecycle, FinishedJobsAreJoinedWhenTheNextIsAdopted)
+{
+    GravlokAudioProcessor processor;
+    auto makeJob = [] (std::shared_ptr<std::atomic<bool>> cancel, std::shared_ptr<std::atomic<bool>> finished)
+    {
+        return std::make_unique<std::thread> ([cancel, finished]
+        {
+            while (! cancel->load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            finished->store (true);
+        });
+    };
+
+    std::vector<std::shared_ptr<std::atomic<bool>>> finished;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        auto cancel = std::make_shared<std::atomic<bool>> (false);
+        finished.push_back (std::make_shared<std::atomic<bool>> (false));
+        processor.adoptBackgroundJob (makeJob (cancel, finished.back()), cancel, finished.back());
+
+        while (! finished.back()->load())   // cancelled by the hand-over, so it ends
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        EXPECT_EQ (Access::numAdoptedJobs (processor), 1u) << i;
+    }
+
+    // Without a finished flag a job stays until shutdown, even when it has ended.
+    auto cancel = std::make_shared<std::atomic<bool>> (false);
+    auto ended = std::make_shared<std::atomic<bool>> (false);
+    processor.adoptBackgroundJob (makeJob (cancel, ended), cancel);
+    processor.adoptBackgroundJob (makeJob (cancel, ended), cancel);
+    EXPECT_EQ (Access::numAdoptedJobs (processor), 2u);
+}
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -57,6 +57,12 @@ struct GravlokAudioProcessorTestAccess
                  f.cabEq.load(), f.racks.load(), f.stageCard.load() };
     }
 
+    static size_t numAdoptedJobs (Processor& p)
+    {
+        const std::lock_guard<std::mutex> lock (p.jobMutex);
+        return p.jobThreads.size();
+    }
+
     static void clearFlags (Processor& p)
     {
         auto& f = p.changeFlags;

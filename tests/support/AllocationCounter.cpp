@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -17,11 +18,20 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::int64_t allocationCount = 0;
+thread_local std::size_t largestSize = 0;
 
-inline void noteAllocation() noexcept
+inline void noteAllocation (std::size_t size) noexcept
 {
     if (counting)
+    {
         ++allocationCount;
+        largestSize = size > largestSize ? size : largestSize;
+    }
+}
+
+inline std::size_t product (std::size_t n, std::size_t size) noexcept
+{
+    return size != 0 && n > SIZE_MAX / size ? SIZE_MAX : n * size;
 }
 } // namespace
 
@@ -32,7 +42,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
 
 namespace
 {
-void onSanitizerMalloc (const volatile void*, std::size_t) { noteAllocation(); }
+void onSanitizerMalloc (const volatile void*, std::size_t size) { noteAllocation (size); }
 void onSanitizerFree (const volatile void*) {}
 
 [[maybe_unused]] const int hookSlot = __sanitizer_install_malloc_and_free_hooks (onSanitizerMalloc, onSanitizerFree);
@@ -70,16 +80,16 @@ void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
 void __libc_free (void*);
 
-void* malloc (std::size_t size) { noteAllocation(); return __libc_malloc (size); }
-void* calloc (std::size_t n, std::size_t size) { noteAllocation(); return __libc_calloc (n, size); }
-void* realloc (void* p, std::size_t size) { noteAllocation(); return __libc_realloc (p, size); }
-void* aligned_alloc (std::size_t align, std::size_t size) { noteAllocation(); return __libc_memalign (align, size); }
-void* memalign (std::size_t align, std::size_t size) { noteAllocation(); return __libc_memalign (align, size); }
+void* malloc (std::size_t size) { noteAllocation (size); return __libc_malloc (size); }
+void* calloc (std::size_t n, std::size_t size) { noteAllocation (product (n, size)); return __libc_calloc (n, size); }
+void* realloc (void* p, std::size_t size) { noteAllocation (size); return __libc_realloc (p, size); }
+void* aligned_alloc (std::size_t align, std::size_t size) { noteAllocation (size); return __libc_memalign (align, size); }
+void* memalign (std::size_t align, std::size_t size) { noteAllocation (size); return __libc_memalign (align, size); }
 void free (void* p) { __libc_free (p); }
 
 int posix_memalign (void** result, std::size_t align, std::size_t size)
 {
-    noteAllocation();
+    noteAllocation (size);
     auto* p = __libc_memalign (align, size);
 
     if (p == nullptr)
@@ -117,14 +127,21 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 namespace testsupport
 {
 ScopedAllocationCount::ScopedAllocationCount() noexcept
-    : startCount (allocationCount), wasCounting (counting)
+    : startCount (allocationCount), outerLargest (largestSize), wasCounting (counting)
 {
     counting = true;
+    largestSize = 0;
 }
 
 ScopedAllocationCount::~ScopedAllocationCount()
 {
     counting = wasCounting;
+    largestSize = outerLargest > largestSize ? outerLargest : largestSize;
+}
+
+std::size_t ScopedAllocationCount::largestAllocation() const noexcept
+{
+    return largestSize;
 }
 
 std::int64_t ScopedAllocationCount::allocations() const noexcept

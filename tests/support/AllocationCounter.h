@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace testsupport
@@ -16,8 +17,12 @@ public:
 
     std::int64_t allocations() const noexcept;
 
+    /** The largest single request in bytes seen on this thread while it lives. */
+    std::size_t largestAllocation() const noexcept;
+
 private:
     std::int64_t startCount;
+    std::size_t outerLargest;
     bool wasCounting;
 };
 

@@ -4,23 +4,25 @@
 
 #include <iostream>
 
-// gravlok_snapshot OUT_DIR [--preset FILE.orv] [--set id=value ...] [--scale 1|2]
+// gravlok_snapshot OUT_DIR [--preset FILE.orv] [--set id=value ...] [--user-ir FILE ...] [--scale 1|2]
 // Builds the real processor and editor offscreen and writes one PNG per tab, the tuner overlay,
 // the amplifier view's advanced card, both amplifier heads and the 7170 stage card, at 992 x 720
-// times the scale, then the preset bar, menu and dialogs (in a temporary home).
+// times the scale, then the preset bar, menu and dialogs (in a temporary home). --user-ir loads
+// user impulse responses, the first of them playing in cabinet 1.
 namespace
 {
 struct Options
 {
     juce::File outputFolder;
     gravlok::tools::StateOptions state;
+    juce::StringArray userIRs;
     float scale = 1.0f;
 };
 
 int usage (const juce::String& problem)
 {
     std::cerr << problem << "\n"
-              << "usage: gravlok_snapshot OUT_DIR [--preset FILE.orv] [--set id=value ...] [--scale 1|2]\n";
+              << "usage: gravlok_snapshot OUT_DIR [--preset FILE.orv] [--set id=value ...] [--user-ir FILE ...] [--scale 1|2]\n";
     return 2;
 }
 
@@ -44,6 +46,8 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
                 return (problem = "--scale must be 1 or 2"), false;
             options.scale = scale.getFloatValue();
         }
+        else if (a == "--user-ir")
+            options.userIRs.add (juce::File::getCurrentWorkingDirectory().getChildFile (next()).getFullPathName());
         else if (a.startsWith ("--"))
             return (problem = "unknown option " + a), false;
         else
@@ -106,6 +110,17 @@ int main (int argc, char** argv)
 
     if (const auto failure = options.state.applyTo (processor); failure.isNotEmpty())
         return usage (failure);
+
+    if (! options.userIRs.isEmpty())
+    {
+        auto loaded = AmpCore::UserIRBank::loadIRFiles (options.userIRs);
+
+        if (loaded.irs.empty())
+            return usage ("no user impulse response could be loaded");
+
+        processor.setUserIRs (std::move (loaded));
+        processor.selectUserIRForCab (1, 1);
+    }
 
     int failures = 0;
     {
