@@ -223,8 +223,8 @@ set(GRAVLOK_SOURCES
     # views: rack-effects view and its picture controls
     Source/views/RackImageButton.cpp
     Source/views/RackImageButton.h
-    Source/views/RackImageKnobLookAndFeel.cpp
-    Source/views/RackImageKnobLookAndFeel.h
+    Source/views/ImageKnobLookAndFeel.cpp
+    Source/views/ImageKnobLookAndFeel.h
     Source/views/RackImageStateButton.cpp
     Source/views/RackImageStateButton.h
     Source/views/RackImageToggleButton.cpp

@@ -96,8 +96,8 @@ AmpView::AmpView (GravlokAudioProcessor& p)
     icon777 = builtInImage ("GRA_KLEAN_ICON_png");
     icon7170 = builtInImage ("GRA_7170_ICON_png");
 
-    knobLookAndFeel777 = std::make_unique<KnobLookAndFeel> (builtInImage ("GRA_AMP_KLEAN_KNOB_png"));
-    knobLookAndFeel7170 = std::make_unique<KnobLookAndFeel> (builtInImage ("GRA_AMP_6505_KNOB_png"));
+    knobLookAndFeel777 = std::make_unique<ImageKnobLookAndFeel> (builtInImage ("GRA_AMP_KLEAN_KNOB_png"));
+    knobLookAndFeel7170 = std::make_unique<ImageKnobLookAndFeel> (builtInImage ("GRA_AMP_6505_KNOB_png"));
 
     for (auto& knob : knobs)
         setUpKnob (knob);

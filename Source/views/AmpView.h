@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/InteractiveSlider.h"
+#include "views/ImageKnobLookAndFeel.h"
 #include "views/TabView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,7 +19,6 @@ class AmpView : public TabView
 {
 public:
     class AdvancedAmpCard;
-    class KnobLookAndFeel;
     struct ToggleStateCallback;
 
     /** The advanced switches, in the order the view holds them. */
@@ -64,7 +64,7 @@ private:
     std::array<juce::Image, 2> backgrounds;   // [0] 777, [1] 7170
     juce::Image lamps7170PowerOnly, lamps7170AllOn, lamp777;
     juce::Image icon777, icon7170;
-    std::unique_ptr<KnobLookAndFeel> knobLookAndFeel777, knobLookAndFeel7170;
+    std::unique_ptr<ImageKnobLookAndFeel> knobLookAndFeel777, knobLookAndFeel7170;
 
     std::array<InteractiveSlider, 9> knobs;
     std::array<std::unique_ptr<juce::SliderParameterAttachment>, 9> knobAttachments;

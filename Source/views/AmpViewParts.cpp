@@ -13,27 +13,6 @@ void AmpView::AdvancedAmpCard::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-AmpView::KnobLookAndFeel::KnobLookAndFeel (juce::Image capImage) : cap (std::move (capImage)) {}
-
-void AmpView::KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
-                                                 float startAngle, float endAngle, juce::Slider&)
-{
-    if (! cap.isValid())
-        return;
-
-    const auto size = juce::jmin (width, height);
-    const auto centreX = (float) x + (float) width * 0.5f;
-    const auto centreY = (float) y + (float) height * 0.5f;
-    const auto angle = startAngle + position * (endAngle - startAngle);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (angle, centreX, centreY));
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (cap, (int) (centreX - (float) size * 0.5f), (int) (centreY - (float) size * 0.5f), size, size,
-                 0, 0, cap.getWidth(), cap.getHeight());
-}
-
-//==============================================================================
 void AmpView::ToggleStateCallback::operator()() const
 {
     auto* textButton = dynamic_cast<juce::TextButton*> (button.getComponent());

@@ -15,21 +15,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdvancedAmpCard)
 };
 
-/** Draws one knob cap turned to the slider's position; the socket under it is in the face plate. */
-class AmpView::KnobLookAndFeel : public juce::LookAndFeel_V4
-{
-public:
-    explicit KnobLookAndFeel (juce::Image capImage);
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
-                           float startAngle, float endAngle, juce::Slider&) override;
-
-private:
-    juce::Image cap;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobLookAndFeel)
-};
-
 /** A switch's click handler: fades its text towards its new state, then runs the handler it
     replaced. Clicks, not state changes, so hovering does not flash; a button attachment's update
     sends a click too, so automation and presets flash the text as well. */

@@ -173,20 +173,6 @@ void PedalsView::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-void PedalsView::ImageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                         float proportion, float startAngle, float endAngle, juce::Slider&)
-{
-    if (! image.isValid())
-        return;
-
-    const auto angle = startAngle + proportion * (endAngle - startAngle);
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (angle, (float) x + (float) width * 0.5f, (float) y + (float) height * 0.5f));
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (image, juce::Rectangle<int> (x, y, width, height).toFloat(), juce::RectanglePlacement::stretchToFit);
-}
-
-//==============================================================================
 PedalsView::LedImage::LedImage (juce::Image ledImage, juce::Button& watchedButton)
     : image (std::move (ledImage)), button (watchedButton)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/InteractiveSlider.h"
+#include "views/ImageKnobLookAndFeel.h"
 #include "views/TabView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,19 +21,6 @@ public:
 
     void resized() override;
     void paintOverChildren (juce::Graphics&) override;
-
-    /** Draws one knob picture rotated by the slider's value. */
-    class ImageKnobLookAndFeel : public juce::LookAndFeel_V4
-    {
-    public:
-        explicit ImageKnobLookAndFeel (juce::Image knobImage) : image (std::move (knobImage)) {}
-
-        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float proportion,
-                               float startAngle, float endAngle, juce::Slider&) override;
-
-    private:
-        juce::Image image;
-    };
 
     /** A pedal's LED: lit while the watched footswitch is on; a click on it works the footswitch. */
     class LedImage : public juce::Component,

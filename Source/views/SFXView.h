@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/InteractiveSlider.h"
-#include "views/RackImageKnobLookAndFeel.h"
+#include "views/ImageKnobLookAndFeel.h"
 #include "views/RackImageStateButton.h"
 #include "views/RackImageToggleButton.h"
 #include "views/TabView.h"
@@ -19,7 +19,6 @@ class rackKnobValueOverlay;
 class SFXView : public TabView
 {
 public:
-    using ImageKnobLookAndFeel = RackImageKnobLookAndFeel;
     using ImageToggleButton = RackImageToggleButton;
     using ImageStateButton = RackImageStateButton;
 

@@ -237,7 +237,7 @@ TEST (PedalsView, KnobPictureTurnsFromStartToEndAngle)
         g.setColour (juce::Colours::red);
         g.fillEllipse (54.0f, 6.0f, 12.0f, 12.0f);
     }
-    PedalsView::ImageKnobLookAndFeel look (cap);
+    ImageKnobLookAndFeel look (cap);
     juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     knob.setLookAndFeel (&look);
     knob.setRange (0.0, 1.0);

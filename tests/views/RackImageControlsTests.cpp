@@ -119,12 +119,12 @@ TEST (RackImageButtons, PictureCoversTheBoundsCroppedEquallyOnBothSides)
         EXPECT_EQ (image.getPixelAt (p.x, p.y), blue) << p.toString();
 }
 
-TEST (RackImageKnobLookAndFeel, RotatesThePictureAboutTheSliderCentre)
+TEST (ImageKnobLookAndFeel, RotatesThePictureAboutTheSliderCentre)
 {
     juce::Image cap (juce::Image::ARGB, 20, 20, true);
     cap.clear ({ 8, 0, 4, 6 }, red);   // a pointer at twelve o'clock
 
-    RackImageKnobLookAndFeel look (cap);
+    ImageKnobLookAndFeel look (cap);
     juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     knob.setLookAndFeel (&look);
     knob.setRange (0.0, 1.0);
