@@ -15,6 +15,10 @@ using Design = ReverbCoreDesign;
 constexpr float twoPi = 6.283185307f;
 constexpr float rootHalf = 0.7071068f;
 
+// Tank A's taps, all read before the tank writes: outputs 1-4, the loop, then the extras 1-4.
+constexpr std::array<int, 9> tankATaps { Design::tapA1, Design::tapA2, Design::tapA3, Design::tapA4, Design::loopTap,
+                                         Design::extra1, Design::extra2, Design::extra3, Design::extra4 };
+
 // The helpers below run dozens of times per sample. Written this way round, the compiler turns
 // them into single min/max instructions: maxOf (x, lo) is lo < x ? x : lo and minOf (x, hi) is
 // x < hi ? x : hi (a NaN x gives the bound), and zeroUnlessFinite needs no branch.
@@ -147,6 +151,37 @@ float ReverbCore::Ring::allpass (float x, float g, Tap tap) noexcept
     const auto y = sanitise (delayed - g * input);
     write (sanitise (input + g * y));
     return y;
+}
+
+float ReverbCore::Ring::modulatedAllpass (float x, float offset, float g) noexcept
+{
+    return allpass (x, g, tapAt (maxOf (delay + offset, 1.0f)));
+}
+
+void ReverbCore::Ring::readChunk (Tap tap, int back, float* out, int count) const noexcept
+{
+    auto index = (writeIndex - back - tap.offset) % size;
+
+    if (index < 0)
+        index += size;
+
+    const auto* d = data.data();
+
+    // Written like read(), sample by sample, so a chunk reads exactly what the samples would.
+    if (index + count < size)
+    {
+        for (int n = 0; n < count; ++n)
+            out[n] = sanitise (d[index + n] + tap.weight * (d[index + n + 1] - d[index + n]));
+
+        return;
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto next = index + 1 == size ? 0 : index + 1;
+        out[n] = sanitise (d[index] + tap.weight * (d[next] - d[index]));
+        index = next;
+    }
 }
 
 float ReverbCore::DcBlocker::process (float x) noexcept
@@ -372,18 +407,6 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
 
     const juce::ScopedNoDenormals noDenormals;
 
-    const auto& g = design.earlyGains;
-    const auto sign1 = variation.signs[0], sign2 = variation.signs[1];
-    const auto sign3 = variation.signs[2], sign4 = variation.signs[3];
-    const auto rightFactor = design.earlyRightFactor;
-    const auto tapSign = design.tapSignFactor;
-    const auto sideGainA = design.sideGainA, sideGainB = design.sideGainB;
-
-    const auto modulatedAllpass = [] (Ring& ring, float x, float offset, float coefficient) noexcept
-    {
-        return ring.allpass (x, coefficient, ring.tapAt (maxOf (ring.delay + offset, 1.0f)));
-    };
-
     std::array<float, Design::numTargets> v;
     const auto smoothing = std::any_of (smoothers.begin(), smoothers.end(), [] (const auto& s) { return s.isSmoothing(); });
 
@@ -391,10 +414,39 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
         v[i] = smoothers[i].getTargetValue();
 
     auto k = makeLoopConstants (v);
-    const auto tap = [&k] (int target) noexcept { return k.lengths[(size_t) (target - Design::firstLength)]; };
 
-    for (int n = 0; n < numSamples; ++n)
+    // The block runs as passes over chunks: modulation, input, the serial tanks, output. While the
+    // delays stand still a chunk is short enough that a tap read before its ring's write (an
+    // interpolated read also touches the sample after) reads nothing the chunk writes, and a tap
+    // read after it nothing the chunk overwrites later, so whole chunks of taps are read at once.
+    // While the delays glide the block goes sample by sample.
+    auto chunkLength = maxChunk;
+    const auto tapLength = [&k] (int target) { return k.lengths[(size_t) (target - Design::firstLength)].offset; };
+
+    for (const auto target : tankATaps)
+        chunkLength = std::min (chunkLength, tapLength (target) - 1);
+
+    chunkLength = std::min (chunkLength, tapLength (Design::delayB1) - 1);
+
+    const auto readAfterWrite = [&chunkLength, &tapLength] (const Ring& ring, int target)
     {
+        const auto offset = tapLength (target);
+        chunkLength = std::min (chunkLength, offset < 2 ? 0 : ring.size - offset);
+    };
+
+    for (int target = Design::early1; target <= Design::early5; ++target)
+        readAfterWrite (earlyRing, target);
+
+    readAfterWrite (tankBRing, Design::delayB2);
+    readAfterWrite (tankBRing, Design::delayB3);
+
+    if (smoothing || chunkLength < 1)
+        chunkLength = 1;
+
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const auto count = std::min (chunkLength, numSamples - start);
+
         if (smoothing)
         {
             for (size_t i = 0; i < v.size(); ++i)
@@ -403,7 +455,18 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
             k = makeLoopConstants (v);
         }
 
-        // Modulation: two sine phases, the second bent by a slow random wander.
+        modulate (k, count);
+        diffuseInput (left + start, right + start, v, k, count);
+        runTanks (v, k, count);
+        mixOutput (left + start, right + start, v, k, count);
+    }
+}
+
+void ReverbCore::modulate (const LoopConstants& k, int count) noexcept
+{
+    // Two sine phases, the second bent by a slow random wander.
+    for (int n = 0; n < count; ++n)
+    {
         if (++wanderCounter >= wanderInterval)
         {
             wanderCounter = 0;
@@ -414,20 +477,28 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
         phase1 = wrapPhase (phase1 + k.phaseStep1);
         phase2 = wrapPhase (phase2 + k.phaseStep2);
 
-        const auto s1 = std::sin (twoPi * phase1);
         const auto s2 = std::sin (twoPi * phase2 + 0.65f * wanderValue);
-        const auto s3 = std::sin (twoPi * phase1 + 0.37f * s2 + 0.31f);
+        chunk.s1[(size_t) n] = std::sin (twoPi * phase1);
+        chunk.s2[(size_t) n] = s2;
+        chunk.s3[(size_t) n] = std::sin (twoPi * phase1 + 0.37f * s2 + 0.31f);
+        chunk.wander[(size_t) n] = wanderValue;
+    }
+}
 
-        const auto modDepth = v[Design::modDepth];
-        const auto spread = v[Design::spread];
-        const auto earlyLate = v[Design::earlyLate];
-        const auto earlyLevel = v[Design::earlyLevel];
-        const auto levelB = v[Design::levelB];
+void ReverbCore::diffuseInput (const float* left, const float* right, const std::array<float, Design::numTargets>& v,
+                               const LoopConstants& k, int count) noexcept
+{
+    const auto& g = design.earlyGains;
+    const auto sign1 = variation.signs[0];
+    const auto rightFactor = design.earlyRightFactor;
+    const auto inputGain = v[Design::inputGain];
+    const auto earlyGain = k.earlyGain;
+    const auto cross = k.earlyCross;
 
-        // Input, predelay, band-limit and diffusion.
-        const auto xL = left[n];
-        const auto xR = right[n];
-        auto m = inputDc.process (sanitise ((xL + xR) * 0.5f)) * v[Design::inputGain];
+    for (int n = 0; n < count; ++n)
+    {
+        // Predelay, band-limit and diffusion.
+        auto m = inputDc.process (sanitise ((left[n] + right[n]) * 0.5f)) * inputGain;
         predelayRing.write (m);
         earlyRing.write (m);
 
@@ -437,108 +508,173 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
         const auto limited = onePole (bandwidthState, m, k.bandwidthCoefficient);
         const auto d1 = inputAllpasses[0].allpass (limited, k.inputGains[0], k.inputTaps[0]);
         const auto d2 = inputAllpasses[1].allpass (d1, k.inputGains[1], k.inputTaps[1]);
-        const auto diffused = inputAllpasses[2].allpass (d2, k.inputGains[2], k.inputTaps[2]);
+        chunk.diffused[(size_t) n] = inputAllpasses[2].allpass (d2, k.inputGains[2], k.inputTaps[2]);
+    }
 
-        // Early reflections.
-        std::array<float, 5> e;
+    // Early reflections, each tap read as it stood right after its sample's write.
+    std::array<ChunkBuffer, 5> e;
 
-        for (size_t i = 0; i < e.size(); ++i)
-            e[i] = sanitise (earlyRing.read (tap (Design::early1 + (int) i)));
+    for (size_t i = 0; i < e.size(); ++i)
+        earlyRing.readChunk (k.lengths[(size_t) (Design::early1 - Design::firstLength) + i], count - 1, e[i].data(), count);
 
-        const auto earlyGain = k.earlyGain;
-        const auto cross = k.earlyCross;
-        const auto earlyL = earlyGain * (g[4] * e[4] + g[3] * e[3] + 0.6f * g[2] * e[2] + g[0] * e[0] + (cross + g[1]) * e[1]);
-        const auto earlyR = earlyGain * (0.85f * g[4] * e[4] + g[2] * e[2] + (g[0] - cross) * e[1]
-                                         - sign1 * rightFactor * g[3] * e[3] + 0.42f * g[1] * e[0]);
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        chunk.earlyLeft[n] = earlyGain * (g[4] * e[4][n] + g[3] * e[3][n] + 0.6f * g[2] * e[2][n] + g[0] * e[0][n] + (cross + g[1]) * e[1][n]);
+        chunk.earlyRight[n] = earlyGain * (0.85f * g[4] * e[4][n] + g[2] * e[2][n] + (g[0] - cross) * e[1][n]
+                                           - sign1 * rightFactor * g[3] * e[3][n] + 0.42f * g[1] * e[0][n]);
+    }
 
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto earlyL = chunk.earlyLeft[n], earlyR = chunk.earlyRight[n];
         const auto earlySide = sanitise ((earlyL - earlyR) * 0.5f);
-        const auto sideDiffused = 0.4f * modulatedAllpass (inputAllpasses[3], earlySide, s3 * design.input4Depth,
-                                                           inputAllpasses[3].coefficient);
-        const auto earlyLeft = earlyL + sideDiffused;
-        const auto earlyRight = earlyR - sideDiffused;
+        const auto sideDiffused = 0.4f * inputAllpasses[3].modulatedAllpass (earlySide, chunk.s3[n] * design.input4Depth,
+                                                                             inputAllpasses[3].coefficient);
+        chunk.earlyLeft[n] = earlyL + sideDiffused;
+        chunk.earlyRight[n] = earlyR - sideDiffused;
+    }
+}
 
-        // Tank A: every tap is read before this sample's write.
-        const auto a1 = sanitise (tankARing.read (tap (Design::tapA1)));
-        const auto a2 = sanitise (tankARing.read (tap (Design::tapA2)));
-        const auto a3 = sanitise (tankARing.read (tap (Design::tapA3)));
-        const auto a4 = sanitise (tankARing.read (tap (Design::tapA4)));
-        const auto loop = sanitise (tankARing.read (tap (Design::loopTap)));
-        const auto x1 = sanitise (tankARing.read (tap (Design::extra1)));
-        const auto x2 = sanitise (tankARing.read (tap (Design::extra2)));
-        const auto x3 = sanitise (tankARing.read (tap (Design::extra3)));
-        const auto x4 = sanitise (tankARing.read (tap (Design::extra4)));
+void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const LoopConstants& k, int count) noexcept
+{
+    for (size_t i = 0; i < tankATaps.size(); ++i)
+        tankARing.readChunk (k.lengths[(size_t) (tankATaps[i] - Design::firstLength)], 0, chunk.tankA[i].data(), count);
 
-        const auto k2 = x2 * tapSign * sign2;
-        const auto midX = (x3 + x4 * sign3) * rootHalf;
-        const auto sideX = (x3 - x4 * sign3) * rootHalf;
-        const auto sideA = (x1 * sideGainA + k2 * sideGainB) * rootHalf;
-        const auto sideB = (x1 * sideGainA - k2 * sideGainB) * rootHalf;
-        const auto blend = k.blend;
+    tankBRing.readChunk (k.lengths[(size_t) (Design::delayB1 - Design::firstLength)], 0, chunk.b1.data(), count);
+
+    const auto tapSign = design.tapSignFactor;
+    const auto sign2 = variation.signs[1], sign3 = variation.signs[2];
+    const auto modDepth = v[Design::modDepth];
+    const auto blend = k.blend;
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        // Tank A: its taps were read for the whole chunk before this chunk's writes.
+        const auto loop = chunk.tankA[4][n];
+        const auto x1 = chunk.tankA[5][n];
+        const auto k2 = chunk.tankA[6][n] * tapSign * sign2;
+        const auto midX = (chunk.tankA[7][n] + chunk.tankA[8][n] * sign3) * rootHalf;
         const auto feedback = ((x1 + k2) * rootHalf * 0.7f + midX * 0.3f) * blend * rootHalf + loop * (1.0f - blend);
 
         const auto damped = onePole (dampingState, feedback, k.dampingCoefficient);
         const auto low = onePole (crossoverState, damped, k.crossoverCoefficient);
         const auto split = low * v[Design::gainLow] + (damped - low) * v[Design::gainHigh];
 
-        const auto tankInput = softClip (softClip (split) + diffused);
-        const auto y1 = modulatedAllpass (tankAAllpasses[0], tankInput, (0.18f * wanderValue + s1) * modDepth * design.tankA1Depth,
-                                          tankAAllpasses[0].coefficient);
+        const auto wander = chunk.wander[n];
+        const auto s1 = chunk.s1[n], s2 = chunk.s2[n];
+        const auto tankInput = softClip (softClip (split) + chunk.diffused[n]);
+        const auto y1 = tankAAllpasses[0].modulatedAllpass (tankInput, (0.18f * wander + s1) * modDepth * design.tankA1Depth,
+                                                            tankAAllpasses[0].coefficient);
         const auto y2 = tankAAllpasses[1].allpass (y1, k.tankA2Gain, k.tankA2Tap);
-        const auto y3 = modulatedAllpass (tankAAllpasses[2], y2, (0.63f * s2 - 0.11f * wanderValue) * modDepth * design.tankA3Depth,
-                                          k.tankA3Coefficient);
+        const auto y3 = tankAAllpasses[2].modulatedAllpass (y2, (0.63f * s2 - 0.11f * wander) * modDepth * design.tankA3Depth,
+                                                            k.tankA3Coefficient);
         const auto tankA = tankADc.process (softClip (y3));
         tankARing.write (tankA);
 
         // Tank B, fed from tank A.
-        const auto lowB = onePole (tankBState, sanitise (tankBRing.read (tap (Design::delayB1))), design.tankBDampingCoefficient);
+        const auto lowB = onePole (tankBState, chunk.b1[n], design.tankBDampingCoefficient);
         const auto inputB = softClip (tankA * v[Design::feedAB] + lowB * v[Design::gainB]);
-        const auto z1 = modulatedAllpass (tankBAllpasses[0], inputB, 0.17f * s1 * design.tankBDepth, k.tankBCoefficients[0]);
-        const auto z2 = modulatedAllpass (tankBAllpasses[1], z1, 0.11f * s2 * design.tankBDepth * 0.75f, k.tankBCoefficients[1]);
+        const auto z1 = tankBAllpasses[0].modulatedAllpass (inputB, 0.17f * s1 * design.tankBDepth, k.tankBCoefficients[0]);
+        const auto z2 = tankBAllpasses[1].modulatedAllpass (z1, 0.11f * s2 * design.tankBDepth * 0.75f, k.tankBCoefficients[1]);
         tankBRing.write (tankBDc.process (softClip (z2)));
+    }
 
-        const auto b2 = sanitise (tankBRing.read (tap (Design::delayB2)));
-        const auto b3 = sanitise (tankBRing.read (tap (Design::delayB3)));
+    tankBRing.readChunk (k.lengths[(size_t) (Design::delayB2 - Design::firstLength)], count - 1, chunk.b2.data(), count);
+    tankBRing.readChunk (k.lengths[(size_t) (Design::delayB3 - Design::firstLength)], count - 1, chunk.b3.data(), count);
+}
 
-        // Output: a side path through three allpasses, a mid sum, width, tone and presence.
-        const auto q = (a1 - a2) * 0.41012192f + (a3 - a4) * 0.18384776f
-                     + (sideB * 0.44f + sideX * 0.26f) * v[Design::sideLevel]
-                     + sideX * ((spread * 0.12f + 0.08f) * sign1)
-                     + (earlyLeft - earlyRight) * ((0.9f - 0.28f * earlyLate) * earlyLevel * 0.5f)
-                     + levelB * 0.3f * ((b2 - b3 * sign4) * 0.5f);
+void ReverbCore::mixOutput (float* left, float* right, const std::array<float, Design::numTargets>& v,
+                            const LoopConstants& k, int count) noexcept
+{
+    const auto sign1 = variation.signs[0], sign2 = variation.signs[1];
+    const auto sign3 = variation.signs[2], sign4 = variation.signs[3];
+    const auto tapSign = design.tapSignFactor;
+    const auto sideGainA = design.sideGainA, sideGainB = design.sideGainB;
+    const auto modDepth = v[Design::modDepth];
+    const auto spread = v[Design::spread];
+    const auto earlyLate = v[Design::earlyLate];
+    const auto earlyLevel = v[Design::earlyLevel];
+    const auto levelB = v[Design::levelB];
+    const auto width = v[Design::width];
+    const auto sideLevel = v[Design::sideLevel];
+    const auto sideLowPass = v[Design::sideLowPass];
+    const auto crossFeed = (0.325f * width + 0.35f) * v[Design::crossFeed];
+    const auto spreadSign = (spread * 0.12f + 0.08f) * sign1;
+    const auto earlySideGain = (0.9f - 0.28f * earlyLate) * earlyLevel * 0.5f;
+    const auto earlyMidGain = earlyLevel * (0.72f - 0.28f * earlyLate) * 0.5f;
+    auto& c = chunk;
 
-        const auto o1 = outputAllpasses[0].allpass (q, k.outputGains[0], k.outputTaps[0]);
-        const auto o3 = modulatedAllpass (outputAllpasses[2], o1, s3 * (modDepth * 0.22f) * design.output3Depth,
-                                          outputAllpasses[2].coefficient);
+    // The tap sums: no state, so the compiler runs them several samples at a time.
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto a1 = c.tankA[0][n], a2 = c.tankA[1][n], a3 = c.tankA[2][n], a4 = c.tankA[3][n];
+        const auto x1 = c.tankA[5][n], x3 = c.tankA[7][n], x4 = c.tankA[8][n];
+        const auto k2 = c.tankA[6][n] * tapSign * sign2;
+        const auto midX = (x3 + x4 * sign3) * rootHalf;
+        const auto sideX = (x3 - x4 * sign3) * rootHalf;
+        const auto sideA = (x1 * sideGainA + k2 * sideGainB) * rootHalf;
+        const auto sideB = (x1 * sideGainA - k2 * sideGainB) * rootHalf;
+        const auto earlyLeft = c.earlyLeft[n], earlyRight = c.earlyRight[n];
+        const auto b2 = c.b2[n], b3 = c.b3[n];
+
+        c.q[n] = (a1 - a2) * 0.41012192f + (a3 - a4) * 0.18384776f
+               + (sideB * 0.44f + sideX * 0.26f) * sideLevel
+               + sideX * spreadSign
+               + (earlyLeft - earlyRight) * earlySideGain
+               + levelB * 0.3f * ((b2 - b3 * sign4) * 0.5f);
+
+        c.mid[n] = sideA * 0.018f * crossFeed + levelB * (0.38f * b3 + 0.62f * b2) + 0.06f * midX
+                 + 0.1979899f * (a3 + a4) + 0.38183767f * (a2 + a1) + 0.12f * sideA
+                 + (earlyLeft + earlyRight) * earlyMidGain;
+        c.sideFeed[n] = sideB * 0.05f * crossFeed;
+    }
+
+    // The side path through three allpasses.
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto o1 = outputAllpasses[0].allpass (c.q[n], k.outputGains[0], k.outputTaps[0]);
+        const auto o3 = outputAllpasses[2].modulatedAllpass (o1, c.s3[n] * (modDepth * 0.22f) * design.output3Depth,
+                                                             outputAllpasses[2].coefficient);
         const auto o2 = outputAllpasses[1].allpass (0.26f * o3 + 0.74f * o1, k.outputGains[1], k.outputTaps[1]);
         const auto side = o1 + spread * (0.32f * o2 + 0.68f * o1 - o1);
         const auto sideLow = onePole (sideState, side, design.sideLowPassCoefficient);
+        c.sideOut[n] = c.sideFeed[n] + sideLow * sideLowPass + side * (1.0f - sideLowPass);
+    }
 
-        const auto width = v[Design::width];
-        const auto crossFeed = (0.325f * width + 0.35f) * v[Design::crossFeed];
-        const auto mid = sideA * 0.018f * crossFeed + levelB * (0.38f * b3 + 0.62f * b2) + 0.06f * midX
-                       + 0.1979899f * (a3 + a4) + 0.38183767f * (a2 + a1) + 0.12f * sideA
-                       + (earlyLeft + earlyRight) * (earlyLevel * (0.72f - 0.28f * earlyLate) * 0.5f);
-        const auto sideLowPass = v[Design::sideLowPass];
-        const auto sideOut = sideB * 0.05f * crossFeed + sideLow * sideLowPass + side * (1.0f - sideLowPass);
+    // Width.
+    const auto w = std::clamp (width, 0.0f, 2.0f);
 
-        const auto l0 = mid + sideOut;
-        const auto r0 = mid - sideOut;
-        const auto w = std::clamp (width, 0.0f, 2.0f);
-        const std::array<float, 2> widened { l0 * 0.5f * (w + 1.0f) + r0 * 0.5f * (1.0f - w),
-                                             r0 * 0.5f * (w + 1.0f) + l0 * 0.5f * (1.0f - w) };
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto l0 = c.mid[n] + c.sideOut[n];
+        const auto r0 = c.mid[n] - c.sideOut[n];
+        c.wide[0][n] = l0 * 0.5f * (w + 1.0f) + r0 * 0.5f * (1.0f - w);
+        c.wide[1][n] = r0 * 0.5f * (w + 1.0f) + l0 * 0.5f * (1.0f - w);
+    }
 
-        const auto toneBlend = v[Design::toneBlend];
-        const auto presence = v[Design::presence];
-        const std::array<float, 2> dryInput { xL, xR };
-        std::array<float*, 2> outputs { left, right };
+    // Tone and presence, then the output stage and the mix.
+    const auto toneBlend = v[Design::toneBlend];
+    const auto presence = v[Design::presence];
+    const auto dryGain = v[Design::dry], wetGain = v[Design::wet];
+    const std::array<float*, 2> outputs { left, right };
 
-        for (size_t c = 0; c < 2; ++c)
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        auto& wide = c.wide[ch];
+
+        for (size_t n = 0; n < (size_t) count; ++n)
         {
-            const auto toned = onePole (toneState[c], widened[c], design.outputLowPassCoefficient) * toneBlend
-                             + widened[c] * (1.0f - toneBlend);
-            const auto present = toned + (toned - onePole (presenceState[c], toned, design.presenceCoefficient)) * 0.18f * presence;
-            const auto dry = std::isfinite (dryInput[c]) ? dryInput[c] : 0.0f;
-            outputs[c][n] = dry * v[Design::dry] + outputStage (present) * v[Design::wet];
+            const auto toned = onePole (toneState[ch], wide[n], design.outputLowPassCoefficient) * toneBlend
+                             + wide[n] * (1.0f - toneBlend);
+            wide[n] = toned + (toned - onePole (presenceState[ch], toned, design.presenceCoefficient)) * 0.18f * presence;
+        }
+
+        auto* out = outputs[ch];
+
+        for (size_t n = 0; n < (size_t) count; ++n)
+        {
+            const auto dry = std::isfinite (out[n]) ? out[n] : 0.0f;
+            out[n] = dry * dryGain + outputStage (wide[n]) * wetGain;
         }
     }
 }

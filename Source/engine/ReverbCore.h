@@ -66,10 +66,34 @@ private:
         inline float read (float delaySamples) const noexcept;
         inline void write (float x) noexcept;
         inline float allpass (float x, float g, Tap tap) noexcept;
+        inline float modulatedAllpass (float x, float offset, float g) noexcept;
+        /** Reads a tap, sanitised, for count samples starting back samples before the write index. */
+        void readChunk (Tap tap, int back, float* out, int count) const noexcept;
     };
 
     struct LoopConstants;
     LoopConstants makeLoopConstants (const std::array<float, ReverbCoreDesign::numTargets>& v) const noexcept;
+
+    /** Per-sample values handed from one pass over a chunk to the next. */
+    static constexpr int maxChunk = 128;
+    using ChunkBuffer = std::array<float, (size_t) maxChunk>;
+
+    struct Chunk
+    {
+        ChunkBuffer s1, s2, s3, wander;                 // modulation
+        ChunkBuffer diffused, earlyLeft, earlyRight;    // input
+        std::array<ChunkBuffer, 9> tankA;               // tank A taps, in tankATaps order
+        ChunkBuffer b1, b2, b3;                         // tank B taps
+        ChunkBuffer q, mid, sideFeed, sideOut;          // output
+        std::array<ChunkBuffer, 2> wide;
+    };
+
+    void modulate (const LoopConstants& k, int count) noexcept;
+    void diffuseInput (const float* left, const float* right, const std::array<float, ReverbCoreDesign::numTargets>& v,
+                       const LoopConstants& k, int count) noexcept;
+    void runTanks (const std::array<float, ReverbCoreDesign::numTargets>& v, const LoopConstants& k, int count) noexcept;
+    void mixOutput (float* left, float* right, const std::array<float, ReverbCoreDesign::numTargets>& v,
+                    const LoopConstants& k, int count) noexcept;
 
     struct DcBlocker
     {
@@ -99,6 +123,7 @@ private:
     float bandwidthState = 0.0f, dampingState = 0.0f, crossoverState = 0.0f, tankBState = 0.0f, sideState = 0.0f;
     std::array<float, 2> toneState {}, presenceState {};
 
+    Chunk chunk;
     bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbCore)
