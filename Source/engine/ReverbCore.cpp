@@ -120,9 +120,12 @@ ReverbCore::Tap ReverbCore::Ring::tapAt (float delaySamples) const noexcept
     return { whole, 0.0f };
 }
 
-float ReverbCore::Ring::read (Tap tap) const noexcept
+float ReverbCore::Ring::read (Tap tap, int ahead) const noexcept
 {
-    auto index = writeIndex - tap.offset;
+    auto index = writeIndex + ahead - tap.offset;
+
+    if (index >= size)
+        index -= size;
 
     if (index < 0)
         index += size;
@@ -146,16 +149,52 @@ void ReverbCore::Ring::write (float x) noexcept
 
 float ReverbCore::Ring::allpass (float x, float g, Tap tap) noexcept
 {
+    return allpassOnto (x, g, sanitise (read (tap)));
+}
+
+float ReverbCore::Ring::allpassOnto (float x, float g, float delayed) noexcept
+{
     const auto input = sanitise (x);
-    const auto delayed = sanitise (read (tap));
     const auto y = sanitise (delayed - g * input);
     write (sanitise (input + g * y));
     return y;
 }
 
+void ReverbCore::Ring::allpassChunk (float* x, float g, const float* delayed, int count) noexcept
+{
+    std::array<float, (size_t) maxChunk> written;
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto input = sanitise (x[n]);
+        const auto y = sanitise (delayed[n] - g * input);
+        written[n] = sanitise (input + g * y);
+        x[n] = y;
+    }
+
+    writeChunk (written.data(), count);
+}
+
+void ReverbCore::Ring::writeChunk (const float* x, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+        write (x[n]);
+}
+
 float ReverbCore::Ring::modulatedAllpass (float x, float offset, float g) noexcept
 {
-    return allpass (x, g, tapAt (maxOf (delay + offset, 1.0f)));
+    return allpass (x, g, modulatedTap (offset));
+}
+
+ReverbCore::Tap ReverbCore::Ring::modulatedTap (float offset) const noexcept
+{
+    return tapAt (maxOf (delay + offset, 1.0f));
+}
+
+int ReverbCore::Ring::shortestModulatedTap (float depth) const noexcept
+{
+    // Two samples spare for the rounding of the modulated position.
+    return (int) maxOf (delay - std::abs (depth), 1.0f) - 2;
 }
 
 void ReverbCore::Ring::readChunk (Tap tap, int back, float* out, int count) const noexcept
@@ -440,6 +479,14 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
     readAfterWrite (tankBRing, Design::delayB2);
     readAfterWrite (tankBRing, Design::delayB3);
 
+    // The tank allpasses read a chunk ahead too; the modulated ones within their deepest swing.
+    const auto modDepth = std::abs (v[Design::modDepth]);
+    chunkLength = std::min ({ chunkLength, k.tankA2Tap.offset - 1,
+                              tankAAllpasses[0].shortestModulatedTap (1.18f * modDepth * design.tankA1Depth) - 1,
+                              tankAAllpasses[2].shortestModulatedTap (0.74f * modDepth * design.tankA3Depth) - 1,
+                              tankBAllpasses[0].shortestModulatedTap (0.17f * design.tankBDepth) - 1,
+                              tankBAllpasses[1].shortestModulatedTap (0.11f * design.tankBDepth * 0.75f) - 1 });
+
     if (smoothing || chunkLength < 1)
         chunkLength = 1;
 
@@ -546,38 +593,77 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
     const auto sign2 = variation.signs[1], sign3 = variation.signs[2];
     const auto modDepth = v[Design::modDepth];
     const auto blend = k.blend;
+    auto& c = chunk;
+
+    // What the serial loop needs and its own state does not change: the loop's feedback from
+    // taps already read, and the allpass reads, all reaching back past the chunk's writes.
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto loop = c.tankA[4][n];
+        const auto x1 = c.tankA[5][n];
+        const auto k2 = c.tankA[6][n] * tapSign * sign2;
+        const auto midX = (c.tankA[7][n] + c.tankA[8][n] * sign3) * rootHalf;
+        c.feedback[n] = ((x1 + k2) * rootHalf * 0.7f + midX * 0.3f) * blend * rootHalf + loop * (1.0f - blend);
+    }
+
+    auto& a = tankAAllpasses;
+    auto& b = tankBAllpasses;
+    a[1].readChunk (k.tankA2Tap, 0, c.delayedA[1].data(), count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
     {
-        // Tank A: its taps were read for the whole chunk before this chunk's writes.
-        const auto loop = chunk.tankA[4][n];
-        const auto x1 = chunk.tankA[5][n];
-        const auto k2 = chunk.tankA[6][n] * tapSign * sign2;
-        const auto midX = (chunk.tankA[7][n] + chunk.tankA[8][n] * sign3) * rootHalf;
-        const auto feedback = ((x1 + k2) * rootHalf * 0.7f + midX * 0.3f) * blend * rootHalf + loop * (1.0f - blend);
-
-        const auto damped = onePole (dampingState, feedback, k.dampingCoefficient);
-        const auto low = onePole (crossoverState, damped, k.crossoverCoefficient);
-        const auto split = low * v[Design::gainLow] + (damped - low) * v[Design::gainHigh];
-
-        const auto wander = chunk.wander[n];
-        const auto s1 = chunk.s1[n], s2 = chunk.s2[n];
-        const auto tankInput = softClip (softClip (split) + chunk.diffused[n]);
-        const auto y1 = tankAAllpasses[0].modulatedAllpass (tankInput, (0.18f * wander + s1) * modDepth * design.tankA1Depth,
-                                                            tankAAllpasses[0].coefficient);
-        const auto y2 = tankAAllpasses[1].allpass (y1, k.tankA2Gain, k.tankA2Tap);
-        const auto y3 = tankAAllpasses[2].modulatedAllpass (y2, (0.63f * s2 - 0.11f * wander) * modDepth * design.tankA3Depth,
-                                                            k.tankA3Coefficient);
-        const auto tankA = tankADc.process (softClip (y3));
-        tankARing.write (tankA);
-
-        // Tank B, fed from tank A.
-        const auto lowB = onePole (tankBState, chunk.b1[n], design.tankBDampingCoefficient);
-        const auto inputB = softClip (tankA * v[Design::feedAB] + lowB * v[Design::gainB]);
-        const auto z1 = tankBAllpasses[0].modulatedAllpass (inputB, 0.17f * s1 * design.tankBDepth, k.tankBCoefficients[0]);
-        const auto z2 = tankBAllpasses[1].modulatedAllpass (z1, 0.11f * s2 * design.tankBDepth * 0.75f, k.tankBCoefficients[1]);
-        tankBRing.write (tankBDc.process (softClip (z2)));
+        const auto ahead = (int) n;
+        const auto wander = c.wander[n];
+        const auto s1 = c.s1[n], s2 = c.s2[n];
+        c.delayedA[0][n] = sanitise (a[0].read (a[0].modulatedTap ((0.18f * wander + s1) * modDepth * design.tankA1Depth), ahead));
+        c.delayedA[2][n] = sanitise (a[2].read (a[2].modulatedTap ((0.63f * s2 - 0.11f * wander) * modDepth * design.tankA3Depth), ahead));
+        c.delayedB[0][n] = sanitise (b[0].read (b[0].modulatedTap (0.17f * s1 * design.tankBDepth), ahead));
+        c.delayedB[1][n] = sanitise (b[1].read (b[1].modulatedTap (0.11f * s2 * design.tankBDepth * 0.75f), ahead));
     }
+
+    // The one-poles and DC blockers are the only recurrences left within a chunk: they run on their
+    // own, everything else sample-parallel.
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto damped = onePole (dampingState, c.feedback[n], k.dampingCoefficient);
+        const auto low = onePole (crossoverState, damped, k.crossoverCoefficient);
+        c.tank[n] = low * v[Design::gainLow] + (damped - low) * v[Design::gainHigh];
+    }
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        c.tank[n] = softClip (softClip (c.tank[n]) + c.diffused[n]);
+
+    a[0].allpassChunk (c.tank.data(), a[0].coefficient, c.delayedA[0].data(), count);
+    a[1].allpassChunk (c.tank.data(), k.tankA2Gain, c.delayedA[1].data(), count);
+    a[2].allpassChunk (c.tank.data(), k.tankA3Coefficient, c.delayedA[2].data(), count);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        c.tank[n] = softClip (c.tank[n]);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        c.tank[n] = tankADc.process (c.tank[n]);
+
+    tankARing.writeChunk (c.tank.data(), count);
+
+    // Tank B, fed from tank A.
+    for (size_t n = 0; n < (size_t) count; ++n)
+        c.b1[n] = onePole (tankBState, c.b1[n], design.tankBDampingCoefficient);
+
+    const auto feedAB = v[Design::feedAB], gainB = v[Design::gainB];
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        c.b1[n] = softClip (c.tank[n] * feedAB + c.b1[n] * gainB);
+
+    b[0].allpassChunk (c.b1.data(), k.tankBCoefficients[0], c.delayedB[0].data(), count);
+    b[1].allpassChunk (c.b1.data(), k.tankBCoefficients[1], c.delayedB[1].data(), count);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        c.b1[n] = softClip (c.b1[n]);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        c.b1[n] = tankBDc.process (c.b1[n]);
+
+    tankBRing.writeChunk (c.b1.data(), count);
 
     tankBRing.readChunk (k.lengths[(size_t) (Design::delayB2 - Design::firstLength)], count - 1, chunk.b2.data(), count);
     tankBRing.readChunk (k.lengths[(size_t) (Design::delayB3 - Design::firstLength)], count - 1, chunk.b3.data(), count);

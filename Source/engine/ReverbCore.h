@@ -62,10 +62,18 @@ private:
         void allocate (int newSize);
         void clear() noexcept;
         inline Tap tapAt (float delaySamples) const noexcept;
-        inline float read (Tap tap) const noexcept;
+        /** Reads as the sample ahead samples after the write index will, before its write. */
+        inline float read (Tap tap, int ahead = 0) const noexcept;
         inline float read (float delaySamples) const noexcept;
         inline void write (float x) noexcept;
         inline float allpass (float x, float g, Tap tap) noexcept;
+        inline float allpassOnto (float x, float g, float delayed) noexcept;
+        /** The allpass over a chunk in place, its reads (sanitised) already made. */
+        void allpassChunk (float* x, float g, const float* delayed, int count) noexcept;
+        void writeChunk (const float* x, int count) noexcept;
+        inline Tap modulatedTap (float offset) const noexcept;
+        /** The shortest whole delay a modulated tap can reach with offsets up to depth. */
+        int shortestModulatedTap (float depth) const noexcept;
         inline float modulatedAllpass (float x, float offset, float g) noexcept;
         /** Reads a tap, sanitised, for count samples starting back samples before the write index. */
         void readChunk (Tap tap, int back, float* out, int count) const noexcept;
@@ -84,6 +92,9 @@ private:
         ChunkBuffer diffused, earlyLeft, earlyRight;    // input
         std::array<ChunkBuffer, 9> tankA;               // tank A taps, in tankATaps order
         ChunkBuffer b1, b2, b3;                         // tank B taps
+        ChunkBuffer feedback, tank;                     // tank A's loop input and output
+        std::array<ChunkBuffer, 3> delayedA;            // tank allpass reads
+        std::array<ChunkBuffer, 2> delayedB;
         ChunkBuffer q, mid, sideFeed, sideOut;          // output
         std::array<ChunkBuffer, 2> wide;
     };
