@@ -485,7 +485,9 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
                               tankAAllpasses[0].shortestModulatedTap (1.18f * modDepth * design.tankA1Depth) - 1,
                               tankAAllpasses[2].shortestModulatedTap (0.74f * modDepth * design.tankA3Depth) - 1,
                               tankBAllpasses[0].shortestModulatedTap (0.17f * design.tankBDepth) - 1,
-                              tankBAllpasses[1].shortestModulatedTap (0.11f * design.tankBDepth * 0.75f) - 1 });
+                              tankBAllpasses[1].shortestModulatedTap (0.11f * design.tankBDepth * 0.75f) - 1,
+                              k.outputTaps[0].offset - 1, k.outputTaps[1].offset - 1,
+                              outputAllpasses[2].shortestModulatedTap (0.22f * modDepth * design.output3Depth) - 1 });
 
     if (smoothing || chunkLength < 1)
         chunkLength = 1;
@@ -715,14 +717,29 @@ void ReverbCore::mixOutput (float* left, float* right, const std::array<float, D
         c.sideFeed[n] = sideB * 0.05f * crossFeed;
     }
 
-    // The side path through three allpasses.
+    // The side path through three allpasses, their reads made a chunk ahead.
+    auto& out = outputAllpasses;
+    out[0].readChunk (k.outputTaps[0], 0, c.delayed.data(), count);
+    out[0].allpassChunk (c.q.data(), k.outputGains[0], c.delayed.data(), count);
+
     for (size_t n = 0; n < (size_t) count; ++n)
     {
-        const auto o1 = outputAllpasses[0].allpass (c.q[n], k.outputGains[0], k.outputTaps[0]);
-        const auto o3 = outputAllpasses[2].modulatedAllpass (o1, c.s3[n] * (modDepth * 0.22f) * design.output3Depth,
-                                                             outputAllpasses[2].coefficient);
-        const auto o2 = outputAllpasses[1].allpass (0.26f * o3 + 0.74f * o1, k.outputGains[1], k.outputTaps[1]);
-        const auto side = o1 + spread * (0.32f * o2 + 0.68f * o1 - o1);
+        c.delayed[n] = sanitise (out[2].read (out[2].modulatedTap (c.s3[n] * (modDepth * 0.22f) * design.output3Depth), (int) n));
+        c.o3[n] = c.q[n];
+    }
+
+    out[2].allpassChunk (c.o3.data(), out[2].coefficient, c.delayed.data(), count);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        c.o2[n] = 0.26f * c.o3[n] + 0.74f * c.q[n];
+
+    out[1].readChunk (k.outputTaps[1], 0, c.delayed.data(), count);
+    out[1].allpassChunk (c.o2.data(), k.outputGains[1], c.delayed.data(), count);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto o1 = c.q[n];
+        const auto side = o1 + spread * (0.32f * c.o2[n] + 0.68f * o1 - o1);
         const auto sideLow = onePole (sideState, side, design.sideLowPassCoefficient);
         c.sideOut[n] = c.sideFeed[n] + sideLow * sideLowPass + side * (1.0f - sideLowPass);
     }

@@ -96,6 +96,7 @@ private:
         std::array<ChunkBuffer, 3> delayedA;            // tank allpass reads
         std::array<ChunkBuffer, 2> delayedB;
         ChunkBuffer q, mid, sideFeed, sideOut;          // output
+        ChunkBuffer delayed, o2, o3;
         std::array<ChunkBuffer, 2> wide;
     };
 
