@@ -19,7 +19,7 @@ juce::String choiceText (const juce::StringArray& choices, int index)
     return choices.isEmpty() ? juce::String() : choices[juce::jlimit (0, choices.size() - 1, index)];
 }
 
-struct SliderSpec
+struct SliderLine
 {
     const char* name;
     double minimum, maximum, step;
@@ -27,7 +27,7 @@ struct SliderSpec
     juce::String (*format) (float);
 };
 
-struct ToggleSpec
+struct ToggleLine
 {
     const char* name;
     const char* offText;
@@ -35,14 +35,14 @@ struct ToggleSpec
     Values::Field<bool> Values::*field;
 };
 
-struct ChoiceSpec
+struct ChoiceLine
 {
     const char* name;
     juce::StringArray choices;
     Values::Field<int> Values::*field;
 };
 
-const SliderSpec sliderSpecs[] {
+const SliderLine sliderLines[] {
     { "S1", 0.5, 4.0, 0.01, &Values::s1, twoDecimals },
     { "S2", 0.5, 4.0, 0.01, &Values::s2, twoDecimals },
     { "S3", 0.5, 4.0, 0.01, &Values::s3, twoDecimals },
@@ -56,7 +56,7 @@ const SliderSpec sliderSpecs[] {
     { "Post Bloom Mult", 0.1, 1.0, 0.01, &Values::postBloomMult, twoDecimals },
 };
 
-const ToggleSpec toggleSpecs[] {
+const ToggleLine toggleLines[] {
     { "S4 Stage", "OFF", "ON", &Values::s4StageOn },
     { "Triode", "OLDtriode", "NEWtriode", &Values::newTriode },
     { "Cab EQ Text", "SHOW", "HIDE", &Values::hideCabEqText },
@@ -109,42 +109,42 @@ GravlokAudioProcessorEditor::Amp7170DevPanel::Amp7170DevPanel (GravlokAudioProce
     auto& values = processor.stageValues;
     const auto raiseStageCard = [this] { processor.markStageValuesChanged(); };
 
-    for (const auto& spec : sliderSpecs)
+    for (const auto& line : sliderLines)
     {
-        auto& field = values.*spec.field;
-        addSliderRow (spec.name, spec.minimum, spec.maximum, spec.step,
+        auto& field = values.*line.field;
+        addSliderRow (line.name, line.minimum, line.maximum, line.step,
                       [&field] { return field.load(); },
                       [&field, raiseStageCard] (float v) { field.store (v); raiseStageCard(); },
-                      spec.format);
+                      line.format);
     }
 
-    for (const auto& spec : toggleSpecs)
+    for (const auto& line : toggleLines)
     {
-        auto& field = values.*spec.field;
-        const juce::String onText (spec.onText), offText (spec.offText);
+        auto& field = values.*line.field;
+        const juce::String onText (line.onText), offText (line.offText);
 
         // The cabinet EQ card reads this one itself when the editor hears the change message;
         // the engine does not use it, so no stage-card flag.
-        const auto afterWrite = spec.field == &Values::hideCabEqText
+        const auto afterWrite = line.field == &Values::hideCabEqText
                                   ? std::function<void()> ([this] { processor.sendChangeMessage(); })
                                   : std::function<void()> (raiseStageCard);
 
-        addToggleRow (spec.name, offText, onText,
+        addToggleRow (line.name, offText, onText,
                       [&field] { return field.load(); },
                       [&field, afterWrite] (bool v) { field.store (v); afterWrite(); },
                       [onText, offText] (bool v) { return v ? onText : offText; });
     }
 
-    const ChoiceSpec choiceSpecs[] {
+    const ChoiceLine choiceLines[] {
         { "MID Position", { "PRE S3", "POST S3", "POST BLOOM", "POST PI", "POST PA" }, &Values::midPosition },
         { "Treble Mode", { "BELL", "SHELF" }, &Values::trebleMode },
     };
 
-    for (const auto& spec : choiceSpecs)
+    for (const auto& line : choiceLines)
     {
-        auto& field = values.*spec.field;
-        const auto choices = spec.choices;
-        addChoiceRow (spec.name, choices,
+        auto& field = values.*line.field;
+        const auto choices = line.choices;
+        addChoiceRow (line.name, choices,
                       [&field] { return field.load(); },
                       [&field, raiseStageCard] (int v) { field.store (v); raiseStageCard(); },
                       [choices] (int v) { return choiceText (choices, v); });

@@ -77,13 +77,13 @@ PedalsView::~PedalsView()
             knob->setLookAndFeel (nullptr);
 }
 
-void PedalsView::buildPedal (Pedal& pedal, std::initializer_list<KnobSpec> knobs, const char* toggleName,
+void PedalsView::buildPedal (Pedal& pedal, std::initializer_list<KnobEntry> knobs, const char* toggleName,
                              const char* ledName, const char* toggleParameterId)
 {
-    for (const auto& spec : knobs)
+    for (const auto& entry : knobs)
     {
         auto knob = std::make_unique<InteractiveSlider>();
-        knob->setName (spec.layoutName);
+        knob->setName (entry.layoutName);
         addAndMakeVisible (*knob);
         knob->setLookAndFeel (pedal.knobLook.get());
         knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
@@ -106,8 +106,8 @@ void PedalsView::buildPedal (Pedal& pedal, std::initializer_list<KnobSpec> knobs
     pedal.led->toBack();
 
     auto knob = pedal.knobs.begin();
-    for (const auto& spec : knobs)
-        pedal.knobAttachments.push_back (makeSliderAttachment (processor.parameters, spec.parameterId, **knob++));
+    for (const auto& entry : knobs)
+        pedal.knobAttachments.push_back (makeSliderAttachment (processor.parameters, entry.parameterId, **knob++));
 
     if (auto* parameter = processor.parameters.getParameter (toggleParameterId))
         pedal.toggleAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, pedal.toggle,

@@ -55,7 +55,7 @@ public:
     };
 
 private:
-    struct KnobSpec { const char* layoutName; const char* parameterId; };
+    struct KnobEntry { const char* layoutName; const char* parameterId; };
 
     /** One pedal: its pictures and controls in the order they are made; controls are named after
         their entries in the layout table. */
@@ -70,7 +70,7 @@ private:
         std::unique_ptr<juce::ButtonParameterAttachment> toggleAttachment;
     };
 
-    void buildPedal (Pedal&, std::initializer_list<KnobSpec>, const char* toggleName, const char* ledName,
+    void buildPedal (Pedal&, std::initializer_list<KnobEntry>, const char* toggleName, const char* ledName,
                      const char* toggleParameterId);
     void layOutPedal (Pedal&);
     static void hideToggleDrawing (juce::ToggleButton&);

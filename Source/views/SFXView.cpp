@@ -12,13 +12,13 @@
 
 namespace
 {
-struct KnobSpec
+struct KnobEntry
 {
     const char* control;      // its name in the layout table
     const char* parameterId;  // the delay time knob also drives "delayRackDivision"
 };
 
-constexpr std::array<KnobSpec, SFXView::numKnobs> knobSpecs { {
+constexpr std::array<KnobEntry, SFXView::numKnobs> knobEntries { {
     { "delayTime", "delayRackTime" },
     { "delayFeedback", "delayRackFeedback" },
     { "delayModDepth", "delayRackModDepth" },
@@ -173,7 +173,7 @@ void SFXView::setUpReadouts()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
     {
-        const juce::String parameterId (knobSpecs[i].parameterId);
+        const juce::String parameterId (knobEntries[i].parameterId);
         auto overlay = std::make_unique<rackKnobValueOverlay> (
             knobs[i], [this, parameterId] { return rackReadoutText (processor.parameters, parameterId); }, 2500, 50, 150);
         overlay->setFont (makeMontserratMediumFont (15.0f));
@@ -371,7 +371,7 @@ juce::Rectangle<int> SFXView::getChorusPrePostBounds() const noexcept
 void SFXView::resized()
 {
     for (size_t i = 0; i < knobs.size(); ++i)
-        knobs[i].setBounds (boundsOf (knobSpecs[i].control));
+        knobs[i].setBounds (boundsOf (knobEntries[i].control));
 
     // A switch whose picture is missing keeps empty bounds, so it cannot be clicked unseen.
     const auto place = [] (juce::Component* control, const juce::Image& image, const char* name)

@@ -84,18 +84,18 @@ TEST (AudioFileChunks, TheBankRefusesLyingFilesBeforeAnyReaderSizesItself)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    WavSpec bext, manyChannels, truthful;
+    WavShape bext, manyChannels, truthful;
     bext.bextBytes = 0x7ffffff0u;
     manyChannels.declaredChannels = 4000;
     manyChannels.frames = 4000;
 
-    for (const auto* spec : { &bext, &manyChannels, &truthful })
+    for (const auto* shape : { &bext, &manyChannels, &truthful })
     {
-        const auto file = writeWav (juce::File::createTempFile (".wav"), *spec);
+        const auto file = writeWav (juce::File::createTempFile (".wav"), *shape);
         AmpCore::UserIRBank::LoadedSet set;
         const ScopedAllocationCount count;
         const auto result = AmpCore::UserIRBank::loadIRFile (file, set, formats);
-        EXPECT_EQ (result, spec == &truthful ? AmpCore::UserIRBank::LoadResult::loaded
+        EXPECT_EQ (result, shape == &truthful ? AmpCore::UserIRBank::LoadResult::loaded
                                              : AmpCore::UserIRBank::LoadResult::unreadable);
         EXPECT_LT (count.largestAllocation(), (size_t) 1 << 20);
         file.deleteFile();

@@ -8,7 +8,7 @@
 namespace testsupport
 {
 /** A WAV file built byte by byte, so tests can make exact sizes and headers that lie. */
-struct WavSpec
+struct WavShape
 {
     int channels = 1;
     double rate = 48000.0;
@@ -22,10 +22,10 @@ struct WavSpec
 
 inline void putTag (juce::MemoryOutputStream& out, const char* tag) { out.write (tag, 4); }
 
-inline juce::MemoryBlock makeWav (const WavSpec& spec)
+inline juce::MemoryBlock makeWav (const WavShape& shape)
 {
-    const auto dataBytes = (juce::uint32) (spec.frames * spec.channels * 4);
-    const auto channels = spec.declaredChannels < 0 ? spec.channels : spec.declaredChannels;
+    const auto dataBytes = (juce::uint32) (shape.frames * shape.channels * 4);
+    const auto channels = shape.declaredChannels < 0 ? shape.channels : shape.declaredChannels;
     juce::MemoryOutputStream out;
     putTag (out, "RIFF");
     out.writeInt (0);   // patched below
@@ -34,30 +34,30 @@ inline juce::MemoryBlock makeWav (const WavSpec& spec)
     out.writeInt (16);
     out.writeShort (3);   // IEEE float
     out.writeShort ((short) channels);
-    out.writeInt ((int) (juce::uint32) (juce::int64) spec.rate);
-    out.writeInt ((int) (juce::uint32) (juce::int64) (spec.rate * channels * 4));
+    out.writeInt ((int) (juce::uint32) (juce::int64) shape.rate);
+    out.writeInt ((int) (juce::uint32) (juce::int64) (shape.rate * channels * 4));
     out.writeShort ((short) (channels * 4));
     out.writeShort (32);
 
-    if (spec.bextBytes > 0)
+    if (shape.bextBytes > 0)
     {
         putTag (out, "bext");
-        out.writeInt ((int) spec.bextBytes);
+        out.writeInt ((int) shape.bextBytes);
         out.writeRepeatedByte (0, 16);
     }
 
     putTag (out, "data");
-    out.writeInt ((int) (spec.declaredDataBytes < 0 ? dataBytes : (juce::uint32) spec.declaredDataBytes));
+    out.writeInt ((int) (shape.declaredDataBytes < 0 ? dataBytes : (juce::uint32) shape.declaredDataBytes));
 
-    for (int i = 0; i < spec.frames; ++i)
-        for (int c = 0; c < spec.channels; ++c)
-            out.writeFloat (c == 0 ? spec.left : spec.right);
+    for (int i = 0; i < shape.frames; ++i)
+        for (int c = 0; c < shape.channels; ++c)
+            out.writeFloat (c == 0 ? shape.left : shape.right);
 
-    if (spec.junkBytes > 0)
+    if (shape.junkBytes > 0)
     {
         putTag (out, "JUNK");
-        out.writeInt ((int) spec.junkBytes);
-        out.writeRepeatedByte (0, spec.junkBytes);
+        out.writeInt ((int) shape.junkBytes);
+        out.writeRepeatedByte (0, shape.junkBytes);
     }
 
     juce::MemoryBlock block (out.getData(), out.getDataSize());
@@ -66,17 +66,17 @@ inline juce::MemoryBlock makeWav (const WavSpec& spec)
     return block;
 }
 
-inline juce::File writeWav (const juce::File& file, const WavSpec& spec = {})
+inline juce::File writeWav (const juce::File& file, const WavShape& shape = {})
 {
-    const auto block = makeWav (spec);
+    const auto block = makeWav (shape);
     file.replaceWithData (block.getData(), block.getSize());
     return file;
 }
 
-/** Size of a WAV of the spec without its JUNK chunk. */
-inline int64_t plainWavSize (const WavSpec& spec)
+/** Size of a WAV of the shape without its JUNK chunk. */
+inline int64_t plainWavSize (const WavShape& shape)
 {
-    auto plain = spec;
+    auto plain = shape;
     plain.junkBytes = 0;
     return (int64_t) makeWav (plain).getSize();
 }

@@ -81,11 +81,11 @@ TEST (UserIRScan, FolderListingSkipsDotFilesSubFoldersAndOtherExtensions)
 }
 
 //==============================================================================
-struct BoundaryCase { const char* name; WavSpec spec; int loaded, tooLong, unreadableOrTooLarge; };
+struct BoundaryCase { const char* name; WavShape shape; int loaded, tooLong, unreadableOrTooLarge; };
 
 TEST (UserIRScan, SizeAndLengthLimitsAreInclusive)
 {
-    WavSpec small;
+    WavShape small;
     small.frames = 4800;
     const auto padFor = [&] (juce::int64 total) { return (juce::uint32) (total - plainWavSize (small) - 8); };
 
@@ -93,7 +93,7 @@ TEST (UserIRScan, SizeAndLengthLimitsAreInclusive)
     exactSize.junkBytes = padFor (threeMiB);
     overSize.junkBytes = padFor (threeMiB + 1);
 
-    WavSpec threeSeconds;
+    WavShape threeSeconds;
     threeSeconds.rate = 8000.0;
     threeSeconds.frames = 24000;
     auto longer = threeSeconds;
@@ -109,9 +109,9 @@ TEST (UserIRScan, SizeAndLengthLimitsAreInclusive)
     for (const auto& c : cases)
     {
         TemporaryFolder dir;
-        const auto file = writeWav (dir / "ir.wav", c.spec);
+        const auto file = writeWav (dir / "ir.wav", c.shape);
 
-        if (c.spec.junkBytes > 0)
+        if (c.shape.junkBytes > 0)
         {
             EXPECT_EQ (file.getSize(), c.loaded == 1 ? threeMiB : threeMiB + 1) << c.name;
         }
@@ -156,7 +156,7 @@ TEST (UserIRScan, TheChosenFileIsReadFirstSoTheLimitsCannotPushItOut)
 TEST (UserIRScan, StereoFoldsToTheMeanAndSilenceIsRefused)
 {
     TemporaryFolder dir;
-    WavSpec stereo;
+    WavShape stereo;
     stereo.channels = 2;
     stereo.left = 0.5f;
     stereo.right = 0.25f;
@@ -166,7 +166,7 @@ TEST (UserIRScan, StereoFoldsToTheMeanAndSilenceIsRefused)
     cancelling.right = -0.5f;
     writeWav (dir / "cancelling.wav", cancelling);
 
-    WavSpec silent;
+    WavShape silent;
     silent.left = 0.0f;
     writeWav (dir / "silent.wav", silent);
 
@@ -187,20 +187,20 @@ TEST (UserIRScan, BadFilesAreCountedWithoutTrustingTheirHeaders)
     {
         return [change] (const juce::File& file)
         {
-            WavSpec spec;
-            change (spec);
-            writeWav (file, spec);
+            WavShape shape;
+            change (shape);
+            writeWav (file, shape);
         };
     };
 
     const BadFile cases[] = {
-        { "bext chunk claiming 2 GiB", crafted ([] (WavSpec& s) { s.bextBytes = 0x7ffffff0u; }) },
-        { "data claiming 4 GiB at a huge rate", crafted ([] (WavSpec& s) { s.declaredDataBytes = 0xfffffff0u; s.rate = 2.0e9; }) },
-        { "truncated data", crafted ([] (WavSpec& s) { s.declaredDataBytes = 64 * 4 + 40; }) },
-        { "thousands of channels", crafted ([] (WavSpec& s) { s.declaredChannels = 4000; s.frames = 4000; }) },
-        { "a rate of 0", crafted ([] (WavSpec& s) { s.rate = 0.0; }) },
-        { "no channels", crafted ([] (WavSpec& s) { s.declaredChannels = 0; }) },
-        { "no samples", crafted ([] (WavSpec& s) { s.frames = 0; }) },
+        { "bext chunk claiming 2 GiB", crafted ([] (WavShape& s) { s.bextBytes = 0x7ffffff0u; }) },
+        { "data claiming 4 GiB at a huge rate", crafted ([] (WavShape& s) { s.declaredDataBytes = 0xfffffff0u; s.rate = 2.0e9; }) },
+        { "truncated data", crafted ([] (WavShape& s) { s.declaredDataBytes = 64 * 4 + 40; }) },
+        { "thousands of channels", crafted ([] (WavShape& s) { s.declaredChannels = 4000; s.frames = 4000; }) },
+        { "a rate of 0", crafted ([] (WavShape& s) { s.rate = 0.0; }) },
+        { "no channels", crafted ([] (WavShape& s) { s.declaredChannels = 0; }) },
+        { "no samples", crafted ([] (WavShape& s) { s.frames = 0; }) },
         { "no audio at all", [] (const juce::File& f) { f.replaceWithText ("RIFF, but only in words"); } },
         { "an empty file", [] (const juce::File& f) { f.create(); } },
         { "a header cut short", [] (const juce::File& f) { auto b = makeWav ({}); f.replaceWithData (b.getData(), 30); } },
@@ -226,7 +226,7 @@ TEST (UserIRScan, BadFilesAreCountedWithoutTrustingTheirHeaders)
 TEST (UserIRScan, NothingLoadableOrAnUnlistableFolderIsReported)
 {
     TemporaryFolder dir;
-    WavSpec silent;
+    WavShape silent;
     silent.left = 0.0f;
     writeWav (dir / "silent.wav", silent);
 
