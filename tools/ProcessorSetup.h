@@ -3,6 +3,7 @@
 #include "processor/GravlokAudioProcessor.h"
 #include "processor/PresetFolder.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -106,5 +107,40 @@ struct StateOptions
         return {};
     }
 };
+
+/** Walks a tool's command line: the state options, then the tool's own options through
+    takeOption (the option and a reader of its value; false when unknown or malformed, with the
+    problem set or left for "unknown option"), and everything else as positional arguments. */
+inline bool walkArguments (const juce::StringArray& args, StateOptions& state, juce::StringArray& positional,
+                           juce::String& problem,
+                           const std::function<bool (const juce::String&, const std::function<juce::String()>&)>& takeOption)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        if (state.take (args, i, problem))
+            continue;
+        if (problem.isNotEmpty())
+            return false;
+
+        const auto& a = args[i];
+
+        if (! a.startsWith ("--"))
+        {
+            positional.add (a);
+            continue;
+        }
+
+        const std::function<juce::String()> value = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
+
+        if (! takeOption (a, value))
+        {
+            if (problem.isEmpty())
+                problem = "unknown option " + a;
+            return false;
+        }
+    }
+
+    return true;
+}
 
 } // namespace gravlok::tools

@@ -28,26 +28,21 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 {
     juce::StringArray positional;
 
-    for (int i = 0; i < args.size(); ++i)
+    const auto takeOption = [&] (const juce::String& a, const std::function<juce::String()>& value)
     {
-        const auto& a = args[i];
-        const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
-
-        if (options.state.take (args, i, problem))
-            continue;
-        if (problem.isNotEmpty())
-            return false;
         if (a == "--block")
-            options.blockSize = next().getIntValue();
+            options.blockSize = value().getIntValue();
         else if (a == "--rate")
-            options.rate = next().getDoubleValue();
+            options.rate = value().getDoubleValue();
         else if (a == "--float")
             options.floatOutput = true;
-        else if (a.startsWith ("--"))
-            return (problem = "unknown option " + a), false;
         else
-            positional.add (a);
-    }
+            return false;
+        return true;
+    };
+
+    if (! gravlok::tools::walkArguments (args, options.state, positional, problem, takeOption))
+        return false;
 
     if (positional.size() != 2)
         return (problem = "need IN.wav and OUT.wav"), false;

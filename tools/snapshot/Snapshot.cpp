@@ -30,29 +30,26 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 {
     juce::StringArray positional;
 
-    for (int i = 0; i < args.size(); ++i)
+    const auto takeOption = [&] (const juce::String& a, const std::function<juce::String()>& value)
     {
-        const auto& a = args[i];
-        const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
-
-        if (options.state.take (args, i, problem))
-            continue;
-        if (problem.isNotEmpty())
-            return false;
         if (a == "--scale")
         {
-            const auto scale = next();
+            const auto scale = value();
             if (scale != "1" && scale != "2")
                 return (problem = "--scale must be 1 or 2"), false;
             options.scale = scale.getFloatValue();
+            return true;
         }
-        else if (a == "--user-ir")
-            options.userIRs.add (juce::File::getCurrentWorkingDirectory().getChildFile (next()).getFullPathName());
-        else if (a.startsWith ("--"))
-            return (problem = "unknown option " + a), false;
-        else
-            positional.add (a);
-    }
+        if (a == "--user-ir")
+        {
+            options.userIRs.add (juce::File::getCurrentWorkingDirectory().getChildFile (value()).getFullPathName());
+            return true;
+        }
+        return false;
+    };
+
+    if (! gravlok::tools::walkArguments (args, options.state, positional, problem, takeOption))
+        return false;
 
     if (positional.size() != 1)
         return (problem = "need OUT_DIR"), false;
