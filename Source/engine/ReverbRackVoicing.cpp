@@ -15,6 +15,9 @@ using Setting = std::pair<int, float>;
 // High enough for the longest decay's loop gain over a whole trip round tank A.
 constexpr float highestLoopGain = 0.95f;
 
+// Even at decay 0 the tank's allpasses and taps ring this long (broadband RT60).
+constexpr float shortestReverbSeconds = 0.35f;
+
 constexpr Setting prepareSettings[] {
     { 1, 0.3f }, { 4, 0.0f }, { 20, 0.0f }, { 21, 0.765f }, { 29, 57.0f }, { 31, 24.4f }, { 34, 37.57f },
     { 36, 30.0f }, { 37, 0.56f }, { 38, 73.0f }, { 39, -0.3f }, { 40, 1.5f }, { 41, 1.0555555f },
@@ -79,7 +82,8 @@ ReverbCoreParams FloodVoicing::makeBlockParams (const ReverbCoreParams& voicing,
 
 float FloodVoicing::tailSeconds (float decay, float shimmer, float predelayMs) noexcept
 {
-    const auto decaySeconds = mapProportionLogCentred (std::clamp (decay, 0.0f, 1.0f), 0.1f, 3.0f, 10.0f);
+    const auto decaySeconds = std::max (shortestReverbSeconds,
+                                        mapProportionLogCentred (std::clamp (decay, 0.0f, 1.0f), 0.1f, 3.0f, 10.0f));
     const auto bloomSeconds = std::clamp (shimmer, 0.0f, 1.0f) * 3.5f;
     return 0.2f + std::clamp (predelayMs * 0.001f, 0.0f, 0.25f) + std::max (1.2f * decaySeconds, bloomSeconds);
 }

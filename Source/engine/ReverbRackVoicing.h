@@ -23,7 +23,7 @@ namespace FloodVoicing
     ReverbCoreParams makeBlockParams (const ReverbCoreParams& voicing, float decayAmount) noexcept;
 
     /** How long the reverb rings after its input stops, until 60 dB down: the predelay, then
-        the decay's reverb time with room for the low band, which rings a little longer, or the
+        the decay's reverb time (at least the 0.35 s the tank rings at decay 0) with room for the low band, which rings a little longer, or the
         bloom reverb's own ring of up to 3.5 s when that is longer. */
     float tailSeconds (float decay, float shimmer, float predelayMs) noexcept;
 

@@ -353,13 +353,17 @@ TEST (ReverbRack, SilenceReachesExactZero)
                                                               << (double) lastNonZero / rate << " s";
 }
 
-class ReverbRackTail : public ::testing::TestWithParam<float> {};
+struct TailCase { float decay, shimmer; };
+
+void PrintTo (const TailCase& c, std::ostream* os) { *os << "decay " << c.decay << ", shimmer " << c.shimmer; }
+
+class ReverbRackTail : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P (ReverbRackTail, IsDown60DecibelsByTheReportedTailLength)
 {
     constexpr double rate = 44100.0;
-    constexpr float shimmer = 1.0f, predelayMs = 200.0f;
-    const auto decay = GetParam();
+    constexpr float predelayMs = 200.0f;
+    const auto [decay, shimmer] = GetParam();
     RackUnderTest r (reverbSettings (decay, predelayMs, 1.0f, shimmer), rate);
     r.switchOn();
     r.render (silence ((int) samples (0.25, rate)));
@@ -368,14 +372,24 @@ TEST_P (ReverbRackTail, IsDown60DecibelsByTheReportedTailLength)
     const auto tailSeconds = AmpCore::FloodVoicing::tailSeconds (decay, shimmer, predelayMs);
     const auto out = r.render (silence ((int) samples (tailSeconds + 0.5, rate)));
     const auto atStop = peak (out, 0, samples (0.5, rate));
-    const auto atEnd = peak (out, samples (tailSeconds, rate), out.size());
+    auto ringing = out.size();
+
+    while (ringing > 0 && std::abs (out.left[ringing - 1]) < atStop * 1.0e-3f && std::abs (out.right[ringing - 1]) < atStop * 1.0e-3f)
+        --ringing;
+
+    const auto ringSeconds = (double) ringing / rate;
 
     ASSERT_GT (atStop, 0.1f);
-    EXPECT_LT (atEnd, atStop * 1.0e-3f) << "decay " << decay;
-    EXPECT_GT (atEnd, atStop * 1.0e-5f) << "decay " << decay << ": the reported tail is far longer than the ring";
+    EXPECT_LE (ringSeconds, tailSeconds) << "decay " << decay << ", shimmer " << shimmer;
+    EXPECT_GT (ringSeconds, tailSeconds / 1.5) << "decay " << decay << ", shimmer " << shimmer
+                                               << ": the reported tail is far longer than the ring";
 }
 
-INSTANTIATE_TEST_SUITE_P (Decays, ReverbRackTail, ::testing::Values (0.1f, 0.5f, 1.0f));
+// Without the bloom the decay alone sets the tail, down to the shortest ring at decay 0.
+INSTANTIATE_TEST_SUITE_P (Decays, ReverbRackTail, ::testing::Values (
+    TailCase { 0.0f, 0.0f }, TailCase { 0.1f, 0.0f }, TailCase { 0.25f, 0.0f }, TailCase { 0.5f, 0.0f },
+    TailCase { 0.75f, 0.0f }, TailCase { 1.0f, 0.0f }, TailCase { 0.1f, 1.0f }, TailCase { 0.5f, 1.0f },
+    TailCase { 1.0f, 1.0f }));
 
 //==============================================================================
 /** Broadband T30 of the rack at mix 100 % after a short noise burst, settled first. */

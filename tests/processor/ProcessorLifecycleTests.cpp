@@ -30,13 +30,13 @@ TEST_P (ProcessorTail, FollowsTheRacksAndTheRoom)
     EXPECT_NEAR (processor.getTailLengthSeconds(), c.expectedSeconds, 1.0e-3) << c.name;
 }
 
-// 0.2 + predelay + the longer of 1.2 x the decay's reverb time (0.1 s at 0, 3 s at 0.5, 10 s at 1)
+// 0.2 + predelay + the longer of 1.2 x the decay's reverb time (0.35 s at 0, 3 s at 0.5, 10 s at 1)
 // and shimmer x 3.5
 INSTANTIATE_TEST_SUITE_P (Table, ProcessorTail, ::testing::Values (
     TailCase { "all off", false, false, 0.5f, 22.0f, 0.0f, 0.0f, 0.0 },
     TailCase { "delay only", true, false, 0.5f, 22.0f, 0.0f, 0.0f, 2.2 },
     TailCase { "room only", false, false, 0.5f, 22.0f, 0.0f, 0.3f, 1.0 },
-    TailCase { "shortest reverb", false, true, 0.0f, 0.0f, 0.0f, 0.0f, 0.2 + 0.12 },
+    TailCase { "shortest reverb", false, true, 0.0f, 0.0f, 0.0f, 0.0f, 0.2 + 0.42 },
     TailCase { "reverb beats delay", true, true, 0.5f, 100.0f, 0.5f, 0.0f, 0.2 + 0.1 + 3.6 },
     TailCase { "bloom outlasts a short decay", false, true, 0.0f, 0.0f, 1.0f, 0.0f, 0.2 + 3.5 },
     TailCase { "delay beats short reverb", true, true, 0.0f, 0.0f, 0.0f, 0.6f, 2.2 },
