@@ -111,6 +111,9 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/EditorTunerTests.cpp
     tests/editor/EditorWindowTests.cpp
 
+    # editor window: gate text
+    tests/editor/EditorGateTextTests.cpp
+
     # views
     tests/views/AmpViewTests.cpp
     tests/views/ArtSockets.h
