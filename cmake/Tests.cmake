@@ -13,7 +13,6 @@ set(GRAVLOK_TEST_SOURCES
     # editor
     tests/editor/AnimationRegistriesTests.cpp
     tests/editor/ComponentLifecycleTests.cpp
-    tests/editor/DialogTestEditor.h
     tests/editor/DialogTests.cpp
     tests/editor/InteractiveSliderTests.cpp
     tests/editor/LookAndFeelFamilyTests.cpp

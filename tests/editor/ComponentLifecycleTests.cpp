@@ -1,5 +1,7 @@
-#include "DialogTestEditor.h"
+#include "EditorTestSupport.h"
 #include "UiTestSupport.h"
+#include "editor/ComponentTree.h"
+#include "editor/OrvGraOkDialogContent.h"
 #include "editor/AdvancedAmpToggleButtonLookAndFeel.h"
 #include "editor/InteractiveSlider.h"
 #include "editor/KnobValueLabel.h"
@@ -10,6 +12,8 @@
 #include "editor/RandoButtonLookAndFeel.h"
 #include "presets/HoverFader.h"
 #include "presets/SharedMenu.h"
+
+#include <gtest/gtest-spi.h>
 
 // Every kit component made, shown, painted and torn down again many times: any framework
 // assertion on the way (look-and-feels still in use, listeners left behind) fails the test.
@@ -60,6 +64,13 @@ struct KitPanel : juce::Component
 };
 } // namespace
 
+// The test binary's logger turns an assertion into a failure of the running test, in every
+// build type; the lifecycle tests below rely on that.
+TEST (ComponentLifecycle, AFrameworkAssertionFailsTheRunningTest)
+{
+    EXPECT_NONFATAL_FAILURE (jassertfalse, "JUCE Assertion failure in ComponentLifecycleTests.cpp");
+}
+
 TEST (ComponentLifecycle, KitPanelsComeAndGoCleanly)
 {
     for (int i = 0; i < rounds; ++i)
@@ -78,29 +89,33 @@ TEST (ComponentLifecycle, KitPanelsComeAndGoCleanly)
 
 TEST (ComponentLifecycle, DialogsAndMenusComeAndGoCleanly)
 {
+    editortest::EditorRig rig;
+
     for (int i = 0; i < rounds; ++i)
     {
         int closes = 0;
-        {
-            uitest::DialogTestEditor editor;
-            editor.addToDesktop (0);
-            editor.setVisible (true);
-            editor.showOkDialog ("Title", "Message", [&] { ++closes; }, "OK");
-            editor.showOkDialog ("Second", "Message", nullptr, {});
-            uitest::snapshot (editor);
+        rig.openEditor();
+        auto& editor = *rig.editor;
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        editor.showOkDialog ("Title", "Message", [&] { ++closes; }, "OK");
+        editor.showOkDialog ("Second", "Message", nullptr, {});
+        uitest::snapshot (editor);
 
-            orvane::presets::SharedMenuRequest request;
-            request.parent = &editor;
-            request.area = { 100, 100, 120, 30 };
-            request.items = { { "One", true, false, true, nullptr }, { {}, false, true, true, nullptr } };
-            orvane::presets::showSharedMenu (std::move (request));
-            uitest::pumpMessages (5);
+        orvane::presets::SharedMenuRequest request;
+        request.parent = &editor;
+        request.area = { 100, 100, 120, 30 };
+        request.items = { { "One", true, false, true, nullptr }, { {}, false, true, true, nullptr } };
+        orvane::presets::showSharedMenu (std::move (request));
+        uitest::pumpMessages (5);
 
-            uitest::contentOf (*editor.openDialogs.front()).getOkButton().triggerClick();
-            uitest::pumpMessages (5);
-            orvane::presets::dismissSharedMenu();
-            editor.removeFromDesktop();
-        }
+        auto* first = dynamic_cast<OrvGraOkDialogContent*> (GravlokEditorTestAccess::dialog (editor, 0)->content.get());
+        ASSERT_NE (first, nullptr);
+        first->getOkButton().triggerClick();
+        uitest::pumpMessages (5);
+        orvane::presets::dismissSharedMenu();
+        editor.removeFromDesktop();
+        rig.closeEditor();
 
         uitest::pumpMessages (5);
         EXPECT_EQ (closes, 1);

@@ -1,27 +1,40 @@
-#include "DialogTestEditor.h"
+#include "EditorTestSupport.h"
 #include "UiTestSupport.h"
+#include "editor/DialogHost.h"
+#include "editor/OrvGraDialogLookAndFeel.h"
+#include "editor/OrvGraOkDialogContent.h"
+#include "editor/OverlayClickCatcher.h"
 #include "editor/SharedFonts.h"
 
 namespace
 {
-// A real top-level window: keyboard focus needs one.
+using Access = GravlokEditorTestAccess;
+
+// The editor window as a real top-level window: keyboard focus needs one.
 struct DialogWindow
 {
     DialogWindow()
     {
-        editor.addToDesktop (0);
-        editor.setVisible (true);
-        editor.grabKeyboardFocus();
+        editor().addToDesktop (0);
+        editor().setVisible (true);
+        editor().grabKeyboardFocus();
     }
 
-    ~DialogWindow() { editor.removeFromDesktop(); }
+    ~DialogWindow() { editor().removeFromDesktop(); }
 
-    bool press (int keyCode, juce::ModifierKeys mods = {})
+    GravlokAudioProcessorEditor& editor() { return *rig.editor; }
+
+    bool press (int keyCode, juce::ModifierKeys mods = {}, juce::juce_wchar text = 0)
     {
-        return editor.getPeer()->handleKeyPress (juce::KeyPress (keyCode, mods, 0));
+        return editor().getPeer()->handleKeyPress (juce::KeyPress (keyCode, mods, text));
     }
 
-    uitest::DialogTestEditor editor;
+    OrvGraOkDialogContent& content (size_t index)
+    {
+        return *dynamic_cast<OrvGraOkDialogContent*> (Access::dialog (editor(), index)->content.get());
+    }
+
+    editortest::EditorRig rig;
 };
 } // namespace
 
@@ -135,30 +148,33 @@ TEST (DialogHost, EscapeAndReturnCloseOnceAndFocusReturnsToTheEditor)
     for (const auto key : { juce::KeyPress::escapeKey, juce::KeyPress::returnKey })
     {
         DialogWindow window;
+        auto& editor = window.editor();
         int closes = 0;
-        window.editor.showOkDialog ("Title", "Message", [&] { ++closes; }, "OK");
-        auto* host = window.editor.openDialogs.front().get();
+        editor.showOkDialog ("Title", "Message", [&] { ++closes; }, "OK");
+        auto* host = Access::dialog (editor, 0);
         ASSERT_TRUE (host->hasKeyboardFocus (false));
 
         EXPECT_TRUE (window.press (key));
         EXPECT_TRUE (window.press (key));
-        EXPECT_EQ (window.editor.getNumChildComponents(), 1); // the close is posted, not run at once
-        uitest::pumpMessages (50);
+        EXPECT_EQ (Access::numOpenDialogs (editor), 1u); // the close is posted, not run at once
+        editortest::settle (50);
 
         EXPECT_EQ (closes, 1);
-        EXPECT_TRUE (window.editor.openDialogs.empty());
-        EXPECT_TRUE (window.editor.hasKeyboardFocus (false));
-        EXPECT_EQ (window.editor.keysSeen, 0);
+        EXPECT_EQ (Access::numOpenDialogs (editor), 0u);
+        EXPECT_TRUE (editor.hasKeyboardFocus (false));
+        EXPECT_EQ (Access::tunerView (editor), nullptr); // no key went on to the shortcuts
     }
 }
 
 TEST (DialogHost, OtherKeysTravelOnToTheEditor)
 {
     DialogWindow window;
-    window.editor.showOkDialog ("Title", "Message", nullptr, "OK");
-    EXPECT_TRUE (window.press ('t'));
-    EXPECT_EQ (window.editor.keysSeen, 1);
-    EXPECT_EQ (window.editor.openDialogs.size(), 1u);
+    auto& editor = window.editor();
+    editor.showOkDialog ("Title", "Message", nullptr, "OK");
+    EXPECT_TRUE (window.press ('t', {}, 't')); // the tuner shortcut
+    EXPECT_NE (Access::tunerView (editor), nullptr);
+    EXPECT_EQ (Access::numOpenDialogs (editor), 1u);
+    editor.toggleTuner();
 }
 
 TEST (DialogHost, CtrlReturnWorksForContentThatRefusesReturn)
@@ -183,21 +199,42 @@ TEST (DialogHost, CtrlReturnWorksForContentThatRefusesReturn)
     EXPECT_FALSE (plain.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 }
 
+TEST (DialogHost, BackdropClicksReachNothingAndLeaveTheDialogOpen)
+{
+    DialogWindow window;
+    auto& editor = window.editor();
+    int closes = 0;
+    editor.showOkDialog ("Title", "Message", [&] { ++closes; }, "OK");
+    auto* host = Access::dialog (editor, 0);
+    EXPECT_EQ (editor.getComponentAt (juce::Point<int> (10, 10)), host); // over the tab strip and top bar
+
+    auto* peer = editor.getPeer();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 10.0f, 10.0f }, uitest::leftButton,
+                            juce::MouseInputSource::defaultPressure, 0.0f, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 10.0f, 10.0f }, {},
+                            juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+    editortest::settle (50);
+
+    EXPECT_EQ (Access::numOpenDialogs (editor), 1u);
+    EXPECT_EQ (closes, 0);
+}
+
 TEST (DialogHost, TwoDialogsStackAndTheEditorGoingAwayDropsTheirCloseRequests)
 {
     int closes = 0;
     {
         DialogWindow window;
-        window.editor.showOkDialog ("First", "One", [&] { ++closes; }, "OK");
-        window.editor.showOkDialog ("Second", "Two", [&] { ++closes; }, "OK");
-        auto& dialogs = window.editor.openDialogs;
-        ASSERT_EQ (dialogs.size(), 2u);
-        EXPECT_EQ (window.editor.getIndexOfChildComponent (dialogs[1].get()), 1);
+        auto& editor = window.editor();
+        editor.showOkDialog ("First", "One", [&] { ++closes; }, "OK");
+        editor.showOkDialog ("Second", "Two", [&] { ++closes; }, "OK");
+        ASSERT_EQ (Access::numOpenDialogs (editor), 2u);
+        EXPECT_EQ (editor.getIndexOfChildComponent (Access::dialog (editor, 1)), editor.getNumChildComponents() - 1);
 
-        uitest::contentOf (*dialogs[0]).getOkButton().onClick(); // posts the close, which runs after the editor is gone
+        window.content (0).getOkButton().onClick(); // posts the close, which runs after the editor is gone
     }
 
-    uitest::pumpMessages (50);
+    editortest::settle (50);
     EXPECT_EQ (closes, 1);
 }
 
@@ -215,11 +252,11 @@ TEST (OverlayClickCatcher, CallsBackOnPressOnly)
 
 TEST (OkDialog, RendersOverTheDimmedEditor)
 {
-    uitest::DialogTestEditor editor;
-    editor.setSize (600, 300);
+    editortest::EditorRig rig;
+    auto& editor = *rig.editor;
     editor.showOkDialog ("User IRs", "The folder holds no WAV or AIFF files.", nullptr, "OK");
 
-    auto& content = uitest::contentOf (*editor.openDialogs.front());
+    auto& content = *Access::dialog (editor, 0)->content;
     const auto image = content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
     uitest::writePng (image, "ok-dialog.png");
     uitest::writePng (uitest::snapshot (editor), "ok-dialog-in-editor.png");
@@ -228,4 +265,128 @@ TEST (OkDialog, RendersOverTheDimmedEditor)
     EXPECT_EQ (image.getHeight(), 180);
     const auto buttonCentre = image.getPixelAt (176 + 10, 126 + 16);
     EXPECT_NEAR (buttonCentre.getRed(), 0x2d, 3); // the resting button body
+}
+
+TEST (OrvGraDialogLookAndFeel, FontsAndMetrics)
+{
+    auto& lnf = sharedDialogLookAndFeel();
+    juce::TextButton button;
+    juce::Label boldLabel;
+    boldLabel.setFont (makeMontserratBoldFont (30.0f)); // every label in a dialog draws in Medium 16
+
+    struct Case { juce::Font font; float height; };
+    const Case cases[] = { { lnf.getTextButtonFont (button, 40), 16.0f }, { lnf.getPopupMenuFont(), 18.0f },
+                           { lnf.getLabelFont (boldLabel), 16.0f } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.font.getTypefacePtr(), getMontserratMediumTypeface());
+        EXPECT_FLOAT_EQ (c.font.getHeight(), c.height);
+    }
+
+    EXPECT_EQ (lnf.getDefaultScrollbarWidth(), 10);
+
+    for (const auto& [separator, height] : { std::pair { true, 10 }, std::pair { false, 28 } })
+    {
+        int idealWidth = 0, idealHeight = 0;
+        lnf.getIdealPopupMenuItemSize ("Item", separator, 20, idealWidth, idealHeight);
+        EXPECT_EQ (idealHeight, height) << separator;
+    }
+}
+
+TEST (OrvGraDialogLookAndFeel, ScrollThumbIsAShrunkHalfWhiteBarOnNoTrack)
+{
+    struct Case { bool vertical; int thumbStart, thumbSize; juce::Point<int> inside, margin; };
+    const Case cases[] = {
+        { true, 20, 40, { 5, 40 }, { 5, 21 } },
+        { false, 30, 50, { 55, 5 }, { 31, 5 } },
+        { true, 20, 0, { -1, -1 }, { 5, 21 } }, // no thumb: nothing at all
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto w = c.vertical ? 10 : 100, h = c.vertical ? 100 : 10;
+        juce::ScrollBar bar (c.vertical);
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics g (image);
+            sharedDialogLookAndFeel().drawScrollbar (g, bar, 0, 0, w, h, c.vertical, c.thumbStart, c.thumbSize, true, true);
+        }
+
+        if (c.inside.x >= 0)
+        {
+            EXPECT_TRUE (uitest::coloursNear (image.getPixelAt (c.inside.x, c.inside.y), 0x80ffffffu));
+        }
+
+        EXPECT_EQ (image.getPixelAt (c.margin.x, c.margin.y).getAlpha(), 0); // shrunk by 2 on every side
+        EXPECT_EQ (image.getPixelAt (c.vertical ? 5 : 95, c.vertical ? 95 : 5).getAlpha(), 0); // the track
+    }
+}
+
+TEST (OrvGraDialogLookAndFeel, TextEditorIsRoundedAndOutlinedOnlyWithFocus)
+{
+    auto& lnf = sharedDialogLookAndFeel();
+    juce::Component window;
+    juce::TextEditor editor;
+    window.setSize (120, 40);
+    window.addAndMakeVisible (editor);
+    editor.setBounds (0, 0, 120, 40);
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::red);
+
+    const auto paint = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 120, 40, true);
+        juce::Graphics g (image);
+        lnf.fillTextEditorBackground (g, 120, 40, editor);
+        lnf.drawTextEditorOutline (g, 120, 40, editor);
+        return image;
+    };
+
+    const auto unfocused = paint();
+    EXPECT_EQ (unfocused.getPixelAt (60, 20).getARGB(), 0xffff0000u);
+    EXPECT_EQ (unfocused.getPixelAt (60, 0).getARGB(), 0xffff0000u); // no outline
+    EXPECT_EQ (unfocused.getPixelAt (0, 0).getAlpha(), 0);          // rounded corner
+
+    window.addToDesktop (0);
+    window.setVisible (true);
+    editor.grabKeyboardFocus();
+    uitest::pumpMessages (20);
+    ASSERT_TRUE (editor.hasKeyboardFocus (true));
+
+    const auto top = paint().getPixelAt (60, 0);
+    EXPECT_GT (top.getGreen(), 0xc0); // the white outline over the red body
+    window.removeFromDesktop();
+}
+
+namespace
+{
+class DialogButtonFade : public uitest::ManualClockTest {};
+} // namespace
+
+TEST_F (DialogButtonFade, BodyRestsDarkFadesToTheAccentAndLightensWhenDown)
+{
+    OrvDialogButton button ("OK", makeMontserratMediumFont (16.0f));
+    button.setSize (128, 32);
+
+    const auto paintAt = [&] (bool down)
+    {
+        juce::Image image (juce::Image::ARGB, 128, 32, true);
+        juce::Graphics g (image);
+        button.paintButton (g, false, down);
+        return image.getPixelAt (8, 16); // body, left of the text
+    };
+
+    const auto accent = juce::Colour (0xffd368ac);
+    EXPECT_TRUE (uitest::coloursNear (paintAt (false), 0xff2d2d2du));
+    EXPECT_TRUE (uitest::coloursNear (paintAt (true), accent.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 0x80)).getARGB()));
+
+    button.startHoverAnimation (1.0f);
+    advance (75);
+    uitest::pumpMessages (40);
+    EXPECT_NEAR (button.getHoverAmount(), 0.5f, 1.0e-4f);
+    advance (75);
+    uitest::pumpMessages (40);
+    EXPECT_EQ (button.getHoverAmount(), 1.0f);
+    EXPECT_TRUE (uitest::coloursNear (paintAt (false), accent.getARGB()));
+    EXPECT_FALSE (button.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 namespace uitest
 {
 /** Folder beside the test binary that receives rendered pictures for people to look at. */
@@ -48,6 +50,19 @@ inline bool interceptsClicks (juce::Component& component)
     bool self = false, children = false;
     component.getInterceptsMouseClicks (self, children);
     return self || children;
+}
+
+/** Colours equal within the rounding of a premultiplied image read back, channel by channel. */
+inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::uint32 expectedArgb, int tolerance = 2)
+{
+    const juce::Colour expected (expectedArgb);
+    const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
+
+    if (near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed())
+        && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue()))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
 }
 
 /** Runs the registries and the widgets on a clock the test moves by hand. */

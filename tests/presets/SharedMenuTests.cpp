@@ -152,12 +152,17 @@ TEST (SharedMenu, SecondMenuDismissesTheFirst)
     second.parent = &window.parent;
     second.onDismiss = [&] { ++secondDismissed; };
     showSharedMenu (std::move (second));
-    EXPECT_NE (getOpenSharedMenu(), firstBox);
+    auto* secondBox = getOpenSharedMenu();
+    EXPECT_NE (secondBox, firstBox);
+    EXPECT_NE (dynamic_cast<TransparentCalloutLnf*> (&secondBox->getLookAndFeel()), nullptr);
+    EXPECT_LT (secondBox->getAlpha(), 0.5f); // fades in
     uitest::pumpMessages (100);
 
     EXPECT_EQ (firstDismissed, 1);
     EXPECT_EQ (secondDismissed, 0);
-    EXPECT_NE (getOpenSharedMenu(), nullptr);
+    EXPECT_EQ (getOpenSharedMenu(), secondBox);
+    uitest::pumpMessages (150);
+    EXPECT_FLOAT_EQ (secondBox->getAlpha(), 1.0f);
 
     dismissSharedMenu();
     uitest::pumpMessages (100);
@@ -213,4 +218,50 @@ TEST (SharedMenu, ReopenGuardSurvivesTheCounterWrapping)
 
     for (const auto& c : cases)
         EXPECT_EQ (isBeforeReopenTime (c.now, c.reopen), c.blocked) << c.now;
+}
+
+TEST (SharedMenu, HoveredRowGetsABackgroundUnlessDisabled)
+{
+    auto request = makeRequest (0, 240);
+    request.items = { { "Plain", false, false, true, nullptr }, { "Off", false, false, false, nullptr } };
+    SharedMenuPopup popup (std::move (request));
+    auto& list = popup.getList();
+    EXPECT_EQ (list.getHoveredRow(), -1);
+
+    const auto moveTo = [&list] (float x, float y)
+    {
+        const juce::Point<float> p (x, y);
+        list.mouseMove (uitest::mouseEvent (list, p, {}, p, false));
+        return list.getHoveredRow();
+    };
+
+    const auto paintRow = [&popup] (int row)
+    {
+        juce::Image image (juce::Image::ARGB, 232, 28, true);
+        juce::Graphics g (image);
+        popup.paintListBoxItem (row, g, 232, 28, false);
+        return image;
+    };
+
+    EXPECT_EQ (moveTo (100.0f, 14.0f), 0);
+    EXPECT_TRUE (uitest::coloursNear (paintRow (0).getPixelAt (200, 14), 0xd98e8e8eu));
+    EXPECT_EQ (paintRow (1).getPixelAt (200, 14).getAlpha(), 0);
+
+    EXPECT_EQ (moveTo (100.0f, 42.0f), 1);
+    const auto disabled = paintRow (1);
+    EXPECT_EQ (disabled.getPixelAt (200, 14).getAlpha(), 0); // no hover background for a disabled row
+    auto strongest = 0;
+
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 120; ++x)
+            strongest = juce::jmax (strongest, (int) disabled.getPixelAt (x, y).getAlpha());
+
+    EXPECT_GT (strongest, 0);
+    EXPECT_LE (strongest, 0x59); // faint text
+
+    EXPECT_EQ (moveTo (100.0f, 70.0f), -1);          // past the last row
+    EXPECT_EQ (moveTo ((float) list.getWidth() + 5.0f, 14.0f), -1); // outside the list's width
+    moveTo (100.0f, 14.0f);
+    list.mouseExit (uitest::mouseEvent (list, {}, {}, {}, false));
+    EXPECT_EQ (list.getHoveredRow(), -1);
 }
