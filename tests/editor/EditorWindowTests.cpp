@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "presets/PresetFiles.h"
+#include "support/AllocationCounter.h"
 #include "processor/StateTree.h"
 
 #include <thread>
@@ -206,6 +207,31 @@ TEST (EditorWindow, ParameterChangeFromAnotherThreadReachesItsView)
     EXPECT_TRUE (Access::tab (*rig.editor, 0).isBypassed());
     EXPECT_TRUE (Access::tab (*rig.editor, 3).isBypassed());
     EXPECT_FALSE (Access::tab (*rig.editor, 2).isBypassed());
+}
+
+TEST (EditorWindow, ParametersWithoutARefreshPostNothing)
+{
+    EditorRig rig;
+    const auto allocationsFor = [&rig] (const char* id)
+    {
+        std::int64_t count = -1;
+        std::thread host ([&]
+        {
+            auto& parameter = rig.parameter (id);
+            const auto flipped = parameter.getValue() >= 0.5f ? 0.0f : 1.0f;
+            const testsupport::ScopedAllocationCount allocations;
+            parameter.setValueNotifyingHost (flipped);
+            count = allocations.allocations();
+        });
+        host.join();
+        return count;
+    };
+
+    for (const auto* id : { "cabBypass", "dynaCompMode", "graOn", "delayRackOn", "reverbRackOn", "chorusRackOn" })
+        EXPECT_EQ (allocationsFor (id), 0) << id;
+
+    EXPECT_GT (allocationsFor ("tabBypassSfx"), 0) << "a refresh is posted";
+    settle();
 }
 
 TEST (EditorWindow, EditorDestroyedWithRefreshesQueuedDoesNotCrash)
