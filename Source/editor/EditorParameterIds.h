@@ -12,6 +12,10 @@ inline constexpr std::array<const char*, 24> listened {
     "overdrivePedalVintageMode", "delayRackSync", "delayRackTime", "delayRackDivision"
 };
 
+/** Listened to, but nothing on the window follows them: a change posts no refresh. */
+inline constexpr std::array<const char*, 6> withoutRefresh { "cabBypass", "dynaCompMode", "graOn",
+                                                             "delayRackOn", "reverbRackOn", "chorusRackOn" };
+
 /** The bypass parameter behind each tab: pedals, amps, cabs, sfx. */
 inline constexpr std::array<const char*, 4> tabBypass { "tabBypassPedals", "tabBypassAmp", "tabBypassCab", "tabBypassSfx" };
 }

@@ -1,6 +1,7 @@
 #include "editor/GravlokAudioProcessorEditor.h"
 
 #include "editor/AnimationRegistries.h"
+#include "editor/EditorParameterIds.h"
 #include "editor/PresetImpl.h"
 #include "presets/PresetController.h"
 #include "processor/GravlokAudioProcessor.h"
@@ -15,6 +16,11 @@ void GravlokAudioProcessorEditor::parameterChanged (const juce::String& paramete
 {
     if (isBeingDestroyed)
         return;
+
+    // Posting allocates, and automation of these arrives on the audio thread for nothing.
+    for (const auto* id : EditorParameterIds::withoutRefresh)
+        if (parameterID == id)
+            return;
 
     juce::Component::SafePointer<GravlokAudioProcessorEditor> safeThis (this);
 

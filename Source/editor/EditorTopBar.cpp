@@ -69,6 +69,13 @@ void GravlokAudioProcessorEditor::setupTunerButton()
     tunerButton.setButtonText ({});
     tunerButton.onClick = [this] { toggleTuner(); };
 
+    if (tunerIcon.isValid())
+    {
+        tunerButtonIcon.setImage (tunerIcon, juce::RectanglePlacement::stretchToFit);
+        tunerButtonIcon.setInterceptsMouseClicks (false, false);
+        tunerButton.addAndMakeVisible (tunerButtonIcon);
+    }
+
     registerHover (&tunerButton, true);
     registerHover (&monoStereoButton, true);
 }

@@ -207,6 +207,7 @@ void GravlokAudioProcessorEditor::resized()
 
     monoStereoButton.setBounds (layout.monoStereoButton);
     tunerButton.setBounds (layout.tunerButton);
+    tunerButtonIcon.setBounds (EditorLayout::tunerIconArea (layout.tunerButton).toNearestInt() - layout.tunerButton.getPosition());
 
     for (size_t i = 0; i < tabButtons.size(); ++i)
         tabButtons[i]->setBounds (layout.tabs[i]);
@@ -284,6 +285,14 @@ void GravlokAudioProcessorEditor::paint (juce::Graphics& g)
 
     paintLevelMeter (g, inputMeterBounds, inputMeterLevel);
     paintLevelMeter (g, outputMeterBounds, outputMeterLevel);
+
+    // Under the children, so the stage card and a dialog's backdrop cover the dot as they cover
+    // the rest of the top bar; no top-bar control reaches into it.
+    if (juce::isPositiveAndBelow (activeTab, (int) tabButtons.size()))
+    {
+        g.setColour (juce::Colours::white);
+        g.fillEllipse (EditorLayout::activeTabDot (tabButtons[(size_t) activeTab]->getBounds()).toFloat());
+    }
 }
 
 void GravlokAudioProcessorEditor::paintLevelMeter (juce::Graphics& g, juce::Rectangle<int> bounds, float level) const
@@ -334,15 +343,4 @@ void GravlokAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         }
     }
 
-    if (juce::isPositiveAndBelow (activeTab, (int) tabButtons.size()))
-    {
-        g.setColour (juce::Colours::white);
-        g.fillEllipse (EditorLayout::activeTabDot (tabButtons[(size_t) activeTab]->getBounds()).toFloat());
-    }
-
-    if (tunerIcon.isValid())
-    {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (tunerIcon, EditorLayout::tunerIconArea (tunerButton.getBounds()), juce::RectanglePlacement::stretchToFit);
-    }
 }

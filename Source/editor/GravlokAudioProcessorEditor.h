@@ -113,6 +113,7 @@ private:
     float backgroundCacheScale = 1.0f;   // pixels per editor unit of the cache
     juce::Image tunerIcon;
     juce::TextButton tunerButton { "TUNER" };
+    juce::ImageComponent tunerButtonIcon;   // a child of the button, so cards and dialogs cover it too
     std::unique_ptr<TunerComponent> tunerView;
     bool tunerMuted = true;
     std::unique_ptr<Amp7170DevPanel> devPanel;

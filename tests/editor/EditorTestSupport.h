@@ -45,6 +45,7 @@ struct GravlokEditorTestAccess
     static juce::Rectangle<int> inputMeter (const Editor& e)  { return e.inputMeterBounds; }
     static juce::Rectangle<int> outputMeter (const Editor& e) { return e.outputMeterBounds; }
     static const juce::Image& backgroundCache (const Editor& e) { return e.backgroundCache; }
+    static bool factoryRefreshPending (const Editor& e) { return e.factoryRefreshPending; }
 };
 
 namespace editortest

@@ -28,6 +28,24 @@ TEST (EditorTuner, OpensCentredOverACatcherAndClosesAgain)
     EXPECT_FALSE (rig.processor.isTunerRunning());
 }
 
+TEST (EditorTuner, TunerButtonOpensAndClosesTheOverlay)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    auto& button = Access::tunerButton (e);
+
+    button.triggerClick();
+    settle();
+    ASSERT_NE (Access::tunerView (e), nullptr);
+    EXPECT_TRUE (button.getToggleState());
+
+    button.triggerClick();
+    settle();
+    EXPECT_EQ (Access::tunerView (e), nullptr);
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_FALSE (outputMuted (rig));
+}
+
 TEST (EditorTuner, BackdropClickCloses)
 {
     EditorRig rig;

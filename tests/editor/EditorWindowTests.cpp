@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "presets/PresetFiles.h"
+#include "support/AllocationCounter.h"
 #include "processor/StateTree.h"
 
 #include <thread>
@@ -85,6 +87,14 @@ TEST (EditorWindow, SecondaryClickFlipsTheTabBypassInsideOneGesture)
     log.events.clear();
     tab.mouseDown (editortest::pressOn (tab, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
     EXPECT_EQ (log.events, juce::StringArray ({ "begin", "value 0", "end" }));
+
+    // A double-click: its first press selects the tab, the double-click flips the bypass.
+    log.events.clear();
+    const auto left = editortest::pressOn (tab, juce::ModifierKeys::leftButtonModifier);
+    tab.mouseDown (left);
+    tab.mouseDoubleClick (left);
+    EXPECT_EQ (log.events, juce::StringArray ({ "begin", "value 1", "end" }));
+    EXPECT_EQ (Access::activeTab (*rig.editor), 2);
     bypass.removeListener (&log);
 }
 
@@ -199,6 +209,31 @@ TEST (EditorWindow, ParameterChangeFromAnotherThreadReachesItsView)
     EXPECT_FALSE (Access::tab (*rig.editor, 2).isBypassed());
 }
 
+TEST (EditorWindow, ParametersWithoutARefreshPostNothing)
+{
+    EditorRig rig;
+    const auto allocationsFor = [&rig] (const char* id)
+    {
+        std::int64_t count = -1;
+        std::thread host ([&]
+        {
+            auto& parameter = rig.parameter (id);
+            const auto flipped = parameter.getValue() >= 0.5f ? 0.0f : 1.0f;
+            const testsupport::ScopedAllocationCount allocations;
+            parameter.setValueNotifyingHost (flipped);
+            count = allocations.allocations();
+        });
+        host.join();
+        return count;
+    };
+
+    for (const auto* id : { "cabBypass", "dynaCompMode", "graOn", "delayRackOn", "reverbRackOn", "chorusRackOn" })
+        EXPECT_EQ (allocationsFor (id), 0) << id;
+
+    EXPECT_GT (allocationsFor ("tabBypassSfx"), 0) << "a refresh is posted";
+    settle();
+}
+
 TEST (EditorWindow, EditorDestroyedWithRefreshesQueuedDoesNotCrash)
 {
     EditorRig rig;
@@ -270,6 +305,37 @@ TEST (EditorWindow, TimerPushesThePresetKeyAndModifiedMarkIntoTheBar)
     EXPECT_TRUE (controller.isModified());
 }
 
+TEST (EditorWindow, FactoryListIsRefreshedOnceTheDefaultPresetIsAFile)
+{
+    EditorRig rig;
+    rig.closeEditor();
+    const auto defaultPreset = orvane::presets::getPresetRootFolder().getChildFile ("Factory").getChildFile ("Default.orv");
+    ASSERT_TRUE (defaultPreset.deleteFile());
+    ASSERT_TRUE (defaultPreset.createDirectory());
+
+    rig.openEditor();
+    settle (100);
+    EXPECT_TRUE (Access::factoryRefreshPending (*rig.editor)) << "a folder of that name does not end the wait";
+
+    ASSERT_TRUE (defaultPreset.deleteRecursively());
+    ASSERT_TRUE (defaultPreset.replaceWithText ("<placeholder/>"));
+    settle (100);
+    EXPECT_FALSE (Access::factoryRefreshPending (*rig.editor));
+}
+
+TEST (EditorWindow, TopKnobLabelShowsTheParametersOwnText)
+{
+    EditorRig rig;
+    auto& knob = static_cast<juce::Slider&> (Access::inputKnob (*rig.editor));
+    auto& label = static_cast<juce::Label&> (Access::inputLabel (*rig.editor));
+    EXPECT_EQ (label.getText(), "INPUT");
+
+    knob.onDragStart();   // a press on the knob
+    knob.setValue (6.0, juce::sendNotificationSync);
+    EXPECT_EQ (label.getText(), rig.parameter ("inputGain").getCurrentValueAsText());
+    EXPECT_EQ (label.getText(), "6.0 dB");
+}
+
 TEST (EditorWindow, PressOnTheBareBarFlashesIt)
 {
     EditorRig rig;
@@ -293,5 +359,42 @@ TEST (EditorWindow, PaintsTheMetersAndTheActiveTabDot)
     EXPECT_EQ (image.getPixelAt (52, 60), juce::Colour (0xff2d2d2d));            // empty meter track
     EXPECT_EQ (image.getPixelAt (448, 28), juce::Colours::white);                 // dot over the amps tab
     EXPECT_NE (image.getPixelAt (368, 28), juce::Colours::white);
+}
+
+float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    float brightest = 0.0f;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+
+    return brightest;
+}
+
+TEST (EditorWindow, StageCardAndDialogsCoverTheDotAndTheTunerIcon)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const Rect dot (446, 26, 4, 4), icon (744, 96, 24, 24);
+    const auto snapshot = [&e] { return e.createComponentSnapshot (e.getLocalBounds()); };
+
+    auto image = snapshot();
+    ASSERT_GT (brightestIn (image, dot), 0.95f);
+    ASSERT_GT (brightestIn (image, icon), 0.9f);
+
+    rig.parameter ("channelSwitch").setValueNotifyingHost (1.0f);
+    settle();
+    e.keyPressed (juce::KeyPress ('g', {}, 'g'));
+    ASSERT_TRUE (Access::stageCard (e)->isVisible());
+    image = snapshot();
+    EXPECT_LT (brightestIn (image, dot), 0.1f) << "the card's black covers the dot";
+    EXPECT_LT (brightestIn (image, icon), 0.6f) << "the card covers the TUNER icon";
+
+    e.keyPressed (juce::KeyPress ('g', {}, 'g'));
+    e.showMessage ("Title", "Message", {});
+    image = snapshot();
+    EXPECT_LT (brightestIn (image, dot), 0.6f) << "the backdrop dims the dot";
+    EXPECT_LT (brightestIn (image, icon), 0.6f) << "the backdrop dims the TUNER icon";
 }
 } // namespace
