@@ -134,30 +134,12 @@ float ReverbCore::Ring::read (Tap tap, int ahead) const noexcept
     return data[(size_t) index] + tap.weight * (data[(size_t) next] - data[(size_t) index]);
 }
 
-float ReverbCore::Ring::read (float delaySamples) const noexcept
-{
-    return read (tapAt (delaySamples));
-}
-
 void ReverbCore::Ring::write (float x) noexcept
 {
     data[(size_t) writeIndex] = x;
 
     if (++writeIndex >= size)
         writeIndex = 0;
-}
-
-float ReverbCore::Ring::allpass (float x, float g, Tap tap) noexcept
-{
-    return allpassOnto (x, g, sanitise (read (tap)));
-}
-
-float ReverbCore::Ring::allpassOnto (float x, float g, float delayed) noexcept
-{
-    const auto input = sanitise (x);
-    const auto y = sanitise (delayed - g * input);
-    write (sanitise (input + g * y));
-    return y;
 }
 
 void ReverbCore::Ring::allpassChunk (float* x, float g, const float* delayed, int count) noexcept
@@ -175,15 +157,24 @@ void ReverbCore::Ring::allpassChunk (float* x, float g, const float* delayed, in
     writeChunk (written.data(), count);
 }
 
+void ReverbCore::Ring::allpassAhead (float* x, float g, Tap tap, int count) noexcept
+{
+    // Reads reach back tap.offset samples, so they run ahead of the writes that far.
+    const auto step = std::max (1, tap.offset - 1);
+    ChunkBuffer delayed;
+
+    for (int start = 0; start < count; start += step)
+    {
+        const auto length = std::min (step, count - start);
+        readChunk (tap, 0, delayed.data(), length);
+        allpassChunk (x + start, g, delayed.data(), length);
+    }
+}
+
 void ReverbCore::Ring::writeChunk (const float* x, int count) noexcept
 {
     for (int n = 0; n < count; ++n)
         write (x[n]);
-}
-
-float ReverbCore::Ring::modulatedAllpass (float x, float offset, float g) noexcept
-{
-    return allpass (x, g, modulatedTap (offset));
 }
 
 ReverbCore::Tap ReverbCore::Ring::modulatedTap (float offset) const noexcept
@@ -197,7 +188,7 @@ int ReverbCore::Ring::shortestModulatedTap (float depth) const noexcept
     return (int) maxOf (delay - std::abs (depth), 1.0f) - 2;
 }
 
-void ReverbCore::Ring::readChunk (Tap tap, int back, float* out, int count) const noexcept
+void ReverbCore::Ring::readChunk (Tap tap, int back, float* out, int count, bool sanitised) const noexcept
 {
     auto index = (writeIndex - back - tap.offset) % size;
 
@@ -210,17 +201,21 @@ void ReverbCore::Ring::readChunk (Tap tap, int back, float* out, int count) cons
     if (index + count < size)
     {
         for (int n = 0; n < count; ++n)
-            out[n] = sanitise (d[index + n] + tap.weight * (d[index + n + 1] - d[index + n]));
-
-        return;
+            out[n] = d[index + n] + tap.weight * (d[index + n + 1] - d[index + n]);
     }
-
-    for (int n = 0; n < count; ++n)
+    else
     {
-        const auto next = index + 1 == size ? 0 : index + 1;
-        out[n] = sanitise (d[index] + tap.weight * (d[next] - d[index]));
-        index = next;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto next = index + 1 == size ? 0 : index + 1;
+            out[n] = d[index] + tap.weight * (d[next] - d[index]);
+            index = next;
+        }
     }
+
+    if (sanitised)
+        for (int n = 0; n < count; ++n)
+            out[n] = sanitise (out[n]);
 }
 
 float ReverbCore::DcBlocker::process (float x) noexcept
@@ -479,14 +474,17 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
     readAfterWrite (tankBRing, Design::delayB2);
     readAfterWrite (tankBRing, Design::delayB3);
 
-    // The tank allpasses read a chunk ahead too; the modulated ones within their deepest swing.
+    if (k.predelayOn)
+        chunkLength = std::min (chunkLength, k.predelay.offset < 2 ? 0 : predelayRing.size - k.predelay.offset);
+
+    // The modulated allpasses read a chunk ahead too, within their deepest swing (those at a fixed
+    // tap split their own passes).
     const auto modDepth = std::abs (v[Design::modDepth]);
-    chunkLength = std::min ({ chunkLength, k.tankA2Tap.offset - 1,
+    chunkLength = std::min ({ chunkLength, inputAllpasses[3].shortestModulatedTap (design.input4Depth) - 1,
                               tankAAllpasses[0].shortestModulatedTap (1.18f * modDepth * design.tankA1Depth) - 1,
                               tankAAllpasses[2].shortestModulatedTap (0.74f * modDepth * design.tankA3Depth) - 1,
                               tankBAllpasses[0].shortestModulatedTap (0.17f * design.tankBDepth) - 1,
                               tankBAllpasses[1].shortestModulatedTap (0.11f * design.tankBDepth * 0.75f) - 1,
-                              k.outputTaps[0].offset - 1, k.outputTaps[1].offset - 1,
                               outputAllpasses[2].shortestModulatedTap (0.22f * modDepth * design.output3Depth) - 1 });
 
     if (smoothing || chunkLength < 1)
@@ -544,21 +542,24 @@ void ReverbCore::diffuseInput (const float* left, const float* right, const std:
     const auto earlyGain = k.earlyGain;
     const auto cross = k.earlyCross;
 
-    for (int n = 0; n < count; ++n)
-    {
-        // Predelay, band-limit and diffusion.
-        auto m = inputDc.process (sanitise ((left[n] + right[n]) * 0.5f)) * inputGain;
-        predelayRing.write (m);
-        earlyRing.write (m);
+    // Predelay, band-limit and diffusion: the DC blocker and the band-limit are recurrences, the
+    // rest runs a chunk at a time.
+    auto& m = chunk.diffused;
 
-        if (k.predelayOn)
-            m = predelayRing.read (k.predelay);
+    for (size_t n = 0; n < (size_t) count; ++n)
+        m[n] = inputDc.process (sanitise ((left[n] + right[n]) * 0.5f)) * inputGain;
 
-        const auto limited = onePole (bandwidthState, m, k.bandwidthCoefficient);
-        const auto d1 = inputAllpasses[0].allpass (limited, k.inputGains[0], k.inputTaps[0]);
-        const auto d2 = inputAllpasses[1].allpass (d1, k.inputGains[1], k.inputTaps[1]);
-        chunk.diffused[(size_t) n] = inputAllpasses[2].allpass (d2, k.inputGains[2], k.inputTaps[2]);
-    }
+    predelayRing.writeChunk (m.data(), count);
+    earlyRing.writeChunk (m.data(), count);
+
+    if (k.predelayOn)
+        predelayRing.readChunk (k.predelay, count - 1, m.data(), count, false);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        m[n] = onePole (bandwidthState, m[n], k.bandwidthCoefficient);
+
+    for (size_t i = 0; i < 3; ++i)
+        inputAllpasses[i].allpassAhead (m.data(), k.inputGains[i], k.inputTaps[i], count);
 
     // Early reflections, each tap read as it stood right after its sample's write.
     std::array<ChunkBuffer, 5> e;
@@ -573,14 +574,23 @@ void ReverbCore::diffuseInput (const float* left, const float* right, const std:
                                            - sign1 * rightFactor * g[3] * e[3][n] + 0.42f * g[1] * e[0][n]);
     }
 
+    auto& side = inputAllpasses[3];
+    ChunkBuffer sideIn;
+    auto& delayed = chunk.delayed;
+
     for (size_t n = 0; n < (size_t) count; ++n)
     {
-        const auto earlyL = chunk.earlyLeft[n], earlyR = chunk.earlyRight[n];
-        const auto earlySide = sanitise ((earlyL - earlyR) * 0.5f);
-        const auto sideDiffused = 0.4f * inputAllpasses[3].modulatedAllpass (earlySide, chunk.s3[n] * design.input4Depth,
-                                                                             inputAllpasses[3].coefficient);
-        chunk.earlyLeft[n] = earlyL + sideDiffused;
-        chunk.earlyRight[n] = earlyR - sideDiffused;
+        sideIn[n] = sanitise ((chunk.earlyLeft[n] - chunk.earlyRight[n]) * 0.5f);
+        delayed[n] = sanitise (side.read (side.modulatedTap (chunk.s3[n] * design.input4Depth), (int) n));
+    }
+
+    side.allpassChunk (sideIn.data(), side.coefficient, delayed.data(), count);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto sideDiffused = 0.4f * sideIn[n];
+        chunk.earlyLeft[n] += sideDiffused;
+        chunk.earlyRight[n] -= sideDiffused;
     }
 }
 
@@ -610,7 +620,6 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
 
     auto& a = tankAAllpasses;
     auto& b = tankBAllpasses;
-    a[1].readChunk (k.tankA2Tap, 0, c.delayedA[1].data(), count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
     {
@@ -636,7 +645,7 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
         c.tank[n] = softClip (softClip (c.tank[n]) + c.diffused[n]);
 
     a[0].allpassChunk (c.tank.data(), a[0].coefficient, c.delayedA[0].data(), count);
-    a[1].allpassChunk (c.tank.data(), k.tankA2Gain, c.delayedA[1].data(), count);
+    a[1].allpassAhead (c.tank.data(), k.tankA2Gain, k.tankA2Tap, count);
     a[2].allpassChunk (c.tank.data(), k.tankA3Coefficient, c.delayedA[2].data(), count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
@@ -719,8 +728,7 @@ void ReverbCore::mixOutput (float* left, float* right, const std::array<float, D
 
     // The side path through three allpasses, their reads made a chunk ahead.
     auto& out = outputAllpasses;
-    out[0].readChunk (k.outputTaps[0], 0, c.delayed.data(), count);
-    out[0].allpassChunk (c.q.data(), k.outputGains[0], c.delayed.data(), count);
+    out[0].allpassAhead (c.q.data(), k.outputGains[0], k.outputTaps[0], count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
     {
@@ -733,8 +741,7 @@ void ReverbCore::mixOutput (float* left, float* right, const std::array<float, D
     for (size_t n = 0; n < (size_t) count; ++n)
         c.o2[n] = 0.26f * c.o3[n] + 0.74f * c.q[n];
 
-    out[1].readChunk (k.outputTaps[1], 0, c.delayed.data(), count);
-    out[1].allpassChunk (c.o2.data(), k.outputGains[1], c.delayed.data(), count);
+    out[1].allpassAhead (c.o2.data(), k.outputGains[1], k.outputTaps[1], count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
     {
