@@ -546,8 +546,12 @@ void ReverbCore::diffuseInput (const float* left, const float* right, const std:
     // rest runs a chunk at a time.
     auto& m = chunk.diffused;
 
+    auto dc = inputDc;
+
     for (size_t n = 0; n < (size_t) count; ++n)
-        m[n] = inputDc.process (sanitise ((left[n] + right[n]) * 0.5f)) * inputGain;
+        m[n] = dc.process (sanitise ((left[n] + right[n]) * 0.5f)) * inputGain;
+
+    inputDc = dc;
 
     predelayRing.writeChunk (m.data(), count);
     earlyRing.writeChunk (m.data(), count);
@@ -555,8 +559,12 @@ void ReverbCore::diffuseInput (const float* left, const float* right, const std:
     if (k.predelayOn)
         predelayRing.readChunk (k.predelay, count - 1, m.data(), count, false);
 
+    auto bandwidth = bandwidthState;
+
     for (size_t n = 0; n < (size_t) count; ++n)
-        m[n] = onePole (bandwidthState, m[n], k.bandwidthCoefficient);
+        m[n] = onePole (bandwidth, m[n], k.bandwidthCoefficient);
+
+    bandwidthState = bandwidth;
 
     for (size_t i = 0; i < 3; ++i)
         inputAllpasses[i].allpassAhead (m.data(), k.inputGains[i], k.inputTaps[i], count);
@@ -634,12 +642,20 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
 
     // The one-poles and DC blockers are the only recurrences left within a chunk: they run on their
     // own, everything else sample-parallel.
+    // Tank B's damping reads only its own tap, so it runs alongside. Local states stay in registers.
+    auto damping = dampingState, crossover = crossoverState, tankBLow = tankBState;
+
     for (size_t n = 0; n < (size_t) count; ++n)
     {
-        const auto damped = onePole (dampingState, c.feedback[n], k.dampingCoefficient);
-        const auto low = onePole (crossoverState, damped, k.crossoverCoefficient);
+        const auto damped = onePole (damping, c.feedback[n], k.dampingCoefficient);
+        const auto low = onePole (crossover, damped, k.crossoverCoefficient);
         c.tank[n] = low * v[Design::gainLow] + (damped - low) * v[Design::gainHigh];
+        c.b1[n] = onePole (tankBLow, c.b1[n], design.tankBDampingCoefficient);
     }
+
+    dampingState = damping;
+    crossoverState = crossover;
+    tankBState = tankBLow;
 
     for (size_t n = 0; n < (size_t) count; ++n)
         c.tank[n] = softClip (softClip (c.tank[n]) + c.diffused[n]);
@@ -651,15 +667,16 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
     for (size_t n = 0; n < (size_t) count; ++n)
         c.tank[n] = softClip (c.tank[n]);
 
+    auto dcA = tankADc;
+
     for (size_t n = 0; n < (size_t) count; ++n)
-        c.tank[n] = tankADc.process (c.tank[n]);
+        c.tank[n] = dcA.process (c.tank[n]);
+
+    tankADc = dcA;
 
     tankARing.writeChunk (c.tank.data(), count);
 
     // Tank B, fed from tank A.
-    for (size_t n = 0; n < (size_t) count; ++n)
-        c.b1[n] = onePole (tankBState, c.b1[n], design.tankBDampingCoefficient);
-
     const auto feedAB = v[Design::feedAB], gainB = v[Design::gainB];
 
     for (size_t n = 0; n < (size_t) count; ++n)
@@ -671,8 +688,12 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
     for (size_t n = 0; n < (size_t) count; ++n)
         c.b1[n] = softClip (c.b1[n]);
 
+    auto dcB = tankBDc;
+
     for (size_t n = 0; n < (size_t) count; ++n)
-        c.b1[n] = tankBDc.process (c.b1[n]);
+        c.b1[n] = dcB.process (c.b1[n]);
+
+    tankBDc = dcB;
 
     tankBRing.writeChunk (c.b1.data(), count);
 
@@ -743,42 +764,45 @@ void ReverbCore::mixOutput (float* left, float* right, const std::array<float, D
 
     out[1].allpassAhead (c.o2.data(), k.outputGains[1], k.outputTaps[1], count);
 
+    // The side low-pass, width, tone and presence in one pass: their five recurrences overlap, and
+    // their states stay in registers.
+    const auto w = std::clamp (width, 0.0f, 2.0f);
+    const auto toneBlend = v[Design::toneBlend];
+    const auto presence = v[Design::presence];
+    auto sideLowState = sideState;
+    auto tone = toneState, presenceLow = presenceState;
+
     for (size_t n = 0; n < (size_t) count; ++n)
     {
         const auto o1 = c.q[n];
         const auto side = o1 + spread * (0.32f * c.o2[n] + 0.68f * o1 - o1);
-        const auto sideLow = onePole (sideState, side, design.sideLowPassCoefficient);
-        c.sideOut[n] = c.sideFeed[n] + sideLow * sideLowPass + side * (1.0f - sideLowPass);
+        const auto sideLow = onePole (sideLowState, side, design.sideLowPassCoefficient);
+        const auto sideOut = c.sideFeed[n] + sideLow * sideLowPass + side * (1.0f - sideLowPass);
+
+        const auto l0 = c.mid[n] + sideOut;
+        const auto r0 = c.mid[n] - sideOut;
+        const std::array<float, 2> wide { l0 * 0.5f * (w + 1.0f) + r0 * 0.5f * (1.0f - w),
+                                          r0 * 0.5f * (w + 1.0f) + l0 * 0.5f * (1.0f - w) };
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto toned = onePole (tone[ch], wide[ch], design.outputLowPassCoefficient) * toneBlend
+                             + wide[ch] * (1.0f - toneBlend);
+            c.wide[ch][n] = toned + (toned - onePole (presenceLow[ch], toned, design.presenceCoefficient)) * 0.18f * presence;
+        }
     }
 
-    // Width.
-    const auto w = std::clamp (width, 0.0f, 2.0f);
+    sideState = sideLowState;
+    toneState = tone;
+    presenceState = presenceLow;
 
-    for (size_t n = 0; n < (size_t) count; ++n)
-    {
-        const auto l0 = c.mid[n] + c.sideOut[n];
-        const auto r0 = c.mid[n] - c.sideOut[n];
-        c.wide[0][n] = l0 * 0.5f * (w + 1.0f) + r0 * 0.5f * (1.0f - w);
-        c.wide[1][n] = r0 * 0.5f * (w + 1.0f) + l0 * 0.5f * (1.0f - w);
-    }
-
-    // Tone and presence, then the output stage and the mix.
-    const auto toneBlend = v[Design::toneBlend];
-    const auto presence = v[Design::presence];
+    // The output stage and the mix.
     const auto dryGain = v[Design::dry], wetGain = v[Design::wet];
     const std::array<float*, 2> outputs { left, right };
 
     for (size_t ch = 0; ch < 2; ++ch)
     {
         auto& wide = c.wide[ch];
-
-        for (size_t n = 0; n < (size_t) count; ++n)
-        {
-            const auto toned = onePole (toneState[ch], wide[n], design.outputLowPassCoefficient) * toneBlend
-                             + wide[n] * (1.0f - toneBlend);
-            wide[n] = toned + (toned - onePole (presenceState[ch], toned, design.presenceCoefficient)) * 0.18f * presence;
-        }
-
         auto* out = outputs[ch];
 
         for (size_t n = 0; n < (size_t) count; ++n)

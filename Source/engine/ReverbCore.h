@@ -93,7 +93,7 @@ private:
         ChunkBuffer feedback, tank;                     // tank A's loop input and output
         std::array<ChunkBuffer, 3> delayedA;            // tank allpass reads
         std::array<ChunkBuffer, 2> delayedB;
-        ChunkBuffer q, mid, sideFeed, sideOut;          // output
+        ChunkBuffer q, mid, sideFeed;                   // output
         ChunkBuffer delayed, o2, o3;
         std::array<ChunkBuffer, 2> wide;
     };
