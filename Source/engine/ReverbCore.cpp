@@ -134,14 +134,6 @@ float ReverbCore::Ring::read (Tap tap, int ahead) const noexcept
     return data[(size_t) index] + tap.weight * (data[(size_t) next] - data[(size_t) index]);
 }
 
-void ReverbCore::Ring::write (float x) noexcept
-{
-    data[(size_t) writeIndex] = x;
-
-    if (++writeIndex >= size)
-        writeIndex = 0;
-}
-
 void ReverbCore::Ring::allpassChunk (float* x, float g, const float* delayed, int count) noexcept
 {
     std::array<float, (size_t) maxChunk> written;
@@ -173,8 +165,18 @@ void ReverbCore::Ring::allpassAhead (float* x, float g, Tap tap, int count) noex
 
 void ReverbCore::Ring::writeChunk (const float* x, int count) noexcept
 {
-    for (int n = 0; n < count; ++n)
-        write (x[n]);
+    // In runs up to the end of the ring.
+    while (count > 0)
+    {
+        const auto run = std::min (count, size - writeIndex);
+        std::copy (x, x + run, data.begin() + writeIndex);
+        x += run;
+        count -= run;
+        writeIndex += run;
+
+        if (writeIndex == size)
+            writeIndex = 0;
+    }
 }
 
 ReverbCore::Tap ReverbCore::Ring::modulatedTap (float offset) const noexcept

@@ -68,7 +68,6 @@ private:
         void allpassChunk (float* x, float g, const float* delayed, int count) noexcept;
         /** The allpass over a chunk in place at a fixed tap, reading as far ahead as the tap allows. */
         void allpassAhead (float* x, float g, Tap tap, int count) noexcept;
-        inline void write (float x) noexcept;
         void writeChunk (const float* x, int count) noexcept;
         inline Tap modulatedTap (float offset) const noexcept;
         /** The shortest whole delay a modulated tap can reach with offsets up to depth. */
