@@ -637,7 +637,7 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
         const auto wander = c.wander[n];
         const auto s1 = c.s1[n], s2 = c.s2[n];
         c.delayedA[0][n] = sanitise (a[0].read (a[0].modulatedTap ((0.18f * wander + s1) * modDepth * design.tankA1Depth), ahead));
-        c.delayedA[2][n] = sanitise (a[2].read (a[2].modulatedTap ((0.63f * s2 - 0.11f * wander) * modDepth * design.tankA3Depth), ahead));
+        c.delayedA[1][n] = sanitise (a[2].read (a[2].modulatedTap ((0.63f * s2 - 0.11f * wander) * modDepth * design.tankA3Depth), ahead));
         c.delayedB[0][n] = sanitise (b[0].read (b[0].modulatedTap (0.17f * s1 * design.tankBDepth), ahead));
         c.delayedB[1][n] = sanitise (b[1].read (b[1].modulatedTap (0.11f * s2 * design.tankBDepth * 0.75f), ahead));
     }
@@ -664,7 +664,7 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
 
     a[0].allpassChunk (c.tank.data(), a[0].coefficient, c.delayedA[0].data(), count);
     a[1].allpassAhead (c.tank.data(), k.tankA2Gain, k.tankA2Tap, count);
-    a[2].allpassChunk (c.tank.data(), k.tankA3Coefficient, c.delayedA[2].data(), count);
+    a[2].allpassChunk (c.tank.data(), k.tankA3Coefficient, c.delayedA[1].data(), count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
         c.tank[n] = softClip (c.tank[n]);

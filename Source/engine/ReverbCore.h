@@ -90,7 +90,7 @@ private:
         std::array<ChunkBuffer, 9> tankA;               // tank A taps, in tankATaps order
         ChunkBuffer b1, b2, b3;                         // tank B taps
         ChunkBuffer feedback, tank;                     // tank A's loop input and output
-        std::array<ChunkBuffer, 3> delayedA;            // tank allpass reads
+        std::array<ChunkBuffer, 2> delayedA;            // modulated tank allpass reads (1 and 3)
         std::array<ChunkBuffer, 2> delayedB;
         ChunkBuffer q, mid, sideFeed;                   // output
         ChunkBuffer delayed, o2, o3;

@@ -83,6 +83,10 @@ ReverbRack::PredelayBuffer::Tap ReverbRack::PredelayBuffer::tapAt (float delaySa
         tap.whole--;
     }
 
+    const auto d1 = tap.fraction - 1.0f;
+    const auto d2 = tap.fraction - 2.0f;
+    const auto d3 = tap.fraction - 3.0f;
+    tap.weights = { -d1 * d2 * d3 / 6.0f, d2 * d3 * 0.5f, -d1 * d3 * 0.5f, d1 * d2 / 6.0f };
     return tap;
 }
 
@@ -115,13 +119,7 @@ bool ReverbRack::PredelayBuffer::canReadBlock (Tap tap, int numSamples) const no
 bool ReverbRack::PredelayBuffer::readBlock (int channel, Tap tap, float* x, int numSamples) const noexcept
 {
     const auto* samples = buffer.getReadPointer (channel) + position + tap.whole;
-    const auto d1 = tap.fraction - 1.0f;
-    const auto d2 = tap.fraction - 2.0f;
-    const auto d3 = tap.fraction - 3.0f;
-    const auto c1 = -d1 * d2 * d3 / 6.0f;
-    const auto c2 = d2 * d3 * 0.5f;
-    const auto c3 = -d1 * d3 * 0.5f;
-    const auto c4 = d1 * d2 / 6.0f;
+    const auto [c1, c2, c3, c4] = tap.weights;
     auto finite = true;
 
     for (int k = 0; k < numSamples; ++k)
@@ -151,13 +149,7 @@ float ReverbRack::PredelayBuffer::read (int channel, Tap tap) const noexcept
     }
 
     const auto* samples = buffer.getReadPointer (channel);
-    const auto d1 = tap.fraction - 1.0f;
-    const auto d2 = tap.fraction - 2.0f;
-    const auto d3 = tap.fraction - 3.0f;
-    const auto c1 = -d1 * d2 * d3 / 6.0f;
-    const auto c2 = d2 * d3 * 0.5f;
-    const auto c3 = -d1 * d3 * 0.5f;
-    const auto c4 = d1 * d2 / 6.0f;
+    const auto [c1, c2, c3, c4] = tap.weights;
     return samples[index1] * c1 + tap.fraction * (samples[index2] * c2 + samples[index3] * c3 + samples[index4] * c4);
 }
 

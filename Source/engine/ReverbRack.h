@@ -55,6 +55,7 @@ private:
         {
             int whole = 0;
             float fraction = 0.0f;
+            std::array<float, 4> weights {};   // the Lagrange weights, worked out once per tap
         };
 
         void allocate (int numChannels, int capacity);
