@@ -134,32 +134,6 @@ float ReverbCore::Ring::read (Tap tap, int ahead) const noexcept
     return data[(size_t) index] + tap.weight * (data[(size_t) next] - data[(size_t) index]);
 }
 
-float ReverbCore::Ring::read (float delaySamples) const noexcept
-{
-    return read (tapAt (delaySamples));
-}
-
-void ReverbCore::Ring::write (float x) noexcept
-{
-    data[(size_t) writeIndex] = x;
-
-    if (++writeIndex >= size)
-        writeIndex = 0;
-}
-
-float ReverbCore::Ring::allpass (float x, float g, Tap tap) noexcept
-{
-    return allpassOnto (x, g, sanitise (read (tap)));
-}
-
-float ReverbCore::Ring::allpassOnto (float x, float g, float delayed) noexcept
-{
-    const auto input = sanitise (x);
-    const auto y = sanitise (delayed - g * input);
-    write (sanitise (input + g * y));
-    return y;
-}
-
 void ReverbCore::Ring::allpassChunk (float* x, float g, const float* delayed, int count) noexcept
 {
     std::array<float, (size_t) maxChunk> written;
@@ -175,15 +149,34 @@ void ReverbCore::Ring::allpassChunk (float* x, float g, const float* delayed, in
     writeChunk (written.data(), count);
 }
 
-void ReverbCore::Ring::writeChunk (const float* x, int count) noexcept
+void ReverbCore::Ring::allpassAhead (float* x, float g, Tap tap, int count) noexcept
 {
-    for (int n = 0; n < count; ++n)
-        write (x[n]);
+    // Reads reach back tap.offset samples, so they run ahead of the writes that far.
+    const auto step = std::max (1, tap.offset - 1);
+    ChunkBuffer delayed;
+
+    for (int start = 0; start < count; start += step)
+    {
+        const auto length = std::min (step, count - start);
+        readChunk (tap, 0, delayed.data(), length);
+        allpassChunk (x + start, g, delayed.data(), length);
+    }
 }
 
-float ReverbCore::Ring::modulatedAllpass (float x, float offset, float g) noexcept
+void ReverbCore::Ring::writeChunk (const float* x, int count) noexcept
 {
-    return allpass (x, g, modulatedTap (offset));
+    // In runs up to the end of the ring.
+    while (count > 0)
+    {
+        const auto run = std::min (count, size - writeIndex);
+        std::copy (x, x + run, data.begin() + writeIndex);
+        x += run;
+        count -= run;
+        writeIndex += run;
+
+        if (writeIndex == size)
+            writeIndex = 0;
+    }
 }
 
 ReverbCore::Tap ReverbCore::Ring::modulatedTap (float offset) const noexcept
@@ -197,7 +190,7 @@ int ReverbCore::Ring::shortestModulatedTap (float depth) const noexcept
     return (int) maxOf (delay - std::abs (depth), 1.0f) - 2;
 }
 
-void ReverbCore::Ring::readChunk (Tap tap, int back, float* out, int count) const noexcept
+void ReverbCore::Ring::readChunk (Tap tap, int back, float* out, int count, bool sanitised) const noexcept
 {
     auto index = (writeIndex - back - tap.offset) % size;
 
@@ -210,17 +203,21 @@ void ReverbCore::Ring::readChunk (Tap tap, int back, float* out, int count) cons
     if (index + count < size)
     {
         for (int n = 0; n < count; ++n)
-            out[n] = sanitise (d[index + n] + tap.weight * (d[index + n + 1] - d[index + n]));
-
-        return;
+            out[n] = d[index + n] + tap.weight * (d[index + n + 1] - d[index + n]);
     }
-
-    for (int n = 0; n < count; ++n)
+    else
     {
-        const auto next = index + 1 == size ? 0 : index + 1;
-        out[n] = sanitise (d[index] + tap.weight * (d[next] - d[index]));
-        index = next;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto next = index + 1 == size ? 0 : index + 1;
+            out[n] = d[index] + tap.weight * (d[next] - d[index]);
+            index = next;
+        }
     }
+
+    if (sanitised)
+        for (int n = 0; n < count; ++n)
+            out[n] = sanitise (out[n]);
 }
 
 float ReverbCore::DcBlocker::process (float x) noexcept
@@ -479,14 +476,17 @@ void ReverbCore::processStereo (float* left, float* right, int numSamples) noexc
     readAfterWrite (tankBRing, Design::delayB2);
     readAfterWrite (tankBRing, Design::delayB3);
 
-    // The tank allpasses read a chunk ahead too; the modulated ones within their deepest swing.
+    if (k.predelayOn)
+        chunkLength = std::min (chunkLength, k.predelay.offset < 2 ? 0 : predelayRing.size - k.predelay.offset);
+
+    // The modulated allpasses read a chunk ahead too, within their deepest swing (those at a fixed
+    // tap split their own passes).
     const auto modDepth = std::abs (v[Design::modDepth]);
-    chunkLength = std::min ({ chunkLength, k.tankA2Tap.offset - 1,
+    chunkLength = std::min ({ chunkLength, inputAllpasses[3].shortestModulatedTap (design.input4Depth) - 1,
                               tankAAllpasses[0].shortestModulatedTap (1.18f * modDepth * design.tankA1Depth) - 1,
                               tankAAllpasses[2].shortestModulatedTap (0.74f * modDepth * design.tankA3Depth) - 1,
                               tankBAllpasses[0].shortestModulatedTap (0.17f * design.tankBDepth) - 1,
                               tankBAllpasses[1].shortestModulatedTap (0.11f * design.tankBDepth * 0.75f) - 1,
-                              k.outputTaps[0].offset - 1, k.outputTaps[1].offset - 1,
                               outputAllpasses[2].shortestModulatedTap (0.22f * modDepth * design.output3Depth) - 1 });
 
     if (smoothing || chunkLength < 1)
@@ -544,21 +544,32 @@ void ReverbCore::diffuseInput (const float* left, const float* right, const std:
     const auto earlyGain = k.earlyGain;
     const auto cross = k.earlyCross;
 
-    for (int n = 0; n < count; ++n)
-    {
-        // Predelay, band-limit and diffusion.
-        auto m = inputDc.process (sanitise ((left[n] + right[n]) * 0.5f)) * inputGain;
-        predelayRing.write (m);
-        earlyRing.write (m);
+    // Predelay, band-limit and diffusion: the DC blocker and the band-limit are recurrences, the
+    // rest runs a chunk at a time.
+    auto& m = chunk.diffused;
 
-        if (k.predelayOn)
-            m = predelayRing.read (k.predelay);
+    auto dc = inputDc;
 
-        const auto limited = onePole (bandwidthState, m, k.bandwidthCoefficient);
-        const auto d1 = inputAllpasses[0].allpass (limited, k.inputGains[0], k.inputTaps[0]);
-        const auto d2 = inputAllpasses[1].allpass (d1, k.inputGains[1], k.inputTaps[1]);
-        chunk.diffused[(size_t) n] = inputAllpasses[2].allpass (d2, k.inputGains[2], k.inputTaps[2]);
-    }
+    for (size_t n = 0; n < (size_t) count; ++n)
+        m[n] = dc.process (sanitise ((left[n] + right[n]) * 0.5f)) * inputGain;
+
+    inputDc = dc;
+
+    predelayRing.writeChunk (m.data(), count);
+    earlyRing.writeChunk (m.data(), count);
+
+    if (k.predelayOn)
+        predelayRing.readChunk (k.predelay, count - 1, m.data(), count, false);
+
+    auto bandwidth = bandwidthState;
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        m[n] = onePole (bandwidth, m[n], k.bandwidthCoefficient);
+
+    bandwidthState = bandwidth;
+
+    for (size_t i = 0; i < 3; ++i)
+        inputAllpasses[i].allpassAhead (m.data(), k.inputGains[i], k.inputTaps[i], count);
 
     // Early reflections, each tap read as it stood right after its sample's write.
     std::array<ChunkBuffer, 5> e;
@@ -573,14 +584,23 @@ void ReverbCore::diffuseInput (const float* left, const float* right, const std:
                                            - sign1 * rightFactor * g[3] * e[3][n] + 0.42f * g[1] * e[0][n]);
     }
 
+    auto& side = inputAllpasses[3];
+    ChunkBuffer sideIn;
+    auto& delayed = chunk.delayed;
+
     for (size_t n = 0; n < (size_t) count; ++n)
     {
-        const auto earlyL = chunk.earlyLeft[n], earlyR = chunk.earlyRight[n];
-        const auto earlySide = sanitise ((earlyL - earlyR) * 0.5f);
-        const auto sideDiffused = 0.4f * inputAllpasses[3].modulatedAllpass (earlySide, chunk.s3[n] * design.input4Depth,
-                                                                             inputAllpasses[3].coefficient);
-        chunk.earlyLeft[n] = earlyL + sideDiffused;
-        chunk.earlyRight[n] = earlyR - sideDiffused;
+        sideIn[n] = sanitise ((chunk.earlyLeft[n] - chunk.earlyRight[n]) * 0.5f);
+        delayed[n] = sanitise (side.read (side.modulatedTap (chunk.s3[n] * design.input4Depth), (int) n));
+    }
+
+    side.allpassChunk (sideIn.data(), side.coefficient, delayed.data(), count);
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+    {
+        const auto sideDiffused = 0.4f * sideIn[n];
+        chunk.earlyLeft[n] += sideDiffused;
+        chunk.earlyRight[n] -= sideDiffused;
     }
 }
 
@@ -610,7 +630,6 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
 
     auto& a = tankAAllpasses;
     auto& b = tankBAllpasses;
-    a[1].readChunk (k.tankA2Tap, 0, c.delayedA[1].data(), count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
     {
@@ -618,39 +637,48 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
         const auto wander = c.wander[n];
         const auto s1 = c.s1[n], s2 = c.s2[n];
         c.delayedA[0][n] = sanitise (a[0].read (a[0].modulatedTap ((0.18f * wander + s1) * modDepth * design.tankA1Depth), ahead));
-        c.delayedA[2][n] = sanitise (a[2].read (a[2].modulatedTap ((0.63f * s2 - 0.11f * wander) * modDepth * design.tankA3Depth), ahead));
+        c.delayedA[1][n] = sanitise (a[2].read (a[2].modulatedTap ((0.63f * s2 - 0.11f * wander) * modDepth * design.tankA3Depth), ahead));
         c.delayedB[0][n] = sanitise (b[0].read (b[0].modulatedTap (0.17f * s1 * design.tankBDepth), ahead));
         c.delayedB[1][n] = sanitise (b[1].read (b[1].modulatedTap (0.11f * s2 * design.tankBDepth * 0.75f), ahead));
     }
 
     // The one-poles and DC blockers are the only recurrences left within a chunk: they run on their
     // own, everything else sample-parallel.
+    // Tank B's damping reads only its own tap, so it runs alongside. Local states stay in registers.
+    auto damping = dampingState, crossover = crossoverState, tankBLow = tankBState;
+
     for (size_t n = 0; n < (size_t) count; ++n)
     {
-        const auto damped = onePole (dampingState, c.feedback[n], k.dampingCoefficient);
-        const auto low = onePole (crossoverState, damped, k.crossoverCoefficient);
+        const auto damped = onePole (damping, c.feedback[n], k.dampingCoefficient);
+        const auto low = onePole (crossover, damped, k.crossoverCoefficient);
         c.tank[n] = low * v[Design::gainLow] + (damped - low) * v[Design::gainHigh];
+        c.b1[n] = onePole (tankBLow, c.b1[n], design.tankBDampingCoefficient);
     }
+
+    dampingState = damping;
+    crossoverState = crossover;
+    tankBState = tankBLow;
 
     for (size_t n = 0; n < (size_t) count; ++n)
         c.tank[n] = softClip (softClip (c.tank[n]) + c.diffused[n]);
 
     a[0].allpassChunk (c.tank.data(), a[0].coefficient, c.delayedA[0].data(), count);
-    a[1].allpassChunk (c.tank.data(), k.tankA2Gain, c.delayedA[1].data(), count);
-    a[2].allpassChunk (c.tank.data(), k.tankA3Coefficient, c.delayedA[2].data(), count);
+    a[1].allpassAhead (c.tank.data(), k.tankA2Gain, k.tankA2Tap, count);
+    a[2].allpassChunk (c.tank.data(), k.tankA3Coefficient, c.delayedA[1].data(), count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
         c.tank[n] = softClip (c.tank[n]);
 
+    auto dcA = tankADc;
+
     for (size_t n = 0; n < (size_t) count; ++n)
-        c.tank[n] = tankADc.process (c.tank[n]);
+        c.tank[n] = dcA.process (c.tank[n]);
+
+    tankADc = dcA;
 
     tankARing.writeChunk (c.tank.data(), count);
 
     // Tank B, fed from tank A.
-    for (size_t n = 0; n < (size_t) count; ++n)
-        c.b1[n] = onePole (tankBState, c.b1[n], design.tankBDampingCoefficient);
-
     const auto feedAB = v[Design::feedAB], gainB = v[Design::gainB];
 
     for (size_t n = 0; n < (size_t) count; ++n)
@@ -662,8 +690,12 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
     for (size_t n = 0; n < (size_t) count; ++n)
         c.b1[n] = softClip (c.b1[n]);
 
+    auto dcB = tankBDc;
+
     for (size_t n = 0; n < (size_t) count; ++n)
-        c.b1[n] = tankBDc.process (c.b1[n]);
+        c.b1[n] = dcB.process (c.b1[n]);
+
+    tankBDc = dcB;
 
     tankBRing.writeChunk (c.b1.data(), count);
 
@@ -719,8 +751,7 @@ void ReverbCore::mixOutput (float* left, float* right, const std::array<float, D
 
     // The side path through three allpasses, their reads made a chunk ahead.
     auto& out = outputAllpasses;
-    out[0].readChunk (k.outputTaps[0], 0, c.delayed.data(), count);
-    out[0].allpassChunk (c.q.data(), k.outputGains[0], c.delayed.data(), count);
+    out[0].allpassAhead (c.q.data(), k.outputGains[0], k.outputTaps[0], count);
 
     for (size_t n = 0; n < (size_t) count; ++n)
     {
@@ -733,45 +764,47 @@ void ReverbCore::mixOutput (float* left, float* right, const std::array<float, D
     for (size_t n = 0; n < (size_t) count; ++n)
         c.o2[n] = 0.26f * c.o3[n] + 0.74f * c.q[n];
 
-    out[1].readChunk (k.outputTaps[1], 0, c.delayed.data(), count);
-    out[1].allpassChunk (c.o2.data(), k.outputGains[1], c.delayed.data(), count);
+    out[1].allpassAhead (c.o2.data(), k.outputGains[1], k.outputTaps[1], count);
+
+    // The side low-pass, width, tone and presence in one pass: their five recurrences overlap, and
+    // their states stay in registers.
+    const auto w = std::clamp (width, 0.0f, 2.0f);
+    const auto toneBlend = v[Design::toneBlend];
+    const auto presence = v[Design::presence];
+    auto sideLowState = sideState;
+    auto tone = toneState, presenceLow = presenceState;
 
     for (size_t n = 0; n < (size_t) count; ++n)
     {
         const auto o1 = c.q[n];
         const auto side = o1 + spread * (0.32f * c.o2[n] + 0.68f * o1 - o1);
-        const auto sideLow = onePole (sideState, side, design.sideLowPassCoefficient);
-        c.sideOut[n] = c.sideFeed[n] + sideLow * sideLowPass + side * (1.0f - sideLowPass);
+        const auto sideLow = onePole (sideLowState, side, design.sideLowPassCoefficient);
+        const auto sideOut = c.sideFeed[n] + sideLow * sideLowPass + side * (1.0f - sideLowPass);
+
+        const auto l0 = c.mid[n] + sideOut;
+        const auto r0 = c.mid[n] - sideOut;
+        const std::array<float, 2> wide { l0 * 0.5f * (w + 1.0f) + r0 * 0.5f * (1.0f - w),
+                                          r0 * 0.5f * (w + 1.0f) + l0 * 0.5f * (1.0f - w) };
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto toned = onePole (tone[ch], wide[ch], design.outputLowPassCoefficient) * toneBlend
+                             + wide[ch] * (1.0f - toneBlend);
+            c.wide[ch][n] = toned + (toned - onePole (presenceLow[ch], toned, design.presenceCoefficient)) * 0.18f * presence;
+        }
     }
 
-    // Width.
-    const auto w = std::clamp (width, 0.0f, 2.0f);
+    sideState = sideLowState;
+    toneState = tone;
+    presenceState = presenceLow;
 
-    for (size_t n = 0; n < (size_t) count; ++n)
-    {
-        const auto l0 = c.mid[n] + c.sideOut[n];
-        const auto r0 = c.mid[n] - c.sideOut[n];
-        c.wide[0][n] = l0 * 0.5f * (w + 1.0f) + r0 * 0.5f * (1.0f - w);
-        c.wide[1][n] = r0 * 0.5f * (w + 1.0f) + l0 * 0.5f * (1.0f - w);
-    }
-
-    // Tone and presence, then the output stage and the mix.
-    const auto toneBlend = v[Design::toneBlend];
-    const auto presence = v[Design::presence];
+    // The output stage and the mix.
     const auto dryGain = v[Design::dry], wetGain = v[Design::wet];
     const std::array<float*, 2> outputs { left, right };
 
     for (size_t ch = 0; ch < 2; ++ch)
     {
         auto& wide = c.wide[ch];
-
-        for (size_t n = 0; n < (size_t) count; ++n)
-        {
-            const auto toned = onePole (toneState[ch], wide[n], design.outputLowPassCoefficient) * toneBlend
-                             + wide[n] * (1.0f - toneBlend);
-            wide[n] = toned + (toned - onePole (presenceState[ch], toned, design.presenceCoefficient)) * 0.18f * presence;
-        }
-
         auto* out = outputs[ch];
 
         for (size_t n = 0; n < (size_t) count; ++n)

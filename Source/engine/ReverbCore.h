@@ -64,19 +64,16 @@ private:
         inline Tap tapAt (float delaySamples) const noexcept;
         /** Reads as the sample ahead samples after the write index will, before its write. */
         inline float read (Tap tap, int ahead = 0) const noexcept;
-        inline float read (float delaySamples) const noexcept;
-        inline void write (float x) noexcept;
-        inline float allpass (float x, float g, Tap tap) noexcept;
-        inline float allpassOnto (float x, float g, float delayed) noexcept;
         /** The allpass over a chunk in place, its reads (sanitised) already made. */
         void allpassChunk (float* x, float g, const float* delayed, int count) noexcept;
+        /** The allpass over a chunk in place at a fixed tap, reading as far ahead as the tap allows. */
+        void allpassAhead (float* x, float g, Tap tap, int count) noexcept;
         void writeChunk (const float* x, int count) noexcept;
         inline Tap modulatedTap (float offset) const noexcept;
         /** The shortest whole delay a modulated tap can reach with offsets up to depth. */
         int shortestModulatedTap (float depth) const noexcept;
-        inline float modulatedAllpass (float x, float offset, float g) noexcept;
-        /** Reads a tap, sanitised, for count samples starting back samples before the write index. */
-        void readChunk (Tap tap, int back, float* out, int count) const noexcept;
+        /** Reads a tap for count samples starting back samples before the write index. */
+        void readChunk (Tap tap, int back, float* out, int count, bool sanitised = true) const noexcept;
     };
 
     struct LoopConstants;
@@ -93,9 +90,9 @@ private:
         std::array<ChunkBuffer, 9> tankA;               // tank A taps, in tankATaps order
         ChunkBuffer b1, b2, b3;                         // tank B taps
         ChunkBuffer feedback, tank;                     // tank A's loop input and output
-        std::array<ChunkBuffer, 3> delayedA;            // tank allpass reads
+        std::array<ChunkBuffer, 2> delayedA;            // modulated tank allpass reads (1 and 3)
         std::array<ChunkBuffer, 2> delayedB;
-        ChunkBuffer q, mid, sideFeed, sideOut;          // output
+        ChunkBuffer q, mid, sideFeed;                   // output
         ChunkBuffer delayed, o2, o3;
         std::array<ChunkBuffer, 2> wide;
     };

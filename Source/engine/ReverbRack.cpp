@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace AmpCore
 {
@@ -42,6 +43,11 @@ int nearestSampleCount (double rate, double seconds) noexcept
     return std::max (0, (int) std::llround (rate * seconds));
 }
 
+inline bool isFinite (float x) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<float>::max();
+}
+
 /** Leaves the block as it came in, except that nothing non-finite leaves the stage. */
 void passThrough (juce::dsp::AudioBlock<float>& block) noexcept
 {
@@ -77,7 +83,54 @@ ReverbRack::PredelayBuffer::Tap ReverbRack::PredelayBuffer::tapAt (float delaySa
         tap.whole--;
     }
 
+    const auto d1 = tap.fraction - 1.0f;
+    const auto d2 = tap.fraction - 2.0f;
+    const auto d3 = tap.fraction - 3.0f;
+    tap.weights = { -d1 * d2 * d3 / 6.0f, d2 * d3 * 0.5f, -d1 * d3 * 0.5f, d1 * d2 / 6.0f };
     return tap;
+}
+
+void ReverbRack::PredelayBuffer::writeBlock (int channel, const float* x, int numSamples) noexcept
+{
+    // Sample k goes where position will be after k advances: the buffer runs backwards.
+    auto* samples = buffer.getWritePointer (channel);
+    auto index = position;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        samples[index] = x[k];
+        index = index == 0 ? size - 1 : index - 1;
+    }
+}
+
+void ReverbRack::PredelayBuffer::advance (int numSamples) noexcept
+{
+    position = (position + size - numSamples % size) % size;
+}
+
+bool ReverbRack::PredelayBuffer::canReadBlock (Tap tap, int numSamples) const noexcept
+{
+    // A read reaches back from the sample just written, and no later write in the block may land
+    // on it; without a wrap the four points of every read lie in one run.
+    const auto first = position + tap.whole;
+    return tap.whole + 3 + numSamples < size && first - (numSamples - 1) >= 0 && first + 3 < size;
+}
+
+bool ReverbRack::PredelayBuffer::readBlock (int channel, Tap tap, float* x, int numSamples) const noexcept
+{
+    const auto* samples = buffer.getReadPointer (channel) + position + tap.whole;
+    const auto [c1, c2, c3, c4] = tap.weights;
+    auto finite = true;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const auto* s = samples - k;
+        const auto y = s[0] * c1 + tap.fraction * (s[1] * c2 + s[2] * c3 + s[3] * c4);
+        finite &= isFinite (y);
+        x[k] = isFinite (y) ? y : x[k];
+    }
+
+    return ! finite;
 }
 
 float ReverbRack::PredelayBuffer::read (int channel, Tap tap) const noexcept
@@ -96,13 +149,7 @@ float ReverbRack::PredelayBuffer::read (int channel, Tap tap) const noexcept
     }
 
     const auto* samples = buffer.getReadPointer (channel);
-    const auto d1 = tap.fraction - 1.0f;
-    const auto d2 = tap.fraction - 2.0f;
-    const auto d3 = tap.fraction - 3.0f;
-    const auto c1 = -d1 * d2 * d3 / 6.0f;
-    const auto c2 = d2 * d3 * 0.5f;
-    const auto c3 = -d1 * d3 * 0.5f;
-    const auto c4 = d1 * d2 / 6.0f;
+    const auto [c1, c2, c3, c4] = tap.weights;
     return samples[index1] * c1 + tap.fraction * (samples[index2] * c2 + samples[index3] * c3 + samples[index4] * c4);
 }
 
@@ -344,6 +391,30 @@ bool ReverbRack::applyPredelay (int numSamples, float wantedSamples) noexcept
     auto nonFinite = false;
     auto* channels = workBuffer.getArrayOfWritePointers();
 
+    if (! crossfading)
+    {
+        if (delays[lineBActive] <= 0.5f)
+        {
+            for (int c = 0; c < workChannels; ++c)
+                predelay.writeBlock (c, channels[c], numSamples);
+
+            predelay.advance (numSamples);
+            return false;
+        }
+
+        if (predelay.canReadBlock (taps[lineBActive], numSamples))
+        {
+            for (int c = 0; c < workChannels; ++c)
+            {
+                predelay.writeBlock (c, channels[c], numSamples);
+                nonFinite = predelay.readBlock (c, taps[lineBActive], channels[c], numSamples) || nonFinite;
+            }
+
+            predelay.advance (numSamples);
+            return nonFinite;
+        }
+    }
+
     for (int k = 0; k < numSamples; ++k)
     {
         auto activeGain = 1.0f, inactiveGain = 0.0f;
@@ -425,6 +496,56 @@ bool ReverbRack::applyBloomAndTone (int numSamples, float bloomFadeStart, float 
             clearBloom();
     }
 
+    // The tone filters, both channels in one pass so their recurrences overlap. The sums go into
+    // the wet buffer first, so a block that meets a non-finite value can run again the careful way.
+    auto finiteSums = true;
+
+    for (int c = 0; c < workChannels; ++c)
+        for (int k = 0; k < numSamples; ++k)
+        {
+            wet[c][k] += work[c][k];
+            finiteSums &= isFinite (wet[c][k]);
+        }
+
+    if (finiteSums && applyTone (numSamples))
+        return false;
+
+    return applyToneCarefully (numSamples);
+}
+
+bool ReverbRack::applyTone (int numSamples) noexcept
+{
+    auto* work = workBuffer.getArrayOfWritePointers();
+    const auto* sum = wetBuffer.getArrayOfReadPointers();
+    auto x1 = highPassX, y1 = highPassY, z = lowPassZ;
+    auto finite = true;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        for (size_t c = 0; c < (size_t) workChannels; ++c)
+        {
+            const auto y = sum[c][k];
+            const auto high = highPassCoefficient * (y1[c] + y - x1[c]);
+            x1[c] = y;
+            y1[c] = high;
+            z[c] = z[c] + lowPassCoefficient * (high - z[c]);
+            finite &= isFinite (high) & isFinite (z[c]);
+            work[c][k] = z[c];
+        }
+    }
+
+    if (finite)
+    {
+        highPassX = x1;
+        highPassY = y1;
+        lowPassZ = z;
+    }
+
+    return finite;
+}
+
+bool ReverbRack::applyToneCarefully (int numSamples) noexcept
+{
     auto nonFinite = false;
     const auto finiteOrFlag = [&nonFinite] (float x) noexcept
     {
@@ -435,6 +556,9 @@ bool ReverbRack::applyBloomAndTone (int numSamples, float bloomFadeStart, float 
         return 0.0f;
     };
 
+    auto* work = workBuffer.getArrayOfWritePointers();
+    const auto* sum = wetBuffer.getArrayOfReadPointers();
+
     for (int c = 0; c < workChannels; ++c)
     {
         auto& x1 = highPassX[(size_t) c];
@@ -443,7 +567,7 @@ bool ReverbRack::applyBloomAndTone (int numSamples, float bloomFadeStart, float 
 
         for (int k = 0; k < numSamples; ++k)
         {
-            const auto y = finiteOrFlag (work[c][k] + wet[c][k]);
+            const auto y = finiteOrFlag (sum[c][k]);
             const auto high = finiteOrFlag (highPassCoefficient * (y1 + y - x1));
             x1 = y;
             y1 = high;
@@ -519,19 +643,18 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         auto* dry = dryBuffer.getWritePointer (c);
         auto* work = workBuffer.getWritePointer (c);
 
+        auto finite = true;
+
         for (int k = 0; k < n; ++k)
         {
-            auto x = source != nullptr ? source[k] : 0.0f;
-
-            if (! std::isfinite (x))
-            {
-                x = 0.0f;
-                nonFinite = true;
-            }
-
+            const auto input = source != nullptr ? source[k] : 0.0f;
+            finite &= isFinite (input);
+            const auto x = isFinite (input) ? input : 0.0f;
             dry[k] = x;
             work[k] = x * std::clamp (inputRamp.at (RackRamp::position (k, n)), 0.0f, 1.0f);
         }
+
+        nonFinite = nonFinite || ! finite;
     }
 
     const auto wanted = (float) sampleRate * std::clamp (predelayRamp.mean(), 0.0f, 200.0f) / 1000.0f;
@@ -581,26 +704,35 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     auto* work = workBuffer.getArrayOfWritePointers();
 
-    for (int k = 0; k < n; ++k)
+    // The fade, non-finite samples held at the last good one: one pass per channel while every
+    // sample is finite.
+    for (int c = 0; c < workChannels; ++c)
     {
-        const auto f = std::clamp (fadeRamp.at (RackRamp::position (k, n)), 0.0f, 1.0f);
+        auto* w = work[c];
+        auto& lastGood = lastGoodSample[(size_t) c];
+        auto finite = true;
 
-        for (int c = 0; c < workChannels; ++c)
+        for (int k = 0; k < n; ++k)
+            finite &= isFinite (w[k]);
+
+        if (finite)
         {
-            auto w = work[c][k];
+            lastGood = std::clamp (w[n - 1], -96.0f, 96.0f);
 
-            if (std::isfinite (w))
-            {
-                w = std::clamp (w, -96.0f, 96.0f);
-                lastGoodSample[(size_t) c] = w;
-            }
-            else
-            {
-                w = lastGoodSample[(size_t) c];
-                nonFinite = true;
-            }
+            for (int k = 0; k < n; ++k)
+                w[k] = std::clamp (fadeRamp.at (RackRamp::position (k, n)), 0.0f, 1.0f) * std::clamp (w[k], -96.0f, 96.0f);
 
-            work[c][k] = f * w;
+            continue;
+        }
+
+        nonFinite = true;
+
+        for (int k = 0; k < n; ++k)
+        {
+            if (isFinite (w[k]))
+                lastGood = std::clamp (w[k], -96.0f, 96.0f);
+
+            w[k] = std::clamp (fadeRamp.at (RackRamp::position (k, n)), 0.0f, 1.0f) * lastGood;
         }
     }
 
@@ -623,17 +755,31 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto steadyMix = mixRamp.start == mixRamp.end && gateRamp.start == gateRamp.end;
     const auto steadyGains = mixGainsAt (0.0f);
 
-    for (int k = 0; k < n; ++k)
+    for (int c = 0; c < mixedChannels; ++c)
     {
-        const auto t = RackRamp::position (k, n);
-        const auto onGain = std::clamp (inputRamp.at (t), 0.0f, 1.0f);
-        const auto [dryGain, wetGain] = steadyMix ? steadyGains : mixGainsAt (t);
+        const auto* dry = dryBuffer.getReadPointer (c);
+        const auto* wet = work[c];
+        auto* out = block.getChannelPointer ((size_t) c);
 
-        for (int c = 0; c < mixedChannels; ++c)
+        if (steadyMix)
         {
-            const auto dry = dryBuffer.getSample (c, k);
-            const auto wet = work[c][k];
-            block.setSample (c, k, dry + onGain * (dryGain * dry + wetGain * wet - dry));
+            const auto [dryGain, wetGain] = steadyGains;
+
+            for (int k = 0; k < n; ++k)
+            {
+                const auto onGain = std::clamp (inputRamp.at (RackRamp::position (k, n)), 0.0f, 1.0f);
+                out[k] = dry[k] + onGain * (dryGain * dry[k] + wetGain * wet[k] - dry[k]);
+            }
+
+            continue;
+        }
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto t = RackRamp::position (k, n);
+            const auto onGain = std::clamp (inputRamp.at (t), 0.0f, 1.0f);
+            const auto [dryGain, wetGain] = mixGainsAt (t);
+            out[k] = dry[k] + onGain * (dryGain * dry[k] + wetGain * wet[k] - dry[k]);
         }
     }
 

@@ -55,6 +55,7 @@ private:
         {
             int whole = 0;
             float fraction = 0.0f;
+            std::array<float, 4> weights {};   // the Lagrange weights, worked out once per tap
         };
 
         void allocate (int numChannels, int capacity);
@@ -63,6 +64,14 @@ private:
         void write (int channel, float x) noexcept  { buffer.setSample (channel, position, x); }
         float read (int channel, Tap tap) const noexcept;
         void advance() noexcept                     { position = position == 0 ? size - 1 : position - 1; }
+
+        /** Writes a block as write() and advance() would, without advancing. */
+        void writeBlock (int channel, const float* x, int numSamples) noexcept;
+        void advance (int numSamples) noexcept;
+        /** True when a block written first reads at tap exactly as sample by sample, in one run. */
+        bool canReadBlock (Tap tap, int numSamples) const noexcept;
+        /** Replaces a written block by its reads at tap, keeping non-finite reads' inputs: true if any. */
+        bool readBlock (int channel, Tap tap, float* x, int numSamples) const noexcept;
 
         juce::AudioBuffer<float> buffer;
         int size = 4, position = 0;
@@ -75,6 +84,9 @@ private:
     void startRecovery() noexcept;
     bool applyPredelay (int numSamples, float wantedSamples) noexcept;
     bool applyBloomAndTone (int numSamples, float bloomFadeStart, float bloomFadeEnd, float bloomSend) noexcept;
+    /** The tone filters over finite sums: false (state untouched) when one of them overflows. */
+    bool applyTone (int numSamples) noexcept;
+    bool applyToneCarefully (int numSamples) noexcept;
 
     int maxBlockSize = 0;
     int numChannels = 0;
