@@ -206,6 +206,19 @@ TEST_F (RulesFixture, WithoutAPreferenceARunningJackServerIsPreferred)
     EXPECT_FALSE (settings.containsKey (audioSetupKey));
 }
 
+TEST_F (RulesFixture, AnAvailablePreferredDriverWinsOverARunningJackServer)
+{
+    open ({ { "JACK", { { "system", {} } } }, { "ALSA", { { "A", {} } } } });
+    settings.setValue (preferredDriverKey, "ALSA");
+    settings.setValue (audioSetupKey, "<DEVICESETUP/>");
+
+    configure();
+
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "ALSA");
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), "A");
+    EXPECT_FALSE (settings.containsKey (audioSetupKey));
+}
+
 TEST_F (RulesFixture, AJackDriverWithoutServerAndAMissingPreferenceLeaveAlsa)
 {
     open ({ { "ALSA", { { "A", {} } } }, { "JACK", {} } });
