@@ -1,5 +1,4 @@
 #include "HolderTestSupport.h"
-#include "support/AllocationCounter.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -104,17 +103,7 @@ TEST_F (TakeTest, TheFirstRecordedBlockAllocatesNothing)
     startTake();
     const auto input = exactSine (testBlockSize, 196.0);
     std::vector<float> l (testBlockSize), r (testBlockSize);
-    const float* ins[] = { input.data() };
-    float* outs[] = { l.data(), r.data() };
-    std::int64_t allocations = 0;
-
-    {
-        const testsupport::ScopedAllocationCount count;
-        h.holder->audioDeviceIOCallbackWithContext (ins, 1, outs, 2, testBlockSize, {});
-        allocations = count.allocations();
-    }
-
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (h.allocationsOfOneCallback (input.data(), l.data(), r.data(), testBlockSize), 0);
     h.holder->stopRecording (true, {});
     EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), testBlockSize);
 }
