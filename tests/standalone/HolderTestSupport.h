@@ -4,6 +4,7 @@
 #include "processor/GravlokAudioProcessor.h"
 #include "standalone/OrvStandalonePluginHolder.h"
 #include "standalone/StandaloneDeviceRules.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,16 @@ public:
         EXPECT_TRUE (device().process (ins, 1, outs, 2, numSamples));
         left.insert (left.end(), l.begin(), l.end());
         right.insert (right.end(), r.begin(), r.end());
+    }
+
+    /** One cycle straight into the holder's callback; returns the heap allocations it made. */
+    std::int64_t allocationsOfOneCallback (const float* input, float* left, float* right, int numSamples)
+    {
+        const float* ins[] = { input };
+        float* outs[] = { left, right };
+        const testsupport::ScopedAllocationCount count;
+        holder->audioDeviceIOCallbackWithContext (ins, 1, outs, 2, numSamples, {});
+        return count.allocations();
     }
 
     GravlokAudioProcessor& processor() const { return *dynamic_cast<GravlokAudioProcessor*> (holder->processor.get()); }

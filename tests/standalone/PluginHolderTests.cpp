@@ -1,7 +1,6 @@
 #include "HolderTestSupport.h"
 #include "standalone/StandaloneSettings.h"
 #include "processor/ProcessorTestSupport.h"
-#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -110,17 +109,7 @@ TEST_P (LongerBlockThanPrepared, IsPlayedInPiecesWithoutAllocating)
         steady.process (input.data() + offset, testBlockSize, steadyL, steadyR);
 
     std::vector<float> l (longBlock), r (longBlock);
-    const float* ins[] = { input.data() + testBlockSize };
-    float* outs[] = { l.data(), r.data() };
-    std::int64_t allocations = 0;
-
-    {
-        const testsupport::ScopedAllocationCount count;
-        grown.holder->audioDeviceIOCallbackWithContext (ins, 1, outs, 2, longBlock, {});
-        allocations = count.allocations();
-    }
-
-    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (grown.allocationsOfOneCallback (input.data() + testBlockSize, l.data(), r.data(), longBlock), 0);
     grownL.insert (grownL.end(), l.begin(), l.end());
     grownR.insert (grownR.end(), r.begin(), r.end());
     EXPECT_EQ (grownL, steadyL);

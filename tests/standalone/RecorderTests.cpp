@@ -95,6 +95,65 @@ TEST_F (TakeTest, ReadsBackSampleExact)
     EXPECT_GT (amp.samples.getRMSLevel (0, 0, amp.samples.getNumSamples()), 1.0e-3f);
     EXPECT_LE (maxDifference (amp.samples.getReadPointer (0), left.data(), (int) left.size()), 1.0f / 8388608.0f);
     EXPECT_LE (maxDifference (amp.samples.getReadPointer (1), right.data(), (int) right.size()), 1.0f / 8388608.0f);
+    EXPECT_EQ (h.holder->getRecorder().getWriterThread().getThreadName(), "GRAVLOK Recorder Writer");
+}
+
+TEST_F (TakeTest, TheFirstRecordedBlockAllocatesNothing)
+{
+    startTake();
+    const auto input = exactSine (testBlockSize, 196.0);
+    std::vector<float> l (testBlockSize), r (testBlockSize);
+    EXPECT_EQ (h.allocationsOfOneCallback (input.data(), l.data(), r.data(), testBlockSize), 0);
+    h.holder->stopRecording (true, {});
+    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), testBlockSize);
+}
+
+/** A driver that keeps every input active whatever it is asked: the DI file gets one channel
+    per active input, and a channel the callback does not deliver is recorded as silence. */
+TEST (TakeChannels, FollowTheActiveInputsAndMissingOnesAreSilent)
+{
+    FakeDeviceSetup setup;
+    setup.refusedInputRequests = 100;
+    HolderHarness h (nullptr, setup);
+    ScopedFolder takes;
+    h.goLive();
+    ASSERT_EQ (h.device().getActiveInputChannels().countNumberOfSetBits(), 2);
+    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+
+    std::vector<float> left, right;
+    const auto input = exactSine (testBlockSize, 196.0);
+    h.process (input.data(), testBlockSize, left, right);
+    h.holder->stopRecording (true, {});
+
+    const auto di = readWav (TakeRecorder::diFileFor (takes.folder, 1));
+    ASSERT_EQ (di.samples.getNumChannels(), 2);
+    ASSERT_EQ (di.samples.getNumSamples(), testBlockSize);
+    EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));
+    EXPECT_EQ (di.samples.getMagnitude (1, 0, testBlockSize), 0.0f);
+}
+
+TEST (TakeChannels, ANullChannelIsRecordedAsSilence)
+{
+    ScopedFolder takes;
+    TakeRecorder recorder;
+    TakeRecorder::Format format;
+    format.sampleRate = testSampleRate;
+    format.diChannels = 2;
+    format.maxBlockSize = testBlockSize;
+    ASSERT_EQ (recorder.open (takes.folder, 1, format), juce::String());
+    recorder.publish();
+
+    const auto input = exactSine (testBlockSize, 196.0);
+    const float* ins[] = { nullptr, input.data() };
+    recorder.captureDi (ins, 2, testBlockSize);
+    auto take = recorder.unpublish();
+    EXPECT_EQ (recorder.finish (take), juce::String());
+
+    const auto di = readWav (TakeRecorder::diFileFor (takes.folder, 1));
+    ASSERT_EQ (di.samples.getNumChannels(), 2);
+    ASSERT_EQ (di.samples.getNumSamples(), testBlockSize);
+    EXPECT_EQ (di.samples.getMagnitude (0, 0, testBlockSize), 0.0f);
+    EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (1)));
 }
 
 TEST_F (TakeTest, StartingDuringATakeChangesNothing)

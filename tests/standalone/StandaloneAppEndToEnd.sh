@@ -3,7 +3,8 @@
 # run prompts for a recordings folder once; the window comes up at 992 x 769 (banner over the
 # editor), its JACK ports appear, LIVE and REC record a
 # take of a metronome connected to its input, STOP shows the saved notice, the settings page
-# opens and closes, and SIGTERM quits with the settings file written. Screenshots stay in OUT_DIR.
+# opens and closes, and SIGTERM during a second take quits with the settings file written and
+# the take's files closed. Screenshots stay in OUT_DIR.
 #
 # usage: StandaloneAppEndToEnd.sh STANDALONE OUT_DIR   (needs DISPLAY, xdotool, ImageMagick, jackd2)
 set -euo pipefail
@@ -176,6 +177,10 @@ read -r r _ _ <<< "$(pixel closed-outside 500 2)"
 
 xdotool windowmove "$window" 60 70
 sleep 0.5
+click 800 24   # REC: take 2 is still running when SIGTERM arrives
+sleep 1
+shot recording-at-quit
+is_red recording-at-quit 752 12 || fail "take 2 did not start"
 kill -TERM "$pid"
 wait "$pid" && rc=0 || rc=$?
 pid=""
@@ -186,4 +191,10 @@ grep -q 'name="windowY" val="70"' "$settings" || fail "window y not saved"
 grep -q 'name="shouldMuteInput" val="0"' "$settings" || fail "the LIVE switch was not saved"
 grep -q 'name="filterState" val="[^"]\{100,\}"' "$settings" || fail "the processor state was not saved"
 grep -q 'name="audioSetup"' "$settings" || fail "the device setup was not saved"
+for file in "GRAVLOK Rec 2 DI.wav" "GRAVLOK Rec 2 Amp.wav"; do
+    bytes=$(stat -c %s "$takes/$file" 2> /dev/null || echo 0)
+    riff=$(od -An -t u4 -j 4 -N 4 "$takes/$file" 2> /dev/null | tr -d ' ')
+    [ "$bytes" -gt $(( 48000 * 3 / 2 )) ] || fail "$file holds less than half a second ($bytes bytes)"
+    [ "${riff:-0}" -eq $(( bytes - 8 )) ] || fail "$file was not closed on SIGTERM (RIFF size ${riff:-none}, file $bytes bytes)"
+done
 echo "PASS"

@@ -182,40 +182,50 @@ TEST_F (RulesFixture, ADriverThatRefusesTheInputRequestGetsTheRememberedChannel)
     EXPECT_FALSE (manager.getAudioDeviceSetup().useDefaultInputChannels);
 }
 
-TEST_F (RulesFixture, APreferredDriverThatIsCurrentKeepsTheSavedSetup)
+/** The driver rule: a stored preferred driver that exists, else a running JACK server, else
+    ALSA; switching drops the saved setup, staying keeps it, and the preference is never rewritten. */
+struct DriverCase
 {
-    open ({ { "ALSA", { { "A", {} } } }, { "JACK", { { "system", {} } } } });
-    settings.setValue (preferredDriverKey, "ALSA");
+    const char* name;
+    bool jackListedFirst, jackRunning;
+    const char* preferred;   // empty: none stored
+    const char* expectedType;
+    const char* expectedDevice;
+    bool savedSetupKept;
+};
+
+void PrintTo (const DriverCase& c, std::ostream* os) { *os << c.name; }
+
+class DriverRule : public RulesFixture, public ::testing::WithParamInterface<DriverCase> {};
+
+TEST_P (DriverRule, PicksThePreferredDriverElseJackElseAlsa)
+{
+    const auto& c = GetParam();
+    const Drivers::value_type alsa { "ALSA", { { "A", {} } } };
+    const Drivers::value_type jack { "JACK", c.jackRunning ? FakeAudioDeviceType::Devices { { "system", {} } }
+                                                           : FakeAudioDeviceType::Devices {} };
+    open (c.jackListedFirst ? Drivers { jack, alsa } : Drivers { alsa, jack });
+
+    if (juce::String (c.preferred).isNotEmpty())
+        settings.setValue (preferredDriverKey, c.preferred);
+
     settings.setValue (audioSetupKey, "<DEVICESETUP/>");
 
     configure();
 
-    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "ALSA");
-    EXPECT_TRUE (settings.containsKey (audioSetupKey));
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), c.expectedType);
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), c.expectedDevice);
+    EXPECT_EQ (settings.containsKey (audioSetupKey), c.savedSetupKept);
+    EXPECT_EQ (settings.getValue (preferredDriverKey), c.preferred);
 }
 
-TEST_F (RulesFixture, WithoutAPreferenceARunningJackServerIsPreferred)
-{
-    open ({ { "ALSA", { { "A", {} } } }, { "JACK", { { "system", {} } } } });
-    settings.setValue (audioSetupKey, "<DEVICESETUP/>");
-
-    configure();
-
-    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
-    EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), "system");
-    EXPECT_FALSE (settings.containsKey (audioSetupKey));
-}
-
-TEST_F (RulesFixture, AJackDriverWithoutServerAndAMissingPreferenceLeaveAlsa)
-{
-    open ({ { "ALSA", { { "A", {} } } }, { "JACK", {} } });
-    settings.setValue (preferredDriverKey, "ASIO");
-
-    configure();
-
-    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "ALSA");
-    EXPECT_EQ (settings.getValue (preferredDriverKey), "ASIO");
-}
+INSTANTIATE_TEST_SUITE_P (Cases, DriverRule, ::testing::Values (
+    DriverCase { "PreferredAndCurrent", false, true, "ALSA", "ALSA", "A", true },
+    DriverCase { "NoPreferenceRunningJack", false, true, "", "JACK", "system", false },
+    DriverCase { "PreferredOverRunningJack", true, true, "ALSA", "ALSA", "A", false },
+    DriverCase { "MissingPreferenceNoJackServer", false, false, "ASIO", "ALSA", "A", true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (RulesFixture, WithoutSettingsTheRulesStillApply)
 {
