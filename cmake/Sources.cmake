@@ -80,6 +80,7 @@ set(GRAVLOK_SOURCES
     Source/processor/GravlokAudioProcessor.h
     Source/processor/Limiter.cpp
     Source/processor/Limiter.h
+    Source/processor/MessageWorkGate.h
     Source/processor/ParameterLayout.cpp
     Source/processor/ParameterLayout.h
     Source/processor/PresetDocument.cpp

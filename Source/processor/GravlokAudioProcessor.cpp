@@ -49,16 +49,13 @@ GravlokAudioProcessor::GravlokAudioProcessor()
 GravlokAudioProcessor::~GravlokAudioProcessor()
 {
     stopTimer();
-    cancelPendingUpdate();
 
-    {
-        // Waits out a tick or rebuild already running on the message thread, then drops
-        // whatever update that job triggered.
-        const HostCallGuard lock (hostCallLock);
-        cancelPendingUpdate();
-        changePending = false;
-        suppressModifiedTracking = false;
-    }
+    // Waits out a tick or async update already running on the thread doing message work, then
+    // drops whatever update that job triggered.
+    messageWork.closeAndWait();
+    cancelPendingUpdate();
+    changePending = false;
+    suppressModifiedTracking = false;
 
     shutdownBackgroundJobs();
 
@@ -74,6 +71,11 @@ GravlokAudioProcessor::~GravlokAudioProcessor()
 //==============================================================================
 void GravlokAudioProcessor::timerCallback()
 {
+    const MessageWorkGate::Pass pass (messageWork);
+
+    if (! pass.isOpen())
+        return;
+
     // Later ticks would have nothing left to do.
     stopTimer();
 

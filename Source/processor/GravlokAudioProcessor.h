@@ -12,6 +12,7 @@
 #include "processor/Amp7170StageValues.h"
 #include "processor/CabEqStage.h"
 #include "processor/Limiter.h"
+#include "processor/MessageWorkGate.h"
 #include "processor/TunerFifo.h"
 
 #include <array>
@@ -265,6 +266,10 @@ private:
     // reach the locking operations again.
     mutable std::recursive_mutex hostCallLock;
     using HostCallGuard = std::lock_guard<std::recursive_mutex>;
+
+    // The host may also destroy the processor on its own thread while the start-up tick or an
+    // async update is running: the destructor closes this gate and waits them out.
+    MessageWorkGate messageWork;
 
     std::mutex jobMutex;
     std::vector<std::unique_ptr<std::thread>> jobThreads;

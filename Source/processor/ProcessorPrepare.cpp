@@ -133,6 +133,11 @@ void GravlokAudioProcessor::releaseResources()
 //==============================================================================
 void GravlokAudioProcessor::handleAsyncUpdate()
 {
+    const MessageWorkGate::Pass pass (messageWork);
+
+    if (! pass.isOpen())
+        return;
+
     {
         const HostCallGuard lock (hostCallLock);
 

@@ -118,3 +118,29 @@ TEST (ProcessorThreads, HostCallsOverlapMessageWork)
     host.join();
     EXPECT_EQ (badBlocks.load(), 0);
 }
+
+TEST (ProcessorThreads, DestructionWaitsOutATickInFlight)
+{
+    // A host may destroy the processor on its own thread while the plug-in's message thread is
+    // still inside the start-up tick (writing and reading preset files, then loading the default).
+    for (int i = 0; i < 3; ++i)
+    {
+        auto processor = std::make_unique<GravlokAudioProcessor>();
+        auto& live = *processor;
+        std::atomic<bool> tickReturned { false };
+
+        std::thread messageThread ([&]
+        {
+            Access::timerTick (live);
+            tickReturned = true;
+        });
+
+        // Raised inside the tick, before its preset work.
+        while (! Access::startupDone (*processor))
+            std::this_thread::yield();
+
+        processor.reset();
+        EXPECT_TRUE (tickReturned.load()) << "the processor went away under its own tick, round " << i;
+        messageThread.join();
+    }
+}

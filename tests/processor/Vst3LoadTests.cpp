@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <chrono>
 #include <cmath>
@@ -167,6 +169,36 @@ TEST (Vst3Load, WritesAndRestoresTheStandaloneStateBytes)
 
     for (const auto& change : crossBuildParameterChanges)
         EXPECT_FLOAT_EQ (other->getParameters()[change.index]->getValue(), change.normalisedValue) << change.index;
+}
+
+TEST (Vst3Load, NamesItsOneProgram)
+{
+    auto plugin = loadGravlok();
+    ASSERT_NE (plugin, nullptr);
+
+    struct ComponentVisitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    // What a validator's program scan asks: one list, one program, and the program has a name.
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    Steinberg::Vst::ProgramListInfo list {};
+    Steinberg::Vst::String128 name {};
+    EXPECT_EQ (units->getProgramListCount(), 1);
+    EXPECT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultTrue);
+    EXPECT_EQ (list.programCount, 1);
+    EXPECT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultTrue);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               juce::String ("Default"));
+    units->release();
 }
 
 //==============================================================================
