@@ -382,10 +382,10 @@ TEST_F (DialogButtonFade, BodyRestsDarkFadesToTheAccentAndLightensWhenDown)
 
     button.startHoverAnimation (1.0f);
     advance (75);
-    uitest::pumpMessages (40);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return button.getHoverAmount() > 0.0f; }));
     EXPECT_NEAR (button.getHoverAmount(), 0.5f, 1.0e-4f);
     advance (75);
-    uitest::pumpMessages (40);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return button.getHoverAmount() > 0.5f; }));
     EXPECT_EQ (button.getHoverAmount(), 1.0f);
     EXPECT_TRUE (uitest::coloursNear (paintAt (false), accent.getARGB()));
     EXPECT_FALSE (button.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));

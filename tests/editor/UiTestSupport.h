@@ -82,4 +82,17 @@ inline void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+/** Runs the message loop until the condition holds or ten seconds pass, for timers that a slow
+    machine may fire late. */
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+
+    return condition();
+}
 } // namespace uitest

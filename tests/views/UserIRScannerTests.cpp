@@ -1,3 +1,4 @@
+#include "editor/UiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/CraftedWav.h"
 #include "views/UserIRScanner.h"
@@ -20,18 +21,6 @@ void fill (const TemporaryFolder& dir, int numFiles)
         writeWav (dir / ("ir" + juce::String (i).paddedLeft ('0', 3) + ".wav").toRawUTF8());
 }
 
-/** Runs the message loop until the condition holds or ten seconds pass. */
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    return condition();
-}
-
 TEST (UserIRScanner, ReportsProgressAndTheResultOnTheMessageThread)
 {
     TemporaryFolder dir;
@@ -50,7 +39,7 @@ TEST (UserIRScanner, ReportsProgressAndTheResultOnTheMessageThread)
 
     ASSERT_TRUE (scanner.start (jobFor (dir.folder)));
     EXPECT_TRUE (scanner.isScanning());
-    ASSERT_TRUE (pumpUntil ([&] { return result.has_value(); }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return result.has_value(); }));
 
     EXPECT_EQ (result->loaded, 5);
     EXPECT_EQ (progress, juce::Array<int> ({ 1, 2, 3, 4, 5 }));
@@ -99,14 +88,14 @@ TEST (UserIRScanner, ANewScanSupersedesTheOldAndFinishedThreadsDoNotPileUp)
 
     ASSERT_TRUE (scanner.start (jobFor (first.folder)));
     ASSERT_TRUE (scanner.start (jobFor (second.folder)));
-    ASSERT_TRUE (pumpUntil ([&] { return ! loaded.isEmpty(); }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! loaded.isEmpty(); }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (loaded, juce::Array<int> ({ 2 }));
 
     for (int i = 0; i < 10; ++i)
     {
         ASSERT_TRUE (scanner.start (jobFor (second.folder)));
-        ASSERT_TRUE (pumpUntil ([&] { return ! scanner.isScanning(); }));
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return ! scanner.isScanning(); }));
     }
 
     // Each start handed the previous, finished thread over; those were joined at the next.
