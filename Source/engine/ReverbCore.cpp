@@ -604,6 +604,20 @@ void ReverbCore::diffuseInput (const float* left, const float* right, const std:
     }
 }
 
+// The blocker's state stays in a register for the chunk.
+void ReverbCore::clipAndBlockDc (float* x, DcBlocker& blocker, int count) noexcept
+{
+    for (size_t n = 0; n < (size_t) count; ++n)
+        x[n] = softClip (x[n]);
+
+    auto dc = blocker;
+
+    for (size_t n = 0; n < (size_t) count; ++n)
+        x[n] = dc.process (x[n]);
+
+    blocker = dc;
+}
+
 void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const LoopConstants& k, int count) noexcept
 {
     for (size_t i = 0; i < tankATaps.size(); ++i)
@@ -666,15 +680,7 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
     a[1].allpassAhead (c.tank.data(), k.tankA2Gain, k.tankA2Tap, count);
     a[2].allpassChunk (c.tank.data(), k.tankA3Coefficient, c.delayedA[1].data(), count);
 
-    for (size_t n = 0; n < (size_t) count; ++n)
-        c.tank[n] = softClip (c.tank[n]);
-
-    auto dcA = tankADc;
-
-    for (size_t n = 0; n < (size_t) count; ++n)
-        c.tank[n] = dcA.process (c.tank[n]);
-
-    tankADc = dcA;
+    clipAndBlockDc (c.tank.data(), tankADc, count);
 
     tankARing.writeChunk (c.tank.data(), count);
 
@@ -687,15 +693,7 @@ void ReverbCore::runTanks (const std::array<float, Design::numTargets>& v, const
     b[0].allpassChunk (c.b1.data(), k.tankBCoefficients[0], c.delayedB[0].data(), count);
     b[1].allpassChunk (c.b1.data(), k.tankBCoefficients[1], c.delayedB[1].data(), count);
 
-    for (size_t n = 0; n < (size_t) count; ++n)
-        c.b1[n] = softClip (c.b1[n]);
-
-    auto dcB = tankBDc;
-
-    for (size_t n = 0; n < (size_t) count; ++n)
-        c.b1[n] = dcB.process (c.b1[n]);
-
-    tankBDc = dcB;
+    clipAndBlockDc (c.b1.data(), tankBDc, count);
 
     tankBRing.writeChunk (c.b1.data(), count);
 

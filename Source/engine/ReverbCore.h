@@ -110,6 +110,8 @@ private:
         inline float process (float x) noexcept;
     };
 
+    static void clipAndBlockDc (float* x, DcBlocker& blocker, int count) noexcept;
+
     void allocateBuffers();
     float drawWanderTarget() const noexcept;
 
