@@ -6,9 +6,9 @@ set(GRAVLOK_SOURCES
     Source/engine/AmpFilterDesign.h
     Source/engine/AmpSection.cpp
     Source/engine/AmpSection.h
-    Source/engine/BiquadFilter.h
     Source/engine/AudioFileChunks.cpp
     Source/engine/AudioFileChunks.h
+    Source/engine/BiquadFilter.h
     Source/engine/CabConvolver.cpp
     Source/engine/CabConvolver.h
     Source/engine/CabinetSection.cpp
@@ -22,6 +22,8 @@ set(GRAVLOK_SOURCES
     Source/engine/DspHelpers.h
     Source/engine/EngineSettings.cpp
     Source/engine/EngineSettings.h
+    Source/engine/FactoryCabs.cpp
+    Source/engine/FactoryCabs.h
     Source/engine/InputStage.cpp
     Source/engine/InputStage.h
     Source/engine/NoiseGate.cpp
@@ -58,6 +60,8 @@ set(GRAVLOK_SOURCES
     Source/engine/TunerAnalyser.h
     Source/engine/TunerEngine.cpp
     Source/engine/TunerEngine.h
+    Source/engine/TunerFifo.cpp
+    Source/engine/TunerFifo.h
     Source/engine/TunerPitchDetector.cpp
     Source/engine/TunerPitchDetector.h
     Source/engine/TunerReading.h
@@ -74,8 +78,6 @@ set(GRAVLOK_SOURCES
     Source/processor/Amp7170StageValues.h
     Source/processor/CabEqStage.cpp
     Source/processor/CabEqStage.h
-    Source/processor/FactoryCabs.cpp
-    Source/processor/FactoryCabs.h
     Source/processor/GravlokAudioProcessor.cpp
     Source/processor/GravlokAudioProcessor.h
     Source/processor/Limiter.cpp
@@ -85,6 +87,8 @@ set(GRAVLOK_SOURCES
     Source/processor/ParameterLayout.h
     Source/processor/PresetDocument.cpp
     Source/processor/PresetDocument.h
+    Source/processor/PresetFiles.cpp
+    Source/processor/PresetFiles.h
     Source/processor/PresetFolder.cpp
     Source/processor/PresetFolder.h
     Source/processor/ProcessorBlock.cpp
@@ -95,94 +99,153 @@ set(GRAVLOK_SOURCES
     Source/processor/ProcessorState.cpp
     Source/processor/ProcessorUserIRs.cpp
     Source/processor/ScopedAtomicFlag.h
+    Source/processor/ShippedPresets.cpp
+    Source/processor/ShippedPresets.h
     Source/processor/StateTree.cpp
     Source/processor/StateTree.h
-    Source/processor/TunerFifo.cpp
-    Source/processor/TunerFifo.h
     Source/processor/UserIRState.cpp
     Source/processor/UserIRState.h
     Source/processor/ValueTexts.cpp
     Source/processor/ValueTexts.h
 
-    # editor
-    Source/editor/AdvancedAmpToggleButtonLookAndFeel.cpp
-    Source/editor/AdvancedAmpToggleButtonLookAndFeel.h
-    Source/editor/AnimationRegistries.cpp
-    Source/editor/AnimationRegistries.h
-    Source/editor/ComponentTree.cpp
-    Source/editor/ComponentTree.h
-    Source/editor/DialogHost.cpp
-    Source/editor/DialogHost.h
-    Source/editor/InteractiveSlider.cpp
-    Source/editor/InteractiveSlider.h
-    Source/editor/KnobValueLabel.cpp
-    Source/editor/KnobValueLabel.h
-    Source/editor/MasterKnobLookAndFeel.cpp
-    Source/editor/MasterKnobLookAndFeel.h
-    Source/editor/NoDrawLookAndFeel.cpp
-    Source/editor/NoDrawLookAndFeel.h
-    Source/editor/OrvDialogButton.cpp
-    Source/editor/OrvDialogButton.h
-    Source/editor/OrvGlobalLNF.cpp
-    Source/editor/OrvGlobalLNF.h
-    Source/editor/OrvGraDialogCard.cpp
-    Source/editor/OrvGraDialogCard.h
-    Source/editor/OrvGraDialogLookAndFeel.cpp
-    Source/editor/OrvGraDialogLookAndFeel.h
-    Source/editor/OrvGraModalContent.cpp
-    Source/editor/OrvGraModalContent.h
-    Source/editor/OrvGraOkDialogContent.cpp
-    Source/editor/OrvGraOkDialogContent.h
-    Source/editor/Palette.h
-    Source/editor/OverlayClickCatcher.cpp
-    Source/editor/OverlayClickCatcher.h
-    Source/editor/PresetBarLNF.cpp
-    Source/editor/PresetBarLNF.h
-    Source/editor/PresetSelectorButtonLookAndFeel.cpp
-    Source/editor/PresetSelectorButtonLookAndFeel.h
-    Source/editor/RackKnobValueOverlay.cpp
-    Source/editor/RackKnobValueOverlay.h
-    Source/editor/RandoButtonLookAndFeel.cpp
-    Source/editor/RandoButtonLookAndFeel.h
-    Source/editor/ReverbDecayRange.cpp
-    Source/editor/ReverbDecayRange.h
-    Source/editor/SharedFonts.cpp
-    Source/editor/SharedFonts.h
-    Source/editor/SharedUntilShutdown.h
-    Source/editor/SoftCard.cpp
-    Source/editor/SoftCard.h
-    Source/editor/StackBlur.cpp
-    Source/editor/StackBlur.h
+    # ui
+    Source/ui/AdvancedAmpToggleButtonLookAndFeel.cpp
+    Source/ui/AdvancedAmpToggleButtonLookAndFeel.h
+    Source/ui/AnimationRegistries.cpp
+    Source/ui/AnimationRegistries.h
+    Source/ui/CollapseWhitespace.cpp
+    Source/ui/CollapseWhitespace.h
+    Source/ui/DialogHost.cpp
+    Source/ui/DialogHost.h
+    Source/ui/HoverFader.cpp
+    Source/ui/HoverFader.h
+    Source/ui/HoverListBox.cpp
+    Source/ui/HoverListBox.h
+    Source/ui/InteractiveSlider.cpp
+    Source/ui/InteractiveSlider.h
+    Source/ui/KnobValueLabel.cpp
+    Source/ui/KnobValueLabel.h
+    Source/ui/MasterKnobLookAndFeel.cpp
+    Source/ui/MasterKnobLookAndFeel.h
+    Source/ui/MessagePresenter.h
+    Source/ui/NoDrawLookAndFeel.cpp
+    Source/ui/NoDrawLookAndFeel.h
+    Source/ui/OrvDialogButton.cpp
+    Source/ui/OrvDialogButton.h
+    Source/ui/OrvGlobalLNF.cpp
+    Source/ui/OrvGlobalLNF.h
+    Source/ui/OrvGraDialogCard.cpp
+    Source/ui/OrvGraDialogCard.h
+    Source/ui/OrvGraDialogLookAndFeel.cpp
+    Source/ui/OrvGraDialogLookAndFeel.h
+    Source/ui/OrvGraModalContent.cpp
+    Source/ui/OrvGraModalContent.h
+    Source/ui/OrvGraOkDialogContent.cpp
+    Source/ui/OrvGraOkDialogContent.h
+    Source/ui/OverlayClickCatcher.cpp
+    Source/ui/OverlayClickCatcher.h
+    Source/ui/Palette.h
+    Source/ui/PresetBarLNF.cpp
+    Source/ui/PresetBarLNF.h
+    Source/ui/PresetCardStyle.cpp
+    Source/ui/PresetCardStyle.h
+    Source/ui/PresetSelectorButtonLookAndFeel.cpp
+    Source/ui/PresetSelectorButtonLookAndFeel.h
+    Source/ui/PresetStyle.h
+    Source/ui/RackKnobValueOverlay.cpp
+    Source/ui/RackKnobValueOverlay.h
+    Source/ui/RandoButtonLookAndFeel.cpp
+    Source/ui/RandoButtonLookAndFeel.h
+    Source/ui/SharedFonts.cpp
+    Source/ui/SharedFonts.h
+    Source/ui/SharedMenu.cpp
+    Source/ui/SharedMenu.h
+    Source/ui/SharedUntilShutdown.h
+    Source/ui/SoftCard.cpp
+    Source/ui/SoftCard.h
+    Source/ui/StackBlur.cpp
+    Source/ui/StackBlur.h
 
     # presets
-    Source/presets/HoverFader.cpp
-    Source/presets/HoverFader.h
-    Source/presets/HoverListBox.cpp
-    Source/presets/HoverListBox.h
-    Source/presets/PresetCardStyle.cpp
-    Source/presets/PresetCardStyle.h
-    Source/presets/PresetFiles.cpp
-    Source/presets/PresetFiles.h
+    Source/presets/PresetBar.cpp
+    Source/presets/PresetBar.h
+    Source/presets/PresetController.cpp
+    Source/presets/PresetController.h
+    Source/presets/PresetDialogs.cpp
+    Source/presets/PresetDialogs.h
     Source/presets/PresetKeys.cpp
     Source/presets/PresetKeys.h
     Source/presets/PresetList.cpp
     Source/presets/PresetList.h
+    Source/presets/PresetMenuRows.cpp
+    Source/presets/PresetMenuRows.h
     Source/presets/PresetNavigator.cpp
     Source/presets/PresetNavigator.h
+    Source/presets/PresetPopup.cpp
+    Source/presets/PresetPopup.h
     Source/presets/PresetProvider.h
     Source/presets/PresetStore.cpp
     Source/presets/PresetStore.h
-    Source/presets/PresetStyle.h
-    Source/presets/SharedMenu.cpp
-    Source/presets/SharedMenu.h
-    Source/presets/ShippedPresets.cpp
-    Source/presets/ShippedPresets.h
 
-    # editor window
+    # views
+    Source/views/AmpView.cpp
+    Source/views/AmpView.h
+    Source/views/AmpViewParts.cpp
+    Source/views/AmpViewParts.h
+    Source/views/CabChoices.cpp
+    Source/views/CabChoices.h
+    Source/views/CabEqCard.cpp
+    Source/views/CabEqCard.h
+    Source/views/CabSelector.cpp
+    Source/views/CabSelector.h
+    Source/views/CabSelectorLookAndFeel.cpp
+    Source/views/CabSelectorLookAndFeel.h
+    Source/views/CabView.cpp
+    Source/views/CabView.h
+    Source/views/CabViewLookAndFeels.cpp
+    Source/views/CabViewLookAndFeels.h
+    Source/views/ImageKnobLookAndFeel.cpp
+    Source/views/ImageKnobLookAndFeel.h
+    Source/views/OnOffButton.h
+    Source/views/ParameterLabelButton.cpp
+    Source/views/ParameterLabelButton.h
+    Source/views/PedalsView.cpp
+    Source/views/PedalsView.h
+    Source/views/PhaseFlipButton.h
+    Source/views/RackImageButton.cpp
+    Source/views/RackImageButton.h
+    Source/views/RackImageStateButton.cpp
+    Source/views/RackImageStateButton.h
+    Source/views/RackImageToggleButton.cpp
+    Source/views/RackImageToggleButton.h
+    Source/views/RackValueTexts.cpp
+    Source/views/RackValueTexts.h
+    Source/views/ReverbDecayRange.cpp
+    Source/views/ReverbDecayRange.h
+    Source/views/SFXView.cpp
+    Source/views/SFXView.h
+    Source/views/TabButton.cpp
+    Source/views/TabButton.h
+    Source/views/TabView.cpp
+    Source/views/TabView.h
+    Source/views/TunerComponent.cpp
+    Source/views/TunerComponent.h
+    Source/views/TunerControls.cpp
+    Source/views/TunerMeter.cpp
+    Source/views/TunerMeter.h
+    Source/views/UserIRScan.cpp
+    Source/views/UserIRScan.h
+    Source/views/UserIRScanner.cpp
+    Source/views/UserIRScanner.h
+    Source/views/ViewAttachments.cpp
+    Source/views/ViewAttachments.h
+    Source/views/ViewLayout.h
+
+    # editor
     Source/editor/Amp7170DevPanel.cpp
     Source/editor/Amp7170DevPanel.h
-    Source/editor/CollapseWhitespace.cpp
-    Source/editor/CollapseWhitespace.h
+    Source/editor/ComponentTree.cpp
+    Source/editor/ComponentTree.h
     Source/editor/EditorDialogs.cpp
     Source/editor/EditorLayout.cpp
     Source/editor/EditorLayout.h
@@ -195,74 +258,6 @@ set(GRAVLOK_SOURCES
     Source/editor/PresetImpl.cpp
     Source/editor/PresetImpl.h
 
-    # views
-    Source/views/ViewLayout.h
-    Source/views/AmpView.cpp
-    Source/views/AmpView.h
-    Source/views/AmpViewParts.cpp
-    Source/views/AmpViewParts.h
-    Source/views/CabView.cpp
-    Source/views/CabView.h
-    Source/views/CabEqCard.cpp
-    Source/views/CabEqCard.h
-    Source/views/PedalsView.cpp
-    Source/views/PedalsView.h
-    Source/views/SFXView.cpp
-    Source/views/SFXView.h
-    Source/views/TabButton.cpp
-    Source/views/TabButton.h
-    Source/views/TabView.cpp
-    Source/views/TabView.h
-    Source/views/TunerComponent.cpp
-    Source/views/TunerComponent.h
-    Source/views/TunerControls.cpp
-    Source/views/TunerMeter.cpp
-    Source/views/TunerMeter.h
-    Source/views/ViewAttachments.cpp
-    Source/views/ViewAttachments.h
-
-    # views: rack-effects view and its picture controls
-    Source/views/RackImageButton.cpp
-    Source/views/RackImageButton.h
-    Source/views/ImageKnobLookAndFeel.cpp
-    Source/views/ImageKnobLookAndFeel.h
-    Source/views/RackImageStateButton.cpp
-    Source/views/RackImageStateButton.h
-    Source/views/RackImageToggleButton.cpp
-    Source/views/RackImageToggleButton.h
-    Source/views/RackValueTexts.cpp
-    Source/views/RackValueTexts.h
-    Source/views/UserIRScan.cpp
-    Source/views/UserIRScan.h
-    Source/views/UserIRScanner.cpp
-    Source/views/UserIRScanner.h
-
-    # cabinet view
-    Source/views/CabChoices.cpp
-    Source/views/CabChoices.h
-    Source/views/CabSelector.cpp
-    Source/views/CabSelector.h
-    Source/views/CabSelectorLookAndFeel.cpp
-    Source/views/CabSelectorLookAndFeel.h
-    Source/views/CabViewLookAndFeels.cpp
-    Source/views/CabViewLookAndFeels.h
-    Source/views/OnOffButton.h
-    Source/views/ParameterLabelButton.cpp
-    Source/views/ParameterLabelButton.h
-    Source/views/PhaseFlipButton.h
-
-    # preset bar
-    Source/presets/PresetBar.cpp
-    Source/presets/PresetBar.h
-    Source/presets/PresetController.cpp
-    Source/presets/PresetController.h
-    Source/presets/PresetDialogs.cpp
-    Source/presets/PresetDialogs.h
-    Source/presets/PresetMenuRows.cpp
-    Source/presets/PresetMenuRows.h
-    Source/presets/PresetPopup.cpp
-    Source/presets/PresetPopup.h
-
     # standalone
     Source/standalone/BrandedOkDialog.cpp
     Source/standalone/BrandedOkDialog.h
@@ -274,10 +269,10 @@ set(GRAVLOK_SOURCES
     Source/standalone/HoverAnimators.h
     Source/standalone/OrvStandaloneApplication.cpp
     Source/standalone/OrvStandaloneApplication.h
-    Source/standalone/OrvStandaloneWindow.cpp
-    Source/standalone/OrvStandaloneWindow.h
     Source/standalone/OrvStandalonePluginHolder.cpp
     Source/standalone/OrvStandalonePluginHolder.h
+    Source/standalone/OrvStandaloneWindow.cpp
+    Source/standalone/OrvStandaloneWindow.h
     Source/standalone/QuitSignals.cpp
     Source/standalone/QuitSignals.h
     Source/standalone/SettingsLookAndFeel.cpp

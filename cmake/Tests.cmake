@@ -10,24 +10,11 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/TestWav.h
     tests/support/VirtualXServer.cpp
 
-    # editor
-    tests/editor/AnimationRegistriesTests.cpp
-    tests/editor/ComponentLifecycleTests.cpp
-    tests/editor/DialogTests.cpp
-    tests/editor/InteractiveSliderTests.cpp
-    tests/editor/LookAndFeelFamilyTests.cpp
-    tests/editor/SharedFontsTests.cpp
-    tests/editor/SoftCardTests.cpp
-    tests/editor/StageCardTests.cpp
-    tests/editor/UiTestSupport.h
-    tests/editor/ValueReadoutTests.cpp
-    tests/editor/WidgetHelpersTests.cpp
-
     # engine
     tests/engine/AmpSectionTests.cpp
     tests/engine/AmpTestSupport.h
-    tests/engine/BiquadFilterTests.cpp
     tests/engine/AudioFileChunksTests.cpp
+    tests/engine/BiquadFilterTests.cpp
     tests/engine/CabConvolverTests.cpp
     tests/engine/CabinetSectionTests.cpp
     tests/engine/CabTestSupport.h
@@ -36,6 +23,8 @@ set(GRAVLOK_TEST_SOURCES
     tests/engine/ChorusRackTests.cpp
     tests/engine/DelayRackTests.cpp
     tests/engine/DspHelpersTests.cpp
+    tests/engine/FactoryCabsTests.cpp
+    tests/engine/ImpulseResponseTests.cpp
     tests/engine/NoiseGateTests.cpp
     tests/engine/PartitionedConvolverTests.cpp
     tests/engine/PedalTests.cpp
@@ -51,6 +40,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/engine/ToneStackTests.cpp
     tests/engine/TunerAnalyserTests.cpp
     tests/engine/TunerEngineTests.cpp
+    tests/engine/TunerFifoTests.cpp
     tests/engine/TunerPitchDetectorTests.cpp
     tests/engine/TunerTestSupport.h
     tests/engine/UnmudTests.cpp
@@ -60,8 +50,6 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/CabEqStageTests.cpp
     tests/processor/CrossBuildState.h
     tests/processor/CrossBuildStateTests.cpp
-    tests/processor/FactoryCabsTests.cpp
-    tests/processor/ImpulseResponseTests.cpp
     tests/processor/LayoutTestHost.h
     tests/processor/LimiterTests.cpp
     tests/processor/ModifiedPresetTests.cpp
@@ -78,63 +66,72 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorStateTests.cpp
     tests/processor/ProcessorTestSupport.h
     tests/processor/ProcessorThreadTests.cpp
+    tests/processor/ProcessorTunerTests.cpp
     tests/processor/RealtimeTests.cpp
+    tests/processor/ShippedPresetsTests.cpp
     tests/processor/ShippedPresetTests.cpp
-    tests/processor/SoundTestSupport.h
     tests/processor/SoundTests.cpp
+    tests/processor/SoundTestSupport.h
     tests/processor/StateFuzzTests.cpp
     tests/processor/StateTestSupport.h
     tests/processor/StateTreeTests.cpp
     tests/processor/TemporaryHome.h
     tests/processor/TemporaryHomeEnvironment.cpp
-    tests/processor/TunerFifoTests.cpp
     tests/processor/UserIRStateTests.cpp
     tests/processor/ValueTextsTests.cpp
+
+    # ui
+    tests/ui/AnimationRegistriesTests.cpp
+    tests/ui/CollapseWhitespaceTests.cpp
+    tests/ui/DialogKitTests.cpp
+    tests/ui/InteractiveSliderTests.cpp
+    tests/ui/LookAndFeelFamilyTests.cpp
+    tests/ui/PresetLookTests.cpp
+    tests/ui/SharedFontsTests.cpp
+    tests/ui/SharedMenuTests.cpp
+    tests/ui/SoftCardTests.cpp
+    tests/ui/UiTestSupport.h
+    tests/ui/ValueReadoutTests.cpp
 
     # presets
     tests/presets/PresetControllerTests.cpp
     tests/presets/PresetDialogTests.cpp
     tests/presets/PresetKeysTests.cpp
-    tests/presets/PresetLookTests.cpp
     tests/presets/PresetNavigatorTests.cpp
     tests/presets/PresetStoreTests.cpp
     tests/presets/PresetWindow.h
     tests/presets/RecordingProvider.h
-    tests/presets/SharedMenuTests.cpp
-    tests/presets/ShippedPresetsTests.cpp
-
-    # editor window
-    tests/editor/EditorDialogTests.cpp
-    tests/editor/EditorLayoutTests.cpp
-    tests/editor/EditorTestSupport.h
-    tests/editor/EditorTunerTests.cpp
-    tests/editor/EditorWindowTests.cpp
-
-    # editor window: gate text
-    tests/editor/EditorGateTextTests.cpp
 
     # views
     tests/views/AmpViewTests.cpp
     tests/views/ArtSockets.h
     tests/views/ArtSocketsTests.cpp
+    tests/views/CabChoicesTests.cpp
+    tests/views/CabEqCardTests.cpp
+    tests/views/CabSelectorTests.cpp
+    tests/views/CabViewTests.cpp
+    tests/views/CabViewTestSupport.h
     tests/views/PedalsViewTests.cpp
-    tests/views/TabViewTests.cpp
-    tests/views/TunerComponentTests.cpp
-
-    # views: rack
     tests/views/RackImageControlsTests.cpp
     tests/views/RackViewTestSupport.h
+    tests/views/ReverbDecayRangeTests.cpp
     tests/views/SFXViewTests.cpp
-    tests/views/CabEqCardTests.cpp
     tests/views/TabViewTests.cpp
+    tests/views/TunerComponentTests.cpp
     tests/views/UserIRScannerTests.cpp
     tests/views/UserIRScanTests.cpp
 
-    # cabinet view
-    tests/views/CabChoicesTests.cpp
-    tests/views/CabSelectorTests.cpp
-    tests/views/CabViewTestSupport.h
-    tests/views/CabViewTests.cpp
+    # editor
+    tests/editor/ComponentLifecycleTests.cpp
+    tests/editor/ComponentTreeTests.cpp
+    tests/editor/DialogTests.cpp
+    tests/editor/EditorDialogTests.cpp
+    tests/editor/EditorGateTextTests.cpp
+    tests/editor/EditorLayoutTests.cpp
+    tests/editor/EditorTestSupport.h
+    tests/editor/EditorTunerTests.cpp
+    tests/editor/EditorWindowTests.cpp
+    tests/editor/StageCardTests.cpp
 
     # standalone
     tests/standalone/BrandedOkDialogTests.cpp

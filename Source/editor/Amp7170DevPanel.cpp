@@ -1,7 +1,7 @@
 #include "editor/Amp7170DevPanel.h"
 
-#include "editor/SharedFonts.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "ui/SharedFonts.h"
 
 namespace
 {

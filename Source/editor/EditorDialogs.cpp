@@ -1,8 +1,8 @@
 #include "editor/GravlokAudioProcessorEditor.h"
 
 #include "editor/ComponentTree.h"
-#include "editor/OrvGraDialogLookAndFeel.h"
-#include "editor/OrvGraOkDialogContent.h"
+#include "ui/OrvGraDialogLookAndFeel.h"
+#include "ui/OrvGraOkDialogContent.h"
 #include "views/TunerComponent.h"
 
 #include <algorithm>

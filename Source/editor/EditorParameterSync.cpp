@@ -1,10 +1,10 @@
 #include "editor/GravlokAudioProcessorEditor.h"
 
-#include "editor/AnimationRegistries.h"
 #include "editor/EditorParameterIds.h"
 #include "editor/PresetImpl.h"
 #include "presets/PresetController.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "ui/AnimationRegistries.h"
 #include "views/AmpView.h"
 #include "views/CabView.h"
 #include "views/PedalsView.h"

@@ -2,13 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/DialogHost.h"
 #include "editor/EditorLayout.h"
-#include "editor/InteractiveSlider.h"
-#include "editor/KnobValueLabel.h"
-#include "editor/MasterKnobLookAndFeel.h"
-#include "editor/OverlayClickCatcher.h"
-#include "editor/PresetBarLNF.h"
+#include "ui/DialogHost.h"
+#include "ui/InteractiveSlider.h"
+#include "ui/KnobValueLabel.h"
+#include "ui/MasterKnobLookAndFeel.h"
+#include "ui/MessagePresenter.h"
+#include "ui/OverlayClickCatcher.h"
+#include "ui/PresetBarLNF.h"
 #include "views/TabButton.h"
 
 #include <atomic>
@@ -29,7 +30,8 @@ namespace orvane::presets { class Controller; }
 class GravlokAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::AudioProcessorValueTreeState::Listener,
                                     public juce::ChangeListener,
-                                    public juce::Timer
+                                    public juce::Timer,
+                                    public MessagePresenter
 {
 public:
     class Amp7170DevPanel;
@@ -58,7 +60,7 @@ public:
     /** A modal OK card over the dimmed editor; onClose runs after it has gone. Message thread. */
     void showOkDialog (const juce::String& title, const juce::String& message,
                        std::function<void()> onClose, const juce::String& buttonText);
-    void showMessage (const juce::String& title, const juce::String& message, std::function<void()> onClose);
+    void showMessage (const juce::String& title, const juce::String& message, std::function<void()> onClose) override;
     void closeDialog (DialogHost* host);
     void closeAllDialogs();
     void bringOverlaysToFront();

@@ -1,5 +1,5 @@
 #include "CabConvolver.h"
-#include "processor/FactoryCabs.h"
+#include "engine/FactoryCabs.h"
 #include <algorithm>
 #include <cmath>
 #include <iterator>

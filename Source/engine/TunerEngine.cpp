@@ -1,6 +1,6 @@
 #include "engine/TunerEngine.h"
 
-#include "processor/TunerFifo.h"
+#include "engine/TunerFifo.h"
 
 #include <algorithm>
 #include <cmath>

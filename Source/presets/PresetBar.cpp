@@ -1,7 +1,7 @@
 #include "presets/PresetBar.h"
 
-#include "editor/SharedFonts.h"
-#include "presets/HoverFader.h"
+#include "ui/HoverFader.h"
+#include "ui/SharedFonts.h"
 
 #include <atomic>
 

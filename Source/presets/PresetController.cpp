@@ -1,11 +1,11 @@
 #include "presets/PresetController.h"
 
-#include "editor/OrvGlobalLNF.h"
-#include "editor/SharedUntilShutdown.h"
 #include "presets/PresetDialogs.h"
 #include "presets/PresetKeys.h"
 #include "presets/PresetPopup.h"
-#include "presets/SharedMenu.h"
+#include "ui/OrvGlobalLNF.h"
+#include "ui/SharedMenu.h"
+#include "ui/SharedUntilShutdown.h"
 
 namespace orvane::presets
 {

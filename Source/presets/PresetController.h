@@ -5,7 +5,7 @@
 #include "presets/PresetMenuRows.h"
 #include "presets/PresetNavigator.h"
 #include "presets/PresetProvider.h"
-#include "presets/PresetStyle.h"
+#include "ui/PresetStyle.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "presets/PresetDialogs.h"
 
-#include "editor/OrvGraOkDialogContent.h"
-#include "editor/SharedFonts.h"
+#include "ui/OrvGraOkDialogContent.h"
+#include "ui/SharedFonts.h"
 
 namespace orvane::presets
 {

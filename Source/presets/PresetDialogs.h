@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/OrvDialogButton.h"
-#include "editor/OrvGraDialogCard.h"
+#include "ui/OrvDialogButton.h"
+#include "ui/OrvGraDialogCard.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "presets/PresetList.h"
 
-#include "presets/PresetFiles.h"
 #include "presets/PresetKeys.h"
+#include "processor/PresetFiles.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "presets/PresetPopup.h"
 
-#include "editor/SharedFonts.h"
-#include "presets/PresetCardStyle.h"
+#include "ui/PresetCardStyle.h"
+#include "ui/SharedFonts.h"
 
 namespace orvane::presets
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presets/HoverListBox.h"
 #include "presets/PresetController.h"
+#include "ui/HoverListBox.h"
 
 namespace orvane::presets
 {

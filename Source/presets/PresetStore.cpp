@@ -1,9 +1,9 @@
 #include "presets/PresetStore.h"
 
-#include "presets/PresetFiles.h"
+#include "engine/FactoryCabs.h"
 #include "presets/PresetKeys.h"
-#include "processor/FactoryCabs.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "processor/PresetFiles.h"
 #include "processor/StateTree.h"
 #include "processor/UserIRState.h"
 

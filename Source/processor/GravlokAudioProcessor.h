@@ -6,6 +6,7 @@
 #include "engine/ChannelEngine.h"
 #include "engine/EngineSettings.h"
 #include "engine/RackEngine.h"
+#include "engine/TunerFifo.h"
 #include "engine/TunerReading.h"
 #include "engine/Unmud.h"
 #include "engine/UserIRBank.h"
@@ -13,7 +14,6 @@
 #include "processor/CabEqStage.h"
 #include "processor/Limiter.h"
 #include "processor/MessageWorkGate.h"
-#include "processor/TunerFifo.h"
 
 #include <array>
 #include <atomic>

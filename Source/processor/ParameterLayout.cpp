@@ -1,6 +1,6 @@
 #include "processor/ParameterLayout.h"
 
-#include "processor/FactoryCabs.h"
+#include "engine/FactoryCabs.h"
 #include "processor/ValueTexts.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "processor/PresetFolder.h"
 
-#include "processor/FactoryCabs.h"
+#include "engine/FactoryCabs.h"
 #include "processor/PresetDocument.h"
 
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "presets/PresetFiles.h"
-#include "presets/ShippedPresets.h"
+#include "processor/PresetFiles.h"
+#include "processor/ShippedPresets.h"
 
 #include <juce_core/juce_core.h>
 #include <vector>

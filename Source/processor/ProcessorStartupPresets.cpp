@@ -1,8 +1,8 @@
 #include "processor/GravlokAudioProcessor.h"
 
-#include "presets/ShippedPresets.h"
 #include "processor/PresetFolder.h"
 #include "processor/ScopedAtomicFlag.h"
+#include "processor/ShippedPresets.h"
 #include "processor/StateTree.h"
 
 // The preset work of the start-up timer's first tick, and the default preset. Message thread,

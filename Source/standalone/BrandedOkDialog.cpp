@@ -1,7 +1,7 @@
 #include "standalone/BrandedOkDialog.h"
 
-#include "editor/SharedFonts.h"
 #include "standalone/HoverAnimators.h"
+#include "ui/SharedFonts.h"
 
 namespace orvStandaloneStartup
 {

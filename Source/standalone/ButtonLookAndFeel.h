@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/OrvGlobalLNF.h"
+#include "ui/OrvGlobalLNF.h"
 
 namespace juce::gravlok_standalone
 {

@@ -1,6 +1,6 @@
 #include "standalone/HoverAnimators.h"
 
-#include "editor/AnimationRegistries.h"
+#include "ui/AnimationRegistries.h"
 
 namespace juce::gravlok_standalone
 {

@@ -1,8 +1,8 @@
 #include "standalone/SettingsLookAndFeel.h"
 
-#include "editor/SharedFonts.h"
 #include "standalone/HoverAnimators.h"
 #include "standalone/StandalonePalette.h"
+#include "ui/SharedFonts.h"
 
 namespace juce::gravlok_standalone
 {

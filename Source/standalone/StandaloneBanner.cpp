@@ -1,9 +1,9 @@
 #include "standalone/StandaloneBanner.h"
 
-#include "editor/AnimationRegistries.h"
-#include "editor/SharedFonts.h"
 #include "standalone/HoverAnimators.h"
 #include "standalone/StandalonePalette.h"
+#include "ui/AnimationRegistries.h"
+#include "ui/SharedFonts.h"
 
 namespace juce::gravlok_standalone
 {

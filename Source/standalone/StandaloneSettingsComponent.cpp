@@ -1,10 +1,10 @@
 #include "standalone/StandaloneSettingsComponent.h"
 
-#include "editor/SharedFonts.h"
-#include "editor/SoftCard.h"
 #include "standalone/HoverAnimators.h"
 #include "standalone/OrvStandalonePluginHolder.h"
 #include "standalone/StandalonePalette.h"
+#include "ui/SharedFonts.h"
+#include "ui/SoftCard.h"
 
 namespace juce::gravlok_standalone
 {

@@ -1,8 +1,8 @@
 #include "standalone/StartupButtonLookAndFeel.h"
 
-#include "editor/SharedFonts.h"
 #include "standalone/HoverAnimators.h"
 #include "standalone/StandalonePalette.h"
+#include "ui/SharedFonts.h"
 
 namespace orvStandaloneStartup
 {

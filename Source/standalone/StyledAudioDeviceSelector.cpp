@@ -1,10 +1,10 @@
 #include "standalone/StyledAudioDeviceSelector.h"
 
-#include "editor/SharedFonts.h"
 #include "standalone/HoverAnimators.h"
 #include "standalone/SettingsLookAndFeel.h"
 #include "standalone/StandaloneDeviceRules.h"
 #include "standalone/StandalonePalette.h"
+#include "ui/SharedFonts.h"
 
 namespace juce::gravlok_standalone
 {

@@ -1,11 +1,11 @@
 #include "views/AmpView.h"
 
-#include "editor/AdvancedAmpToggleButtonLookAndFeel.h"
-#include "editor/AnimationRegistries.h"
-#include "editor/NoDrawLookAndFeel.h"
-#include "editor/PresetSelectorButtonLookAndFeel.h"
-#include "editor/SharedFonts.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "ui/AdvancedAmpToggleButtonLookAndFeel.h"
+#include "ui/AnimationRegistries.h"
+#include "ui/NoDrawLookAndFeel.h"
+#include "ui/PresetSelectorButtonLookAndFeel.h"
+#include "ui/SharedFonts.h"
 #include "views/AmpViewParts.h"
 #include "views/ViewLayout.h"
 

@@ -1,7 +1,7 @@
 #include "views/AmpViewParts.h"
 
-#include "editor/AnimationRegistries.h"
-#include "editor/SoftCard.h"
+#include "ui/AnimationRegistries.h"
+#include "ui/SoftCard.h"
 
 void AmpView::AdvancedAmpCard::paint (juce::Graphics& g)
 {

@@ -1,9 +1,9 @@
 #include "views/CabEqCard.h"
 
-#include "editor/NoDrawLookAndFeel.h"
-#include "editor/SharedFonts.h"
-#include "editor/SharedUntilShutdown.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "ui/NoDrawLookAndFeel.h"
+#include "ui/SharedFonts.h"
+#include "ui/SharedUntilShutdown.h"
 #include "views/ViewLayout.h"
 
 #include <BinaryData.h>

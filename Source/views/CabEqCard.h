@@ -2,8 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/InteractiveSlider.h"
-#include "editor/KnobValueLabel.h"
+#include "ui/InteractiveSlider.h"
+#include "ui/KnobValueLabel.h"
 
 class GravlokAudioProcessor;
 

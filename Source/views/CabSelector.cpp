@@ -1,11 +1,11 @@
 #include "views/CabSelector.h"
 
-#include "editor/AnimationRegistries.h"
-#include "editor/CollapseWhitespace.h"
-#include "editor/GravlokAudioProcessorEditor.h"
-#include "presets/SharedMenu.h"
-#include "processor/FactoryCabs.h"
+#include "engine/FactoryCabs.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "ui/AnimationRegistries.h"
+#include "ui/CollapseWhitespace.h"
+#include "ui/MessagePresenter.h"
+#include "ui/SharedMenu.h"
 #include "views/CabChoices.h"
 #include "views/CabSelectorLookAndFeel.h"
 #include "views/UserIRScanner.h"
@@ -363,8 +363,8 @@ void CabSelector::clearScanProgress()
 
 void CabSelector::showUserIRError (const juce::String& message)
 {
-    if (auto* editor = findParentComponentOfClass<GravlokAudioProcessorEditor>())
-        editor->showMessage ("User IRs", message, {});
+    if (auto* presenter = findParentComponentOfClass<MessagePresenter>())
+        presenter->showMessage ("User IRs", message, {});
 }
 
 //==============================================================================

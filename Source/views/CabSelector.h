@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/SharedMenu.h"
+#include "ui/SharedMenu.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

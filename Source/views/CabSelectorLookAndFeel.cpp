@@ -1,8 +1,8 @@
 #include "views/CabSelectorLookAndFeel.h"
 
-#include "editor/AnimationRegistries.h"
-#include "editor/Palette.h"
-#include "editor/SharedFonts.h"
+#include "ui/AnimationRegistries.h"
+#include "ui/Palette.h"
+#include "ui/SharedFonts.h"
 #include "views/ParameterLabelButton.h"
 
 namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/InteractiveSlider.h"
-#include "editor/KnobValueLabel.h"
 #include "presets/PresetStore.h"
+#include "ui/InteractiveSlider.h"
+#include "ui/KnobValueLabel.h"
 #include "views/CabChoices.h"
 #include "views/CabSelector.h"
 #include "views/OnOffButton.h"

@@ -1,7 +1,7 @@
 #include "views/CabViewLookAndFeels.h"
 
-#include "editor/Palette.h"
-#include "editor/SharedFonts.h"
+#include "ui/Palette.h"
+#include "ui/SharedFonts.h"
 
 juce::Font CabView::CabViewLNF::getTextButtonFont (juce::TextButton&, int) { return makeMontserratMediumFont (18.0f); }
 juce::Font CabView::CabViewLNF::getPopupMenuFont()                         { return makeMontserratLightFont (18.0f); }

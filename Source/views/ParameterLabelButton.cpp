@@ -1,8 +1,8 @@
 #include "views/ParameterLabelButton.h"
 
-#include "editor/AnimationRegistries.h"
-#include "editor/Palette.h"
-#include "editor/SharedFonts.h"
+#include "ui/AnimationRegistries.h"
+#include "ui/Palette.h"
+#include "ui/SharedFonts.h"
 
 ParameterLabelButton::ParameterLabelButton (juce::AudioProcessorValueTreeState& stateToUse, juce::String id,
                                             Label onLabel, Label offLabel)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/InteractiveSlider.h"
+#include "ui/InteractiveSlider.h"
 #include "views/ImageKnobLookAndFeel.h"
 #include "views/TabView.h"
 

@@ -1,6 +1,6 @@
 #include "views/RackValueTexts.h"
 
-#include "editor/ReverbDecayRange.h"
+#include "views/ReverbDecayRange.h"
 
 namespace
 {

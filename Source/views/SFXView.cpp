@@ -1,10 +1,10 @@
 #include "views/SFXView.h"
 
-#include "editor/RackKnobValueOverlay.h"
-#include "editor/ReverbDecayRange.h"
-#include "editor/SharedFonts.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "ui/RackKnobValueOverlay.h"
+#include "ui/SharedFonts.h"
 #include "views/RackValueTexts.h"
+#include "views/ReverbDecayRange.h"
 #include "views/ViewAttachments.h"
 #include "views/ViewLayout.h"
 

@@ -1,6 +1,6 @@
 #include "views/TabButton.h"
 
-#include "editor/AnimationRegistries.h"
+#include "ui/AnimationRegistries.h"
 
 TabButton::TabButton (const juce::String& tabName)
     : name (tabName)

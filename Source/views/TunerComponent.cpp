@@ -1,7 +1,7 @@
 #include "views/TunerComponent.h"
 
-#include "editor/SharedFonts.h"
-#include "editor/SoftCard.h"
+#include "ui/SharedFonts.h"
+#include "ui/SoftCard.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The tuner view's two controls: the A4 reference and the MUTE switch's look.
 #include "views/TunerComponent.h"
 
-#include "editor/SharedFonts.h"
+#include "ui/SharedFonts.h"
 
 namespace
 {

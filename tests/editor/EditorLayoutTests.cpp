@@ -1,4 +1,3 @@
-#include "editor/CollapseWhitespace.h"
 #include "editor/EditorLayout.h"
 
 #include <gtest/gtest.h>
@@ -129,14 +128,5 @@ TEST (TunerNoteName, FlatNamesWithOctaveAndClamping)
 
     for (const auto& [note, name] : cases)
         EXPECT_EQ (tunerNoteName (note), juce::String (name)) << note;
-}
-
-TEST (CollapseWhitespace, RunsBecomeOneSpaceAndEndsAreTrimmed)
-{
-    const auto input = juce::String::fromUTF8 ("  a \xc2\xa0\t b  ");
-    EXPECT_EQ (collapseWhitespace (input), "a b");
-    EXPECT_EQ (collapseWhitespace (juce::String::fromUTF8 ("x\xe2\x80\x87\xe2\x80\xafy")), "x y");
-    EXPECT_EQ (collapseWhitespace (juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9")), juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
-    EXPECT_EQ (collapseWhitespace ({}), juce::String());
 }
 } // namespace

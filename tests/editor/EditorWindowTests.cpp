@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
 
-#include "presets/PresetFiles.h"
-#include "support/AllocationCounter.h"
+#include "processor/PresetFiles.h"
 #include "processor/StateTree.h"
+#include "support/AllocationCounter.h"
 
 #include <thread>
 

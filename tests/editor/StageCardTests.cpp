@@ -2,8 +2,8 @@
 // raises the stage-card flag (or, for the cabinet EQ text, sends a change message instead) and
 // shows the value's text.
 #include "editor/Amp7170DevPanel.h"
-#include "editor/UiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <atomic>
 #include <thread>

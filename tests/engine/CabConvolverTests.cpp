@@ -1,7 +1,7 @@
-#include "engine/CabConvolver.h"
-#include "processor/FactoryCabs.h"
-#include "support/AllocationCounter.h"
 #include "CabTestSupport.h"
+#include "engine/CabConvolver.h"
+#include "engine/FactoryCabs.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

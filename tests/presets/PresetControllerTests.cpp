@@ -1,13 +1,13 @@
-#include "editor/UiTestSupport.h"
 #include "presets/PresetController.h"
 #include "presets/PresetDialogs.h"
 #include "presets/PresetPopup.h"
 #include "presets/PresetWindow.h"
 #include "presets/RecordingProvider.h"
-#include "presets/ShippedPresets.h"
 #include "processor/PresetFolder.h"
+#include "processor/ShippedPresets.h"
 #include "processor/StateTree.h"
 #include "processor/TemporaryHome.h"
+#include "ui/UiTestSupport.h"
 
 using namespace orvane::presets;
 

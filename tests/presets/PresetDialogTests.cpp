@@ -1,6 +1,6 @@
-#include "editor/UiTestSupport.h"
 #include "presets/PresetDialogs.h"
 #include "presets/PresetWindow.h"
+#include "ui/UiTestSupport.h"
 
 using namespace orvane::presets;
 

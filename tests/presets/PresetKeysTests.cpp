@@ -1,5 +1,5 @@
-#include "presets/PresetFiles.h"
 #include "presets/PresetKeys.h"
+#include "processor/PresetFiles.h"
 #include "processor/TemporaryHome.h"
 
 #include <gtest/gtest.h>

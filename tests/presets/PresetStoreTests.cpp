@@ -1,6 +1,6 @@
-#include "presets/PresetFiles.h"
 #include "presets/PresetStore.h"
 #include "processor/GravlokAudioProcessor.h"
+#include "processor/PresetFiles.h"
 #include "processor/StateTestSupport.h"
 #include "processor/TemporaryHome.h"
 #include "processor/UserIRState.h"

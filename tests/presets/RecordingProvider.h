@@ -1,8 +1,8 @@
 #pragma once
 
-#include "presets/PresetFiles.h"
 #include "presets/PresetKeys.h"
 #include "presets/PresetProvider.h"
+#include "processor/PresetFiles.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "processor/FactoryCabs.h"
+#include "engine/FactoryCabs.h"
 #include "processor/LayoutTestHost.h"
 #include "processor/PresetDocument.h"
 #include "processor/StateTree.h"

@@ -1,6 +1,6 @@
-#include "presets/ShippedPresets.h"
 #include "processor/PresetDocument.h"
 #include "processor/PresetFolder.h"
+#include "processor/ShippedPresets.h"
 #include "processor/StateTestSupport.h"
 #include "processor/TemporaryHome.h"
 

@@ -1,5 +1,5 @@
+#include "engine/FactoryCabs.h"
 #include "SoundTestSupport.h"
-#include "processor/FactoryCabs.h"
 
 #include <iomanip>
 #include <iostream>

@@ -1,5 +1,5 @@
-#include "editor/UiTestSupport.h"
 #include "standalone/BrandedOkDialog.h"
+#include "ui/UiTestSupport.h"
 
 namespace
 {

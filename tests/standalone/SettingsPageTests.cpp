@@ -1,6 +1,6 @@
 #include "HolderTestSupport.h"
-#include "editor/UiTestSupport.h"
 #include "standalone/StandaloneSettingsHost.h"
+#include "ui/UiTestSupport.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "editor/UiTestSupport.h"
 #include "standalone/StandaloneBanner.h"
+#include "ui/UiTestSupport.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
-#include "editor/UiTestSupport.h"
 #include "standalone/ButtonLookAndFeel.h"
 #include "standalone/HoverAnimators.h"
 #include "standalone/SettingsLookAndFeel.h"
 #include "standalone/StartupButtonLookAndFeel.h"
+#include "ui/UiTestSupport.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "HolderTestSupport.h"
-#include "editor/UiTestSupport.h"
 #include "standalone/OrvStandaloneWindow.h"
 #include "standalone/StandaloneContent.h"
+#include "ui/UiTestSupport.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The amplifier view on a real processor: which parameter each control drives on either channel,
 // where the controls sit against the face plates, the status lamp as bypass switch, the advanced card.
 #include "editor/EditorTestSupport.h"
-#include "editor/UiTestSupport.h"
-#include "editor/SharedFonts.h"
+#include "ui/SharedFonts.h"
+#include "ui/UiTestSupport.h"
 #include "views/AmpViewParts.h"
 #include "views/ArtSockets.h"
 

@@ -1,5 +1,5 @@
-#include "editor/UiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
+#include "ui/UiTestSupport.h"
 #include "views/CabEqCard.h"
 #include "views/ViewLayout.h"
 

@@ -1,7 +1,7 @@
 // The cabinet selector: arrows, the list menu, the user list and its hand-over between selectors.
 #include "CabViewTestSupport.h"
 
-#include "processor/FactoryCabs.h"
+#include "engine/FactoryCabs.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/AnimationRegistries.h"
 #include "editor/EditorTestSupport.h"
+#include "ui/AnimationRegistries.h"
 #include "views/CabSelector.h"
 #include "views/CabView.h"
 

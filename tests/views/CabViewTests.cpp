@@ -2,8 +2,8 @@
 // choices, the EQ switch, the power and phase buttons, the sliders' look and the artwork.
 #include "CabViewTestSupport.h"
 
+#include "engine/FactoryCabs.h"
 #include "presets/PresetStore.h"
-#include "processor/FactoryCabs.h"
 #include "processor/TemporaryHome.h"
 #include "support/TestWav.h"
 #include "views/ArtSockets.h"

@@ -1,6 +1,6 @@
-#include "editor/UiTestSupport.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "processor/ProcessorTestSupport.h"
+#include "ui/UiTestSupport.h"
 #include "views/ArtSockets.h"
 #include "views/PedalsView.h"
 #include "views/ViewLayout.h"

@@ -1,5 +1,5 @@
 #include "RackViewTestSupport.h"
-#include "editor/UiTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 namespace
 {

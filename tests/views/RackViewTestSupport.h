@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/InteractiveSlider.h"
-#include "editor/RackKnobValueOverlay.h"
 #include "editor/EditorTestSupport.h"
+#include "ui/InteractiveSlider.h"
+#include "ui/RackKnobValueOverlay.h"
 #include "views/SFXView.h"
 
 #include <gtest/gtest.h>

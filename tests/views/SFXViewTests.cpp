@@ -1,6 +1,6 @@
-#include "RackViewTestSupport.h"
-#include "editor/UiTestSupport.h"
 #include "engine/ReverbRackVoicing.h"
+#include "RackViewTestSupport.h"
+#include "ui/UiTestSupport.h"
 #include "views/ArtSockets.h"
 #include "views/RackValueTexts.h"
 #include "views/TabView.h"

@@ -1,4 +1,4 @@
-#include "editor/UiTestSupport.h"
+#include "ui/UiTestSupport.h"
 #include "views/TunerComponent.h"
 
 /** Lets the tests read the tuner view's labels and meter. */

@@ -1,6 +1,6 @@
-#include "editor/UiTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
 #include "support/CraftedWav.h"
+#include "ui/UiTestSupport.h"
 #include "views/UserIRScanner.h"
 
 #include <gtest/gtest.h>

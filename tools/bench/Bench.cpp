@@ -1,8 +1,8 @@
-#include "ProcessorSetup.h"
 #include "engine/ReverbRack.h"
 #include "engine/TunerAnalyser.h"
 #include "engine/TunerEngine.h"
-#include "processor/TunerFifo.h"
+#include "engine/TunerFifo.h"
+#include "ProcessorSetup.h"
 
 #include <benchmark/benchmark.h>
 

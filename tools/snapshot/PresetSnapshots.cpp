@@ -3,9 +3,9 @@
 #include "presets/PresetController.h"
 #include "presets/PresetDialogs.h"
 #include "presets/PresetPopup.h"
-#include "presets/ShippedPresets.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "processor/PresetFolder.h"
+#include "processor/ShippedPresets.h"
 #include "processor/StateTree.h"
 #include "processor/TemporaryHome.h"
 

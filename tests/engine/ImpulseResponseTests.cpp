@@ -1,7 +1,7 @@
 // The factory cabinet responses must sound like miked guitar cabinets: measured here from the
 // files themselves, read through the catalogue the way the convolvers read them.
 
-#include <processor/FactoryCabs.h>
+#include "engine/FactoryCabs.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,5 +1,5 @@
-#include "editor/UiTestSupport.h"
-#include "presets/SharedMenu.h"
+#include "ui/SharedMenu.h"
+#include "ui/UiTestSupport.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/FactoryCabs.h"
+#include "engine/FactoryCabs.h"
 
 #include <juce_core/juce_core.h>
 #include <vector>

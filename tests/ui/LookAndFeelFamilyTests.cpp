@@ -1,12 +1,12 @@
+#include "ui/AdvancedAmpToggleButtonLookAndFeel.h"
+#include "ui/MasterKnobLookAndFeel.h"
+#include "ui/NoDrawLookAndFeel.h"
+#include "ui/Palette.h"
+#include "ui/PresetBarLNF.h"
+#include "ui/PresetSelectorButtonLookAndFeel.h"
+#include "ui/RandoButtonLookAndFeel.h"
+#include "ui/SharedFonts.h"
 #include "UiTestSupport.h"
-#include "editor/AdvancedAmpToggleButtonLookAndFeel.h"
-#include "editor/MasterKnobLookAndFeel.h"
-#include "editor/NoDrawLookAndFeel.h"
-#include "editor/Palette.h"
-#include "editor/PresetBarLNF.h"
-#include "editor/PresetSelectorButtonLookAndFeel.h"
-#include "editor/RandoButtonLookAndFeel.h"
-#include "editor/SharedFonts.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "presets/ShippedPresets.h"
+#include "processor/ShippedPresets.h"
 
-#include "presets/PresetFiles.h"
 #include "processor/PresetDocument.h"
+#include "processor/PresetFiles.h"
 #include "processor/PresetFolder.h"
 
 #include <BinaryData.h>

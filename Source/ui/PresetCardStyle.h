@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SoftCard.h"
+#include "ui/SoftCard.h"
 
 namespace orvane::presets
 {

@@ -1,4 +1,4 @@
-#include "processor/TunerFifo.h"
+#include "engine/TunerFifo.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "presets/PresetFiles.h"
+#include "processor/PresetFiles.h"
 
 #include <cstring>
 #include <fcntl.h>

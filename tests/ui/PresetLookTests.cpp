@@ -1,7 +1,7 @@
-#include "editor/UiTestSupport.h"
-#include "presets/HoverFader.h"
-#include "presets/PresetCardStyle.h"
-#include "presets/PresetStyle.h"
+#include "ui/HoverFader.h"
+#include "ui/PresetCardStyle.h"
+#include "ui/PresetStyle.h"
+#include "ui/UiTestSupport.h"
 
 using namespace orvane::presets;
 

@@ -1,8 +1,8 @@
 #include "SharedMenu.h"
 
 #include "PresetCardStyle.h"
-#include "editor/SharedFonts.h"
-#include "editor/SharedUntilShutdown.h"
+#include "ui/SharedFonts.h"
+#include "ui/SharedUntilShutdown.h"
 
 namespace orvane::presets
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AnimationRegistries.h"
+#include "ui/AnimationRegistries.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

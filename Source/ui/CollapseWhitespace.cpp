@@ -1,4 +1,4 @@
-#include "editor/CollapseWhitespace.h"
+#include "ui/CollapseWhitespace.h"
 
 #include <cwctype>
 

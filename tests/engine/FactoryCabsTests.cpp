@@ -1,4 +1,4 @@
-#include <processor/FactoryCabs.h>
+#include "engine/FactoryCabs.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "presets/PresetFiles.h"
-#include "presets/ShippedPresets.h"
+#include "processor/PresetFiles.h"
+#include "processor/ShippedPresets.h"
 #include "processor/TemporaryHome.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "ui/InteractiveSlider.h"
 #include "UiTestSupport.h"
-#include "editor/InteractiveSlider.h"
 
 namespace
 {

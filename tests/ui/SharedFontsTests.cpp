@@ -1,6 +1,6 @@
-#include "editor/OrvGlobalLNF.h"
-#include "editor/Palette.h"
-#include "editor/SharedFonts.h"
+#include "ui/OrvGlobalLNF.h"
+#include "ui/Palette.h"
+#include "ui/SharedFonts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "ui/InteractiveSlider.h"
+#include "ui/KnobValueLabel.h"
+#include "ui/RackKnobValueOverlay.h"
+#include "ui/SharedFonts.h"
 #include "UiTestSupport.h"
-#include "editor/InteractiveSlider.h"
-#include "editor/KnobValueLabel.h"
-#include "editor/RackKnobValueOverlay.h"
-#include "editor/SharedFonts.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
+#include "ui/SoftCard.h"
 #include "UiTestSupport.h"
-#include "editor/SoftCard.h"
 
 namespace
 {
