@@ -134,6 +134,8 @@ set(GRAVLOK_SOURCES
     Source/editor/OrvGraOkDialogContent.cpp
     Source/editor/OrvGraOkDialogContent.h
     Source/editor/Palette.h
+    Source/editor/PictureStore.cpp
+    Source/editor/PictureStore.h
     Source/editor/OverlayClickCatcher.cpp
     Source/editor/OverlayClickCatcher.h
     Source/editor/PresetBarLNF.cpp

@@ -16,6 +16,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/DialogTests.cpp
     tests/editor/InteractiveSliderTests.cpp
     tests/editor/LookAndFeelFamilyTests.cpp
+    tests/editor/PictureStoreTests.cpp
     tests/editor/SharedFontsTests.cpp
     tests/editor/SoftCardTests.cpp
     tests/editor/StageCardTests.cpp

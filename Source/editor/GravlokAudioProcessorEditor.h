@@ -8,6 +8,7 @@
 #include "editor/KnobValueLabel.h"
 #include "editor/MasterKnobLookAndFeel.h"
 #include "editor/OverlayClickCatcher.h"
+#include "editor/PictureStore.h"
 #include "editor/PresetBarLNF.h"
 #include "views/TabButton.h"
 
@@ -108,6 +109,8 @@ private:
     std::vector<std::unique_ptr<DialogHost>> openDialogs;
     int lastNumInputChannels = -1, lastNumOutputChannels = -1;
     GravlokAudioProcessor& processor;
+    // Before every picture: the editor and its views decode through this share.
+    std::shared_ptr<PictureStore> pictures = PictureStore::share();
     juce::Image backgroundImage;
     juce::Image backgroundCache;
     float backgroundCacheScale = 1.0f;   // pixels per editor unit of the cache
