@@ -42,10 +42,12 @@ void StandaloneInputLevelMeter::timerCallback()
     }
 
     const auto measured = levelGetter != nullptr ? (float) levelGetter->getCurrentLevel() : 0.0f;
-    const auto current = nextLevel (level, measured, isInputRunning (manager.getCurrentAudioDevice()));
+    const auto running = isInputRunning (manager.getCurrentAudioDevice());
+    const auto current = nextLevel (level, measured, running);
 
-    // Small steps are skipped, but never the last one down to silence.
-    if (std::abs (current - level) > 0.005f || (current == 0.0f && level != 0.0f))
+    // Small steps of a running input are skipped, but no step of the fall and not the last one
+    // down to silence.
+    if (current != level && (std::abs (current - level) > 0.005f || current == 0.0f || ! running))
     {
         level = current;
         repaint();

@@ -116,7 +116,7 @@ float playUntilNote (GravlokAudioProcessor& processor, double rate, int block, d
     {
         fillSine (buffer, phase, hz, rate, 0.5f);
         processor.processBlock (buffer, midi);
-        loudest = juce::jmax (loudest, buffer.getMagnitude (0, block), buffer.getMagnitude (1, block));
+        loudest = juce::jmax (loudest, buffer.getMagnitude (0, block));
 
         const auto r = processor.getTunerReading();
 

@@ -350,7 +350,7 @@ TEST_P (CabSelectorOpenList, ShowsTheTickedRow)
 
     ASSERT_NE (popup, nullptr);
     auto& list = popup->getList();
-    ASSERT_GT (list.getListBoxModel()->getNumRows(), 15);
+    ASSERT_GT (list.getModel()->getNumRows(), 15);
 
     const auto visible = list.getViewport()->getViewArea();
     const auto top = tickedRow * list.getRowHeight();
