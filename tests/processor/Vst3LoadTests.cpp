@@ -354,8 +354,6 @@ TEST (Vst3Unload, DISABLED_HostSessionWithAnEditor)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
 
     plugin->editorBeingDeleted (editor.get());
