@@ -145,6 +145,8 @@ set(GRAVLOK_SOURCES
     Source/ui/OverlayClickCatcher.cpp
     Source/ui/OverlayClickCatcher.h
     Source/ui/Palette.h
+    Source/ui/PictureStore.cpp
+    Source/ui/PictureStore.h
     Source/ui/PresetBarLNF.cpp
     Source/ui/PresetBarLNF.h
     Source/ui/PresetCardStyle.cpp
@@ -195,11 +197,15 @@ set(GRAVLOK_SOURCES
     Source/views/CabChoices.cpp
     Source/views/CabChoices.h
     Source/views/CabEqCard.cpp
+    Source/views/CabEqCard.cpp
+    Source/views/CabEqCard.cpp
     Source/views/CabEqCard.h
     Source/views/CabSelector.cpp
     Source/views/CabSelector.h
     Source/views/CabSelectorLookAndFeel.cpp
     Source/views/CabSelectorLookAndFeel.h
+    Source/views/CabView.cpp
+    Source/views/CabView.cpp
     Source/views/CabView.cpp
     Source/views/CabView.h
     Source/views/CabViewLookAndFeels.cpp
@@ -254,6 +260,8 @@ set(GRAVLOK_SOURCES
     Source/editor/EditorTopBar.cpp
     Source/editor/EditorTuner.cpp
     Source/editor/GravlokAudioProcessorEditor.cpp
+    Source/editor/GravlokAudioProcessorEditor.h
+    Source/editor/GravlokAudioProcessorEditor.h
     Source/editor/GravlokAudioProcessorEditor.h
     Source/editor/PresetImpl.cpp
     Source/editor/PresetImpl.h

@@ -86,9 +86,12 @@ set(GRAVLOK_TEST_SOURCES
     tests/ui/DialogKitTests.cpp
     tests/ui/InteractiveSliderTests.cpp
     tests/ui/LookAndFeelFamilyTests.cpp
+    tests/ui/PictureStoreTests.cpp
     tests/ui/PresetLookTests.cpp
     tests/ui/SharedFontsTests.cpp
     tests/ui/SharedMenuTests.cpp
+    tests/ui/SoftCardTests.cpp
+    tests/ui/SoftCardTests.cpp
     tests/ui/SoftCardTests.cpp
     tests/ui/UiTestSupport.h
     tests/ui/ValueReadoutTests.cpp

@@ -14,27 +14,12 @@
 #include "views/SFXView.h"
 #include "views/TunerComponent.h"
 
-#include <BinaryData.h>
-
-namespace
-{
-juce::Image resourceImage (const char* resourceName)
-{
-    int size = 0;
-
-    if (const auto* data = BinaryData::getNamedResource (resourceName, size); data != nullptr && size > 0)
-        return juce::ImageCache::getFromMemory (data, size);
-
-    return {};
-}
-} // namespace
-
 //==============================================================================
 GravlokAudioProcessorEditor::GravlokAudioProcessorEditor (GravlokAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      backgroundImage (resourceImage ("GRA_Z0_BG_png")),
-      tunerIcon (resourceImage ("TUNER_ICON_png"))
+      backgroundImage (pictures->get ("GRA_Z0_BG_png")),
+      tunerIcon (pictures->get ("TUNER_ICON_png"))
 {
     masterKnobLookAndFeel = std::make_unique<MasterKnobLookAndFeel>();
 
@@ -69,10 +54,10 @@ GravlokAudioProcessorEditor::GravlokAudioProcessorEditor (GravlokAudioProcessor&
     for (auto* tab : tabButtons)
         addAndMakeVisible (*tab);
 
-    pedalsTab.setIcons (resourceImage ("GRA_ICON_PED_OFF_png"), resourceImage ("GRA_ICON_PED_ON_png"));
-    ampsTab.setIcons (resourceImage ("GRA_ICON_AMP_OFF_png"), resourceImage ("GRA_ICON_AMP_ON_png"));
-    cabsTab.setIcons (resourceImage ("GRA_ICON_CAB_OFF_png"), resourceImage ("GRA_ICON_CAB_ON_png"));
-    sfxTab.setIcons (resourceImage ("GRA_ICON_SFX_OFF_png"), resourceImage ("GRA_ICON_SFX_ON_png"));
+    pedalsTab.setIcons (pictures->get ("GRA_ICON_PED_OFF_png"), pictures->get ("GRA_ICON_PED_ON_png"));
+    ampsTab.setIcons (pictures->get ("GRA_ICON_AMP_OFF_png"), pictures->get ("GRA_ICON_AMP_ON_png"));
+    cabsTab.setIcons (pictures->get ("GRA_ICON_CAB_OFF_png"), pictures->get ("GRA_ICON_CAB_ON_png"));
+    sfxTab.setIcons (pictures->get ("GRA_ICON_SFX_OFF_png"), pictures->get ("GRA_ICON_SFX_ON_png"));
 
     setupTunerButton();
     setWantsKeyboardFocus (true);

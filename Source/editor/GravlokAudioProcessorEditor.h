@@ -9,6 +9,7 @@
 #include "ui/MasterKnobLookAndFeel.h"
 #include "ui/MessagePresenter.h"
 #include "ui/OverlayClickCatcher.h"
+#include "ui/PictureStore.h"
 #include "ui/PresetBarLNF.h"
 #include "views/TabButton.h"
 
@@ -110,6 +111,8 @@ private:
     std::vector<std::unique_ptr<DialogHost>> openDialogs;
     int lastNumInputChannels = -1, lastNumOutputChannels = -1;
     GravlokAudioProcessor& processor;
+    // Before every picture: the editor and its views decode through this share.
+    std::shared_ptr<PictureStore> pictures = PictureStore::share();
     juce::Image backgroundImage;
     juce::Image backgroundCache;
     float backgroundCacheScale = 1.0f;   // pixels per editor unit of the cache

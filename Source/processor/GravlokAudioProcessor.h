@@ -297,8 +297,10 @@ private:
     mutable std::mutex tunerMutex;
     TunerReading tunerReading;
     std::unique_ptr<TunerEngine> tunerEngine;
+    // On from startTuner to stopTuner, through any release and prepare in between.
     std::atomic<bool> tunerRunning { false };
     std::atomic<bool> tunerFastMode { true };
+    float tunerReference = 440.0f; // guarded by hostCallLock
 
     std::atomic<float> inputLevel { 0.0f }, outputLevel { 0.0f };
     juce::int64 lastSeenProcessed = 0;

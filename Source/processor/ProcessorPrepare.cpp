@@ -60,7 +60,8 @@ void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
     limiter.startAt (settings.limiterOn);
     tunerMuteRamp.reset (newSampleRate, tunerMuteSeconds);
-    tunerMuteRamp.setCurrentAndTargetValue (1.0f);
+    // A tuner that mutes keeps the output silent through a restart, with no fade back in.
+    tunerMuteRamp.setCurrentAndTargetValue (tunerRunning && tunerOutputMute ? 0.0f : 1.0f);
     tunerMuteStarted = true;
 
     for (auto& engine : channelEngines)
@@ -210,7 +211,6 @@ void GravlokAudioProcessor::stopTunerEngine()
 
 void GravlokAudioProcessor::destroyTunerEngine()
 {
-    tunerRunning = false;
     stopTunerEngine();
     tunerEngine.reset();
     tunerFifo.reset();
@@ -223,14 +223,26 @@ void GravlokAudioProcessor::rebuildTunerEngine (double newSampleRate)
     tunerEngine = std::make_unique<TunerEngine> (*tunerFifo, tunerMutex, tunerReading);
     tunerEngine->prepare (newSampleRate);
     tunerEngine->setFastMode (tunerFastMode);
+    tunerEngine->setReferenceA4 (tunerReference);
+
+    // A tuner switched on stays on through a device restart or a host's deactivation.
+    if (tunerRunning)
+    {
+        tunerEngine->resetTracking();
+        tunerEngine->startThread();
+    }
 }
 
 void GravlokAudioProcessor::startTuner()
 {
     const HostCallGuard lock (hostCallLock);
 
+    // Without an engine the tuner is only switched on; the next prepare starts its thread.
     if (tunerEngine == nullptr)
+    {
+        tunerRunning = true;
         return;
+    }
 
     tunerFifo->resetDropCounters();
 
@@ -249,7 +261,7 @@ void GravlokAudioProcessor::stopTuner()
 {
     const HostCallGuard lock (hostCallLock);
 
-    if (tunerEngine == nullptr || ! tunerRunning)
+    if (! tunerRunning)
         return;
 
     tunerRunning = false;
@@ -270,15 +282,18 @@ void GravlokAudioProcessor::setTunerReference (float hz)
 {
     const HostCallGuard lock (hostCallLock);
 
+    // Kept here too, so the next engine a prepare builds tunes to the same A4.
+    tunerReference = juce::jlimit (390.0f, 470.0f, hz);
+
     if (tunerEngine != nullptr)
-        tunerEngine->setReferenceA4 (juce::jlimit (390.0f, 470.0f, hz));
+        tunerEngine->setReferenceA4 (tunerReference);
 }
 
 float GravlokAudioProcessor::getTunerReference() const
 {
     const HostCallGuard lock (hostCallLock);
 
-    return tunerEngine != nullptr ? tunerEngine->getReferenceA4() : 440.0f;
+    return tunerReference;
 }
 
 TunerReading GravlokAudioProcessor::getTunerReading() const

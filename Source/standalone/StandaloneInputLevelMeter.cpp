@@ -3,7 +3,7 @@
 namespace juce::gravlok_standalone
 {
 StandaloneInputLevelMeter::StandaloneInputLevelMeter (AudioDeviceManager& deviceManager)
-    : levelGetter (deviceManager.getInputLevelGetter())
+    : manager (deviceManager), levelGetter (deviceManager.getInputLevelGetter())
 {
     startTimer (50);
 }
@@ -19,6 +19,20 @@ float StandaloneInputLevelMeter::displayValue (float value)
     return std::exp (std::log (jmax (value, 1.0e-5f)) / 3.0f);
 }
 
+float StandaloneInputLevelMeter::nextLevel (float shown, float measured, bool inputRunning)
+{
+    if (inputRunning)
+        return measured;
+
+    const auto fallen = shown * 0.5f;
+    return fallen < 1.0e-4f ? 0.0f : fallen;
+}
+
+bool StandaloneInputLevelMeter::isInputRunning (AudioIODevice* device)
+{
+    return device != nullptr && device->isOpen() && device->isPlaying() && ! device->getActiveInputChannels().isZero();
+}
+
 void StandaloneInputLevelMeter::timerCallback()
 {
     if (! isShowing())
@@ -27,9 +41,13 @@ void StandaloneInputLevelMeter::timerCallback()
         return;
     }
 
-    const auto current = levelGetter != nullptr ? (float) levelGetter->getCurrentLevel() : 0.0f;
+    const auto measured = levelGetter != nullptr ? (float) levelGetter->getCurrentLevel() : 0.0f;
+    const auto running = isInputRunning (manager.getCurrentAudioDevice());
+    const auto current = nextLevel (level, measured, running);
 
-    if (std::abs (current - level) > 0.005f)
+    // Small steps of a running input are skipped, but no step of the fall and not the last one
+    // down to silence.
+    if (current != level && (std::abs (current - level) > 0.005f || current == 0.0f || ! running))
     {
         level = current;
         repaint();

@@ -6,7 +6,8 @@
 namespace juce::gravlok_standalone
 {
 /** The device's input level as seven segments (drawn by the look-and-feel), polled every 50 ms.
-    Holding the level getter makes the device manager measure the input. */
+    Holding the level getter makes the device manager measure the input. The getter keeps its
+    last value when the callbacks stop, so without a running input the meter falls on its own. */
 class StandaloneInputLevelMeter : public Component,
                                   private Timer
 {
@@ -19,11 +20,19 @@ public:
     /** The value drawn for a level: its cube root, with silence floored at 1e-5. */
     static float displayValue (float level);
 
+    /** The level shown after one tick: the measured one while the input runs, otherwise the
+        shown one halved, and 0 once it is below 1e-4. */
+    static float nextLevel (float shown, float measured, bool inputRunning);
+
+    /** A device that plays with at least one input channel on. */
+    static bool isInputRunning (AudioIODevice* device);
+
     float getLevel() const noexcept { return level; }
 
 private:
     void timerCallback() override;
 
+    AudioDeviceManager& manager;
     AudioDeviceManager::LevelMeter::Ptr levelGetter;
     float level = 0.0f;
 

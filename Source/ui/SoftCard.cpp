@@ -1,29 +1,15 @@
 #include "SoftCard.h"
 
-#include "SharedUntilShutdown.h"
 #include "StackBlur.h"
-
-#include <map>
-#include <tuple>
+#include "ui/PictureStore.h"
 
 namespace
 {
-std::map<ShadowCacheKey, juce::Image>& shadowCache()
-{
-    return SharedUntilShutdown<std::map<ShadowCacheKey, juce::Image>>::get(); // never trimmed
-}
-
 int shadowMargin (int blurRadius)
 {
     return juce::jmax (2 * blurRadius + 6, 6);
 }
 } // namespace
-
-bool ShadowCacheKey::operator< (const ShadowCacheKey& other) const noexcept
-{
-    return std::tie (width, height, radiusHundredths, blurRadius, colour)
-         < std::tie (other.width, other.height, other.radiusHundredths, other.blurRadius, other.colour);
-}
 
 juce::Image renderShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blurRadius)
 {
@@ -54,22 +40,21 @@ juce::Image renderShadowImage (int width, int height, float cornerRadius, juce::
     return image;
 }
 
-const juce::Image& getCachedShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blurRadius)
+juce::Image getCachedShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blurRadius)
 {
-    const ShadowCacheKey key { juce::jmax (width, 1), juce::jmax (height, 1), juce::roundToInt (cornerRadius * 100.0f),
-                               juce::jmax (blurRadius, 2), colour.getARGB() };
-    auto& cache = shadowCache();
+    width = juce::jmax (width, 1);
+    height = juce::jmax (height, 1);
+    blurRadius = juce::jmax (blurRadius, 2);
+    const auto radiusHundredths = juce::roundToInt (cornerRadius * 100.0f);
+    const auto key = "shadow " + juce::String (width) + " " + juce::String (height) + " " + juce::String (radiusHundredths)
+                   + " " + juce::String (blurRadius) + " " + juce::String::toHexString ((int) colour.getARGB());
 
-    if (const auto found = cache.find (key); found != cache.end())
-        return found->second;
-
-    return cache.emplace (key, renderShadowImage (key.width, key.height, cornerRadius, colour, key.blurRadius))
-        .first->second;
+    return PictureStore::share()->made (key, [&] { return renderShadowImage (width, height, cornerRadius, colour, blurRadius); });
 }
 
 size_t getShadowCacheSize()
 {
-    return shadowCache().size();
+    return PictureStore::share()->getNumMade();
 }
 
 void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius,
@@ -80,7 +65,7 @@ void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> bounds, float cor
 
     const auto shapeWidth = juce::jmax (juce::roundToInt (juce::jmax (bounds.getWidth() + 2.0f * spread, 0.0f)), 1);
     const auto shapeHeight = juce::jmax (juce::roundToInt (juce::jmax (bounds.getHeight() + 2.0f * spread, 0.0f)), 1);
-    const auto& image = getCachedShadowImage (shapeWidth, shapeHeight, cornerRadius, colour, blurRadius);
+    const auto image = getCachedShadowImage (shapeWidth, shapeHeight, cornerRadius, colour, blurRadius);
     const auto margin = shadowMargin (juce::jmax (blurRadius, 2));
     const auto x0 = juce::roundToInt (bounds.getX() - spread);
     const auto y0 = juce::roundToInt (bounds.getY() - spread + offsetY);

@@ -22,18 +22,6 @@ struct SoftCardStyle
     float outlineThickness = 1.0f;
 };
 
-/** Identity of one cached blurred shadow shape. */
-struct ShadowCacheKey
-{
-    int width = 1;
-    int height = 1;
-    int radiusHundredths = 0;
-    int blurRadius = 2;
-    juce::uint32 colour = 0;
-
-    bool operator< (const ShadowCacheKey& other) const noexcept;
-};
-
 /*  Paints one card (shadows, gradient, highlight and shade strips, outline), all inside the
     card's rounded outline; leaves the context's state as it found it. Message thread only.
 */
@@ -43,11 +31,11 @@ void drawSoftCard (juce::Graphics& g, juce::Rectangle<float> bounds, const SoftC
 void drawSoftShadow (juce::Graphics& g, juce::Rectangle<float> bounds, float cornerRadius,
                      juce::Colour colour, int blurRadius, float spread, float offsetY);
 
-/** The process-wide cached shadow image; rendered on a miss and kept until the framework shuts down. */
-const juce::Image& getCachedShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blurRadius);
+/** The shadow image, rendered on a miss and kept in the shared picture store while it is shared. */
+juce::Image getCachedShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blurRadius);
 
 /** A new blurred rounded rectangle of w x h inside a margin of max (2 blur + 6, 6) pixels. */
 juce::Image renderShadowImage (int width, int height, float cornerRadius, juce::Colour colour, int blurRadius);
 
-/** Number of cached shadow images (for tests and diagnostics). */
+/** Number of shadow images the shared picture store holds (for tests and diagnostics). */
 size_t getShadowCacheSize();

@@ -9,8 +9,6 @@
 #include "views/AmpViewParts.h"
 #include "views/ViewLayout.h"
 
-#include <BinaryData.h>
-
 #include <cmath>
 
 namespace
@@ -54,9 +52,7 @@ constexpr std::array<AmpView::Toggle, AmpView::numToggles> cardOrder {
 
 juce::Image builtInImage (const char* resourceName)
 {
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource (resourceName, size);
-    return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+    return PictureStore::share()->get (resourceName);
 }
 
 juce::Rectangle<int> toRectangle (ViewLayout::Bounds b)

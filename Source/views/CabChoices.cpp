@@ -17,12 +17,9 @@ int previousNumber (int current, int count)
     return current < 2 ? count : juce::jmin (current - 1, count);
 }
 
-int menuTopRow (bool userMode, int tickedEntry)
+int menuInitialRow (int tickedEntry)
 {
-    if (! userMode && tickedEntry < 11)
-        return 0;
-
-    return tickedEntry >= 3 ? tickedEntry + 1 : 3;
+    return tickedEntry >= 1 ? tickedEntry + 2 : 0;
 }
 
 juce::String blendReadout (float value)

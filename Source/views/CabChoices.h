@@ -13,10 +13,9 @@ namespace CabChoices
 int nextNumber (int current, int count);
 int previousNumber (int current, int count);
 
-/** Where the list menu opens: the row scrolled to the top for the ticked entry (1-based; rows 0
-    to 2 are the commands and the separator). Factory lists start at the commands unless the
-    selection lies below entry 10. */
-int menuTopRow (bool userMode, int tickedEntry);
+/** The row the list menu scrolls into view when it opens: the ticked entry's own row (entries
+    are 1-based; rows 0 to 2 are the commands and the separator), or the top without one. */
+int menuInitialRow (int tickedEntry);
 
 /** The blend read-out for the slider's value: "100% CAB 1", "100% CAB 2" or "70% / 30%". */
 juce::String blendReadout (float value);

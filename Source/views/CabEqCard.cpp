@@ -2,11 +2,10 @@
 
 #include "processor/GravlokAudioProcessor.h"
 #include "ui/NoDrawLookAndFeel.h"
+#include "ui/PictureStore.h"
 #include "ui/SharedFonts.h"
 #include "ui/SharedUntilShutdown.h"
 #include "views/ViewLayout.h"
-
-#include <BinaryData.h>
 
 namespace
 {
@@ -38,23 +37,14 @@ constexpr float fadeMs = 150.0f;
 constexpr juce::uint32 longestStepMs = 100;
 const juce::Colour labelColour (0xffe6e7e8);
 
-juce::Image resourceImage (const char* name)
-{
-    int size = 0;
-
-    if (const auto* data = BinaryData::getNamedResource (name, size); data != nullptr && size > 0)
-        return juce::ImageFileFormat::loadFrom (data, (size_t) size);
-
-    return {};
-}
-
-/** The thumb pictures, decoded once and kept until the framework shuts down. */
+/** The thumb pictures, from the picture store the cabinet view shares. */
 struct ThumbImages
 {
-    std::array<juce::Image, numThumbs> thumbs { resourceImage ("CAB_SLIDER_GREEN_png"),
-                                                resourceImage ("CAB_SLIDER_WHITE_png"),
-                                                resourceImage ("CAB_SLIDER_PINK_png") };
-    juce::Image off = resourceImage ("CAB_SLIDER_OFF_png");
+    std::shared_ptr<PictureStore> store = PictureStore::share();
+    std::array<juce::Image, numThumbs> thumbs { store->get ("CAB_SLIDER_GREEN_png"),
+                                                store->get ("CAB_SLIDER_WHITE_png"),
+                                                store->get ("CAB_SLIDER_PINK_png") };
+    juce::Image off = store->get ("CAB_SLIDER_OFF_png");
 };
 
 bool isUnmud (int column) noexcept { return column == CabEqCard::unmudColumn; }
@@ -234,7 +224,7 @@ juce::Rectangle<float> CabEqCard::getThumbBounds (int column) const
 
 void CabEqCard::paint (juce::Graphics& g)
 {
-    const auto& images = SharedUntilShutdown<ThumbImages>::get();
+    const ThumbImages images;
 
     for (int i = 0; i < juce::jmin (sliders.size(), numColumns); ++i)
     {

@@ -316,7 +316,7 @@ orvane::presets::SharedMenuRequest CabSelector::buildMenuRequest()
                                }) });
     }
 
-    request.initialRow = CabChoices::menuTopRow (source == user, ticked);
+    request.initialRow = CabChoices::menuInitialRow (ticked);
     return request;
 }
 

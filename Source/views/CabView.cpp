@@ -24,20 +24,6 @@ juce::Rectangle<int> layoutBounds (const char* name)
     return { b.x, b.y, b.width, b.height };
 }
 
-/** The two lamp pictures, decoded on first use and kept until the framework shuts down. */
-struct LampImages
-{
-    static juce::Image decode (const char* resourceName)
-    {
-        int size = 0;
-        const auto* data = BinaryData::getNamedResource (resourceName, size);
-        return data != nullptr && size > 0 ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
-    }
-
-    juce::Image eq = decode ("CAB_EQLED_ON_png");
-    juce::Image unmud = decode ("CAB_BRASKLED_ON_png");
-};
-
 juce::String rawText (GravlokAudioProcessor& processor, const char* id, juce::String (*format) (float))
 {
     const auto* raw = processor.parameters.getRawParameterValue (id);
@@ -464,13 +450,11 @@ void CabView::paintOverChildren (juce::Graphics& g)
 {
     paintUnmudActivity (g);
 
-    const auto& lamps = SharedUntilShutdown<LampImages>::get();
-
     if (isEqActive())
-        g.drawImage (lamps.eq, eqHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (pictureStore->get ("CAB_EQLED_ON_png"), eqHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 
     if (isRawOn (rawUnmudOn))
-        g.drawImage (lamps.unmud, unmudHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        g.drawImage (pictureStore->get ("CAB_BRASKLED_ON_png"), unmudHotspot.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void CabView::resized()

@@ -10,9 +10,7 @@ namespace
 {
 juce::Image resourceImage (const char* resourceName)
 {
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource (resourceName, size);
-    return data == nullptr || size <= 0 ? juce::Image() : juce::ImageCache::getFromMemory (data, size);
+    return PictureStore::share()->get (resourceName);
 }
 
 juce::Rectangle<int> layoutBounds (const char* name)

@@ -43,7 +43,7 @@ juce::Rectangle<int> boundsOf (const char* control)
 
 juce::Image picture (const char* data, int size)
 {
-    return juce::ImageCache::getFromMemory (data, size);
+    return PictureStore::share()->get (data, (size_t) juce::jmax (0, size));
 }
 
 /** The parameter's default as a legal plain value (a choice's default index). */

@@ -2,8 +2,7 @@
 
 TabView::TabView (const void* pngData, size_t sizeInBytes)
 {
-    if (pngData != nullptr && sizeInBytes > 0)
-        background = juce::ImageCache::getFromMemory (pngData, (int) sizeInBytes);
+    background = pictureStore->get (pngData, sizeInBytes);
 }
 
 TabView::~TabView() = default;

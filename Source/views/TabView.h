@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PictureStore.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Base of the four tab views: one background picture stretched over the whole view (the
@@ -7,11 +9,15 @@
 class TabView : public juce::Component
 {
 public:
-    /** Decodes the PNG bytes through the image cache; no picture for null data or size 0. */
+    /** Decodes the PNG bytes through the shared picture store; no picture for null data or size 0. */
     TabView (const void* pngData, size_t sizeInBytes);
     ~TabView() override;
 
     void paint (juce::Graphics& g) override;
+
+protected:
+    // Held for the view's life, so its pictures and its children's are decoded once.
+    const std::shared_ptr<PictureStore> pictureStore = PictureStore::share();
 
 private:
     juce::Image background;

@@ -103,6 +103,30 @@ TEST (EditorTuner, ClosingTheWindowEndsTuningAndLiftsTheMute)
     EXPECT_EQ (Access::tunerView (*rig.editor), nullptr);
 }
 
+// The device restarts under an open overlay (a new input channel, rate or buffer; a host that
+// deactivates and reactivates): overlay, tuner and mute stay together.
+TEST (EditorTuner, TheOverlayAndTheProcessorAgreeThroughRestarts)
+{
+    EditorRig rig;
+    rig.editor->toggleTuner();
+
+    for (const auto release : { false, true })
+    {
+        if (release)
+            rig.processor.releaseResources();
+
+        rig.processor.prepareToPlay (release ? 96000.0 : 44100.0, release ? 64 : 256);
+        settle();
+        EXPECT_NE (Access::tunerView (*rig.editor), nullptr) << release;
+        EXPECT_TRUE (rig.processor.isTunerRunning()) << release;
+        EXPECT_TRUE (outputMuted (rig)) << release;
+    }
+
+    rig.editor->toggleTuner();
+    EXPECT_FALSE (rig.processor.isTunerRunning());
+    EXPECT_FALSE (outputMuted (rig));
+}
+
 TEST (EditorTuner, ATunerStartedElsewhereOpensTheOverlayMuted)
 {
     EditorRig rig;

@@ -60,7 +60,7 @@ TEST (ProcessorPrepare, ReleaseStopsEverything)
 
     EXPECT_EQ (Access::sampleRate (processor), 0.0);
     EXPECT_EQ (Access::settleCount (processor), 0);
-    EXPECT_FALSE (processor.isTunerRunning());
+    EXPECT_TRUE (processor.isTunerRunning());   // switched on still: the next prepare starts it again
     EXPECT_FALSE (Access::hasTunerEngine (processor));
     EXPECT_EQ (Access::tunerFifo (processor), nullptr);
     EXPECT_EQ (Access::limiter (processor).getNumGains(), 0u);
@@ -90,27 +90,117 @@ TEST (ProcessorTuner, OverfilledQueueCountsDropsAndStartResetsThem)
     EXPECT_FALSE (processor.isTunerRunning());
 }
 
-TEST (ProcessorTuner, PrepareWhileRunningLeavesANewStoppedEngine)
+// A device restart or a host's deactivation between two prepares: the tuner keeps reading
+// and muting, with not one loud sample after the restart.
+struct RestartCase
 {
+    bool releaseBetween;
+    double rate;
+    int block;
+};
+
+class ProcessorTunerRestart : public ::testing::TestWithParam<RestartCase> {};
+
+// Plays a sine through the processor roughly in real time until the reading shows the note.
+// Returns the loudest output sample heard meanwhile.
+float playUntilNote (GravlokAudioProcessor& processor, double rate, int block, double hz, int note)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    float loudest = 0.0f;
+    const auto blockMs = 1000.0 * block / rate;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 4000.0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        fillSine (buffer, phase, hz, rate, 0.5f);
+        processor.processBlock (buffer, midi);
+        loudest = juce::jmax (loudest, buffer.getMagnitude (0, block));
+
+        const auto r = processor.getTunerReading();
+
+        if (r.valid && r.midiNote == note)
+            return loudest;
+
+        juce::Thread::sleep (juce::jmax (1, (int) blockMs));
+    }
+
+    ADD_FAILURE() << "no reading of note " << note;
+    return loudest;
+}
+
+TEST_P (ProcessorTunerRestart, KeepsReadingAndMuting)
+{
+    const auto& c = GetParam();
     GravlokAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
+    processor.setTunerReference (432.0f);
+    processor.tunerOutputMute = true;
     processor.startTuner();
-    ASSERT_TRUE (processor.isTunerRunning());
 
-    processor.prepareToPlay (44100.0, 256);
+    playUntilNote (processor, 48000.0, 256, 82.41, 40);
+
+    if (c.releaseBetween)
+    {
+        processor.releaseResources();
+        EXPECT_TRUE (processor.isTunerRunning());
+    }
+
+    processor.prepareToPlay (c.rate, c.block);
+    EXPECT_TRUE (processor.isTunerRunning());
+    EXPECT_EQ (processor.getTunerReference(), 432.0f);
+
+    EXPECT_EQ (playUntilNote (processor, c.rate, c.block, 110.0, 45), 0.0f);
+    EXPECT_NEAR (processor.getTunerReading().cents, AmpCore::TunerAnalyser::centsFrom (110.0, 45, 432.0), 3.0);
+
+    // Switched off after the restart: the thread stops and the sound comes back.
+    processor.stopTuner();
     EXPECT_FALSE (processor.isTunerRunning());
-    EXPECT_TRUE (Access::hasTunerEngine (processor));
-    EXPECT_EQ (Access::tunerFifo (processor)->getCapacity(), 19845);
+    juce::AudioBuffer<float> buffer (2, c.block);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    float loudest = 0.0f;
+
+    for (int i = 0; i < (int) (c.rate * 0.1) / c.block; ++i)
+    {
+        fillSine (buffer, phase, 110.0, c.rate, 0.5f);
+        processor.processBlock (buffer, midi);
+        loudest = buffer.getMagnitude (0, c.block);
+    }
+
+    EXPECT_GT (loudest, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Restarts, ProcessorTunerRestart, ::testing::Values (
+    RestartCase { false, 44100.0, 512 },
+    RestartCase { true, 44100.0, 512 },
+    RestartCase { false, 96000.0, 64 },
+    RestartCase { true, 48000.0, 256 }));
+
+TEST (ProcessorTuner, SwitchedOnBeforeTheFirstPrepareStartsWithIt)
+{
+    GravlokAudioProcessor processor;
+    processor.setTunerReference (432.0f);
+    processor.tunerOutputMute = true;
+    processor.startTuner();
+    EXPECT_TRUE (processor.isTunerRunning());
+    EXPECT_EQ (processor.getTunerReference(), 432.0f);
+
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (playUntilNote (processor, 48000.0, 256, 110.0, 45), 0.0f);
+    EXPECT_NEAR (processor.getTunerReading().cents, AmpCore::TunerAnalyser::centsFrom (110.0, 45, 432.0), 3.0);
+    processor.stopTuner();
 }
 
 TEST (ProcessorTuner, ControlsWithoutAnEngineAreHarmless)
 {
     GravlokAudioProcessor processor;
+    EXPECT_EQ (processor.getTunerReference(), 440.0f);
     processor.startTuner();
     processor.stopTuner();
-    processor.setTunerReference (400.0f);
     EXPECT_FALSE (processor.isTunerRunning());
-    EXPECT_EQ (processor.getTunerReference(), 440.0f);
+    EXPECT_FALSE (Access::hasTunerEngine (processor));
 
     processor.setTunerFastMode (false);
     EXPECT_FALSE (processor.getTunerFastMode());

@@ -342,3 +342,38 @@ TEST (Vst3Load, OpensItsOwnEditorAt992By720)
     plugin->editorBeingDeleted (editor.get());
     editor.reset();
 }
+
+//==============================================================================
+// Run only by the test below, in a process of its own: a host session that opens and closes the
+// editor and then quits, which unloads the module and shuts the plug-in's framework down.
+TEST (Vst3Unload, DISABLED_HostSessionWithAnEditor)
+{
+    auto plugin = loadGravlok();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+
+    plugin->editorBeingDeleted (editor.get());
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    plugin->releaseResources();
+    plugin.reset();
+}
+
+TEST (Vst3Unload, AHostQuittingAfterTheEditorLogsNoAssertion)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { self.getFullPathName(), "--gtest_also_run_disabled_tests",
+                                                  "--gtest_filter=Vst3Unload.DISABLED_HostSessionWithAnEditor" },
+                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_FALSE (output.contains ("JUCE Assertion")) << output;
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+}

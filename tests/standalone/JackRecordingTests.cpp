@@ -3,6 +3,7 @@
 
 #include <jack/jack.h>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <spawn.h>
@@ -144,6 +145,102 @@ struct ScopedServerName
     ~ScopedServerName() { ::unsetenv ("JACK_DEFAULT_SERVER"); }
 };
 
+/** A client of the test's own that listens to the program's two outputs and keeps their peak. */
+class OutputListener
+{
+public:
+    OutputListener()
+    {
+        client = jack_client_open ("gravlok-test-listener", JackNoStartServer, nullptr);
+
+        if (client == nullptr)
+            return;
+
+        for (auto i : { 0, 1 })
+            ports[(size_t) i] = jack_port_register (client, i == 0 ? "in_1" : "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+
+        jack_set_process_callback (client, process, this);
+        jack_activate (client);
+    }
+
+    ~OutputListener()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool connect()
+    {
+        return jack_connect (client, "GRAVLOK:out_1", "gravlok-test-listener:in_1") == 0
+            && jack_connect (client, "GRAVLOK:out_2", "gravlok-test-listener:in_2") == 0;
+    }
+
+    /** The loudest output sample in the next numFrames heard (message loop running meanwhile). */
+    float peakOver (juce::int64 numFrames)
+    {
+        pumpMessages (50);   // what was queued before the call is heard first
+        peak = 0.0f;
+        const auto target = heard.load() + numFrames;
+
+        for (int i = 0; i < 400 && heard.load() < target; ++i)
+            pumpMessages (50);
+
+        return peak.load();
+    }
+
+    jack_client_t* client = nullptr;
+
+private:
+    static int process (jack_nframes_t numFrames, void* arg)
+    {
+        auto& self = *static_cast<OutputListener*> (arg);
+        auto loudest = self.peak.load (std::memory_order_relaxed);
+
+        for (auto* port : self.ports)
+        {
+            const auto* in = static_cast<const float*> (jack_port_get_buffer (port, numFrames));
+
+            for (jack_nframes_t i = 0; i < numFrames; ++i)
+                loudest = juce::jmax (loudest, std::abs (in[i]));
+        }
+
+        self.peak.store (loudest, std::memory_order_relaxed);
+        self.heard.fetch_add ((juce::int64) numFrames, std::memory_order_relaxed);
+        return 0;
+    }
+
+    std::array<jack_port_t*, 2> ports {};
+    std::atomic<float> peak { 0.0f };
+    std::atomic<juce::int64> heard { 0 };
+};
+
+/** The holder on the JACK server as the program opens it (one input, two outputs). */
+std::unique_ptr<OrvStandalonePluginHolder> makeJackHolder (juce::PropertySet& settings)
+{
+    settings.setValue (juce::gravlok_standalone::preferredDriverKey, "JACK");
+    auto setup = preferredSetup();
+    setup.inputDeviceName = setup.outputDeviceName = "system";
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.emplace_back (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+
+    auto holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
+                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                               std::move (types));
+    EXPECT_TRUE (juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2).isEmpty());
+    EXPECT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (holder->deviceManager.getCurrentAudioDeviceType(), "JACK");
+    return holder;
+}
+
+/** Plays the source into the program's input instead of the server's capture port. */
+bool connectSource (const SignalSource& source)
+{
+    const auto connected = jack_connect (source.client, "gravlok-test-source:out", "GRAVLOK:in_1") == 0;
+    jack_disconnect (source.client, "system:capture_1", "GRAVLOK:in_1");
+    pumpMessages (200);
+    return connected;
+}
+
 TEST (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
 {
     const auto jackd = findJackd();
@@ -162,25 +259,13 @@ TEST (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
 
     ScopedFolder takes;
     juce::PropertySet settings;
-    settings.setValue (juce::gravlok_standalone::preferredDriverKey, "JACK");
-    auto setup = preferredSetup();
-    setup.inputDeviceName = setup.outputDeviceName = "system";
-    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-    types.emplace_back (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
-
-    auto holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
-                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
-                                                               std::move (types));
-    EXPECT_TRUE (juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2).isEmpty());
+    auto holder = makeJackHolder (settings);
     ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
-    EXPECT_EQ (holder->deviceManager.getCurrentAudioDeviceType(), "JACK");
 
     for (const auto* portName : { "GRAVLOK:in_1", "GRAVLOK:out_1", "GRAVLOK:out_2" })
         EXPECT_NE (jack_port_by_name (source.client, portName), nullptr) << portName;
 
-    ASSERT_EQ (jack_connect (source.client, "gravlok-test-source:out", "GRAVLOK:in_1"), 0);
-    jack_disconnect (source.client, "system:capture_1", "GRAVLOK:in_1");
-    pumpMessages (200);
+    ASSERT_TRUE (connectSource (source));
 
     juce::Array<int> saved;
     holder->onRecordingSaved = [&saved] (int n) { saved.add (n); };
@@ -214,5 +299,63 @@ TEST (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
         const auto expected = i > first ? (sequenceCode (samples[i - 1]) + sequenceStep) % sequenceLength : code;
         ASSERT_EQ (code, expected) << "gap or shift at sample " << i;
     }
+}
+
+// The tuner open with MUTE on while the device restarts (a new input channel, rate or buffer in
+// the settings): once the source is connected again the outputs stay silent and the tuner reads
+// the new input; closing the tuner brings the sound back.
+TEST (JackDevice, TunerKeepsMutingThroughADeviceRestart)
+{
+    const auto jackd = findJackd();
+
+    if (! jackd.existsAsFile())
+    {
+        GTEST_SKIP() << "jackd is not installed";
+    }
+
+    const auto serverName = "gravlok-tuner-" + juce::String (::getpid());
+    const ScopedServerName useServer (serverName);
+    const ScopedJackServer server (jackd, serverName);
+    ASSERT_TRUE (server.started());
+    const SignalSource source;
+    ASSERT_NE (source.client, nullptr) << "the JACK server did not come up";
+
+    juce::PropertySet settings;
+    auto holder = makeJackHolder (settings);
+    auto* device = holder->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    auto& processor = dynamic_cast<GravlokAudioProcessor&> (*holder->processor);
+    holder->shouldMuteInput = false;
+    ASSERT_TRUE (connectSource (source));
+
+    OutputListener listener;
+    ASSERT_NE (listener.client, nullptr);
+    ASSERT_TRUE (listener.connect());
+    ASSERT_GT (listener.peakOver (24000), 0.01f) << "no sound before the tuner opened";
+
+    // What the editor does when the tuner opens with MUTE on.
+    processor.tunerOutputMute = true;
+    processor.startTuner();
+    EXPECT_EQ (listener.peakOver (12000), 0.0f);
+
+    // The settings page applies a new setup: the device stops and starts again, with new ports.
+    auto setup = holder->deviceManager.getAudioDeviceSetup();
+    holder->deviceManager.closeAudioDevice();
+    EXPECT_EQ (holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
+    ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (connectSource (source));
+    ASSERT_TRUE (listener.connect());
+
+    const auto before = processor.getTunerReading().timestamp;
+    EXPECT_TRUE (processor.isTunerRunning());
+    EXPECT_EQ (listener.peakOver (48000), 0.0f) << "the restart unmuted the outputs";
+    EXPECT_GT (processor.getTunerReading().timestamp, before) << "the tuner stopped reading";
+    EXPECT_GT (processor.getTunerReading().signalLevel, 0.0f);
+
+    // What the editor does when the tuner closes.
+    processor.stopTuner();
+    processor.tunerOutputMute = false;
+    EXPECT_GT (listener.peakOver (24000), 0.01f) << "no sound after the tuner closed";
+    holder.reset();
 }
 } // namespace

@@ -303,4 +303,52 @@ TEST_F (SettingsPage, HostCentresTheCardAndAsksToCloseOnEscapeOrAClickOutside)
     uitest::writePng (image, "standalone-settings-page.png");
     EXPECT_EQ (image.getPixelAt (20, 20).getARGB(), 0x80000000u);
 }
+//==============================================================================
+TEST (InputLevelMeter, FollowsARunningInputAndFallsWithoutOne)
+{
+    using juce::gravlok_standalone::StandaloneInputLevelMeter;
+    struct Case { float shown, measured; bool running; float next; };
+    const Case cases[] = {
+        { 0.0f, 0.5f, true, 0.5f },     { 0.8f, 0.1f, true, 0.1f },   // running: what the device measures
+        { 0.8f, 0.8f, false, 0.4f },    { 0.8f, 0.0f, false, 0.4f },  // stopped: the stale value is ignored
+        { 1.9e-4f, 0.8f, false, 0.0f }, { 0.0f, 0.3f, false, 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (StandaloneInputLevelMeter::nextLevel (c.shown, c.measured, c.running), c.next)
+            << c.shown << " " << c.measured << " " << c.running;
+
+    EXPECT_FALSE (StandaloneInputLevelMeter::isInputRunning (nullptr));
+}
+
+// The driver loses its device while the guitar plays: the device manager's level stays where it
+// was, but the page's meter falls to nothing.
+TEST_F (SettingsPage, InputMeterFallsWhenTheDeviceGoes)
+{
+    build();
+    card->addToDesktop (0);
+    card->setVisible (true);
+    auto& meter = selector().getInputLevelMeter();
+    auto* device = currentFakeDevice (devices());
+    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (juce::gravlok_standalone::StandaloneInputLevelMeter::isInputRunning (device));
+
+    std::vector<float> input ((size_t) testBlockSize, 0.7f), left ((size_t) testBlockSize), right ((size_t) testBlockSize);
+    const float* ins[] = { input.data() };
+    float* outs[] = { left.data(), right.data() };
+
+    for (int i = 0; i < 20; ++i)
+    {
+        device->process (ins, 1, outs, 2, testBlockSize);
+        pumpMessages (10);
+    }
+
+    pumpMessages (120);
+    ASSERT_GT (meter.getLevel(), 0.5f);
+
+    devices().closeAudioDevice();
+    pumpMessages (1000);
+    EXPECT_EQ (meter.getLevel(), 0.0f);
+    card->removeFromDesktop();
+}
 } // namespace

@@ -4,7 +4,7 @@
 # editor), its JACK ports appear, LIVE and REC record a
 # take of a metronome connected to its input, STOP shows the saved notice, the settings page
 # opens and closes, and SIGTERM during a second take quits with the settings file written and
-# the take's files closed. Screenshots stay in OUT_DIR.
+# the take's files closed, and no framework assertion logged. Screenshots stay in OUT_DIR.
 #
 # usage: StandaloneAppEndToEnd.sh STANDALONE OUT_DIR   (needs DISPLAY, xdotool, ImageMagick, jackd2)
 set -euo pipefail
@@ -185,6 +185,7 @@ kill -TERM "$pid"
 wait "$pid" && rc=0 || rc=$?
 pid=""
 [ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
+! grep -h "JUCE Assertion" "$out/first-run.log" "$out/standalone.log" || fail "the program logged framework assertions"
 
 grep -q 'name="windowX" val="60"' "$settings" || fail "window x not saved: $(grep window "$settings")"
 grep -q 'name="windowY" val="70"' "$settings" || fail "window y not saved"

@@ -1,3 +1,4 @@
+#include "ui/PictureStore.h"
 #include "ui/SoftCard.h"
 #include "UiTestSupport.h"
 
@@ -60,8 +61,9 @@ TEST (SoftCard, OneByOneShapeStillGetsABlurredSquare)
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
 }
 
-TEST (SoftCard, SameGeometryReusesOneImagePerShadow)
+TEST (SoftCard, SameGeometryReusesOneImagePerShadowWhileTheStoreIsShared)
 {
+    auto pictures = PictureStore::share();
     const auto before = getShadowCacheSize();
     SoftCardStyle style;
     paintCard (313, 77, style);
@@ -70,10 +72,14 @@ TEST (SoftCard, SameGeometryReusesOneImagePerShadow)
     paintCard (313, 77, style);
     EXPECT_EQ (getShadowCacheSize(), before + 2);
 
-    const auto& first = getCachedShadowImage (313 + 16, 77 + 16, 18.0f, style.shadow1Colour, style.shadow1Blur);
-    const auto& again = getCachedShadowImage (313 + 16, 77 + 16, 18.0f, style.shadow1Colour, style.shadow1Blur);
-    EXPECT_EQ (&first, &again);
+    const auto first = getCachedShadowImage (313 + 16, 77 + 16, 18.0f, style.shadow1Colour, style.shadow1Blur);
+    const auto again = getCachedShadowImage (313 + 16, 77 + 16, 18.0f, style.shadow1Colour, style.shadow1Blur);
+    EXPECT_EQ (first.getPixelData(), again.getPixelData());
     EXPECT_EQ (getShadowCacheSize(), before + 2);
+
+    // The last share frees every shadow with the store.
+    pictures.reset();
+    EXPECT_EQ (getShadowCacheSize(), 0u);
 }
 
 TEST (SoftCard, TransparentShadowsAreNeitherDrawnNorCached)
@@ -82,6 +88,7 @@ TEST (SoftCard, TransparentShadowsAreNeitherDrawnNorCached)
     style.shadow1Colour = style.shadow1Colour.withAlpha ((juce::uint8) 0);
     style.shadow2Colour = style.shadow2Colour.withAlpha ((juce::uint8) 0);
 
+    const auto pictures = PictureStore::share();
     const auto before = getShadowCacheSize();
     paintCard (211, 59, style);
     EXPECT_EQ (getShadowCacheSize(), before);

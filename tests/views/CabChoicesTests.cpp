@@ -27,17 +27,12 @@ TEST (CabChoices, ArrowsWrapAtBothEnds)
     }
 }
 
-struct TopRowCase { bool user; int ticked; int row; };
-
-TEST (CabChoices, MenuOpensAtTheCommandsOrJustAboveTheTickedEntry)
+TEST (CabChoices, MenuOpensOnTheTickedEntrysRow)
 {
-    const TopRowCase cases[] = {
-        { false, 1, 0 }, { false, 10, 0 }, { false, 11, 12 }, { false, 12, 13 }, { false, 25, 26 },
-        { true, 0, 3 },  { true, 1, 3 },   { true, 2, 3 },    { true, 3, 4 },    { true, 40, 41 },
-    };
+    const std::pair<int, int> cases[] = { { 1, 3 }, { 2, 4 }, { 12, 14 }, { 25, 27 }, { 40, 42 }, { 0, 0 }, { -1, 0 } };
 
-    for (const auto& c : cases)
-        EXPECT_EQ (CabChoices::menuTopRow (c.user, c.ticked), c.row) << (c.user ? "user " : "factory ") << c.ticked;
+    for (const auto& [ticked, row] : cases)
+        EXPECT_EQ (CabChoices::menuInitialRow (ticked), row) << ticked;
 }
 
 TEST (CabChoices, BlendReadoutFollowsFloatArithmetic)

@@ -100,10 +100,10 @@ TEST (CabSelector, FactoryMenuListsTheCatalogueTicksTheSelectionAndOpensNearIt)
         EXPECT_EQ (items[row].ticked, row == 14) << row;
     }
 
-    EXPECT_EQ (request.initialRow, 13);
+    EXPECT_EQ (request.initialRow, 14);
 
     rig.selector.selectFactoryCab (5);
-    EXPECT_EQ (rig.selector.buildMenuRequest().initialRow, 0);
+    EXPECT_EQ (rig.selector.buildMenuRequest().initialRow, 7);
 
     // A factory row selects its cabinet.
     rig.selector.buildMenuRequest().items[20].action();
@@ -123,7 +123,7 @@ TEST (CabSelector, UserMenuListsTheNamesAndReloadReturnsToTheFactoryIndex)
     EXPECT_EQ (request.items[4].text, "B");
     EXPECT_TRUE (request.items[4].ticked);
     EXPECT_FALSE (request.items[3].ticked || request.items[5].ticked);
-    EXPECT_EQ (request.initialRow, 3);
+    EXPECT_EQ (request.initialRow, 4);
 
     request.items[5].action();
     EXPECT_EQ (rig.processor.getUserIRIndexForCab (1), 3);

@@ -301,6 +301,71 @@ TEST (CabView, MenuOpensOnceAndItsCloseReleasesTheHover)
     EXPECT_FALSE (selector.isMenuOpen());
 }
 
+// The list opens with the ticked row wholly inside the visible rows, for either selector and
+// for factory and user lists longer than the menu shows.
+struct OpenListCase
+{
+    int slot;
+    bool user;
+    int ticked;
+};
+
+class CabSelectorOpenList : public ::testing::TestWithParam<OpenListCase> {};
+
+TEST_P (CabSelectorOpenList, ShowsTheTickedRow)
+{
+    const auto& c = GetParam();
+    CabRig rig;
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    auto& selector = rig.view().getSelector (c.slot);
+    juce::StringArray names;
+
+    for (int i = 1; i <= 30; ++i)
+        names.add ("IR " + juce::String (i));
+
+    if (c.user)
+    {
+        rig.processor.setUserIRs (cabtest::makeUserList (names));
+        selector.selectUserCab (c.ticked);
+    }
+    else
+    {
+        selector.selectFactoryCab (c.ticked);
+    }
+
+    const auto items = selector.buildMenuRequest().items;
+    const auto ticked = std::find_if (items.begin(), items.end(), [] (const auto& item) { return item.ticked; });
+    ASSERT_NE (ticked, items.end());
+    const auto tickedRow = (int) std::distance (items.begin(), ticked);
+
+    selector.showPopupMenu();
+    auto* box = orvane::presets::getOpenSharedMenu();
+    ASSERT_NE (box, nullptr);
+    orvane::presets::SharedMenuPopup* popup = nullptr;
+
+    for (auto* child : box->getChildren())
+        if (auto* found = dynamic_cast<orvane::presets::SharedMenuPopup*> (child))
+            popup = found;
+
+    ASSERT_NE (popup, nullptr);
+    auto& list = popup->getList();
+    ASSERT_GT (list.getModel()->getNumRows(), 15);
+
+    const auto visible = list.getViewport()->getViewArea();
+    const auto top = tickedRow * list.getRowHeight();
+    EXPECT_GE (top, visible.getY()) << "row " << tickedRow;
+    EXPECT_LE (top + list.getRowHeight(), visible.getBottom()) << "row " << tickedRow;
+
+    orvane::presets::dismissSharedMenu();
+    settle (100);
+}
+
+INSTANTIATE_TEST_SUITE_P (Lists, CabSelectorOpenList, ::testing::Values (
+    OpenListCase { 1, false, 24 }, OpenListCase { 2, false, 24 }, OpenListCase { 2, false, 25 },
+    OpenListCase { 1, false, 13 }, OpenListCase { 2, false, 3 },
+    OpenListCase { 1, true, 30 }, OpenListCase { 2, true, 22 }, OpenListCase { 1, true, 14 }));
+
 //==============================================================================
 juce::Image paintButton (ParameterLabelButton& button, bool down)
 {

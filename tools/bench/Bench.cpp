@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -395,8 +396,13 @@ BENCHMARK (tunerThreadCpuShare)->Arg (48000)->Arg (192000)->Iterations (1)->UseR
 
 int main (int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
+    // The benchmark library ends the program with exit() on --help or a bad option or output
+    // file, which skips main's locals: the framework is shut down at exit instead, before the
+    // static holders of its singletons go.
     benchmark::Initialize (&argc, argv);
+    juce::initialiseJuce_GUI();
+    std::atexit (juce::shutdownJuce_GUI);
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
