@@ -6,7 +6,7 @@
 #include <random>
 
 /** The cabinet view's and selectors' choices as plain functions: arrow steps with wrap-around,
-    the list menu's first row, the blend read-out and memory, the random pick, value texts. */
+    the row the list menu opens on, the blend read-out and memory, the random pick, value texts. */
 namespace CabChoices
 {
 /** The arrows: 1-based numbers in a list of count entries (at least 1), wrapping at both ends. */

@@ -44,7 +44,7 @@ public:
     bool isFlashing (juce::uint32 nowMs) const;
 
     void showPopupMenu();
-    /** The list menu as it would open now: commands, separator, entries, ticks and first row. */
+    /** The list menu as it would open now: commands, separator, entries, ticks and the row it opens on. */
     orvane::presets::SharedMenuRequest buildMenuRequest();
     void onPopupDismissed();
     bool isMenuOpen() const noexcept { return menuOpen; }

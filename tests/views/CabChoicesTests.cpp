@@ -1,4 +1,4 @@
-// The cabinet view's plain choices: arrow steps, the menu's first row, the blend read-out and
+// The cabinet view's plain choices: arrow steps, the row the menu opens on, the blend read-out and
 // memory, the random pick and the value texts.
 #include "views/CabChoices.h"
 
