@@ -22,6 +22,7 @@ set(GRAVLOK_SOURCES
     Source/engine/DspHelpers.h
     Source/engine/EngineSettings.cpp
     Source/engine/EngineSettings.h
+    Source/engine/FirstTouch.h
     Source/engine/InputStage.cpp
     Source/engine/InputStage.h
     Source/engine/NoiseGate.cpp

@@ -1,4 +1,5 @@
 #include "CabConvolver.h"
+#include "FirstTouch.h"
 #include "processor/FactoryCabs.h"
 #include <algorithm>
 #include <cmath>
@@ -185,10 +186,10 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto blockSize = (int) processSpec.maximumBlockSize;
     largestCall = std::min (blockSize, largestExpectedCall);
     scratch.setSize (1, blockSize);
-    scratch.clear();
+    FirstTouch::buffer (scratch);
     warmUpLength = std::max (1, blockSize);
     warmUpBuffer.setSize (1, warmUpLength);
-    warmUpBuffer.clear();
+    FirstTouch::buffer (warmUpBuffer);
 
     // Until the initial load these hold a unit impulse; nothing plays them.
     for (auto& engine : engines)
