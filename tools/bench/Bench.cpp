@@ -398,8 +398,10 @@ BENCHMARK (tunerThreadCpuShare)->Arg (48000)->Arg (192000)->Iterations (1)->UseR
 
 // Real time while presets change: an audio thread paced like a device (one block per block
 // period) while this thread, the message thread, restores every shipped preset in turn every
-// 150 ms and runs the processor's message work in between. Reports the blocks' processing times
-// against the period: a block longer than the period is a dropout.
+// 150 ms and runs the processor's message work in between. Reports the blocks' wall-clock times
+// against the period (a block longer than the period is a dropout), their CPU time (the same
+// without the time the system gave to others) and the page faults the blocks took.
+
 namespace
 {
 int realtimeSeconds = 4;    // --realtime_seconds=N
@@ -435,6 +437,14 @@ bool makeThisThreadRealtime()
     sched_param parameters {};
     parameters.sched_priority = sched_get_priority_min (SCHED_RR) + 10;
     return pthread_setschedparam (pthread_self(), SCHED_RR, &parameters) == 0;
+}
+
+/** CPU time of the calling thread: what a block cost, without the time other programs took. */
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1.0e3 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
 }
 
 /** Page faults the calling thread took so far: memory it touched for the first time. */
@@ -479,7 +489,7 @@ void presetsWhilePlaying (benchmark::State& state)
 
     const auto blockCount = (int) std::ceil (realtimeSeconds * rate / blockSize);
     const auto source = noiseSource (blockSize * 64);
-    std::vector<double> blockMs ((size_t) blockCount, 0.0);
+    std::vector<double> blockMs ((size_t) blockCount, 0.0), blockCpuMs ((size_t) blockCount, 0.0);
     long faults = 0;
     std::atomic<bool> finished { false };
     bool realtime = false;
@@ -504,7 +514,9 @@ void presetsWhilePlaying (benchmark::State& state)
 
                 const auto faultsBefore = minorFaultsOfThisThread();
                 const auto start = std::chrono::steady_clock::now();
+                const auto cpuStart = threadCpuMs();
                 processor.processBlock (buffer, midi);
+                blockCpuMs[(size_t) b] = threadCpuMs() - cpuStart;
                 blockMs[(size_t) b] = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
                 faults += minorFaultsOfThisThread() - faultsBefore;
             }
@@ -539,6 +551,8 @@ void presetsWhilePlaying (benchmark::State& state)
     state.counters["worstOfPeriod"] = worst / periodMs;
     state.counters["overHalfPeriod"] = (double) std::count_if (blockMs.begin(), blockMs.end(),
                                                                 [&] (double ms) { return ms > 0.5 * periodMs; });
+    state.counters["p999CpuMs"] = percentileOf (blockCpuMs, 0.999);
+    state.counters["worstCpuMs"] = *std::max_element (blockCpuMs.begin(), blockCpuMs.end());
     state.counters["pageFaults"] = (double) faults;
     state.counters["realtimePriority"] = realtime ? 1.0 : 0.0;
     state.SetLabel (std::string (switching ? "presets every 150 ms" : "steady, default preset") + " block "
@@ -556,13 +570,6 @@ BENCHMARK (presetsWhilePlaying)->ArgsProduct ({ { 64, 128, 256 }, { 0, 1 } })
 // faults after the switch.
 namespace
 {
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return 1.0e3 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
-}
-
 struct FirstSwitch
 {
     const char* name;
