@@ -7,8 +7,9 @@ namespace AmpCore::FirstTouch
 
 /** Memory the audio thread will use, written once while preparing. Large zeroed allocations
     come from the system as pages that are only mapped when first written, so the block that
-    first writes one pays a page fault for it; these write every page now instead. Call them
-    only where allocation is allowed. The contents end cleared, as after a reset. */
+    first writes one pays a page fault for it; these write every page now instead. Whole
+    buffers are written: prepare-time work, never for the audio thread. The contents end
+    cleared, as after a reset. */
 
 /** Writes every sample and leaves the buffer cleared. A buffer that was cleared when resized
     gets its new storage zeroed but unwritten, and its clear() then skips the write. */
