@@ -10,6 +10,8 @@ set(GRAVLOK_SOURCES
     Source/engine/AudioFileChunks.h
     Source/engine/BiquadFilter.h
     Source/engine/CabConvolver.cpp
+    Source/engine/CabConvolver.cpp
+    Source/engine/CabConvolver.cpp
     Source/engine/CabConvolver.h
     Source/engine/CabinetSection.cpp
     Source/engine/CabinetSection.h
@@ -24,6 +26,7 @@ set(GRAVLOK_SOURCES
     Source/engine/EngineSettings.h
     Source/engine/FactoryCabs.cpp
     Source/engine/FactoryCabs.h
+    Source/engine/FirstTouch.h
     Source/engine/InputStage.cpp
     Source/engine/InputStage.h
     Source/engine/NoiseGate.cpp
@@ -197,15 +200,11 @@ set(GRAVLOK_SOURCES
     Source/views/CabChoices.cpp
     Source/views/CabChoices.h
     Source/views/CabEqCard.cpp
-    Source/views/CabEqCard.cpp
-    Source/views/CabEqCard.cpp
     Source/views/CabEqCard.h
     Source/views/CabSelector.cpp
     Source/views/CabSelector.h
     Source/views/CabSelectorLookAndFeel.cpp
     Source/views/CabSelectorLookAndFeel.h
-    Source/views/CabView.cpp
-    Source/views/CabView.cpp
     Source/views/CabView.cpp
     Source/views/CabView.h
     Source/views/CabViewLookAndFeels.cpp
@@ -260,8 +259,6 @@ set(GRAVLOK_SOURCES
     Source/editor/EditorTopBar.cpp
     Source/editor/EditorTuner.cpp
     Source/editor/GravlokAudioProcessorEditor.cpp
-    Source/editor/GravlokAudioProcessorEditor.h
-    Source/editor/GravlokAudioProcessorEditor.h
     Source/editor/GravlokAudioProcessorEditor.h
     Source/editor/PresetImpl.cpp
     Source/editor/PresetImpl.h

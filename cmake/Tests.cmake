@@ -91,8 +91,6 @@ set(GRAVLOK_TEST_SOURCES
     tests/ui/SharedFontsTests.cpp
     tests/ui/SharedMenuTests.cpp
     tests/ui/SoftCardTests.cpp
-    tests/ui/SoftCardTests.cpp
-    tests/ui/SoftCardTests.cpp
     tests/ui/UiTestSupport.h
     tests/ui/ValueReadoutTests.cpp
 

@@ -1,5 +1,6 @@
 #include "CabConvolver.h"
 #include "engine/FactoryCabs.h"
+#include "FirstTouch.h"
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -185,10 +186,10 @@ void CabConvolver::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto blockSize = (int) processSpec.maximumBlockSize;
     largestCall = std::min (blockSize, largestExpectedCall);
     scratch.setSize (1, blockSize);
-    scratch.clear();
+    FirstTouch::buffer (scratch);
     warmUpLength = std::max (1, blockSize);
     warmUpBuffer.setSize (1, warmUpLength);
-    warmUpBuffer.clear();
+    FirstTouch::buffer (warmUpBuffer);
 
     // Until the initial load these hold a unit impulse; nothing plays them.
     for (auto& engine : engines)

@@ -1,5 +1,6 @@
 #include "CabinetSection.h"
 #include "DspHelpers.h"
+#include "FirstTouch.h"
 #include <cmath>
 
 namespace AmpCore
@@ -92,11 +93,13 @@ void CabinetSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
         cab->convolver.prepare (monoSpec);
         cab->delay.prepare (monoSpec);
         cab->delay.setMaximumDelayInSamples (maxDelaySamples);
+        FirstTouch::line (cab->delay, 1);
         cab->delayMs.reset (sampleRate, rampSeconds);
         cab->phase.reset (sampleRate, rampSeconds);
         cab->level.prepare (monoSpec);
         cab->level.setRampDurationSeconds (rampSeconds);
         cab->buffer.setSize (1, maxBlock);
+        FirstTouch::buffer (cab->buffer);
     }
 
     for (auto* smoother : { &bypassMix, &cab1On, &cab2On, &blend, &roomMix })
@@ -105,6 +108,7 @@ void CabinetSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
     designFixedFilters();
     room.setSampleRate (sampleRate);
     roomBuffer.setSize (1, maxBlock);
+    FirstTouch::buffer (roomBuffer);
     reset();
 }
 

@@ -1,4 +1,5 @@
 #include "ChannelEngine.h"
+#include "FirstTouch.h"
 
 namespace AmpCore
 {
@@ -33,6 +34,7 @@ void ChannelEngine::prepare (const juce::dsp::ProcessSpec& monoSpec)
     ampEnable.reset (processSpec.sampleRate, ampEnableRampSeconds);
     channelFade.reset (processSpec.sampleRate, channelFadeSeconds);
     preAmpCopy.setSize (1, (int) processSpec.maximumBlockSize);
+    FirstTouch::buffer (preAmpCopy);
     resetFrame();
 }
 

@@ -1,5 +1,6 @@
 #include "ChorusRack.h"
 #include "DspHelpers.h"
+#include "FirstTouch.h"
 #include "RackRamp.h"
 
 namespace AmpCore
@@ -12,6 +13,22 @@ constexpr float audible = 0.0001f;
 constexpr float unitDetuneMs = 0.9f;
 constexpr float widenMono = 0.05f;
 constexpr float widenStereo = 0.2f;
+
+/** The framework's chorus keeps its delay line private: silence run through it for longer
+    than its longest delay (110 ms) writes every slot. The caller resets the unit after. */
+void touchUnit (juce::dsp::Chorus<float>& unit, juce::AudioBuffer<float>& scratch, double rate)
+{
+    auto block = juce::dsp::AudioBlock<float> (scratch).getSingleChannelBlock (0);
+    const auto blockLength = (int) block.getNumSamples();
+
+    for (int done = 0; done < (int) std::ceil (rate * 0.125); done += blockLength)
+    {
+        block.clear();
+        unit.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    FirstTouch::buffer (scratch);
+}
 } // namespace
 
 //==============================================================================
@@ -42,16 +59,23 @@ void ChorusRack::prepare (const juce::dsp::ProcessSpec& processSpec)
     chorusB.setDepth (0.295f);
     chorusB.setRate (0.15525f);
 
+    dryBuffer.setSize (2, maxBlockSize);
+    wetBuffer.setSize (2, maxBlockSize);
+    FirstTouch::buffer (dryBuffer);
+    FirstTouch::buffer (wetBuffer);
+
     for (auto* unit : { &chorusA, &chorusB })
     {
         unit->setFeedback (feedback);
         unit->setMix (1.0f);
+        touchUnit (*unit, wetBuffer, sampleRate);
         unit->reset();
     }
 
     const auto widenCapacity = (int) std::ceil (sampleRate * 0.005) + 8;
     widenLine.setMaximumDelayInSamples (widenCapacity);
     widenLine.prepare (mono);
+    FirstTouch::line (widenLine, 1);
     widenLine.setDelay ((float) juce::jmin ((double) widenCapacity - 2.0, std::round (sampleRate * 0.00045)));
 
     for (auto* value : { &rate, &depth, &mix, &widen })
@@ -62,11 +86,6 @@ void ChorusRack::prepare (const juce::dsp::ProcessSpec& processSpec)
     outputGain.setCurrentAndTargetValue (0.0f);
     placementGain.setCurrentAndTargetValue (1.0f);
     widen.setCurrentAndTargetValue (widenStereo);
-
-    dryBuffer.setSize (2, maxBlockSize);
-    wetBuffer.setSize (2, maxBlockSize);
-    dryBuffer.clear();
-    wetBuffer.clear();
 
     post = swapPending = pendingPost = placementKnown = ringAfterSwap = ringing = starting = on = false;
     ringSamples = 0;

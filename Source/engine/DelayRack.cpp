@@ -1,5 +1,6 @@
 #include "DelayRack.h"
 #include "DspHelpers.h"
+#include "FirstTouch.h"
 #include "RackRamp.h"
 
 namespace AmpCore
@@ -91,6 +92,11 @@ void DelayRack::prepare (const juce::dsp::ProcessSpec& processSpec)
     haasLine.setMaximumDelayInSamples ((int) (sampleRate * 0.01));
     haasLine.prepare (mono);
     haasLine.setDelay ((float) std::round (sampleRate * 0.008));
+
+    for (auto* line : { &lineL, &lineR })
+        FirstTouch::line (*line, 1);
+
+    FirstTouch::line (haasLine, 1);
     clearLines();
 
     setUp (timeMs, sampleRate, 0.025, defaultTimeMs);
@@ -124,7 +130,7 @@ void DelayRack::prepare (const juce::dsp::ProcessSpec& processSpec)
     setAllDelays ((float) (sampleRate * defaultTimeMs / 1000.0));
 
     dryBuffer.setSize (2, (int) processSpec.maximumBlockSize);
-    dryBuffer.clear();
+    FirstTouch::buffer (dryBuffer);
     resetPhases();
 }
 

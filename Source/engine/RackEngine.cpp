@@ -1,4 +1,5 @@
 #include "RackEngine.h"
+#include "FirstTouch.h"
 #include "RackRamp.h"
 
 namespace AmpCore
@@ -14,7 +15,7 @@ void RackEngine::prepare (const juce::dsp::ProcessSpec& processSpec)
     bypassGain.setCurrentAndTargetValue (1.0f);
 
     dryBuffer.setSize (juce::jmax (2, (int) processSpec.numChannels), (int) maxBlockSize);
-    dryBuffer.clear();
+    FirstTouch::buffer (dryBuffer);
 
     delay.prepare (processSpec);
     reverb.prepare (processSpec);

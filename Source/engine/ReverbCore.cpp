@@ -246,6 +246,9 @@ void ReverbCore::prepare (double newSampleRate)
 
     initialised = false;
     allocateBuffers();
+
+    // Written now: the first block to write these pages would take their page faults.
+    chunk = {};
     updateModulation();
     updateDelayLengths();
     updateCoefficients();

@@ -1,4 +1,5 @@
 #include "ReverbRack.h"
+#include "FirstTouch.h"
 #include "DspHelpers.h"
 #include "RackRamp.h"
 #include "ReverbRackVoicing.h"
@@ -61,6 +62,7 @@ void ReverbRack::PredelayBuffer::allocate (int numChannels, int capacity)
 {
     size = std::max (4, capacity + 1);
     buffer.setSize (numChannels, size);
+    FirstTouch::buffer (buffer);
     clear();
 }
 
@@ -163,7 +165,7 @@ void ReverbRack::prepare (const juce::dsp::ProcessSpec& processSpec)
     for (auto* buffer : { &workBuffer, &dryBuffer, &wetBuffer })
     {
         buffer->setSize (std::max (workChannels, numChannels), std::max (1, maxBlockSize));
-        buffer->clear();
+        FirstTouch::buffer (*buffer);
     }
 
     predelayCapacity = (int) std::ceil (sampleRate * 0.205) + 8;

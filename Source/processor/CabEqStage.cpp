@@ -1,6 +1,7 @@
 #include "processor/CabEqStage.h"
 
 #include "engine/DspHelpers.h"
+#include "engine/FirstTouch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +124,7 @@ void CabEqStage::prepare (double newSampleRate, int maxBlockSize, const Targets&
     enableStarted = true;
 
     dry.setSize (2, std::max (1, maxBlockSize));
-    dry.clear();
+    AmpCore::FirstTouch::buffer (dry);
     cabEqChanged.store (true, std::memory_order_relaxed);
 }
 

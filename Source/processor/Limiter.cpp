@@ -1,6 +1,7 @@
 #include "processor/Limiter.h"
 
 #include "engine/DspHelpers.h"
+#include "engine/FirstTouch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ void Limiter::prepare (double sampleRate, int maxBlockSize, int numOutputChannel
     rampLength = (int) std::floor (sampleRate * crossfadeSeconds);
     crossfadeStarted = false;
     dry.setSize (std::max (2, numOutputChannels), std::max (1, maxBlockSize));
-    dry.clear();
+    AmpCore::FirstTouch::buffer (dry);
 }
 
 void Limiter::release()

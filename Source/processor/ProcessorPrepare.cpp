@@ -1,5 +1,6 @@
 #include "processor/GravlokAudioProcessor.h"
 
+#include "engine/FirstTouch.h"
 #include "engine/TunerEngine.h"
 
 namespace
@@ -54,7 +55,7 @@ void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     scratchMix.setSize (1, maxBlockSize);
 
     for (auto* buffer : { &scratchMono, &scratchStereo, &scratchMix })
-        buffer->clear();
+        AmpCore::FirstTouch::buffer (*buffer);
 
     refreshEngineSettings (true);
 

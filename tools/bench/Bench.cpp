@@ -2,6 +2,7 @@
 #include "engine/TunerAnalyser.h"
 #include "engine/TunerEngine.h"
 #include "engine/TunerFifo.h"
+#include "processor/ShippedPresets.h"
 #include "ProcessorSetup.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 // CPU time of the real processor per second of audio, for the rigs players actually use.
@@ -394,8 +397,268 @@ void tunerThreadCpuShare (benchmark::State& state)
 BENCHMARK (tunerAnalysisPass)->Args ({ 1, 110 })->Args ({ 1, 247 })->Args ({ 0, 110 })->Unit (benchmark::kMicrosecond);
 BENCHMARK (tunerThreadCpuShare)->Arg (48000)->Arg (192000)->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
 
+// Real time while presets change: an audio thread paced like a device (one block per block
+// period) while this thread, the message thread, restores every shipped preset in turn every
+// 150 ms and runs the processor's message work in between. Reports the blocks' wall-clock times
+// against the period (a block longer than the period is a dropout), their CPU time (the same
+// without the time the system gave to others) and the page faults the blocks took.
+
+namespace
+{
+int realtimeSeconds = 4;    // --realtime_seconds=N
+
+/** The state of every shipped preset, as a host would hand it back: the preset's own XML. */
+std::vector<juce::MemoryBlock> shippedPresetStates (const GravlokAudioProcessor& processor)
+{
+    std::vector<juce::MemoryBlock> states;
+    const auto resources = findEmbeddedResources (".orv");
+
+    for (const auto& entry : orvane::presets::listShippedPresets ("GravlokParameters"))
+    {
+        for (const auto& resource : resources)
+        {
+            juce::ValueTree preset;
+
+            if (resource.fileName != entry.sourceName
+                || ! processor.parsePresetDocument (resource.data, (size_t) resource.size, preset))
+                continue;
+
+            if (const auto xml = preset.createXml())
+                juce::AudioProcessor::copyXmlToBinary (*xml, states.emplace_back());
+        }
+    }
+
+    return states;
+}
+
+/** Asks for round-robin real-time scheduling, as audio devices give their callback threads;
+    false when the system refuses (the run still counts, at normal priority). */
+bool makeThisThreadRealtime()
+{
+    sched_param parameters {};
+    parameters.sched_priority = sched_get_priority_min (SCHED_RR) + 10;
+    return pthread_setschedparam (pthread_self(), SCHED_RR, &parameters) == 0;
+}
+
+/** CPU time of the calling thread: what a block cost, without the time other programs took. */
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1.0e3 * (double) now.tv_sec + 1.0e-6 * (double) now.tv_nsec;
+}
+
+/** Page faults the calling thread took so far: memory it touched for the first time. */
+long minorFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+double percentileOf (std::vector<double> values, double fraction)
+{
+    std::sort (values.begin(), values.end());
+    const auto index = (size_t) std::lround (fraction * (double) (values.size() - 1));
+    return values[std::min (index, values.size() - 1)];
+}
+
+// Arguments: block size, presets switching (1) or steady playback of the default preset (0).
+// 48 kHz, stereo in and out.
+void presetsWhilePlaying (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr auto switchEvery = std::chrono::milliseconds (150);
+    const auto blockSize = (int) state.range (0);
+    const auto switching = state.range (1) != 0;
+    const auto period = std::chrono::duration<double> (blockSize / rate);
+
+    GravlokAudioProcessor processor;
+    gravlok::tools::setLayout (processor, 2);
+    const auto states = shippedPresetStates (processor);
+
+    if (states.empty())
+    {
+        state.SkipWithError ("no shipped presets");
+        return;
+    }
+
+    // Default first, as the plug-in starts.
+    processor.setStateInformation (states.front().getData(), (int) states.front().getSize());
+    processor.prepareToPlay (rate, blockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto blockCount = (int) std::ceil (realtimeSeconds * rate / blockSize);
+    const auto source = noiseSource (blockSize * 64);
+    std::vector<double> blockMs ((size_t) blockCount, 0.0), blockCpuMs ((size_t) blockCount, 0.0);
+    long faults = 0;
+    std::atomic<bool> finished { false };
+    bool realtime = false;
+
+    for (auto _ : state)
+    {
+        std::thread audio ([&]
+        {
+            realtime = makeThisThreadRealtime();
+            juce::ScopedNoDenormals noDenormals;
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            auto due = std::chrono::steady_clock::now();
+
+            for (int b = 0; b < blockCount; ++b)
+            {
+                due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+                std::this_thread::sleep_until (due);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, source, ch, (b % 64) * blockSize, blockSize);
+
+                const auto faultsBefore = minorFaultsOfThisThread();
+                const auto start = std::chrono::steady_clock::now();
+                const auto cpuStart = threadCpuMs();
+                processor.processBlock (buffer, midi);
+                blockCpuMs[(size_t) b] = threadCpuMs() - cpuStart;
+                blockMs[(size_t) b] = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+                faults += minorFaultsOfThisThread() - faultsBefore;
+            }
+
+            finished = true;
+        });
+
+        auto nextSwitch = std::chrono::steady_clock::now() + switchEvery;
+        size_t next = 1;
+
+        while (! finished)
+        {
+            if (switching && std::chrono::steady_clock::now() >= nextSwitch)
+            {
+                const auto& preset = states[next++ % states.size()];
+                processor.setStateInformation (preset.getData(), (int) preset.getSize());
+                nextSwitch += switchEvery;
+            }
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+
+        audio.join();
+    }
+
+    const auto periodMs = 1000.0 * period.count();
+    const auto worst = *std::max_element (blockMs.begin(), blockMs.end());
+    state.counters["periodMs"] = periodMs;
+    state.counters["medianMs"] = percentileOf (blockMs, 0.5);
+    state.counters["p999Ms"] = percentileOf (blockMs, 0.999);
+    state.counters["worstMs"] = worst;
+    state.counters["worstOfPeriod"] = worst / periodMs;
+    state.counters["overHalfPeriod"] = (double) std::count_if (blockMs.begin(), blockMs.end(),
+                                                                [&] (double ms) { return ms > 0.5 * periodMs; });
+    state.counters["p999CpuMs"] = percentileOf (blockCpuMs, 0.999);
+    state.counters["worstCpuMs"] = *std::max_element (blockCpuMs.begin(), blockCpuMs.end());
+    state.counters["pageFaults"] = (double) faults;
+    state.counters["realtimePriority"] = realtime ? 1.0 : 0.0;
+    state.SetLabel (std::string (switching ? "presets every 150 ms" : "steady, default preset") + " block "
+                    + std::to_string (blockSize) + " 48.0k stereo, " + std::to_string (realtimeSeconds) + " s");
+    processor.releaseResources();
+}
+} // namespace
+
+BENCHMARK (presetsWhilePlaying)->ArgsProduct ({ { 64, 128, 256 }, { 0, 1 } })
+    ->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+
+// The first time each unit is turned on after prepare, at 48 kHz block 128 stereo: the slowest
+// block of the 3 s after the switch against the slowest of the second before it, in CPU time of
+// the playing thread (page faults included, time lost to other programs not), and the page
+// faults after the switch.
+namespace
+{
+struct FirstSwitch
+{
+    const char* name;
+    Settings before, on;
+};
+
+const FirstSwitch firstSwitches[] {
+    { "TIME delay", {}, { { "delayRackOn", 1.0f } } },
+    { "FLOOD reverb", {}, { { "reverbRackOn", 1.0f } } },
+    { "CIRCLE chorus", {}, { { "chorusRackOn", 1.0f } } },
+    { "VIRA", {}, { { "dynaCompMode", 1.0f } } },
+    { "RADID", {}, { { "tsDriveMode", 1.0f } } },
+    { "ZIZ", {}, { { "graOn", 1.0f } } },
+    { "777 channel", {}, { { "channelSwitch", 0.0f } } },
+    { "cabinet 1", { { "cab1On", 0.0f } }, { { "cab1On", 1.0f }, { "cab1Delay", 2.0f } } },
+    { "cabinet 2", { { "cab2On", 0.0f } }, { { "cab2On", 1.0f }, { "cab2Delay", 2.0f } } },
+    { "room", {}, { { "shortRoomMix", 0.5f } } },
+    { "UNMUD", {}, { { "unmudOn", 1.0f } } },
+    { "cabinet EQ", {}, { { "cabEqBypass", 0.0f } } },
+    { "limiter", {}, { { "safeMode", 1.0f } } },
+};
+
+// Argument: index into firstSwitches.
+void firstSwitchOn (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 128;
+    const auto& unit = firstSwitches[state.range (0)];
+    double steadyWorst = 0.0, switchWorst = 0.0;
+    long faults = 0;
+
+    for (auto _ : state)
+    {
+        GravlokAudioProcessor processor;
+        gravlok::tools::setLayout (processor, 2);
+        gravlok::tools::applySettings (processor, { { "cabBlend", 0.5f } });
+        gravlok::tools::applySettings (processor, unit.before);
+        processor.prepareToPlay (rate, blockSize);
+
+        OneSecondFeed feed (rate, blockSize);
+        feed.settle (processor);
+
+        const auto worstOf = [&] (int seconds)
+        {
+            double worst = 0.0;
+
+            for (int b = 0; b < seconds * feed.blocksPerSecond; ++b)
+            {
+                const auto start = threadCpuMs();
+                feed.process (processor, b % feed.blocksPerSecond);
+                worst = std::max (worst, threadCpuMs() - start);
+            }
+
+            return worst;
+        };
+
+        steadyWorst = worstOf (1);
+        gravlok::tools::applySettings (processor, unit.on);
+        const auto faultsBefore = minorFaultsOfThisThread();
+        switchWorst = worstOf (3);
+        faults = minorFaultsOfThisThread() - faultsBefore;
+    }
+
+    state.counters["periodMs"] = 1000.0 * blockSize / rate;
+    state.counters["steadyWorstMs"] = steadyWorst;
+    state.counters["switchWorstMs"] = switchWorst;
+    state.counters["pageFaults"] = (double) faults;
+    state.SetLabel (std::string (unit.name) + " on, 48.0k block 128 stereo");
+}
+} // namespace
+
+BENCHMARK (firstSwitchOn)->DenseRange (0, (int) std::size (firstSwitches) - 1)
+    ->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+
 int main (int argc, char** argv)
 {
+    // Our own option, taken out before the library reads the rest.
+    for (int i = 1; i < argc; ++i)
+    {
+        if (const juce::String arg (argv[i]); arg.startsWith ("--realtime_seconds="))
+        {
+            realtimeSeconds = juce::jmax (1, arg.fromFirstOccurrenceOf ("=", false, false).getIntValue());
+            std::copy (argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
+    }
+
     // The benchmark library ends the program with exit() on --help or a bad option or output
     // file, which skips main's locals: the framework is shut down at exit instead, before the
     // static holders of its singletons go.
