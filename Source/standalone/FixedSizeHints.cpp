@@ -1,6 +1,7 @@
 #include "standalone/FixedSizeHints.h"
 
 // Last: Xlib's macros would break the framework's headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -8,81 +9,102 @@ namespace juce::gravlok_standalone
 {
 namespace
 {
-// A connection of our own, kept for the process: the framework's is internal to it.
-::Display* connection()
-{
-    static ::Display* const display = XOpenDisplay (nullptr);
-    return display;
-}
-
-::Window windowOf (ComponentPeer& peer)
+::Window windowOf (const ComponentPeer& peer)
 {
     return (::Window) (pointer_sized_uint) peer.getNativeHandle();
 }
-
-struct SizeHints
-{
-    SizeHints() : hints (XAllocSizeHints()) {}
-    ~SizeHints() { if (hints != nullptr) XFree (hints); }
-
-    bool read (::Display* display, ::Window window)
-    {
-        long supplied = 0;
-        return hints != nullptr && XGetWMNormalHints (display, window, hints, &supplied) != 0;
-    }
-
-    XSizeHints* hints;
-
-    JUCE_DECLARE_NON_COPYABLE (SizeHints)
-};
 } // namespace
 
-void FixedSizeHints::apply (ComponentPeer& peer, int w, int h)
+FixedSizeHints::FixedSizeHints (ComponentPeer& peer, int w, int h)
+    : display (XOpenDisplay (nullptr)),
+      window (windowOf (peer)),
+      scale (peer.getPlatformScaleFactor())
 {
-    auto* display = connection();
-
     if (display == nullptr)
         return;
 
-    const auto scale = peer.getPlatformScaleFactor();
-    const auto physicalW = roundToInt (w * scale), physicalH = roundToInt (h * scale);
-    SizeHints current;
+    auto* d = static_cast<::Display*> (display);
+    XSelectInput (d, window, PropertyChangeMask);
+    LinuxEventLoop::registerFdCallback (ConnectionNumber (d), [this] (int) { handleEvents(); });
+    setSize (w, h);
+}
 
-    if (current.hints == nullptr)
+FixedSizeHints::~FixedSizeHints()
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = static_cast<::Display*> (display);
+    LinuxEventLoop::unregisterFdCallback (ConnectionNumber (d));
+    XCloseDisplay (d);
+}
+
+bool FixedSizeHints::isFor (const ComponentPeer& peer) const noexcept
+{
+    return windowOf (peer) == window;
+}
+
+void FixedSizeHints::setSize (int w, int h)
+{
+    physicalWidth = roundToInt (w * scale);
+    physicalHeight = roundToInt (h * scale);
+    apply();
+    handleEvents();
+}
+
+void FixedSizeHints::apply()
+{
+    auto* d = static_cast<::Display*> (display);
+
+    if (d == nullptr)
+        return;
+
+    auto* hints = XAllocSizeHints();
+
+    if (hints == nullptr)
         return;
 
     // Keeps the framework's own position and size hints.
-    if (! current.read (display, windowOf (peer)))
-        current.hints->flags = 0;
+    long supplied = 0;
 
-    auto& hints = *current.hints;
+    if (XGetWMNormalHints (d, window, hints, &supplied) == 0)
+        hints->flags = 0;
 
-    if ((hints.flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize)
-        && hints.min_width == physicalW && hints.max_width == physicalW
-        && hints.min_height == physicalH && hints.max_height == physicalH)
-        return;
+    const auto alreadyFixed = (hints->flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize)
+                               && hints->min_width == physicalWidth && hints->max_width == physicalWidth
+                               && hints->min_height == physicalHeight && hints->max_height == physicalHeight;
 
-    hints.flags |= PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = physicalW;
-    hints.min_height = hints.max_height = physicalH;
-    XSetWMNormalHints (display, windowOf (peer), &hints);
-    XFlush (display);
+    if (! alreadyFixed)
+    {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = physicalWidth;
+        hints->min_height = hints->max_height = physicalHeight;
+        XSetWMNormalHints (d, window, hints);
+        XFlush (d);
+    }
+
+    XFree (hints);
 }
 
-std::optional<Rectangle<int>> FixedSizeHints::read (ComponentPeer& peer)
+void FixedSizeHints::handleEvents()
 {
-    auto* display = connection();
-    SizeHints current;
+    auto* d = static_cast<::Display*> (display);
 
-    if (display == nullptr || ! current.read (display, windowOf (peer)))
-        return {};
+    // Xlib also reads events while it waits for a reply, and those no longer wake the
+    // connection's descriptor: keep reading until none is queued.
+    while (d != nullptr && XPending (d) > 0)
+    {
+        auto hintsWritten = false;
 
-    const auto& hints = *current.hints;
+        while (XPending (d) > 0)
+        {
+            XEvent event;
+            XNextEvent (d, &event);
+            hintsWritten = hintsWritten || (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NORMAL_HINTS);
+        }
 
-    if ((hints.flags & (PMinSize | PMaxSize)) != (PMinSize | PMaxSize)
-        || hints.min_width != hints.max_width || hints.min_height != hints.max_height)
-        return {};
-
-    return Rectangle<int> (hints.min_width, hints.min_height);
+        if (hintsWritten)
+            apply();
+    }
 }
 } // namespace juce::gravlok_standalone

@@ -1,6 +1,5 @@
 #include "standalone/OrvStandaloneWindow.h"
 
-#include "standalone/FixedSizeHints.h"
 #include "standalone/StandaloneContent.h"
 #include "standalone/WindowPlace.h"
 
@@ -57,8 +56,13 @@ OrvStandaloneWindow::~OrvStandaloneWindow()
 {
     if (auto* settings = pluginHolder->settings.get())
     {
-        const auto* peer = getPeer();
-        const auto corner = WindowPlace::frameCorner (getPosition(), peer != nullptr ? peer->getFrameSize() : BorderSize<int>());
+        BorderSize<int> frame;
+
+        if (auto* peer = getPeer())
+            if (const auto known = peer->getFrameSizeIfPresent())
+                frame = *known;
+
+        const auto corner = WindowPlace::frameCorner (getPosition(), frame);
         settings->setValue ("windowX", corner.x);
         settings->setValue ("windowY", corner.y);
     }
@@ -97,12 +101,18 @@ std::optional<Rectangle<int>> OrvStandaloneWindow::getFixedSize()
 void OrvStandaloneWindow::keepFixedSize()
 {
     const auto size = getFixedSize();
+    auto* peer = getPeer();
 
-    if (! size)
+    if (! size || peer == nullptr)
+    {
+        sizeHints = nullptr;
         return;
+    }
 
-    if (auto* peer = getPeer())
-        FixedSizeHints::apply (*peer, size->getWidth(), size->getHeight());
+    if (sizeHints == nullptr || ! sizeHints->isFor (*peer))
+        sizeHints = std::make_unique<FixedSizeHints> (*peer, size->getWidth(), size->getHeight());
+    else
+        sizeHints->setSize (size->getWidth(), size->getHeight());
 
     if (getLocalBounds() == *size || sizeRestorePending)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/DecoratorConstrainer.h"
+#include "standalone/FixedSizeHints.h"
 #include "standalone/OrvStandalonePluginHolder.h"
 
 namespace juce::gravlok_standalone
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<OrvStandalonePluginHolder> pluginHolder;
     DecoratorConstrainer decoratorConstrainer { *this };
     std::unique_ptr<FileChooser> recordingsFolderChooser;
+    std::unique_ptr<FixedSizeHints> sizeHints;
     bool sizeRestorePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandaloneWindow)
