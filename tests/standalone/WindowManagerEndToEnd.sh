@@ -107,12 +107,24 @@ difference()   # a b geometry
     { compare -metric RMSE -extract "$3" "$out/$1.png" "$out/$2.png" null: 2>&1 || true; } | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p'
 }
 
-expect_difference()   # a b geometry above|below limit what
+passes()   # difference above|below limit
 {
-    local d; d=$(difference "$1" "$2" "$3")
-    echo "$6: difference $d"
-    if [ "$4" = above ]; then awk -v d="$d" -v m="$5" 'BEGIN { exit !(d != "" && d > m) }' || fail "$6 (difference $d)"
-    else awk -v d="$d" -v m="$5" 'BEGIN { exit !(d != "" && d < m) }' || fail "$6 (difference $d)"; fi
+    if [ "$2" = above ]; then awk -v d="$1" -v m="$3" 'BEGIN { exit !(d != "" && d > m) }'
+    else awk -v d="$1" -v m="$3" 'BEGIN { exit !(d != "" && d < m) }'; fi
+}
+
+# Shoots NAME until its GEOMETRY part differs from REFERENCE's by more (above) or less (below)
+# than LIMIT, for up to 5 s.
+expect_picture()   # reference name geometry above|below limit what
+{
+    local d=""
+    for _ in $(seq 25); do
+        shot "$2"
+        d=$(difference "$1" "$2" "$3")
+        passes "$d" "$4" "$5" && { echo "$6: difference $d"; return 0; }
+        sleep 0.2
+    done
+    fail "$6 (difference $d)"
 }
 
 #==============================================================================
@@ -122,18 +134,15 @@ sleep 1   # first paint and the start-up preset work
 shot start
 import -window root "$out/start-desktop.png"
 
-# T right after activation: the tuner card covers the middle of the editor; T again closes it.
+# T opens the tuner, whose card covers the middle of the editor; T again closes it.
 tuner_area="608x400+192+209"
 expect_tuner()   # shot name, what
 {
+    shot "$1-before"
     xdotool key t
-    sleep 0.4
-    shot "$1"
-    expect_difference start "$1" "$tuner_area" above 0.08 "$2: the tuner opened"
+    expect_picture "$1-before" "$1" "$tuner_area" above 0.08 "$2: the tuner opened"
     xdotool key t
-    sleep 0.4
-    shot "$1-closed"
-    expect_difference start "$1-closed" "$tuner_area" below 0.04 "$2: the tuner closed"
+    expect_picture "$1-before" "$1-closed" "$tuner_area" below 0.02 "$2: the tuner closed"
 }
 
 xdotool windowactivate --sync "$window"
@@ -142,8 +151,11 @@ expect_tuner tuner-after-activation "right after activation"
 click 72 24   # MUTED -> LIVE
 expect_tuner tuner-after-live "after a click on LIVE"
 
-click 920 24   # SETTINGS, then CLOSE
-click 747 648
+shot before-settings
+click 920 24   # SETTINGS
+expect_picture before-settings settings-open "600x500+196+100" above 0.08 "the settings page opened"
+click 747 648   # CLOSE
+expect_picture before-settings settings-closed "600x500+196+100" below 0.02 "the settings page closed"
 expect_tuner tuner-after-settings "after the settings page closed"
 
 # Neither resizing nor maximise is offered.
@@ -153,13 +165,12 @@ grep -q "_NET_WM_ACTION_MOVE" <<< "$actions" || fail "the window manager lists n
 grep -q -E "_NET_WM_ACTION_(RESIZE|MAXIMIZE)" <<< "$actions" && fail "the window manager offers resizing or maximise: $actions"
 
 # A size request, a resize drag (Alt + right button) and a double click on the title bar (maximise).
+# Refused, or undone at once: either way the window has its size after a moment.
 expect_fixed()   # shot name, what
 {
-    sleep 0.7
-    geometry
-    [ "$WIDTH" -eq 992 ] && [ "$HEIGHT" -eq 769 ] || fail "$2: the window is $WIDTH x $HEIGHT"
-    shot "$1"
-    expect_difference before-stretch "$1" "992x769+0+0" below 0.01 "$2: nothing stretched"
+    sleep 0.5
+    wait_until "$2: the window stays stretched" has_size 992 769
+    expect_picture before-stretch "$1" "992x769+0+0" below 0.01 "$2: nothing stretched"
 }
 
 xdotool mousemove --window "$window" 500 400
