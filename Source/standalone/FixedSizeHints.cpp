@@ -25,7 +25,12 @@ FixedSizeHints::FixedSizeHints (ComponentPeer& peer, int w, int h)
 
     auto* d = static_cast<::Display*> (display);
     XSelectInput (d, window, PropertyChangeMask);
-    LinuxEventLoop::registerFdCallback (ConnectionNumber (d), [this] (int) { handleEvents(); });
+    // The event loop may still call back in the round it drops the callback in.
+    LinuxEventLoop::registerFdCallback (ConnectionNumber (d), [this, alive = alive] (int)
+    {
+        if (*alive)
+            handleEvents();
+    });
     setSize (w, h);
 }
 
@@ -34,6 +39,7 @@ FixedSizeHints::~FixedSizeHints()
     if (display == nullptr)
         return;
 
+    *alive = false;
     auto* d = static_cast<::Display*> (display);
     LinuxEventLoop::unregisterFdCallback (ConnectionNumber (d));
     XCloseDisplay (d);

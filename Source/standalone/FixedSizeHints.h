@@ -24,6 +24,7 @@ private:
     void apply();
     void handleEvents();
 
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     void* display = nullptr;   // an Xlib connection, kept out of this header
     unsigned long window = 0;
     double scale = 1.0;
