@@ -199,6 +199,9 @@ place="$X,$Y"
 frame=$(frame_extents)
 echo "moved to 200, 150: the window is at $place, frame $frame"
 stop
+# The window manager put the frame's corner where it was asked to; that corner is what is kept.
+grep -q 'name="windowX" val="200"' "$settings" && grep -q 'name="windowY" val="150"' "$settings" \
+    || fail "the stored place is not the frame's corner: $(grep window "$settings")"
 
 for run in 1 2; do
     start "restart-$run"
@@ -208,5 +211,4 @@ for run in 1 2; do
     stop
 done
 
-grep -q 'name="windowX"' "$settings" || fail "no place was saved"
 echo "PASS"
