@@ -10,8 +10,6 @@ set(GRAVLOK_SOURCES
     Source/engine/AudioFileChunks.h
     Source/engine/BiquadFilter.h
     Source/engine/CabConvolver.cpp
-    Source/engine/CabConvolver.cpp
-    Source/engine/CabConvolver.cpp
     Source/engine/CabConvolver.h
     Source/engine/CabinetSection.cpp
     Source/engine/CabinetSection.h
@@ -270,6 +268,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/ButtonLookAndFeel.h
     Source/standalone/DecoratorConstrainer.cpp
     Source/standalone/DecoratorConstrainer.h
+    Source/standalone/FixedSizeHints.cpp
+    Source/standalone/FixedSizeHints.h
     Source/standalone/HoverAnimators.cpp
     Source/standalone/HoverAnimators.h
     Source/standalone/OrvStandaloneApplication.cpp
@@ -303,4 +303,6 @@ set(GRAVLOK_SOURCES
     Source/standalone/StyledAudioDeviceSelector.h
     Source/standalone/TakeRecorder.cpp
     Source/standalone/TakeRecorder.h
+    Source/standalone/WindowPlace.cpp
+    Source/standalone/WindowPlace.h
 )

@@ -142,10 +142,14 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/PluginHolderTests.cpp
     tests/standalone/QuitSignalsTests.cpp
     tests/standalone/RecorderTests.cpp
+    tests/standalone/ServerWindow.cpp
+    tests/standalone/ServerWindow.h
     tests/standalone/SettingsPageTests.cpp
     tests/standalone/StandaloneBannerTests.cpp
     tests/standalone/StandaloneDeviceRulesTests.cpp
     tests/standalone/StandaloneLookAndFeelTests.cpp
+    tests/standalone/StandaloneWindowTests.cpp
+    tests/standalone/StandaloneWindowTests.cpp
     tests/standalone/StandaloneWindowTests.cpp
 )
 
@@ -160,7 +164,7 @@ target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 # Suites that open real windows share one X server, and keyboard focus there is global: they take
 # a lock so they run one at a time while everything else runs in parallel.
-set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:PresetController.*:PresetDialogs.*")
+set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:PresetController.*:PresetDialogs.*:StandaloneWindowOnScreen.*")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")
@@ -188,3 +192,10 @@ add_test(NAME StandaloneAppEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/StandaloneAppEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/standalone-end-to-end)
 set_tests_properties(StandaloneAppEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+
+# The standalone program under a window manager (openbox) on an X server and JACK server of its
+# own, driven from outside with xdotool: its own display, so it may run beside the others.
+add_test(NAME WindowManagerEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/WindowManagerEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/window-manager-end-to-end)
+set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180)

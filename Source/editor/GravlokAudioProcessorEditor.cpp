@@ -114,6 +114,8 @@ GravlokAudioProcessorEditor::GravlokAudioProcessorEditor (GravlokAudioProcessor&
     lastAnimationTickMs = juce::Time::getMillisecondCounter();
     startTimer (16);
     setSize (EditorLayout::editorWidth, EditorLayout::editorHeight);
+    // One size only: hosts learn they cannot resize it, and a window stretched around it leaves it be.
+    setResizeLimits (getWidth(), getHeight(), getWidth(), getHeight());
 
     if (processor.isTunerRunning() && tunerView == nullptr)
         toggleTuner();

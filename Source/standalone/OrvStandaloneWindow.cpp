@@ -1,6 +1,7 @@
 #include "standalone/OrvStandaloneWindow.h"
 
 #include "standalone/StandaloneContent.h"
+#include "standalone/WindowPlace.h"
 
 namespace juce::gravlok_standalone
 {
@@ -34,6 +35,8 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
             setResizable (editor->isResizable(), false);
     }
 
+    keepFixedSize();
+
     pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message)
     {
         if (safe != nullptr)
@@ -53,8 +56,15 @@ OrvStandaloneWindow::~OrvStandaloneWindow()
 {
     if (auto* settings = pluginHolder->settings.get())
     {
-        settings->setValue ("windowX", getX());
-        settings->setValue ("windowY", getY());
+        BorderSize<int> frame;
+
+        if (auto* peer = getPeer())
+            if (const auto known = peer->getFrameSizeIfPresent())
+                frame = *known;
+
+        const auto corner = WindowPlace::frameCorner (getPosition(), frame);
+        settings->setValue ("windowX", corner.x);
+        settings->setValue ("windowY", corner.y);
     }
 
     if (auto* content = getContent())
@@ -77,6 +87,74 @@ void OrvStandaloneWindow::closeButtonPressed()
     JUCEApplicationBase::quit();
 }
 
+//==============================================================================
+std::optional<Rectangle<int>> OrvStandaloneWindow::getFixedSize()
+{
+    auto* content = getContentComponent();
+
+    if (isResizable() || content == nullptr || isFullScreen())
+        return {};
+
+    return getContentComponentBorder().addedTo (content->getBounds()).withZeroOrigin();
+}
+
+void OrvStandaloneWindow::keepFixedSize()
+{
+    const auto size = getFixedSize();
+    auto* peer = getPeer();
+
+    if (! size || peer == nullptr)
+    {
+        sizeHints = nullptr;
+        return;
+    }
+
+    if (sizeHints == nullptr || ! sizeHints->isFor (*peer))
+        sizeHints = std::make_unique<FixedSizeHints> (*peer, size->getWidth(), size->getHeight());
+    else
+        sizeHints->setSize (size->getWidth(), size->getHeight());
+
+    if (getLocalBounds() == *size || sizeRestorePending)
+        return;
+
+    // A window manager that ignored the hints stretched the window: put it back once the
+    // framework has finished with this change.
+    sizeRestorePending = true;
+    MessageManager::callAsync ([safe = SafePointer<OrvStandaloneWindow> (this)]
+    {
+        if (safe == nullptr)
+            return;
+
+        safe->sizeRestorePending = false;
+
+        if (const auto fixed = safe->getFixedSize())
+            safe->setSize (fixed->getWidth(), fixed->getHeight());
+    });
+}
+
+void OrvStandaloneWindow::resized()
+{
+    // The content keeps its size while the window is stretched against its will.
+    if (const auto size = getFixedSize(); ! size || getLocalBounds() == *size)
+        DocumentWindow::resized();
+
+    keepFixedSize();
+}
+
+void OrvStandaloneWindow::moved()
+{
+    DocumentWindow::moved();
+    keepFixedSize();
+}
+
+void OrvStandaloneWindow::focusGained (FocusChangeType)
+{
+    // The window takes the focus itself when it becomes active with nothing focused inside.
+    if (auto* content = getContent())
+        content->restoreKeyboardFocus();
+}
+
+//==============================================================================
 Rectangle<int> OrvStandaloneWindow::computeInitialBounds (PropertySet* settings, int w, int h)
 {
     const auto& displays = Desktop::getInstance().getDisplays();
@@ -91,11 +169,8 @@ Rectangle<int> OrvStandaloneWindow::computeInitialBounds (PropertySet* settings,
         const auto y = settings->getIntValue ("windowY", unsetPosition);
 
         if (x != unsetPosition && y != unsetPosition)
-        {
-            const auto area = displays.getDisplayForRect ({ x, y, w, h })->userArea;
-            return { jlimit (area.getX(), jmax (area.getX(), area.getRight() - w), x),
-                     jlimit (area.getY(), jmax (area.getY(), area.getBottom() - h), y), w, h };
-        }
+            // No frame yet: the window manager puts the frame's corner where this one is asked for.
+            return WindowPlace::innerBoundsToRequest ({ x, y }, w, h, {}, displays.getDisplayForRect ({ x, y, w, h })->userArea);
     }
 
     const auto area = main->userArea;

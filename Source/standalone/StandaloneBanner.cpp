@@ -39,6 +39,15 @@ StandaloneBanner::StandaloneBanner (const Value& mute, const Value& recording)
         button->setTriggeredOnMouseDown (false);
     }
 
+    // A click on the strip leaves the keyboard focus where it was (the editor's shortcuts).
+    setMouseClickGrabsKeyboardFocus (false);
+
+    for (auto* child : getChildren())
+    {
+        child->setWantsKeyboardFocus (false);
+        child->setMouseClickGrabsKeyboardFocus (false);
+    }
+
     muteButton.getProperties().set ("dangerWhenOn", true);
     muteButton.onClick = [this]
     {

@@ -9,7 +9,8 @@ namespace juce::gravlok_standalone
 /** The 49-pixel strip above the editor: MUTED/LIVE, a status text, REC/STOP with a blinking
     dot, SETTINGS, and the short notice that a take was saved. Follows the holder's mute and
     recording values; reports clicks through callbacks. Its 16 ms timer runs only while a
-    notice, a take or the REC fade moves. Times come from the animation clock (tests move it). */
+    notice, a take or the REC fade moves. Times come from the animation clock (tests move it).
+    It never takes the keyboard focus. */
 class StandaloneBanner : public Component,
                          private Value::Listener,
                          public Timer

@@ -145,6 +145,7 @@ void StandaloneContent::showMessage (const String& title, const String& message)
             {
                 safe->messageDialog = nullptr;
                 safe->repaint();
+                safe->restoreKeyboardFocus();
             }
         });
     });
@@ -187,7 +188,10 @@ void StandaloneContent::showAudioSettings()
         MessageManager::callAsync ([safe, host = safe->settingsHost.get()]
         {
             if (safe != nullptr && safe->settingsHost.get() == host)
+            {
                 safe->closeAudioSettings();
+                safe->restoreKeyboardFocus();
+            }
         });
     });
 
@@ -208,5 +212,18 @@ void StandaloneContent::closeAudioSettings()
 {
     settingsHost = nullptr;
     repaint();
+}
+
+void StandaloneContent::restoreKeyboardFocus()
+{
+    Component* top = editor.get();
+
+    if (messageDialog != nullptr)
+        top = messageDialog.get();
+    else if (settingsHost != nullptr)
+        top = settingsHost.get();
+
+    if (top != nullptr && ! top->hasKeyboardFocus (true))
+        focus (*top);
 }
 } // namespace juce::gravlok_standalone

@@ -29,6 +29,11 @@ public:
     /** Removes the settings page; the window's end uses it, the page's own dismiss posts it. */
     void closeAudioSettings();
 
+    /** Gives the keyboard focus to the topmost of message, settings page and editor, unless it
+        or something inside it has it already: the editor's shortcuts work whenever the window
+        is active and no overlay is open. */
+    void restoreKeyboardFocus();
+
     void resized() override;
 
     Banner& getBanner() noexcept                        { return banner; }

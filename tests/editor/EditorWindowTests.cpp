@@ -43,6 +43,24 @@ TEST (EditorWindow, ChildrenSitWhereTheLayoutPutsThem)
     EXPECT_EQ (Access::backgroundCache (e).getBounds(), Rect (0, 0, 992, 720));
 }
 
+TEST (EditorWindow, HasOneSizeThatNoHostOrWindowCanChange)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    EXPECT_FALSE (e.isResizable()) << "what the plug-in wrappers tell a host";
+
+    auto* constrainer = e.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (Rect (constrainer->getMinimumWidth(), constrainer->getMinimumHeight(),
+                     constrainer->getMaximumWidth(), constrainer->getMaximumHeight()), Rect (992, 720, 992, 720));
+
+    for (const auto& request : { Rect (0, 0, 1200, 900), Rect (0, 0, 500, 300), Rect (10, 20, 992, 1000) })
+    {
+        e.setBoundsConstrained (request);
+        EXPECT_EQ (e.getLocalBounds(), Rect (0, 0, 992, 720)) << request.toString();
+    }
+}
+
 TEST (EditorWindow, StageCardShowsOnlyOnTheAmpsTabWith7170)
 {
     EditorRig rig;

@@ -2,11 +2,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <thread>
 
@@ -376,4 +381,73 @@ TEST (Vst3Unload, AHostQuittingAfterTheEditorLogsNoAssertion)
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     EXPECT_FALSE (output.contains ("JUCE Assertion")) << output;
     EXPECT_EQ (child.getExitCode(), 0u) << output;
+}
+
+TEST (Vst3Load, TellsTheHostItsEditorCannotBeResized)
+{
+    // Loaded once through the framework first: the module stays loaded and entered.
+    auto plugin = loadGravlok();
+    ASSERT_NE (plugin, nullptr);
+
+    // Then as a bare host does: the factory's component and controller, connected, and the view.
+    juce::DynamicLibrary module;
+    ASSERT_TRUE (module.open (juce::File (GRAVLOK_VST3_PATH).getChildFile ("Contents/x86_64-linux/GRAVLOK.so").getFullPathName()));
+    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    auto* getFactory = reinterpret_cast<GetFactory> (module.getFunction ("GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::Vst::IComponent* component = nullptr;
+
+    for (Steinberg::int32 i = 0; i < factory->countClasses() && component == nullptr; ++i)
+    {
+        Steinberg::PClassInfo info;
+
+        if (factory->getClassInfo (i, &info) == Steinberg::kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            factory->createInstance (info.cid, Steinberg::Vst::IComponent::iid, (void**) &component);
+    }
+
+    ASSERT_NE (component, nullptr);
+    ASSERT_EQ (component->initialize (nullptr), Steinberg::kResultTrue);
+
+    Steinberg::TUID controllerId {};
+    ASSERT_EQ (component->getControllerClassId (controllerId), Steinberg::kResultTrue);
+    Steinberg::Vst::IEditController* controller = nullptr;
+    ASSERT_EQ (factory->createInstance (controllerId, Steinberg::Vst::IEditController::iid, (void**) &controller), Steinberg::kResultOk);
+    ASSERT_EQ (controller->initialize (nullptr), Steinberg::kResultTrue);
+
+    Steinberg::Vst::IConnectionPoint* componentPoint = nullptr;
+    Steinberg::Vst::IConnectionPoint* controllerPoint = nullptr;
+    component->queryInterface (Steinberg::Vst::IConnectionPoint::iid, (void**) &componentPoint);
+    controller->queryInterface (Steinberg::Vst::IConnectionPoint::iid, (void**) &controllerPoint);
+    ASSERT_NE (componentPoint, nullptr);
+    ASSERT_NE (controllerPoint, nullptr);
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+
+    auto* view = controller->createView (Steinberg::Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->canResize(), Steinberg::kResultFalse);
+
+    Steinberg::ViewRect size;
+    ASSERT_EQ (view->getSize (&size), Steinberg::kResultTrue);
+    EXPECT_EQ (size.getWidth(), 992);
+    EXPECT_EQ (size.getHeight(), 720);
+
+    Steinberg::ViewRect wanted { 0, 0, 1200, 900 };
+    view->checkSizeConstraint (&wanted);
+    EXPECT_EQ (wanted.getWidth(), 992) << "a host that asks anyway is told the one size";
+    EXPECT_EQ (wanted.getHeight(), 720);
+
+    view->release();
+    componentPoint->disconnect (controllerPoint);
+    controllerPoint->disconnect (componentPoint);
+    componentPoint->release();
+    controllerPoint->release();
+    controller->terminate();
+    controller->release();
+    component->terminate();
+    component->release();
+    factory->release();
 }

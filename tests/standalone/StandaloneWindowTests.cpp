@@ -1,6 +1,9 @@
+#include "editor/EditorTestSupport.h"
 #include "HolderTestSupport.h"
+#include "ServerWindow.h"
 #include "standalone/OrvStandaloneWindow.h"
 #include "standalone/StandaloneContent.h"
+#include "standalone/WindowPlace.h"
 #include "ui/UiTestSupport.h"
 
 namespace
@@ -8,6 +11,8 @@ namespace
 using namespace standalonetest;
 using juce::gravlok_standalone::OrvStandaloneWindow;
 using juce::gravlok_standalone::StandaloneContent;
+using juce::gravlok_standalone::WindowPlace;
+using Rect = juce::Rectangle<int>;
 
 /** The main window over a holder on one fake device, with settings of the test's own. */
 class StandaloneWindow : public ::testing::Test
@@ -180,5 +185,167 @@ TEST (StandaloneWindowPlace, StoredPlaceIsClampedIntoTheDisplayElseCentred)
     EXPECT_EQ (place (100000, 100000).getPosition(),
                juce::Point<int> (juce::jmax (area.getX(), area.getRight() - 992), juce::jmax (area.getY(), area.getBottom() - 769)));
     EXPECT_EQ (place (-5000, -5000).getPosition(), area.getPosition());
+}
+
+TEST (StandaloneWindowPlace, FrameGoesBackToItsStoredCornerInsideTheUserArea)
+{
+    const juce::BorderSize<int> none, titled { 21, 1, 1, 1 };   // top, left, bottom, right
+    const Rect screen { 0, 0, 1280, 1024 }, belowAPanel { 0, 30, 1280, 994 };
+
+    struct Case { const char* what; juce::Point<int> stored; juce::BorderSize<int> frame; Rect area; juce::Point<int> inner; };
+    const Case cases[] = {
+        { "no window manager",              { 200, 150 },    none,   screen,         { 200, 150 } },
+        { "inside the area, with a frame",  { 200, 150 },    titled, screen,         { 201, 171 } },
+        { "past the bottom-right corner",   { 1000, 1000 },  titled, screen,         { 1280 - 994 + 1, 1024 - 791 + 21 } },
+        { "past the top-left corner",       { -50, -40 },    titled, screen,         { 1, 21 } },
+        { "under a panel",                  { 10, 0 },       titled, belowAPanel,    { 11, 51 } },
+        { "area smaller than the frame",    { 300, 300 },    titled, { 5, 6, 800, 600 }, { 6, 27 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto inner = WindowPlace::innerBoundsToRequest (c.stored, 992, 769, c.frame, c.area);
+        EXPECT_EQ (inner, Rect (c.inner.x, c.inner.y, 992, 769)) << c.what;
+
+        if (c.area.contains (Rect (c.stored.x, c.stored.y, 992 + c.frame.getLeftAndRight(), 769 + c.frame.getTopAndBottom())))
+        {
+            EXPECT_EQ (WindowPlace::frameCorner (inner.getPosition(), c.frame), c.stored) << c.what << ": stored, restored, stored again";
+        }
+    }
+}
+
+/** The main window shown on the test's X server, which has no window manager: the window is
+    stretched and focused the way one would. Keyboard focus is global, so this suite takes the
+    window lock. */
+class StandaloneWindowOnScreen : public StandaloneWindow
+{
+protected:
+    void SetUp() override
+    {
+        StandaloneWindow::SetUp();
+        window->setVisible (true);
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return window->isShowing(); }));
+        editor = dynamic_cast<GravlokAudioProcessorEditor*> (content().getEditor());
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr && GravlokEditorTestAccess::tunerView (*editor) != nullptr)
+            editor->toggleTuner();
+
+        StandaloneWindow::TearDown();
+    }
+
+    /** A key as the window's peer delivers it to the focused component. */
+    bool press (juce::juce_wchar c) { return window->getPeer()->handleKeyPress (juce::KeyPress (c, {}, c)); }
+
+    bool tunerOpen() { return GravlokEditorTestAccess::tunerView (*editor) != nullptr; }
+
+    bool editorHasFocus() { return editor->hasKeyboardFocus (true); }
+
+    /** A left click as the window's peer delivers it, at the centre of target. */
+    void click (juce::Component& target)
+    {
+        auto* peer = window->getPeer();
+        const auto at = window->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now + 10);
+    }
+
+    /** T opens the tuner and closes it again: the editor's shortcuts are working. */
+    void expectShortcutsWork (const char* when)
+    {
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return editorHasFocus(); })) << when;
+        EXPECT_TRUE (press ('t')) << when;
+        EXPECT_TRUE (tunerOpen()) << when;
+        EXPECT_TRUE (press ('t')) << when;
+        EXPECT_FALSE (tunerOpen()) << when;
+    }
+
+    GravlokAudioProcessorEditor* editor = nullptr;
+};
+
+TEST_F (StandaloneWindowOnScreen, AsksTheWindowManagerForOneSizeAndUndoesAStretch)
+{
+    ServerWindow server (window->getPeer()->getNativeHandle());
+    ASSERT_TRUE (server.isConnected());
+    const std::optional<Rect> oneSize (Rect (992, 769));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return server.getFixedSize() == oneSize; }));
+
+    // The framework rewrites the hints without the size whenever it moves the window.
+    for (const auto& place : { juce::Point<int> (50, 60), juce::Point<int> (70, 80) })
+    {
+        window->setTopLeftPosition (place);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return server.getFixedSize() == oneSize; })) << place.toString();
+        uitest::pumpMessages (50);   // any later rewrite of the framework's has gone out by now
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return server.getFixedSize() == oneSize; })) << place.toString() << ": and again after that";
+    }
+
+    // A window manager that ignores the hints stretches the window.
+    int widestSeen = 0;
+    struct Watcher : juce::ComponentListener
+    {
+        explicit Watcher (int& w) : widest (w) {}
+        void componentMovedOrResized (juce::Component& c, bool, bool) override { widest = juce::jmax (widest, c.getWidth()); }
+        int& widest;
+    } watcher { widestSeen };
+    window->addComponentListener (&watcher);
+
+    server.resize (1200, 900);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return widestSeen == 1200 && window->getLocalBounds() == Rect (992, 769) && server.getSize() == Rect (992, 769); }))
+        << "widest " << widestSeen << ", now " << window->getLocalBounds().toString() << ", on the server " << server.getSize().toString();
+    window->removeComponentListener (&watcher);
+
+    EXPECT_EQ (content().getBounds(), Rect (992, 769));
+    EXPECT_EQ (content().getEditor()->getBounds(), Rect (0, 49, 992, 720));
+    EXPECT_EQ (content().getBanner().getBounds(), Rect (992, 49));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return server.getFixedSize() == oneSize; }));
+
+    window->setBoundsConstrained ({ 10, 20, 1400, 300 });
+    EXPECT_EQ (window->getBounds(), Rect (10, 20, 992, 769)) << "the editor's own constrainer keeps its size";
+}
+
+TEST_F (StandaloneWindowOnScreen, EditorHasTheKeyboardFocusWheneverNoOverlayHoldsIt)
+{
+    // Activation: the window is brought to the front and takes the focus itself.
+    window->toFront (true);
+    expectShortcutsWork ("after activation");
+
+    window->grabKeyboardFocus();   // what the peer does when the window becomes active again
+    expectShortcutsWork ("after the window took the focus itself");
+
+    auto& banner = content().getBanner();
+
+    const std::pair<const char*, juce::Component*> bannerClicks[] = {
+        { "after a click on MUTED", &banner.getMuteButton() },
+        { "after a click on the banner's text", &banner.getStatusLabel() },
+    };
+
+    for (const auto& [when, target] : bannerClicks)
+    {
+        click (*target);
+        expectShortcutsWork (when);
+    }
+
+    EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue()) << "the clicks reached the banner";
+
+    click (banner.getSettingsButton());
+    ASSERT_NE (content().getSettingsHost(), nullptr);
+    EXPECT_TRUE (content().getSettingsHost()->hasKeyboardFocus (true));
+    EXPECT_TRUE (press (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return content().getSettingsHost() == nullptr; }));
+    expectShortcutsWork ("after the settings page closed");
+
+    content().showMessage ("Recording error", "Something went wrong.");
+    ASSERT_NE (content().getMessageDialog(), nullptr);
+    EXPECT_TRUE (content().getMessageDialog()->hasKeyboardFocus (true));
+    EXPECT_FALSE (tunerOpen());
+    content().getMessageDialog()->getOkButton().onClick();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return content().getMessageDialog() == nullptr; }));
+    expectShortcutsWork ("after the message closed");
 }
 } // namespace

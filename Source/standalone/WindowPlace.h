@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce::gravlok_standalone
+{
+/** Where the main window goes back to, as plain arithmetic. The settings keep the corner of the
+    window's frame (the window manager's border and title bar included): a window manager places a
+    new window by its frame, so keeping the inner corner would move the window down by the title
+    bar at every start. Without a window manager the frame is empty and both corners are one. */
+struct WindowPlace
+{
+    /** The corner of the frame around an inner area whose corner is inner. */
+    static Point<int> frameCorner (Point<int> inner, BorderSize<int> frame);
+
+    /** The inner bounds to ask for so that the frame of a w x h window has its corner at
+        storedFrameCorner, moved as little as needed to keep the whole frame inside userArea (a
+        frame too big for it keeps to the area's top-left corner). A frame that is not known yet
+        counts as empty: the window manager then puts the frame's corner where the inner one
+        was asked for. */
+    static Rectangle<int> innerBoundsToRequest (Point<int> storedFrameCorner, int w, int h,
+                                                BorderSize<int> frame, Rectangle<int> userArea);
+};
+} // namespace juce::gravlok_standalone

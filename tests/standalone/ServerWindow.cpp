@@ -1,0 +1,54 @@
+#include "ServerWindow.h"
+
+// Last: Xlib's macros would break the framework's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace standalonetest
+{
+ServerWindow::ServerWindow (void* nativeHandle)
+    : display (XOpenDisplay (nullptr)),
+      window ((unsigned long) (juce::pointer_sized_uint) nativeHandle)
+{
+}
+
+ServerWindow::~ServerWindow()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<::Display*> (display));
+}
+
+juce::Rectangle<int> ServerWindow::getSize() const
+{
+    ::Window root;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+
+    if (display == nullptr || XGetGeometry (static_cast<::Display*> (display), window, &root, &x, &y, &w, &h, &border, &depth) == 0)
+        return {};
+
+    return { (int) w, (int) h };
+}
+
+std::optional<juce::Rectangle<int>> ServerWindow::getFixedSize() const
+{
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (display == nullptr || XGetWMNormalHints (static_cast<::Display*> (display), window, &hints, &supplied) == 0
+        || (hints.flags & (PMinSize | PMaxSize)) != (PMinSize | PMaxSize)
+        || hints.min_width != hints.max_width || hints.min_height != hints.max_height)
+        return {};
+
+    return juce::Rectangle<int> (hints.min_width, hints.min_height);
+}
+
+void ServerWindow::resize (int w, int h)
+{
+    if (display == nullptr)
+        return;
+
+    XResizeWindow (static_cast<::Display*> (display), window, (unsigned int) w, (unsigned int) h);
+    XSync (static_cast<::Display*> (display), False);
+}
+} // namespace standalonetest

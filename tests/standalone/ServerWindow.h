@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+namespace standalonetest
+{
+/** A top-level window as the X server sees it, reached through a connection of the test's own,
+    the way a window manager reaches it. (Kept apart: Xlib's macros clash with the framework's
+    names.) */
+class ServerWindow
+{
+public:
+    explicit ServerWindow (void* nativeHandle);
+    ~ServerWindow();
+
+    bool isConnected() const noexcept { return display != nullptr; }
+
+    /** The window's size on the server now. */
+    juce::Rectangle<int> getSize() const;
+
+    /** The one size the window's size hints allow (minimum = maximum), or none. */
+    std::optional<juce::Rectangle<int>> getFixedSize() const;
+
+    /** Resizes the window from outside, as a window manager that ignores its hints would. */
+    void resize (int w, int h);
+
+private:
+    void* display = nullptr;
+    unsigned long window = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ServerWindow)
+};
+} // namespace standalonetest

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Drives the real standalone program under a window manager that draws title bars and borders
+# (openbox), on an X server, a JACK dummy server and a HOME of its own:
+# - the window keeps 992 x 769 whatever the window manager is asked (a size request, a resize
+#   drag, maximise from the title bar), offers neither resizing nor maximise, and its editor is
+#   not stretched;
+# - T opens the tuner right after the window has become active, after clicks on the banner and
+#   after the settings page closed;
+# - moved to (200, 150), the window comes back to exactly the same place on each of two restarts.
+# Screenshots stay in OUT_DIR.
+#
+# usage: WindowManagerEndToEnd.sh STANDALONE OUT_DIR   (needs Xvfb, openbox, xdotool, xprop, ImageMagick, jackd2)
+set -euo pipefail
+
+standalone=$1
+out=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in Xvfb openbox xdotool xprop import jackd; do
+    command -v "$tool" > /dev/null || fail "$tool is not installed (tools/install-deps.sh)"
+done
+
+mkdir -p "$out"
+rm -f "$out"/*.png
+home=$(mktemp -d)
+export HOME=$home
+export JACK_DEFAULT_SERVER="gravlok-wm-$$-$RANDOM"
+xvfb_pid=""
+wm_pid=""
+jackd_pid=""
+pid=""
+
+cleanup()
+{
+    for p in "$pid" "$jackd_pid" "$wm_pid" "$xvfb_pid"; do
+        if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; fi
+    done
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+# Polls a test for up to 10 s.
+wait_until()   # what command...
+{
+    local what=$1; shift
+    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+    fail "$what"
+}
+
+# A display of our own, so the window manager touches no other test's windows.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$home/display" > "$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_until "the X server did not come up" test -s "$home/display"
+export DISPLAY=":$(head -1 "$home/display")"
+
+openbox --sm-disable > "$out/openbox.log" 2>&1 &
+wm_pid=$!
+wait_until "openbox did not take the display" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+
+jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 1 -P 2 > "$out/jackd.log" 2>&1 &
+jackd_pid=$!
+wait_until "the JACK server did not come up" sh -c 'jack_lsp > /dev/null 2>&1'
+
+settings="$home/.config/GRAVLOK/GRAVLOK.settings"
+mkdir -p "$(dirname "$settings")"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="recordingsFolderPrompted" val="1"/></PROPERTIES>\n' > "$settings"
+
+window=""
+WIDTH=0 HEIGHT=0 X=0 Y=0
+
+geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
+frame_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p'; }
+has_frame() { [ -n "$(frame_extents)" ]; }
+has_size() { geometry; [ "$WIDTH" -eq "$1" ] && [ "$HEIGHT" -eq "$2" ]; }
+
+# Starts the program and waits until the window manager has framed its window.
+start()   # log name
+{
+    "$standalone" > "$out/$1.log" 2>&1 &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^GRAVLOK$' | head -1)
+    [ -n "$window" ] || fail "no GRAVLOK window ($1)"
+    wait_until "openbox did not frame the window ($1)" has_frame
+    wait_until "the window did not reach 992 x 769 ($1)" has_size 992 769
+}
+
+stop()
+{
+    kill -TERM "$pid"
+    wait "$pid" && rc=0 || rc=$?
+    pid=""
+    [ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
+}
+
+shot() { import -window "$window" "$out/$1.png"; }
+
+click()   # x y in window coordinates
+{
+    xdotool mousemove --window "$window" "$1" "$2" click 1
+    sleep 0.3
+}
+
+# Normalised RMSE of a part of two same-sized shots (0 = identical).
+difference()   # a b geometry
+{
+    { compare -metric RMSE -extract "$3" "$out/$1.png" "$out/$2.png" null: 2>&1 || true; } | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p'
+}
+
+passes()   # difference above|below limit
+{
+    if [ "$2" = above ]; then awk -v d="$1" -v m="$3" 'BEGIN { exit !(d != "" && d > m) }'
+    else awk -v d="$1" -v m="$3" 'BEGIN { exit !(d != "" && d < m) }'; fi
+}
+
+# Shoots NAME until its GEOMETRY part differs from REFERENCE's by more (above) or less (below)
+# than LIMIT, for up to 5 s.
+expect_picture()   # reference name geometry above|below limit what
+{
+    local d=""
+    for _ in $(seq 25); do
+        shot "$2"
+        d=$(difference "$1" "$2" "$3")
+        passes "$d" "$4" "$5" && { echo "$6: difference $d"; return 0; }
+        sleep 0.2
+    done
+    fail "$6 (difference $d)"
+}
+
+#==============================================================================
+start first-run
+echo "first window: $WIDTH x $HEIGHT at $X, $Y, frame $(frame_extents)"
+sleep 1   # first paint and the start-up preset work
+shot start
+import -window root "$out/start-desktop.png"
+
+# T opens the tuner, whose card covers the middle of the editor; T again closes it.
+tuner_area="608x400+192+209"
+expect_tuner()   # shot name, what
+{
+    shot "$1-before"
+    xdotool key t
+    expect_picture "$1-before" "$1" "$tuner_area" above 0.08 "$2: the tuner opened"
+    xdotool key t
+    expect_picture "$1-before" "$1-closed" "$tuner_area" below 0.02 "$2: the tuner closed"
+}
+
+xdotool windowactivate --sync "$window"
+expect_tuner tuner-after-activation "right after activation"
+
+click 72 24   # MUTED -> LIVE
+expect_tuner tuner-after-live "after a click on LIVE"
+
+shot before-settings
+click 920 24   # SETTINGS
+expect_picture before-settings settings-open "600x500+196+100" above 0.08 "the settings page opened"
+click 747 648   # CLOSE
+expect_picture before-settings settings-closed "600x500+196+100" below 0.02 "the settings page closed"
+expect_tuner tuner-after-settings "after the settings page closed"
+
+# Neither resizing nor maximise is offered.
+actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+echo "$actions"
+grep -q "_NET_WM_ACTION_MOVE" <<< "$actions" || fail "the window manager lists no actions: $actions"
+grep -q -E "_NET_WM_ACTION_(RESIZE|MAXIMIZE)" <<< "$actions" && fail "the window manager offers resizing or maximise: $actions"
+
+# A size request, a resize drag (Alt + right button) and a double click on the title bar (maximise).
+# Refused, or undone at once: either way the window has its size after a moment.
+expect_fixed()   # shot name, what
+{
+    sleep 0.5
+    wait_until "$2: the window stays stretched" has_size 992 769
+    expect_picture before-stretch "$1" "992x769+0+0" below 0.01 "$2: nothing stretched"
+}
+
+xdotool mousemove --window "$window" 500 400
+sleep 0.3
+shot before-stretch
+
+xdotool windowsize "$window" 1200 900
+expect_fixed after-size-request "a size request"
+
+geometry
+xdotool mousemove $(( X + 900 )) $(( Y + 700 )) keydown alt mousedown 3 mousemove $(( X + 1100 )) $(( Y + 900 )) \
+    mousemove $(( X + 1150 )) $(( Y + 950 )) mouseup 3 keyup alt
+expect_fixed after-resize-drag "a resize drag"
+
+geometry
+xdotool mousemove $(( X + 400 )) $(( Y - 8 )) click --repeat 2 --delay 60 1
+expect_fixed after-title-double-click "a double click on the title bar"
+import -window root "$out/after-title-double-click-desktop.png"
+
+#==============================================================================
+# The place: moved by the window manager, then two restarts.
+xdotool windowmove "$window" 200 150
+sleep 0.5
+geometry
+place="$X,$Y"
+frame=$(frame_extents)
+echo "moved to 200, 150: the window is at $place, frame $frame"
+stop
+# The window manager put the frame's corner where it was asked to; that corner is what is kept.
+grep -q 'name="windowX" val="200"' "$settings" && grep -q 'name="windowY" val="150"' "$settings" \
+    || fail "the stored place is not the frame's corner: $(grep window "$settings")"
+
+for run in 1 2; do
+    start "restart-$run"
+    echo "restart $run: the window is at $X, $Y"
+    [ "$X,$Y" = "$place" ] || fail "restart $run put the window at $X, $Y, not at $place"
+    [ "$(frame_extents)" = "$frame" ] || fail "restart $run: the frame changed to $(frame_extents)"
+    stop
+done
+
+echo "PASS"
