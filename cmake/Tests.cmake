@@ -190,3 +190,7 @@ add_test(NAME StandaloneAppEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/StandaloneAppEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/standalone-end-to-end)
 set_tests_properties(StandaloneAppEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+add_test(NAME TunerRestartEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/TunerRestartEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/tuner-restart-end-to-end)
+set_tests_properties(TunerRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
