@@ -86,17 +86,30 @@ banner_click()   # x y in the banner's coordinates: the 49 high strip above the 
     click "$1" $(( $2 - 49 ))
 }
 
-# Bright pixels in the tuner's note area: a note name is drawn white, the idle "-" dim grey.
-note_pixels()   # shot
+# Pixels brighter than 60 % in an area of a shot: text and lit parts are drawn near white.
+bright_pixels()   # shot x y w h
 {
-    convert "$out/$1.png" -crop "392x100+300+250" -colorspace Gray -threshold 60% \
+    convert "$out/$1.png" -crop "${4}x${5}+${2}+${3}" -colorspace Gray -threshold 60% \
         -format "%[fx:round(mean*w*h)]" info:
 }
 
+# The tuner's card is up: its "TUNER" title shows where the view behind has no bright pixel.
+tuner_open()   # shot
+{
+    [ "$(bright_pixels "$1" 210 200 192 40)" -gt 500 ]
+}
+
+# The note shows in white, the idle "-" in dim grey.
 note_shown()   # shot
 {
     shot "$1"
-    [ "$(note_pixels "$1")" -gt 200 ]
+    tuner_open "$1" && [ "$(bright_pixels "$1" 300 250 392 100)" -gt 200 ]
+}
+
+note_idle()   # shot
+{
+    shot "$1"
+    tuner_open "$1" && [ "$(bright_pixels "$1" 300 250 392 100)" -eq 0 ]
 }
 
 # The tuner's MUTE button is lit red: a spot left of its text.
@@ -106,12 +119,6 @@ mute_lit()   # shot
     read -r r g b <<< "$(convert "$out/$1.png" -crop 1x1+680+212 -depth 8 txt:- \
         | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1)"
     [ "$r" -gt $(( g + 100 )) ]
-}
-
-note_idle()   # shot
-{
-    shot "$1"
-    [ "$(note_pixels "$1")" -eq 0 ]
 }
 
 # wait_until for tests that take a screenshot each round: gives up after 15 s however slow a shot is.
@@ -163,6 +170,7 @@ expect_silence tuner-restarted "the restart unmuted the outputs"
 
 click 60 650   # the backdrop: the tuner closes
 shot tuner-closed
+tuner_open tuner-closed && fail "the tuner is still open"
 expect_similar "$out/tuner-closed.png" "$out/start.png" "a click on the backdrop closes the tuner"
 mute_lit tuner-closed && fail "MUTE is still lit with the tuner closed"
 expect_sound tuner-closed "no sound from the new input channel after the tuner closed"
