@@ -199,3 +199,9 @@ add_test(NAME WindowManagerEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/WindowManagerEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/window-manager-end-to-end)
 set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180)
+
+# The open tuner through a device restart: a new input channel on a JACK dummy server of its own.
+add_test(NAME TunerRestartEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/TunerRestartEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/tuner-restart-end-to-end)
+set_tests_properties(TunerRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)

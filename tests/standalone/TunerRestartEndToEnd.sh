@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# The tuner through a device restart, driven from outside on a JACK dummy server of its own with
+# two capture ports: with LIVE on and a tone at the input, 'T' opens the tuner, which shows the
+# note and mutes the outputs; choosing the other input channel in SETTINGS restarts the device;
+# with the tone moved to the new input the tuner still shows its note and the outputs stay
+# silent, and closing the tuner brings the sound back. No framework assertion may be logged.
+# Screenshots and recordings stay in OUT_DIR.
+#
+# usage: TunerRestartEndToEnd.sh STANDALONE OUT_DIR   (needs DISPLAY, xdotool, ImageMagick, jackd2, python3)
+set -euo pipefail
+
+command -v jackd > /dev/null || { echo "jackd is not installed: skipped"; exit 0; }
+
+source "$(dirname "$0")/../support/EndToEnd.sh"
+
+standalone=$1
+e2e_begin "$2"
+export JACK_DEFAULT_SERVER="gravlok-tuner-e2e-$$-$RANDOM"
+jackd_pid=""
+metro_pid=""
+
+cleanup()
+{
+    e2e_cleanup
+    for p in "$metro_pid" "$jackd_pid"; do
+        if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; fi
+    done
+}
+trap cleanup EXIT
+
+jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 2 -P 2 > "$out/jackd.log" 2>&1 &
+jackd_pid=$!
+jack_up() { jack_lsp > /dev/null 2>&1; }
+wait_until "the JACK server did not come up" jack_up
+
+e2e_start "$standalone"
+
+has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
+connected() { grep -qx "   $2" <<< "$(jack_lsp -c "$1" 2>/dev/null)"; }
+wait_until "the device does not read the first capture port" connected GRAVLOK:in_1 system:capture_1
+connected GRAVLOK:in_2 system:capture_2 && fail "the device reads the second capture port from the start"
+
+# A tone with short gaps, so the tuner's reading never goes stale between beats.
+jack_metro -n gravlok-tone -f 440 -A 0.5 -b 120 -D 400 > /dev/null 2>&1 &
+metro_pid=$!
+wait_until "no tone port" has_port gravlok-tone:120_bpm
+
+feed()   # input port: the tone goes to this port only
+{
+    jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_1 2>/dev/null || true
+    jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_2 2>/dev/null || true
+    if [ -n "$1" ]; then jack_connect gravlok-tone:120_bpm "$1" || fail "could not connect the tone to $1"; fi
+}
+
+# The loudest sample of a second of both outputs, as a fraction of full scale.
+output_peak()   # name
+{
+    local file="$out/$1.wav"
+    rm -f "$file"
+    timeout 10 jack_rec -f "$file" -d 1 GRAVLOK:out_1 GRAVLOK:out_2 > /dev/null 2>&1 || fail "could not record $1"
+    python3 - "$file" <<'PY'
+import array, sys, wave
+with wave.open(sys.argv[1]) as w:
+    assert w.getsampwidth() == 2 and w.getnframes() >= 40000, "short or odd recording"
+    samples = array.array("h", w.readframes(w.getnframes()))
+print("%.5f" % (max(map(abs, samples)) / 32768))
+PY
+}
+
+expect_sound()   # name what
+{
+    local p; p=$(output_peak "$1")
+    echo "$1: output peak $p"
+    awk -v p="$p" 'BEGIN { exit !(p > 0.01) }' || fail "$2 (peak $p)"
+}
+
+expect_silence()   # name what
+{
+    local p; p=$(output_peak "$1")
+    echo "$1: output peak $p"
+    awk -v p="$p" 'BEGIN { exit !(p < 0.0005) }' || fail "$2 (peak $p)"
+}
+
+banner_click()   # x y in the banner's coordinates: the 49 high strip above the editor
+{
+    click "$1" $(( $2 - 49 ))
+}
+
+# Pixels brighter than 60 % in an area of a shot: text and lit parts are drawn near white.
+bright_pixels()   # shot x y w h
+{
+    convert "$out/$1.png" -crop "${4}x${5}+${2}+${3}" -colorspace Gray -threshold 60% \
+        -format "%[fx:round(mean*w*h)]" info:
+}
+
+# The tuner's card is up: its "TUNER" title shows where the view behind has no bright pixel.
+tuner_open()   # shot
+{
+    [ "$(bright_pixels "$1" 210 200 192 40)" -gt 500 ]
+}
+
+# The note shows in white, the idle "-" in dim grey.
+note_shown()   # shot
+{
+    shot "$1"
+    tuner_open "$1" && [ "$(bright_pixels "$1" 300 250 392 100)" -gt 200 ]
+}
+
+note_idle()   # shot
+{
+    shot "$1"
+    tuner_open "$1" && [ "$(bright_pixels "$1" 300 250 392 100)" -eq 0 ]
+}
+
+# The tuner's MUTE button is lit red: a spot left of its text.
+mute_lit()   # shot
+{
+    local r g b
+    read -r r g b <<< "$(convert "$out/$1.png" -crop 1x1+680+212 -depth 8 txt:- \
+        | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -1)"
+    [ "$r" -gt $(( g + 100 )) ]
+}
+
+# wait_until for tests that take a screenshot each round: gives up after 15 s however slow a shot is.
+wait_for_shot()   # what test...
+{
+    local what=$1 end=$(( SECONDS + 15 ))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || fail "$what"
+        sleep 0.1
+    done
+}
+
+feed GRAVLOK:in_1
+banner_click 72 24   # MUTED -> LIVE
+expect_sound live "no sound with LIVE on"
+
+shot start
+xdotool key t
+wait_for_shot "'T' did not open the tuner with a note" note_shown tuner
+crop "$out/tuner.png" "$out/tuner-card.png" 192 160 608 400
+crop "$out/start.png" "$out/start-card.png" 192 160 608 400
+expect_different "$out/tuner-card.png" "$out/start-card.png" "the tuner covers the view"
+mute_lit tuner || fail "the tuner opened without MUTE lit"
+expect_silence tuner-muted "the open tuner does not mute the outputs"
+
+# The tone leaves, so only a tuner that reads after the restart can show a note again.
+feed ""
+wait_for_shot "the tuner does not go idle without the tone" note_idle tuner-idle
+
+banner_click 920 24   # SETTINGS
+shot settings
+banner_click 631 476   # the second input channel: the device stops and starts again
+shot settings-in2
+crop "$out/settings.png" "$out/settings-channels.png" 358 415 400 30
+crop "$out/settings-in2.png" "$out/settings-in2-channels.png" 358 415 400 30
+expect_different "$out/settings-in2-channels.png" "$out/settings-channels.png" "the input channel grid shows no change"
+click 747 599   # CLOSE
+shot closed
+
+# The device opens its active input channel only: in_2 now listens to the second capture port.
+wait_until "the restarted device does not read the second capture port" connected GRAVLOK:in_2 system:capture_2
+feed GRAVLOK:in_2
+wait_for_shot "the tuner shows no note after the restart" note_shown tuner-restarted
+mute_lit tuner-restarted || fail "MUTE is no longer lit after the restart"
+expect_silence tuner-restarted "the restart unmuted the outputs"
+
+click 60 650   # the backdrop: the tuner closes
+shot tuner-closed
+tuner_open tuner-closed && fail "the tuner is still open"
+expect_similar "$out/tuner-closed.png" "$out/start.png" "a click on the backdrop closes the tuner"
+mute_lit tuner-closed && fail "MUTE is still lit with the tuner closed"
+expect_sound tuner-closed "no sound from the new input channel after the tuner closed"
+
+e2e_expect_running
+kill -TERM "$pid"
+wait "$pid" && rc=0 || rc=$?
+pid=""
+[ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
+! grep -h "JUCE Assertion" "$out/standalone.log" || fail "the program logged framework assertions"
+echo "PASS"
