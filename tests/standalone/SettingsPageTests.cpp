@@ -343,12 +343,11 @@ TEST_F (SettingsPage, InputMeterFallsWhenTheDeviceGoes)
         pumpMessages (10);
     }
 
-    pumpMessages (120);
-    ASSERT_GT (meter.getLevel(), 0.5f);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return meter.getLevel() > 0.5f; }));
 
+    // It halves every 50 ms tick: well under a second, given the ticks.
     devices().closeAudioDevice();
-    pumpMessages (1000);
-    EXPECT_EQ (meter.getLevel(), 0.0f);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return meter.getLevel() == 0.0f; })) << meter.getLevel();
     card->removeFromDesktop();
 }
 } // namespace
