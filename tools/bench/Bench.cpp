@@ -456,12 +456,26 @@ long minorFaultsOfThisThread()
     return usage.ru_minflt;
 }
 
+/** Times the system took the calling thread off its core so far, to wait or for another. A
+    slow block without one lost its time to work, or to the host of a virtual machine, which
+    the system cannot see (nor tell from work in the thread's CPU time). */
+long contextSwitchesOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 double percentileOf (std::vector<double> values, double fraction)
 {
     std::sort (values.begin(), values.end());
     const auto index = (size_t) std::lround (fraction * (double) (values.size() - 1));
     return values[std::min (index, values.size() - 1)];
 }
+
+// Blocks this long after a restore run the restored preset settled: no settings refresh, channel
+// or cabinet crossfade left.
+constexpr double settledAfterMs = 40.0;
 
 // Arguments: block size, presets switching (1) or steady playback of the default preset (0).
 // 48 kHz, stereo in and out.
@@ -491,8 +505,11 @@ void presetsWhilePlaying (benchmark::State& state)
     const auto blockCount = (int) std::ceil (realtimeSeconds * rate / blockSize);
     const auto source = noiseSource (blockSize * 64);
     std::vector<double> blockMs ((size_t) blockCount, 0.0), blockCpuMs ((size_t) blockCount, 0.0);
+    std::vector<double> msSinceRestore ((size_t) blockCount, 1.0e9);
+    std::vector<long> blockSwitches ((size_t) blockCount, 0);
     long faults = 0;
     std::atomic<bool> finished { false };
+    std::atomic<std::chrono::steady_clock::rep> lastRestore { 0 };
     bool realtime = false;
 
     for (auto _ : state)
@@ -514,12 +531,18 @@ void presetsWhilePlaying (benchmark::State& state)
                     buffer.copyFrom (ch, 0, source, ch, (b % 64) * blockSize, blockSize);
 
                 const auto faultsBefore = minorFaultsOfThisThread();
+                const auto switchesBefore = contextSwitchesOfThisThread();
                 const auto start = std::chrono::steady_clock::now();
                 const auto cpuStart = threadCpuMs();
                 processor.processBlock (buffer, midi);
                 blockCpuMs[(size_t) b] = threadCpuMs() - cpuStart;
                 blockMs[(size_t) b] = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+                blockSwitches[(size_t) b] = contextSwitchesOfThisThread() - switchesBefore;
                 faults += minorFaultsOfThisThread() - faultsBefore;
+
+                if (const auto restored = lastRestore.load(); restored != 0)
+                    msSinceRestore[(size_t) b] = std::chrono::duration<double, std::milli> (
+                        start - std::chrono::steady_clock::time_point (std::chrono::steady_clock::duration (restored))).count();
             }
 
             finished = true;
@@ -533,6 +556,7 @@ void presetsWhilePlaying (benchmark::State& state)
             if (switching && std::chrono::steady_clock::now() >= nextSwitch)
             {
                 const auto& preset = states[next++ % states.size()];
+                lastRestore = std::chrono::steady_clock::now().time_since_epoch().count();
                 processor.setStateInformation (preset.getData(), (int) preset.getSize());
                 nextSwitch += switchEvery;
             }
@@ -550,8 +574,27 @@ void presetsWhilePlaying (benchmark::State& state)
     state.counters["p999Ms"] = percentileOf (blockMs, 0.999);
     state.counters["worstMs"] = worst;
     state.counters["worstOfPeriod"] = worst / periodMs;
-    state.counters["overHalfPeriod"] = (double) std::count_if (blockMs.begin(), blockMs.end(),
-                                                                [&] (double ms) { return ms > 0.5 * periodMs; });
+
+    // The slow blocks and whether the system switched the thread out in them; the blocks of
+    // settled presets, to tell the cost of a restore from that of the presets themselves.
+    std::vector<double> settledCpuMs;
+    int overHalf = 0, overHalfSwitched = 0;
+
+    for (size_t b = 0; b < blockMs.size(); ++b)
+    {
+        if (blockMs[b] > 0.5 * periodMs)
+        {
+            ++overHalf;
+            overHalfSwitched += blockSwitches[b] > 0 ? 1 : 0;
+        }
+
+        if (msSinceRestore[b] >= settledAfterMs)
+            settledCpuMs.push_back (blockCpuMs[b]);
+    }
+
+    state.counters["overHalfPeriod"] = overHalf;
+    state.counters["overHalfSwitchedOut"] = overHalfSwitched;
+    state.counters["p999SettledCpuMs"] = settledCpuMs.empty() ? 0.0 : percentileOf (settledCpuMs, 0.999);
     state.counters["p999CpuMs"] = percentileOf (blockCpuMs, 0.999);
     state.counters["worstCpuMs"] = *std::max_element (blockCpuMs.begin(), blockCpuMs.end());
     state.counters["pageFaults"] = (double) faults;
@@ -563,6 +606,97 @@ void presetsWhilePlaying (benchmark::State& state)
 } // namespace
 
 BENCHMARK (presetsWhilePlaying)->ArgsProduct ({ { 64, 128, 256 }, { 0, 1 } })
+    ->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
+
+// The work a restore leaves to the audio thread, free of the machine's noise: the preset cycle
+// of presetsWhilePlaying played offline, each preset for 150 ms from its restore, the cycle 7
+// times; each block after each restore is taken at its median CPU time over the cycles. Reports
+// the slowest of those against the period, and the slowest of the settled blocks.
+namespace
+{
+// Argument: block size. 48 kHz, stereo in and out.
+void presetRestoreCost (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int cycles = 7;
+    const auto blockSize = (int) state.range (0);
+    const auto blocksPerPreset = (int) std::lround (0.15 * rate / blockSize);
+    const auto settledFrom = (int) std::ceil (settledAfterMs * 0.001 * rate / blockSize);
+
+    GravlokAudioProcessor processor;
+    gravlok::tools::setLayout (processor, 2);
+    const auto states = shippedPresetStates (processor);
+
+    if (states.empty())
+    {
+        state.SkipWithError ("no shipped presets");
+        return;
+    }
+
+    processor.setStateInformation (states.front().getData(), (int) states.front().getSize());
+    processor.prepareToPlay (rate, blockSize);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    const auto source = noiseSource (blockSize * 64);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<std::vector<double>> cpuMs (states.size() * (size_t) blocksPerPreset);
+
+    for (auto _ : state)
+    {
+        for (int cycle = 0; cycle < cycles; ++cycle)
+        {
+            for (size_t i = 0; i < states.size(); ++i)
+            {
+                const auto preset = (i + 1) % states.size();
+                processor.setStateInformation (states[preset].getData(), (int) states[preset].getSize());
+
+                for (int k = 0; k < blocksPerPreset; ++k)
+                {
+                    // The message work the processor leaves after a restore, between blocks.
+                    if (k % 4 == 0)
+                        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.copyFrom (ch, 0, source, ch, (k % 64) * blockSize, blockSize);
+
+                    const auto start = threadCpuMs();
+                    processor.processBlock (buffer, midi);
+                    cpuMs[preset * (size_t) blocksPerPreset + (size_t) k].push_back (threadCpuMs() - start);
+                }
+            }
+        }
+    }
+
+    double worst = 0.0, settledWorst = 0.0;
+    size_t worstAt = 0;
+
+    for (size_t i = 0; i < cpuMs.size(); ++i)
+    {
+        const auto median = percentileOf (cpuMs[i], 0.5);
+
+        if ((int) (i % (size_t) blocksPerPreset) >= settledFrom)
+            settledWorst = std::max (settledWorst, median);
+        else if (median > worst)
+        {
+            worst = median;
+            worstAt = i;
+        }
+    }
+
+    const auto periodMs = 1000.0 * blockSize / rate;
+    state.counters["periodMs"] = periodMs;
+    state.counters["restoreWorstMs"] = worst;
+    state.counters["restoreWorstOfPeriod"] = worst / periodMs;
+    state.counters["settledWorstMs"] = settledWorst;
+    state.SetLabel ("slowest: preset " + std::to_string (worstAt / (size_t) blocksPerPreset) + " of "
+                    + std::to_string (states.size()) + ", block " + std::to_string (worstAt % (size_t) blocksPerPreset)
+                    + " after its restore, 48.0k stereo");
+    processor.releaseResources();
+}
+} // namespace
+
+BENCHMARK (presetRestoreCost)->Arg (64)->Arg (128)->Arg (256)
     ->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
 
 // The first time each unit is turned on after prepare, at 48 kHz block 128 stereo: the slowest
@@ -645,6 +779,17 @@ void firstSwitchOn (benchmark::State& state)
 BENCHMARK (firstSwitchOn)->DenseRange (0, (int) std::size (firstSwitches) - 1)
     ->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
 
+namespace
+{
+void shutDownFramework()
+{
+    static bool done = false;
+
+    if (! std::exchange (done, true))
+        juce::shutdownJuce_GUI();
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     // Our own option, taken out before the library reads the rest.
@@ -660,13 +805,15 @@ int main (int argc, char** argv)
     }
 
     // The benchmark library ends the program with exit() on --help or a bad option or output
-    // file, which skips main's locals: the framework is shut down at exit instead, before the
-    // static holders of its singletons go.
+    // file, which skips main's locals: the framework is shut down at exit then. A normal run
+    // shuts it down before main returns: statics first made by the cases (holders of the
+    // framework's singletons among them) are destroyed before that exit handler would run.
     benchmark::Initialize (&argc, argv);
     juce::initialiseJuce_GUI();
-    std::atexit (juce::shutdownJuce_GUI);
+    std::atexit (shutDownFramework);
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    shutDownFramework();
     return 0;
 }
