@@ -431,6 +431,23 @@ std::vector<juce::MemoryBlock> shippedPresetStates (const GravlokAudioProcessor&
     return states;
 }
 
+/** Stereo, prepared on "Default" as the plug-in starts; the states of every shipped preset, or
+    none when there are none. */
+std::vector<juce::MemoryBlock> startOnShippedPresets (GravlokAudioProcessor& processor, double rate, int blockSize)
+{
+    gravlok::tools::setLayout (processor, 2);
+    auto states = shippedPresetStates (processor);
+
+    if (! states.empty())
+    {
+        processor.setStateInformation (states.front().getData(), (int) states.front().getSize());
+        processor.prepareToPlay (rate, blockSize);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    return states;
+}
+
 /** Asks for round-robin real-time scheduling, as audio devices give their callback threads;
     false when the system refuses (the run still counts, at normal priority). */
 bool makeThisThreadRealtime()
@@ -488,19 +505,13 @@ void presetsWhilePlaying (benchmark::State& state)
     const auto period = std::chrono::duration<double> (blockSize / rate);
 
     GravlokAudioProcessor processor;
-    gravlok::tools::setLayout (processor, 2);
-    const auto states = shippedPresetStates (processor);
+    const auto states = startOnShippedPresets (processor, rate, blockSize);
 
     if (states.empty())
     {
         state.SkipWithError ("no shipped presets");
         return;
     }
-
-    // Default first, as the plug-in starts.
-    processor.setStateInformation (states.front().getData(), (int) states.front().getSize());
-    processor.prepareToPlay (rate, blockSize);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     const auto blockCount = (int) std::ceil (realtimeSeconds * rate / blockSize);
     const auto source = noiseSource (blockSize * 64);
@@ -624,18 +635,13 @@ void presetRestoreCost (benchmark::State& state)
     const auto settledFrom = (int) std::ceil (settledAfterMs * 0.001 * rate / blockSize);
 
     GravlokAudioProcessor processor;
-    gravlok::tools::setLayout (processor, 2);
-    const auto states = shippedPresetStates (processor);
+    const auto states = startOnShippedPresets (processor, rate, blockSize);
 
     if (states.empty())
     {
         state.SkipWithError ("no shipped presets");
         return;
     }
-
-    processor.setStateInformation (states.front().getData(), (int) states.front().getSize());
-    processor.prepareToPlay (rate, blockSize);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     const auto source = noiseSource (blockSize * 64);
     juce::AudioBuffer<float> buffer (2, blockSize);
