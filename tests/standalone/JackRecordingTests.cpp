@@ -241,20 +241,26 @@ bool connectSource (const SignalSource& source)
     return connected;
 }
 
+/** A JACK dummy server of the test's own, named for it, with the signal source on it. */
+struct JackRig
+{
+    explicit JackRig (const juce::String& name) : useServer (name), server (findJackd(), name) {}
+
+    const ScopedServerName useServer;
+    const ScopedJackServer server;
+    const SignalSource source;
+};
+
 TEST (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
 {
-    const auto jackd = findJackd();
-
-    if (! jackd.existsAsFile())
+    if (! findJackd().existsAsFile())
     {
         GTEST_SKIP() << "jackd is not installed";
     }
 
-    const auto serverName = "gravlok-test-" + juce::String (::getpid());
-    const ScopedServerName useServer (serverName);
-    const ScopedJackServer server (jackd, serverName);
-    ASSERT_TRUE (server.started());
-    const SignalSource source;
+    const JackRig rig ("gravlok-test-" + juce::String (::getpid()));
+    ASSERT_TRUE (rig.server.started());
+    const auto& source = rig.source;
     ASSERT_NE (source.client, nullptr) << "the JACK server did not come up";
 
     ScopedFolder takes;
@@ -306,18 +312,14 @@ TEST (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
 // the new input; closing the tuner brings the sound back.
 TEST (JackDevice, TunerKeepsMutingThroughADeviceRestart)
 {
-    const auto jackd = findJackd();
-
-    if (! jackd.existsAsFile())
+    if (! findJackd().existsAsFile())
     {
         GTEST_SKIP() << "jackd is not installed";
     }
 
-    const auto serverName = "gravlok-tuner-" + juce::String (::getpid());
-    const ScopedServerName useServer (serverName);
-    const ScopedJackServer server (jackd, serverName);
-    ASSERT_TRUE (server.started());
-    const SignalSource source;
+    const JackRig rig ("gravlok-tuner-" + juce::String (::getpid()));
+    ASSERT_TRUE (rig.server.started());
+    const auto& source = rig.source;
     ASSERT_NE (source.client, nullptr) << "the JACK server did not come up";
 
     juce::PropertySet settings;
