@@ -266,12 +266,18 @@ set(GRAVLOK_SOURCES
     Source/standalone/BrandedOkDialog.h
     Source/standalone/ButtonLookAndFeel.cpp
     Source/standalone/ButtonLookAndFeel.h
+    Source/standalone/ChosenInputDevice.cpp
+    Source/standalone/ChosenInputDevice.h
     Source/standalone/DecoratorConstrainer.cpp
     Source/standalone/DecoratorConstrainer.h
+    Source/standalone/DesktopWindowName.cpp
+    Source/standalone/DesktopWindowName.h
     Source/standalone/FixedSizeHints.cpp
     Source/standalone/FixedSizeHints.h
     Source/standalone/HoverAnimators.cpp
     Source/standalone/HoverAnimators.h
+    Source/standalone/InputLevel.cpp
+    Source/standalone/InputLevel.h
     Source/standalone/OrvStandaloneApplication.cpp
     Source/standalone/OrvStandaloneApplication.h
     Source/standalone/OrvStandalonePluginHolder.cpp

@@ -129,6 +129,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/EditorDialogTests.cpp
     tests/editor/EditorGateTextTests.cpp
     tests/editor/EditorLayoutTests.cpp
+    tests/editor/EditorPresetTests.cpp
     tests/editor/EditorTestSupport.h
     tests/editor/EditorTunerTests.cpp
     tests/editor/EditorWindowTests.cpp
@@ -136,6 +137,7 @@ set(GRAVLOK_TEST_SOURCES
 
     # standalone
     tests/standalone/BrandedOkDialogTests.cpp
+    tests/standalone/ChosenInputTests.cpp
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
     tests/standalone/JackRecordingTests.cpp
@@ -148,8 +150,6 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/StandaloneBannerTests.cpp
     tests/standalone/StandaloneDeviceRulesTests.cpp
     tests/standalone/StandaloneLookAndFeelTests.cpp
-    tests/standalone/StandaloneWindowTests.cpp
-    tests/standalone/StandaloneWindowTests.cpp
     tests/standalone/StandaloneWindowTests.cpp
 )
 
@@ -199,6 +199,13 @@ add_test(NAME WindowManagerEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/WindowManagerEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/window-manager-end-to-end)
 set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180)
+
+# Damaged settings and presets and a second input, under openbox on an X server and a JACK server
+# of its own (two capture ports): its own display, so it may run beside the others.
+add_test(NAME DamagedFilesEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/DamagedFilesEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/damaged-files-end-to-end)
+set_tests_properties(DamagedFilesEndToEnd PROPERTIES TIMEOUT 180)
 
 # The open tuner through a device restart: a new input channel on a JACK dummy server of its own.
 add_test(NAME TunerRestartEndToEnd

@@ -10,7 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick
-    jackd2 openbox x11-utils
+    jackd2 openbox x11-utils wmctrl
 )
 
 missing=()

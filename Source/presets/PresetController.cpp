@@ -93,6 +93,19 @@ void Controller::loadWithFallback (const juce::String& key)
     navigator.loadWithFallback (key);
 }
 
+void Controller::loadChosen (const juce::String& key)
+{
+    if (tryLoad (key))
+        return;
+
+    // The player asked for this preset by name: a fallback would silently replace the rig.
+    const auto name = nameOfKey (key, options.separator);
+    openDialog ([&name] (juce::Component& p)
+    {
+        return showOkPrompt (p, "Load Failed", "The preset \"" + name + "\" could not be read.\n\nYour current settings are kept.", {}, "OK");
+    });
+}
+
 void Controller::selectPrevious()
 {
     navigator.selectPrevious();
@@ -189,7 +202,7 @@ void Controller::showPresetMenu()
 
     auto popup = std::make_unique<Popup> (
         *this, style, getCurrentKey(), makeMenuRows(),
-        [self] (const juce::String& key) { if (self != nullptr) self->loadWithFallback (key); },
+        [self] (const juce::String& key) { if (self != nullptr) self->loadChosen (key); },
         [self] { if (self != nullptr) self->promptSave(); },
         [self] { if (self != nullptr) self->confirmDelete(); },
         hook (&Callbacks::onSelectUserIRs), hook (&Callbacks::onReloadDefaultIRs));

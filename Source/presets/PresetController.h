@@ -61,6 +61,9 @@ public:
 
     bool tryLoad (const juce::String& key);
     void loadWithFallback (const juce::String& key);
+
+    /** A preset picked in the menu: loaded, or a message names it and the rig stays as it is. */
+    void loadChosen (const juce::String& key);
     void selectPrevious();
     void selectNext();
     void updateDisplay();

@@ -1,5 +1,7 @@
 #include "presets/PresetNavigator.h"
 
+#include <algorithm>
+
 namespace orvane::presets
 {
 
@@ -76,23 +78,24 @@ void PresetNavigator::selectNext()
 
 void PresetNavigator::step (int offset)
 {
-    const auto n = (int) listing.list.size();
+    // A copy: a load may lead the owner to rescan.
+    const auto entries = listing.list;
+    const auto n = (int) entries.size();
 
     if (n == 0)
         return;
 
-    int i = 0;
+    const auto found = std::find_if (entries.begin(), entries.end(), [this] (const PresetEntry& e) { return e.key == currentKey; });
+    const auto listed = found != entries.end();
+    const auto i = listed ? (int) std::distance (entries.begin(), found) : 0;
 
-    for (int j = 0; j < n; ++j)
-    {
-        if (listing.list[(size_t) j].key == currentKey)
-        {
-            i = j;
-            break;
-        }
-    }
+    // A preset that cannot be loaded is stepped over, so every good one stays in reach from
+    // both sides; the current one is not tried again, which would throw its edits away.
+    const auto candidates = listed && n > 1 ? n - 1 : n;
 
-    loadWithFallback (listing.list[(size_t) ((n + offset + i) % n)].key);
+    for (int k = 1; k <= candidates; ++k)
+        if (tryLoad (entries[(size_t) (((i + k * offset) % n + n) % n)].key))
+            return;
 }
 
 juce::String PresetNavigator::getDisplayText() const

@@ -34,7 +34,8 @@ public:
         order; stops at the first that loads. A blank key does nothing. */
     void loadWithFallback (const juce::String& key);
 
-    /** The listed entry before or after the current one, wrapping around. */
+    /** Loads the listed entry before or after the current one, wrapping around; one that does
+        not load is stepped over in the same direction. When none loads nothing changes. */
     void selectPrevious();
     void selectNext();
 

@@ -55,7 +55,7 @@ void OrvStandaloneApplication::initialise (const String&)
 
     auto* settings = appProperties.getUserSettings();
 
-    if (! mainWindow->hasRecordingsFolder() && (settings == nullptr || ! settings->getBoolValue ("recordingsFolderPrompted", false)))
+    if (! mainWindow->hasRecordingsFolder() && (settings == nullptr || ! readBoolSetting (*settings, "recordingsFolderPrompted", false)))
         mainWindow->chooseRecordingsFolder ({}, true);
 }
 

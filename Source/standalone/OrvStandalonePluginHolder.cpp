@@ -1,6 +1,9 @@
 #include "standalone/OrvStandalonePluginHolder.h"
 
 #include "processor/GravlokAudioProcessor.h"
+#include "standalone/ChosenInputDevice.h"
+#include "standalone/StandaloneDeviceRules.h"
+#include "standalone/StandaloneSettings.h"
 
 namespace juce::gravlok_standalone
 {
@@ -123,7 +126,7 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
     if (settings != nullptr)
     {
         savedState = settings->getXmlValue ("audioSetup");
-        shouldMuteInput = settings->getBoolValue (shouldMuteInputKey, true);
+        shouldMuteInput = readBoolSetting (*settings, shouldMuteInputKey, true);
     }
 
     const auto config = channelConfiguration.isEmpty() ? PluginInOuts { 1, 2 } : channelConfiguration[0];
@@ -182,30 +185,34 @@ void OrvStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* c
                                                                   float* const* outputChannelData, int numOutputChannels,
                                                                   int numSamples, const AudioIODeviceCallbackContext& context)
 {
-    // The dry take is the device's input before muting and processing.
-    if (recorder.isRecording())
-        recorder.captureDi (inputChannelData, numInputChannels, numSamples);
+    // The guitar is the chosen channel alone; whatever else the driver delivers is not heard.
+    const auto* input = isPositiveAndBelow (chosenInputSlot, numInputChannels) ? inputChannelData[chosenInputSlot] : nullptr;
+    inputLevel.measure (input, numSamples);
 
-    playInPieces (inputChannelData, numInputChannels, outputChannelData, numOutputChannels, numSamples, context);
+    // The dry take is the input before muting and processing.
+    if (recorder.isRecording() && ! takeInterrupted)
+        recorder.captureDi (&input, 1, numSamples);
 
-    if (recorder.isRecording())
+    playInPieces (input, outputChannelData, numOutputChannels, numSamples, context);
+
+    if (recorder.isRecording() && ! takeInterrupted)
         recorder.captureAmp (outputChannelData, numOutputChannels, numSamples);
 }
 
-void OrvStandalonePluginHolder::playInPieces (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* outputs, int numOutputs,
                                               int numSamples, const AudioIODeviceCallbackContext& context) noexcept
 {
-    const auto muted = muteInput.load();
-    const auto ins = jmin (numInputs, (int) pieceInputs.size());
+    const auto ins = chosenInputChannel >= 0 ? 1 : 0;
+    const auto silent = muteInput.load() || input == nullptr;
     const auto outs = jmin (numOutputs, (int) pieceOutputs.size());
 
-    if (! muted && (pieceLength <= 0 || numSamples <= pieceLength))
+    if (! silent && (pieceLength <= 0 || numSamples <= pieceLength))
     {
-        player.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+        player.audioDeviceIOCallbackWithContext (&input, ins, outputs, numOutputs, numSamples, context);
         return;
     }
 
-    if (pieceLength <= 0)   // muted before the device announced itself: nothing safe to play
+    if (pieceLength <= 0)   // silent before the device announced itself: nothing safe to play
     {
         for (int i = 0; i < numOutputs; ++i)
             FloatVectorOperations::clear (outputs[i], numSamples);
@@ -220,31 +227,48 @@ void OrvStandalonePluginHolder::playInPieces (const float* const* inputs, int nu
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         const auto length = jmin (pieceLength, numSamples - start);
-
-        for (int i = 0; i < ins; ++i)
-            pieceInputs[(size_t) i] = muted ? silentInputBuffer.getReadPointer (i) : inputs[i] + start;
+        const auto* pieceInput = silent ? silentInputBuffer.getReadPointer (0) : input + start;
 
         for (int i = 0; i < outs; ++i)
             pieceOutputs[(size_t) i] = outputs[i] + start;
 
-        player.audioDeviceIOCallbackWithContext (pieceInputs.data(), ins, pieceOutputs.data(), outs, length, context);
+        player.audioDeviceIOCallbackWithContext (&pieceInput, ins, pieceOutputs.data(), outs, length, context);
     }
 }
 
 void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 {
-    const auto ins = device->getActiveInputChannels().countNumberOfSetBits();
     const auto outs = device->getActiveOutputChannels().countNumberOfSetBits();
     const auto bufferSize = device->getCurrentBufferSizeSamples();
 
+    if (takeInterrupted && resumesTake (*device))
+        takeInterrupted = false;
+
+    chosenInputChannel = findChosenInputChannel (*device);
+    chosenInputSlot = ChosenInputDevice::findSlot (device->getActiveInputChannels(), chosenInputChannel);
+
     pieceLength = bufferSize > 0 ? bufferSize : fallbackBlockSize;
-    silentInputBuffer.setSize (jmax (1, ins), pieceLength);
+    silentInputBuffer.setSize (1, pieceLength);
     silentInputBuffer.clear();
-    pieceInputs.assign ((size_t) ins, nullptr);
     pieceOutputs.assign ((size_t) outs, nullptr);
 
-    player.audioDeviceAboutToStart (device);
+    ChosenInputDevice withChosenInput (*device, chosenInputChannel);
+    player.audioDeviceAboutToStart (&withChosenInput);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+int OrvStandalonePluginHolder::findChosenInputChannel (AudioIODevice& device)
+{
+    const auto names = device.getInputChannelNames();
+
+    if (names.isEmpty() || (! channelConfiguration.isEmpty() && channelConfiguration[0].numIns <= 0))
+        return -1;
+
+    // The device rules remember the channel chosen for this driver and device; without
+    // settings, the one the driver opened, else the first.
+    const auto active = device.getActiveInputChannels();
+    return chooseInputChannel (names.indexOf (getRememberedInputChannel (deviceManager, settings.get())),
+                               active, active, names.size());
 }
 
 void OrvStandalonePluginHolder::audioDeviceStopped()
@@ -253,9 +277,27 @@ void OrvStandalonePluginHolder::audioDeviceStopped()
     player.audioDeviceStopped();
     silentInputBuffer.setSize (0, 0);
     pieceLength = 0;
+    chosenInputSlot = -1;
 
+    // A driver also stops and starts again when one of its ports gets a connection (JACK): the
+    // take goes on when the same device comes back at its rate, and ends once it is clear that
+    // it did not.
     if (recorder.isRecording())
-        stopRecording (true, recordingDeviceLostMessage);
+    {
+        takeInterrupted = true;
+        MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this)]
+        {
+            if (holder != nullptr && holder->takeInterrupted)
+                holder->stopRecording (true, recordingDeviceLostMessage);
+        });
+    }
+}
+
+bool OrvStandalonePluginHolder::resumesTake (AudioIODevice& device)
+{
+    const ScopedLock sl (recorderLock);
+    return device.getName() == takeDevice.name && device.getTypeName() == takeDevice.type
+        && device.getCurrentSampleRate() == takeDevice.sampleRate;
 }
 
 //==============================================================================
@@ -281,7 +323,7 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
         return "No active audio device is available.";
 
     TakeRecorder::Format format;
-    format.diChannels = jmax (1, device->getActiveInputChannels().countNumberOfSetBits());
+    format.diChannels = 1;
     format.ampChannels = jmax (1, device->getActiveOutputChannels().countNumberOfSetBits());
     format.sampleRate = jmax (1.0, device->getCurrentSampleRate());
     format.maxBlockSize = jmax (minimumRecorderPiece, device->getCurrentBufferSizeSamples());
@@ -308,6 +350,8 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
         return error;
     }
 
+    takeDevice = { device->getName(), device->getTypeName(), device->getCurrentSampleRate() };
+    takeInterrupted = false;
     recorder.publish();
     postRecordingState (true);
     return {};
@@ -321,6 +365,7 @@ void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String
     callbackLock.enter();
     const ScopedLock sl (recorderLock);
     auto take = recorder.unpublish();
+    takeInterrupted = false;
     callbackLock.exit();
 
     const auto lostAudio = recorder.finish (take);

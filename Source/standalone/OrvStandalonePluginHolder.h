@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/InputLevel.h"
 #include "standalone/TakeRecorder.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -51,6 +52,9 @@ public:
 
     TakeRecorder& getRecorder() noexcept { return recorder; }
 
+    /** The level of the chosen input, before the mute. */
+    const InputLevel& getInputLevel() const noexcept { return inputLevel; }
+
     //==============================================================================
     /** Posted to the message thread when a take ends with a message, or cleanly with its number. */
     std::function<void (const String&)> onRecordingError;
@@ -87,9 +91,16 @@ private:
     void reloadAudioDeviceState (bool enableAudioInput, const String& preferredDefaultDeviceName,
                                  const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
 
-    /** Hands the player one device block in pieces no longer than the prepared size. */
-    void playInPieces (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+    /** Hands the player one device block, with the chosen input or silence, in pieces no longer
+        than the prepared size. */
+    void playInPieces (const float* input, float* const* outputs, int numOutputs,
                        int numSamples, const AudioIODeviceCallbackContext& context) noexcept;
+
+    /** The input channel chosen in the settings for this device, or -1 when it has none. */
+    int findChosenInputChannel (AudioIODevice& device);
+
+    /** The device a take stopped on is back, at the take's rate. */
+    bool resumesTake (AudioIODevice& device);
 
     // recorder
     bool isSafeModeOn() const;
@@ -100,10 +111,14 @@ private:
 
     //==============================================================================
     std::atomic<bool> muteInput { true };
+    InputLevel inputLevel;
     AudioBuffer<float> silentInputBuffer;
-    std::vector<const float*> pieceInputs;
     std::vector<float*> pieceOutputs;
     int pieceLength = 0;
+
+    // Set while the device starts, when no callback runs: the chosen input channel and where
+    // its samples lie among the channels the driver delivers (-1: not delivered).
+    int chosenInputChannel = -1, chosenInputSlot = -1;
     std::unique_ptr<AudioDeviceManager::AudioDeviceSetup> deviceSetupOptions;
 
     /** Serialises the start and the end of takes (the user and the device's thread may end one
@@ -111,6 +126,12 @@ private:
     CriticalSection recorderLock;
     TakeRecorder recorder;
     bool safeModeSetByRecorder = false;
+
+    /** The device a take records from, under recorderLock. */
+    struct TakeDevice { String name, type; double sampleRate = 0.0; } takeDevice;
+
+    /** The device stopped during the take: nothing is captured until it is back. */
+    std::atomic<bool> takeInterrupted { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandalonePluginHolder)

@@ -1,5 +1,6 @@
 #include "standalone/OrvStandaloneWindow.h"
 
+#include "standalone/DesktopWindowName.h"
 #include "standalone/StandaloneContent.h"
 #include "standalone/WindowPlace.h"
 
@@ -27,6 +28,9 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
 
     // On the desktop only now that its size and place are known, so it never shows at a default size.
     addToDesktop (getDesktopWindowStyleFlags());
+
+    if (auto* peer = getPeer())
+        setDesktopWindowName (*peer, title);
 
     {
         const ScopedLock lock (pluginHolder->processor->getCallbackLock());
@@ -145,6 +149,28 @@ void OrvStandaloneWindow::moved()
 {
     DocumentWindow::moved();
     keepFixedSize();
+    keepFrameInsideOnce();
+}
+
+void OrvStandaloneWindow::keepFrameInsideOnce()
+{
+    // The place was chosen before the window manager drew a frame around it: the first time the
+    // frame is known, the whole of it (title bar included) is brought into the user area.
+    auto* peer = getPeer();
+
+    if (! frameCheckPending || peer == nullptr)
+        return;
+
+    const auto frame = peer->getFrameSizeIfPresent();
+
+    if (! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0))
+        return;
+
+    frameCheckPending = false;
+
+    if (const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (frame->addedTo (getBounds())))
+        if (const auto inside = WindowPlace::innerCornerKeepingFrameInside (getBounds(), *frame, display->userArea); inside != getPosition())
+            setTopLeftPosition (inside);
 }
 
 void OrvStandaloneWindow::focusGained (FocusChangeType)

@@ -48,12 +48,13 @@ private:
     void recordingsFolderChosen (const File& result, const std::function<void (bool)>& followUp, bool isStartupPrompt);
     std::optional<Rectangle<int>> getFixedSize();
     void keepFixedSize();
+    void keepFrameInsideOnce();
 
     std::unique_ptr<OrvStandalonePluginHolder> pluginHolder;
     DecoratorConstrainer decoratorConstrainer { *this };
     std::unique_ptr<FileChooser> recordingsFolderChooser;
     std::unique_ptr<FixedSizeHints> sizeHints;
-    bool sizeRestorePending = false;
+    bool sizeRestorePending = false, frameCheckPending = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandaloneWindow)
 };

@@ -2,8 +2,8 @@
 
 namespace juce::gravlok_standalone
 {
-StandaloneInputLevelMeter::StandaloneInputLevelMeter (AudioDeviceManager& deviceManager)
-    : manager (deviceManager), levelGetter (deviceManager.getInputLevelGetter())
+StandaloneInputLevelMeter::StandaloneInputLevelMeter (AudioDeviceManager& deviceManager, const InputLevel& level)
+    : manager (deviceManager), inputLevel (level)
 {
     startTimer (50);
 }
@@ -11,7 +11,6 @@ StandaloneInputLevelMeter::StandaloneInputLevelMeter (AudioDeviceManager& device
 StandaloneInputLevelMeter::~StandaloneInputLevelMeter()
 {
     stopTimer();
-    levelGetter = nullptr;
 }
 
 float StandaloneInputLevelMeter::displayValue (float value)
@@ -41,7 +40,7 @@ void StandaloneInputLevelMeter::timerCallback()
         return;
     }
 
-    const auto measured = levelGetter != nullptr ? (float) levelGetter->getCurrentLevel() : 0.0f;
+    const auto measured = inputLevel.get();
     const auto running = isInputRunning (manager.getCurrentAudioDevice());
     const auto current = nextLevel (level, measured, running);
 

@@ -3,16 +3,18 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "standalone/InputLevel.h"
+
 namespace juce::gravlok_standalone
 {
-/** The device's input level as seven segments (drawn by the look-and-feel), polled every 50 ms.
-    Holding the level getter makes the device manager measure the input. The getter keeps its
-    last value when the callbacks stop, so without a running input the meter falls on its own. */
+/** The chosen input's level as seven segments (drawn by the look-and-feel), polled every 50 ms.
+    The level keeps its last value when the callbacks stop, so without a running input the meter
+    falls on its own. */
 class StandaloneInputLevelMeter : public Component,
                                   private Timer
 {
 public:
-    explicit StandaloneInputLevelMeter (AudioDeviceManager& deviceManager);
+    StandaloneInputLevelMeter (AudioDeviceManager& deviceManager, const InputLevel& inputLevel);
     ~StandaloneInputLevelMeter() override;
 
     void paint (Graphics&) override;
@@ -33,7 +35,7 @@ private:
     void timerCallback() override;
 
     AudioDeviceManager& manager;
-    AudioDeviceManager::LevelMeter::Ptr levelGetter;
+    const InputLevel& inputLevel;
     float level = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneInputLevelMeter)

@@ -17,4 +17,17 @@ PropertiesFile::Options makeStandaloneSettingsOptions()
     options.storageFormat = PropertiesFile::storeAsXML;
     return options;
 }
+
+bool readBoolSetting (const PropertySet& settings, StringRef key, bool defaultValue)
+{
+    const auto text = settings.getValue (key).trim();
+
+    if (text == "1" || text.equalsIgnoreCase ("true"))
+        return true;
+
+    if (text == "0" || text.equalsIgnoreCase ("false"))
+        return false;
+
+    return defaultValue;
+}
 } // namespace juce::gravlok_standalone

@@ -8,4 +8,10 @@ namespace juce::gravlok_standalone
     folder under "GRAVLOK" (~/.config/GRAVLOK), written 3000 ms after the last change. The
     framework would put it in ~/.GRAVLOK on Linux, so the folder is named in full. */
 PropertiesFile::Options makeStandaloneSettingsOptions();
+
+/** A boolean of the settings file: "true" or "1", "false" or "0" (any case, blanks around), as
+    the framework writes them. Anything else, or no value, gives defaultValue: the framework's
+    own reading takes any other text for false, which would start the program live on a
+    damaged file. */
+bool readBoolSetting (const PropertySet& settings, StringRef key, bool defaultValue);
 } // namespace juce::gravlok_standalone

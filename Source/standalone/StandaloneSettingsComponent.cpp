@@ -27,7 +27,8 @@ StandaloneSettingsComponent::StandaloneSettingsComponent (OrvStandalonePluginHol
                                                           int maxInputChannels, int maxOutputChannels)
     : holder (holderToUse),
       muteValue (holderToUse.shouldMuteInput),
-      selector (deviceManager, maxInputChannels, maxOutputChannels, &settingsLookAndFeel, holderToUse.settings.get())
+      selector (deviceManager, maxInputChannels, maxOutputChannels, &settingsLookAndFeel, holderToUse.settings.get(),
+                holderToUse.getInputLevel())
 {
     setOpaque (false);
     setLookAndFeel (&settingsLookAndFeel);

@@ -104,13 +104,14 @@ void StyledAudioDeviceSelector::ChannelGridContent::layOut()
 
 //==============================================================================
 StyledAudioDeviceSelector::StyledAudioDeviceSelector (AudioDeviceManager& manager, int maxInputs, int maxOutputs,
-                                                      SettingsLookAndFeel* lookAndFeelToUse, PropertySet* settingsToUse)
+                                                      SettingsLookAndFeel* lookAndFeelToUse, PropertySet* settingsToUse,
+                                                      const InputLevel& inputLevel)
     : deviceManager (manager),
       maxInputChannels (jmax (0, maxInputs)),
       maxOutputChannels (jmax (1, maxOutputs)),
       lookAndFeel (lookAndFeelToUse),
       settings (settingsToUse),
-      inputLevelMeter (manager),
+      inputLevelMeter (manager, inputLevel),
       outputChannelGrid (lookAndFeelToUse, false),
       inputChannelGrid (lookAndFeelToUse, true)
 {

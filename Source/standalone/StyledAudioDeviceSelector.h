@@ -46,7 +46,7 @@ public:
     };
 
     StyledAudioDeviceSelector (AudioDeviceManager& deviceManager, int maxInputChannels, int maxOutputChannels,
-                               SettingsLookAndFeel* lookAndFeel, PropertySet* settings);
+                               SettingsLookAndFeel* lookAndFeel, PropertySet* settings, const InputLevel& inputLevel);
     ~StyledAudioDeviceSelector() override;
 
     void resized() override;

@@ -16,4 +16,10 @@ Rectangle<int> WindowPlace::innerBoundsToRequest (Point<int> storedFrameCorner, 
     const auto y = jlimit (userArea.getY(), jmax (userArea.getY(), userArea.getBottom() - frameH), storedFrameCorner.y);
     return { x + frame.getLeft(), y + frame.getTop(), w, h };
 }
+
+Point<int> WindowPlace::innerCornerKeepingFrameInside (Rectangle<int> inner, BorderSize<int> frame, Rectangle<int> userArea)
+{
+    return innerBoundsToRequest (frameCorner (inner.getPosition(), frame), inner.getWidth(), inner.getHeight(),
+                                 frame, userArea).getPosition();
+}
 } // namespace juce::gravlok_standalone

@@ -20,5 +20,9 @@ struct WindowPlace
         was asked for. */
     static Rectangle<int> innerBoundsToRequest (Point<int> storedFrameCorner, int w, int h,
                                                 BorderSize<int> frame, Rectangle<int> userArea);
+
+    /** Where a window placed at inner goes once its frame is known, so that the whole frame lies
+        in userArea: moved as little as needed, its own place when it already does. */
+    static Point<int> innerCornerKeepingFrameInside (Rectangle<int> inner, BorderSize<int> frame, Rectangle<int> userArea);
 };
 } // namespace juce::gravlok_standalone

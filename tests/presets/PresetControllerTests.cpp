@@ -305,6 +305,38 @@ TEST_F (PresetController, PopupRowsHandOnTheirActions)
     EXPECT_EQ (calls.size(), 4);
 }
 
+TEST_F (PresetController, APresetPickedInTheMenuThatCannotBeReadIsNamedAndNothingElseLoads)
+{
+    provider.add ("Factory/Default.orv");
+    provider.add ("User/Alpha.orv");
+    provider.add ("User/Bravo.orv");
+    provider.failingKeys = { "User/Bravo" };
+    make().setCurrentPreset ("User/Alpha", true);
+    controller->showPresetMenu();
+
+    auto* popup = dynamic_cast<Controller::Popup*> (controller->getMenuCallout()->getChildComponent (0));
+    ASSERT_NE (popup, nullptr);
+    const auto& rows = popup->getVisibleRows();
+    const auto bravo = std::find_if (rows.begin(), rows.end(), [] (const auto& row) { return row.key == "User/Bravo"; });
+    ASSERT_NE (bravo, rows.end());
+    popup->activateRow ((int) std::distance (rows.begin(), bravo));
+
+    auto* ok = dialog<OrvOK>();
+    ASSERT_NE (ok, nullptr);
+    EXPECT_EQ (ok->getTitle(), "Load Failed");
+    EXPECT_EQ (ok->getMessage(), "The preset \"Bravo\" could not be read.\n\nYour current settings are kept.");
+    EXPECT_EQ (provider.loads, juce::StringArray ("User/Bravo")) << "no fallback replaces the rig";
+    EXPECT_EQ (controller->getCurrentKey(), "User/Alpha");
+    EXPECT_TRUE (controller->isModified());
+    EXPECT_EQ (barText(), "Alpha *");
+
+    ok->getButton().onClick();
+    provider.failingKeys.clear();
+    controller->loadChosen ("User/Bravo");
+    EXPECT_EQ (controller->getCurrentKey(), "User/Bravo");
+    EXPECT_EQ (dialog<OrvOK>(), nullptr);
+}
+
 TEST_F (PresetController, MenuOpensUnderTheBarAndToggles)
 {
     provider.add ("Factory/Default.orv");

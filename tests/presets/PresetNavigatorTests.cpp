@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 using namespace orvane::presets;
@@ -186,6 +188,110 @@ TEST_F (PresetNavigation, StepsWithWrapAround)
     navigator.setCurrentPreset ("User/Unlisted", false);
     navigator.selectPrevious();
     EXPECT_EQ (navigator.getCurrentKey(), "User/Mine");
+}
+
+//==============================================================================
+/** Where the presets that cannot be loaded lie in the list Default, Alpha, Bravo, Charlie, Delta. */
+struct DamagedPlace
+{
+    const char* place;
+    std::set<juce::String> damaged;
+};
+
+class StepOverDamaged : public PresetNavigation,
+                        public ::testing::WithParamInterface<DamagedPlace>
+{
+protected:
+    const juce::StringArray keys { "Factory/Default", "User/Alpha", "User/Bravo", "User/Charlie", "User/Delta" };
+
+    /** The keys that load, in list order. */
+    juce::StringArray goodKeys() const
+    {
+        juce::StringArray good;
+
+        for (const auto& key : keys)
+            if (GetParam().damaged.count (key) == 0)
+                good.add (key);
+
+        return good;
+    }
+
+    /** The current key after each of count steps, starting from the first good preset. */
+    juce::StringArray walk (PresetNavigator& navigator, bool forwards, int count)
+    {
+        navigator.setCurrentPreset (goodKeys()[0], false);
+        juce::StringArray visited;
+
+        for (int i = 0; i < count; ++i)
+        {
+            forwards ? navigator.selectNext() : navigator.selectPrevious();
+            visited.add (navigator.getCurrentKey());
+        }
+
+        return visited;
+    }
+};
+
+TEST_P (StepOverDamaged, ReachesEveryGoodPresetInBothDirections)
+{
+    for (const auto& key : keys)
+        provider.add (key + ".orv");
+
+    provider.failingKeys = GetParam().damaged;
+    PresetNavigator navigator (provider, {});
+    ASSERT_EQ (listedKeys (navigator), keys);
+
+    const auto good = goodKeys();
+    juce::StringArray forwards, backwards;
+
+    for (int i = 1; i <= good.size(); ++i)
+    {
+        forwards.add (good[i % good.size()]);
+        backwards.add (good[(good.size() - i) % good.size()]);
+    }
+
+    EXPECT_EQ (walk (navigator, true, good.size()), forwards);
+    EXPECT_EQ (walk (navigator, false, good.size()), backwards);
+
+    for (const auto& key : provider.loads)
+        EXPECT_TRUE (keys.contains (key)) << "no fallback outside the list: " << key;
+}
+
+INSTANTIATE_TEST_SUITE_P (Places, StepOverDamaged,
+                          ::testing::Values (DamagedPlace { "First", { "Factory/Default" } },
+                                             DamagedPlace { "Middle", { "User/Bravo" } },
+                                             DamagedPlace { "Last", { "User/Delta" } },
+                                             DamagedPlace { "TwoSideBySide", { "User/Bravo", "User/Charlie" } },
+                                             DamagedPlace { "AllButOne", { "Factory/Default", "User/Alpha", "User/Charlie", "User/Delta" } }),
+                          [] (const auto& info) { return std::string (info.param.place); });
+
+TEST_F (PresetNavigation, WhenNoOtherPresetLoadsTheArrowsChangeNothing)
+{
+    for (const auto* path : { "Factory/Default.orv", "User/Alpha.orv", "User/Bravo.orv" })
+        provider.add (path);
+
+    PresetNavigator navigator (provider, {});
+    int loaded = 0;
+    navigator.onLoaded = [&] (const juce::String&) { ++loaded; };
+
+    // The current preset is not reloaded either: that would throw its edits away.
+    navigator.setCurrentPreset ("User/Alpha", true);
+    provider.failingKeys = { "Factory/Default", "User/Bravo" };
+    navigator.selectNext();
+    navigator.selectPrevious();
+    EXPECT_EQ (provider.loads, juce::StringArray ("User/Bravo", "Factory/Default", "Factory/Default", "User/Bravo"));
+    EXPECT_EQ (navigator.getCurrentKey(), "User/Alpha");
+    EXPECT_TRUE (navigator.isModified());
+
+    // Unlisted, every entry is a candidate; none loads.
+    provider.loads.clear();
+    provider.failingKeys.insert ("User/Alpha");
+    navigator.setCurrentPreset ("User/Gone", true);
+    navigator.selectPrevious();
+    EXPECT_EQ (provider.loads, juce::StringArray ("User/Bravo", "User/Alpha", "Factory/Default"));
+    EXPECT_EQ (navigator.getCurrentKey(), "User/Gone");
+    EXPECT_TRUE (navigator.isModified());
+    EXPECT_EQ (loaded, 0);
 }
 
 TEST_F (PresetNavigation, OneEntryReloadsItself)

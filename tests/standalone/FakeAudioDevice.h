@@ -98,6 +98,22 @@ public:
     int getOutputLatencyInSamples() override     { return 0; }
     int getInputLatencyInSamples() override      { return 0; }
 
+    /** What the JACK driver does when a port gets or loses a connection: it stops, takes the
+        connected ports as its active inputs and starts the same callback again. */
+    void switchInputsLikeJack (const juce::BigInteger& connected)
+    {
+        juce::AudioIODeviceCallback* old = nullptr;
+
+        {
+            const juce::ScopedLock sl (lock);
+            old = callback;
+        }
+
+        stop();
+        activeInputs = connected;
+        start (old);
+    }
+
     /** One driver cycle: runs the callback, as the device's own thread would. */
     bool process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples)
     {

@@ -36,13 +36,15 @@ class HolderHarness
 {
 public:
     explicit HolderHarness (juce::PropertySet* settings = nullptr, FakeDeviceSetup device = {},
-                            bool withDevice = true)
+                            bool withDevice = true, FakeAudioDeviceType::Devices otherDevices = {})
     {
         const auto setup = preferredSetup();
         FakeAudioDeviceType::Devices devices;
 
         if (withDevice)
             devices.push_back ({ "Fake Device", device });
+
+        devices.insert (devices.end(), otherDevices.begin(), otherDevices.end());
 
         holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, juce::String(), &setup,
                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),

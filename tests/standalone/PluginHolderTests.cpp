@@ -191,6 +191,59 @@ TEST (PluginHolder, UnusableStoredStateLeavesTheProcessorsOwn)
     EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
 }
 
+TEST (StandaloneSettings, BooleansReadOnlyAsTrueFalseOneOrZero)
+{
+    using juce::gravlok_standalone::readBoolSetting;
+
+    const struct { const char* stored; int expected; } cases[] = {
+        { "1", 1 }, { "0", 0 }, { "true", 1 }, { "false", 0 }, { "TRUE", 1 }, { "False", 0 }, { " 1 ", 1 }, { "\tfalse\n", 0 },
+        // -1: not a boolean, the default holds
+        { "banana", -1 }, { "", -1 }, { "   ", -1 }, { "yes", -1 }, { "2", -1 }, { "10", -1 }, { "1.0", -1 }, { "0x1", -1 },
+        { "-1", -1 }, { "truee", -1 }, { "on", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::PropertySet settings;
+        settings.setValue ("flag", c.stored);
+
+        for (const auto defaultValue : { false, true })
+            EXPECT_EQ (readBoolSetting (settings, "flag", defaultValue), c.expected < 0 ? defaultValue : c.expected == 1)
+                << "\"" << c.stored << "\", default " << defaultValue;
+    }
+
+    juce::PropertySet settings;
+    EXPECT_TRUE (readBoolSetting (settings, "absent", true));
+    EXPECT_FALSE (readBoolSetting (settings, "absent", false));
+
+    settings.setValue ("written", false);   // what the program writes reads back
+    EXPECT_FALSE (readBoolSetting (settings, "written", true));
+    settings.setValue ("written", true);
+    EXPECT_TRUE (readBoolSetting (settings, "written", false));
+}
+
+TEST (PluginHolder, AMuteValueThatIsNoBooleanStartsMuted)
+{
+    const auto input = noise (testBlockSize * numTestBlocks, 11);
+
+    for (const auto* stored : { "banana", "", "yes", "2" })
+    {
+        juce::PropertySet settings;
+        settings.setValue ("shouldMuteInput", stored);
+        HolderHarness h (&settings), reference;
+        reference.goLive();
+        EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue()) << stored;
+
+        const auto [out, silentOut] = playSideBySide (h, input, reference, std::vector<float> (input.size()));
+        EXPECT_EQ (out.left, silentOut.left) << "the processor heard the input: " << stored;
+    }
+
+    juce::PropertySet live;
+    live.setValue ("shouldMuteInput", "0");
+    HolderHarness h (&live);
+    EXPECT_FALSE ((bool) h.holder->shouldMuteInput.getValue());
+}
+
 TEST (PluginHolder, RunsWithoutSettings)
 {
     HolderHarness h;

@@ -108,9 +108,9 @@ TEST_F (TakeTest, TheFirstRecordedBlockAllocatesNothing)
     EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), testBlockSize);
 }
 
-/** A driver that keeps every input active whatever it is asked: the DI file gets one channel
-    per active input, and a channel the callback does not deliver is recorded as silence. */
-TEST (TakeChannels, FollowTheActiveInputsAndMissingOnesAreSilent)
+/** A driver that keeps every input active whatever it is asked: the DI file still holds the one
+    chosen input. */
+TEST (TakeChannels, TheDryTakeIsTheChosenInputWhateverTheDriverKeepsActive)
 {
     FakeDeviceSetup setup;
     setup.refusedInputRequests = 100;
@@ -126,10 +126,9 @@ TEST (TakeChannels, FollowTheActiveInputsAndMissingOnesAreSilent)
     h.holder->stopRecording (true, {});
 
     const auto di = readWav (TakeRecorder::diFileFor (takes.folder, 1));
-    ASSERT_EQ (di.samples.getNumChannels(), 2);
+    ASSERT_EQ (di.samples.getNumChannels(), 1);
     ASSERT_EQ (di.samples.getNumSamples(), testBlockSize);
     EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));
-    EXPECT_EQ (di.samples.getMagnitude (1, 0, testBlockSize), 0.0f);
 }
 
 TEST (TakeChannels, ANullChannelIsRecordedAsSilence)
@@ -319,6 +318,53 @@ TEST_F (TakeTest, AnUnpluggedDeviceEndsTheTakeWithItsMessage)
     EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
     EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), (int) input.size());
     EXPECT_EQ (readWav (takeFile ("Amp")).samples.getNumSamples(), (int) left.size());
+}
+
+// JACK stops and starts its device whenever one of its ports gets a connection.
+TEST_F (TakeTest, TheSameDeviceStartingAgainKeepsTheTakeGoing)
+{
+    startTake();
+    std::vector<float> left, right;
+    const auto first = recordSine (h, 10, left, right);
+
+    h.device().switchInputsLikeJack (h.device().getActiveInputChannels());
+    pumpMessages (20);
+    ASSERT_TRUE (h.holder->isRecording());
+
+    const auto second = recordSine (h, 10, left, right);
+    h.holder->stopRecording (true, {});
+    pumpMessages (20);
+
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (saved, juce::Array<int> { 1 });
+    const auto di = readWav (takeFile ("DI"));
+    ASSERT_EQ (di.samples.getNumSamples(), (int) (first.size() + second.size()));
+    EXPECT_TRUE (std::equal (second.begin(), second.end(), di.samples.getReadPointer (0, (int) first.size())));
+    EXPECT_EQ (readWav (takeFile ("Amp")).samples.getNumSamples(), (int) left.size());
+}
+
+TEST (TakeOnAnotherDevice, ADeviceAtAnotherRateEndsTheTakeWithItsMessage)
+{
+    FakeDeviceSetup other;
+    other.sampleRate = 44100.0;
+    HolderHarness h (nullptr, {}, true, { { "Other Device", other } });
+    juce::StringArray errors;
+    h.holder->onRecordingError = [&errors] (const juce::String& message) { errors.add (message); };
+    h.goLive();
+    ScopedFolder takes;
+    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+
+    std::vector<float> left, right;
+    const auto input = recordSine (h, 4, left, right);
+    auto setup = h.holder->deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = setup.inputDeviceName = "Other Device";
+    ASSERT_EQ (h.holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
+    recordSine (h, 4, left, right);   // not the take's rate: not recorded
+    pumpMessages (20);
+
+    EXPECT_FALSE (h.holder->isRecording());
+    EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
+    EXPECT_EQ (readWav (TakeRecorder::diFileFor (takes.folder, 1)).samples.getNumSamples(), (int) input.size());
 }
 
 /** Holds the writer thread, like a disk that stops answering. */

@@ -43,6 +43,29 @@ std::optional<juce::Rectangle<int>> ServerWindow::getFixedSize() const
     return juce::Rectangle<int> (hints.min_width, hints.min_height);
 }
 
+juce::String ServerWindow::getUtf8Property (const char* name) const
+{
+    if (display == nullptr)
+        return {};
+
+    auto* d = static_cast<::Display*> (display);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    juce::String text;
+
+    if (XGetWindowProperty (d, window, XInternAtom (d, name, False), 0, 1024, False, XInternAtom (d, "UTF8_STRING", False),
+                            &type, &format, &items, &remaining, &data) == Success
+        && type == XInternAtom (d, "UTF8_STRING", False) && format == 8 && data != nullptr)
+        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) items);
+
+    if (data != nullptr)
+        XFree (data);
+
+    return text;
+}
+
 void ServerWindow::resize (int w, int h)
 {
     if (display == nullptr)

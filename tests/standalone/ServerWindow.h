@@ -23,6 +23,10 @@ public:
     /** The one size the window's size hints allow (minimum = maximum), or none. */
     std::optional<juce::Rectangle<int>> getFixedSize() const;
 
+    /** A text property of type UTF8_STRING, as desktop tools read it; empty when it is missing
+        or of another type. */
+    juce::String getUtf8Property (const char* name) const;
+
     /** Resizes the window from outside, as a window manager that ignores its hints would. */
     void resize (int w, int h);
 

@@ -214,6 +214,32 @@ TEST (StandaloneWindowPlace, FrameGoesBackToItsStoredCornerInsideTheUserArea)
     }
 }
 
+TEST (StandaloneWindowPlace, OnceTheFrameIsKnownAllOfItIsBroughtInside)
+{
+    const juce::BorderSize<int> titled { 21, 1, 1, 1 };   // top, left, bottom, right
+    const Rect screen { 0, 0, 1600, 1200 }, belowAPanel { 0, 30, 1600, 1170 };
+
+    struct Case { const char* what; juce::Point<int> inner; juce::BorderSize<int> frame; Rect area; juce::Point<int> kept; };
+    const Case cases[] = {
+        // Clamped without its frame (y 1200 - 769), then framed by the window manager there.
+        { "bottom past the screen by the frame",    { 101, 452 },    titled, screen,         { 101, 1200 - 791 + 21 } },
+        { "inside: stays",                          { 201, 171 },    titled, screen,         { 201, 171 } },
+        { "frame right at the bottom edge: stays",  { 101, 430 },    titled, screen,         { 101, 430 } },
+        { "title bar above the screen",             { 50, 10 },      titled, screen,         { 50, 21 } },
+        { "title bar under a panel",                { 50, 40 },      titled, belowAPanel,    { 50, 51 } },
+        { "right border past the edge",             { 700, 100 },    titled, screen,         { 1600 - 993, 100 } },
+        { "screen got smaller",                     { 1801, 1521 },  titled, screen,         { 1600 - 993, 1200 - 770 } },
+        { "no frame",                               { 100, 431 },    {},     screen,         { 100, 431 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto kept = WindowPlace::innerCornerKeepingFrameInside (Rect (c.inner.x, c.inner.y, 992, 769), c.frame, c.area);
+        EXPECT_EQ (kept, c.kept) << c.what;
+        EXPECT_TRUE (c.area.contains (c.frame.addedTo (Rect (kept.x, kept.y, 992, 769)))) << c.what;
+    }
+}
+
 /** The main window shown on the test's X server, which has no window manager: the window is
     stretched and focused the way one would. Keyboard focus is global, so this suite takes the
     window lock. */
@@ -307,6 +333,13 @@ TEST_F (StandaloneWindowOnScreen, AsksTheWindowManagerForOneSizeAndUndoesAStretc
 
     window->setBoundsConstrained ({ 10, 20, 1400, 300 });
     EXPECT_EQ (window->getBounds(), Rect (10, 20, 992, 769)) << "the editor's own constrainer keeps its size";
+}
+
+TEST_F (StandaloneWindowOnScreen, DesktopToolsReadItsName)
+{
+    ServerWindow server (window->getPeer()->getNativeHandle());
+    ASSERT_TRUE (server.isConnected());
+    EXPECT_EQ (server.getUtf8Property ("_NET_WM_NAME"), "GRAVLOK");
 }
 
 TEST_F (StandaloneWindowOnScreen, EditorHasTheKeyboardFocusWheneverNoOverlayHoldsIt)

@@ -15,76 +15,13 @@ source "$(dirname "$0")/../support/EndToEnd.sh"
 
 standalone=$1
 e2e_begin "$2"
-export JACK_DEFAULT_SERVER="gravlok-tuner-e2e-$$-$RANDOM"
-jackd_pid=""
-metro_pid=""
-
-cleanup()
-{
-    e2e_cleanup
-    for p in "$metro_pid" "$jackd_pid"; do
-        if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; fi
-    done
-}
-trap cleanup EXIT
-
-jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 2 -P 2 > "$out/jackd.log" 2>&1 &
-jackd_pid=$!
-jack_up() { jack_lsp > /dev/null 2>&1; }
-wait_until "the JACK server did not come up" jack_up
-
+e2e_jack 2
 e2e_start "$standalone"
 
-has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
-connected() { grep -qx "   $2" <<< "$(jack_lsp -c "$1" 2>/dev/null)"; }
 wait_until "the device does not read the first capture port" connected GRAVLOK:in_1 system:capture_1
 connected GRAVLOK:in_2 system:capture_2 && fail "the device reads the second capture port from the start"
 
-# A tone with short gaps, so the tuner's reading never goes stale between beats.
-jack_metro -n gravlok-tone -f 440 -A 0.5 -b 120 -D 400 > /dev/null 2>&1 &
-metro_pid=$!
-wait_until "no tone port" has_port gravlok-tone:120_bpm
-
-feed()   # input port: the tone goes to this port only
-{
-    jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_1 2>/dev/null || true
-    jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_2 2>/dev/null || true
-    if [ -n "$1" ]; then jack_connect gravlok-tone:120_bpm "$1" || fail "could not connect the tone to $1"; fi
-}
-
-# The loudest sample of a second of both outputs, as a fraction of full scale.
-output_peak()   # name
-{
-    local file="$out/$1.wav"
-    rm -f "$file"
-    timeout 10 jack_rec -f "$file" -d 1 GRAVLOK:out_1 GRAVLOK:out_2 > /dev/null 2>&1 || fail "could not record $1"
-    python3 - "$file" <<'PY'
-import array, sys, wave
-with wave.open(sys.argv[1]) as w:
-    assert w.getsampwidth() == 2 and w.getnframes() >= 40000, "short or odd recording"
-    samples = array.array("h", w.readframes(w.getnframes()))
-print("%.5f" % (max(map(abs, samples)) / 32768))
-PY
-}
-
-expect_sound()   # name what
-{
-    local p; p=$(output_peak "$1")
-    echo "$1: output peak $p"
-    awk -v p="$p" 'BEGIN { exit !(p > 0.01) }' || fail "$2 (peak $p)"
-}
-
-expect_silence()   # name what
-{
-    local p; p=$(output_peak "$1")
-    echo "$1: output peak $p"
-    awk -v p="$p" 'BEGIN { exit !(p < 0.0005) }' || fail "$2 (peak $p)"
-}
-
-banner_click()   # x y in the banner's coordinates: the 49 high strip above the editor
-{
-    click "$1" $(( $2 - 49 ))
-}
+e2e_tone ""
 
 # Pixels brighter than 60 % in an area of a shot: text and lit parts are drawn near white.
 bright_pixels()   # shot x y w h
@@ -173,10 +110,5 @@ expect_similar "$out/tuner-closed.png" "$out/start.png" "a click on the backdrop
 mute_lit tuner-closed && fail "MUTE is still lit with the tuner closed"
 expect_sound tuner-closed "no sound from the new input channel after the tuner closed"
 
-e2e_expect_running
-kill -TERM "$pid"
-wait "$pid" && rc=0 || rc=$?
-pid=""
-[ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
-! grep -h "JUCE Assertion" "$out/standalone.log" || fail "the program logged framework assertions"
+e2e_quit
 echo "PASS"

@@ -9,69 +9,25 @@
 # - moved to (200, 150), the window comes back to exactly the same place on each of two restarts.
 # Screenshots stay in OUT_DIR.
 #
-# usage: WindowManagerEndToEnd.sh STANDALONE OUT_DIR   (needs Xvfb, openbox, xdotool, xprop, ImageMagick, jackd2)
+# usage: WindowManagerEndToEnd.sh STANDALONE OUT_DIR   (needs Xvfb, openbox, xdotool, xprop, xwininfo, ImageMagick, jackd2)
 set -euo pipefail
 
-standalone=$1
-out=$2
+source "$(dirname "$0")/../support/EndToEnd.sh"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-for tool in Xvfb openbox xdotool xprop import jackd; do
+for tool in Xvfb openbox xdotool xprop xwininfo import jackd; do
     command -v "$tool" > /dev/null || fail "$tool is not installed (tools/install-deps.sh)"
 done
 
-mkdir -p "$out"
-rm -f "$out"/*.png
-home=$(mktemp -d)
-export HOME=$home
-export JACK_DEFAULT_SERVER="gravlok-wm-$$-$RANDOM"
-xvfb_pid=""
-wm_pid=""
-jackd_pid=""
-pid=""
-
-cleanup()
-{
-    for p in "$pid" "$jackd_pid" "$wm_pid" "$xvfb_pid"; do
-        if [ -n "$p" ]; then kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; fi
-    done
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-# Polls a test for up to 10 s.
-wait_until()   # what command...
-{
-    local what=$1; shift
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    fail "$what"
-}
-
-# A display of our own, so the window manager touches no other test's windows.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$home/display" > "$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_until "the X server did not come up" test -s "$home/display"
-export DISPLAY=":$(head -1 "$home/display")"
-
-openbox --sm-disable > "$out/openbox.log" 2>&1 &
-wm_pid=$!
-wait_until "openbox did not take the display" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
-
-jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 1 -P 2 > "$out/jackd.log" 2>&1 &
-jackd_pid=$!
-wait_until "the JACK server did not come up" sh -c 'jack_lsp > /dev/null 2>&1'
-
+standalone=$1
+e2e_begin "$2"
+e2e_desktop 1280x1024
+e2e_jack 1
 settings="$home/.config/GRAVLOK/GRAVLOK.settings"
-mkdir -p "$(dirname "$settings")"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="recordingsFolderPrompted" val="1"/></PROPERTIES>\n' > "$settings"
 
 window=""
 WIDTH=0 HEIGHT=0 X=0 Y=0
 
 geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
-frame_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p'; }
-has_frame() { [ -n "$(frame_extents)" ]; }
 has_size() { geometry; [ "$WIDTH" -eq "$1" ] && [ "$HEIGHT" -eq "$2" ]; }
 
 # Starts the program and waits until the window manager has framed its window.
@@ -93,16 +49,16 @@ stop()
     [ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
 }
 
-shot() { import -window "$window" "$out/$1.png"; }
+window_shot() { import -window "$window" "$out/$1.png"; }
 
-click()   # x y in window coordinates
+window_click()   # x y in window coordinates
 {
     xdotool mousemove --window "$window" "$1" "$2" click 1
     sleep 0.3
 }
 
 # Normalised RMSE of a part of two same-sized shots (0 = identical).
-difference()   # a b geometry
+part_difference()   # a b geometry
 {
     { compare -metric RMSE -extract "$3" "$out/$1.png" "$out/$2.png" null: 2>&1 || true; } | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p'
 }
@@ -119,8 +75,8 @@ expect_picture()   # reference name geometry above|below limit what
 {
     local d=""
     for _ in $(seq 25); do
-        shot "$2"
-        d=$(difference "$1" "$2" "$3")
+        window_shot "$2"
+        d=$(part_difference "$1" "$2" "$3")
         passes "$d" "$4" "$5" && { echo "$6: difference $d"; return 0; }
         sleep 0.2
     done
@@ -131,14 +87,14 @@ expect_picture()   # reference name geometry above|below limit what
 start first-run
 echo "first window: $WIDTH x $HEIGHT at $X, $Y, frame $(frame_extents)"
 sleep 1   # first paint and the start-up preset work
-shot start
+window_shot start
 import -window root "$out/start-desktop.png"
 
 # T opens the tuner, whose card covers the middle of the editor; T again closes it.
 tuner_area="608x400+192+209"
 expect_tuner()   # shot name, what
 {
-    shot "$1-before"
+    window_shot "$1-before"
     xdotool key t
     expect_picture "$1-before" "$1" "$tuner_area" above 0.08 "$2: the tuner opened"
     xdotool key t
@@ -148,13 +104,13 @@ expect_tuner()   # shot name, what
 xdotool windowactivate --sync "$window"
 expect_tuner tuner-after-activation "right after activation"
 
-click 72 24   # MUTED -> LIVE
+window_click 72 24   # MUTED -> LIVE
 expect_tuner tuner-after-live "after a click on LIVE"
 
-shot before-settings
-click 920 24   # SETTINGS
+window_shot before-settings
+window_click 920 24   # SETTINGS
 expect_picture before-settings settings-open "600x500+196+100" above 0.08 "the settings page opened"
-click 747 648   # CLOSE
+window_click 747 648   # CLOSE
 expect_picture before-settings settings-closed "600x500+196+100" below 0.02 "the settings page closed"
 expect_tuner tuner-after-settings "after the settings page closed"
 
@@ -175,7 +131,7 @@ expect_fixed()   # shot name, what
 
 xdotool mousemove --window "$window" 500 400
 sleep 0.3
-shot before-stretch
+window_shot before-stretch
 
 xdotool windowsize "$window" 1200 900
 expect_fixed after-size-request "a size request"
@@ -185,8 +141,10 @@ xdotool mousemove $(( X + 900 )) $(( Y + 700 )) keydown alt mousedown 3 mousemov
     mousemove $(( X + 1150 )) $(( Y + 950 )) mouseup 3 keyup alt
 expect_fixed after-resize-drag "a resize drag"
 
-geometry
-xdotool mousemove $(( X + 400 )) $(( Y - 8 )) click --repeat 2 --delay 60 1
+frame_place
+echo "the frame is at $frameX, $frameY, its title bar $titleHeight high"
+[ "$titleHeight" -gt 4 ] || fail "openbox drew no title bar: frame $(frame_extents)"
+xdotool mousemove $(( frameX + 400 )) $(( frameY + titleHeight / 2 )) click --repeat 2 --delay 60 1
 expect_fixed after-title-double-click "a double click on the title bar"
 import -window root "$out/after-title-double-click-desktop.png"
 

@@ -7,8 +7,17 @@
 #   shot NAME                     OUT_DIR/NAME.png: the editor's 992 x 720 (the window in NAME-window.png)
 #   crop IN OUT X Y W H           a part of a picture
 #   click X Y / move X Y          the pointer, in editor coordinates
+#   banner_click X Y              a click in the banner's coordinates (the 49 high strip above the editor)
 #   expect_similar A B WHAT [MAX] / expect_different A B WHAT [MIN]   normalised RMSE of two pictures
 #   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 10 s
+#   e2e_desktop WxH               (after e2e_begin) an X server of the script's own with openbox on it
+#   frame_extents / frame_place / has_frame   the window manager's frame: "left,right,top,bottom", and
+#                                 frameX frameY frameW frameH titleHeight of the window's frame
+#   e2e_jack CAPTURE_PORTS        (after e2e_begin) a JACK dummy server of its own, 48 kHz, 2 playback ports
+#   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
+#   feed PORT                     the tone to that port only; none when PORT is empty
+#   connected PORT SOURCE         whether PORT is connected to SOURCE
+#   expect_sound NAME WHAT / expect_silence NAME WHAT   a second of both outputs, kept as NAME.wav
 
 out=""
 home=""
@@ -19,9 +28,16 @@ editorY=0
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+e2e_servers=()   # started after one another, stopped in the other order
+
 e2e_cleanup()
 {
+    local p i
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    for (( i = ${#e2e_servers[@]} - 1; i >= 0; i-- )); do
+        p=${e2e_servers[i]}
+        kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true
+    done
     if [ -n "$home" ]; then rm -rf "$home"; fi
 }
 
@@ -118,4 +134,108 @@ click()   # x y in editor coordinates
     move "$1" "$2"
     xdotool click 1
     sleep 0.5
+}
+
+banner_click()   # x y in the banner's coordinates
+{
+    click "$1" $(( $2 - 49 ))
+}
+
+#==============================================================================
+# A desktop and a sound server of the script's own.
+
+e2e_desktop()   # WxH
+{
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3> "$home/display" > "$out/xvfb.log" 2>&1 &
+    e2e_servers+=($!)
+    wait_until "the X server did not come up" test -s "$home/display"
+    export DISPLAY=":$(head -1 "$home/display")"
+
+    openbox --sm-disable > "$out/openbox.log" 2>&1 &
+    e2e_servers+=($!)
+    wait_until "openbox did not take the display" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
+frame_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ' '; }
+has_frame() { [ -n "$(frame_extents)" ]; }
+
+# From the window's own place on the screen and the extents the window manager gives its frame:
+# xdotool's window geometry is not the frame's under a reparenting window manager.
+frame_place()
+{
+    local info left right top bottom
+    info=$(xwininfo -id "$window")
+    IFS=, read -r left right top bottom <<< "$(frame_extents)"
+    frameX=$(( $(sed -n 's/.*Absolute upper-left X: *//p' <<< "$info") - left ))
+    frameY=$(( $(sed -n 's/.*Absolute upper-left Y: *//p' <<< "$info") - top ))
+    frameW=$(( $(sed -n 's/.*Width: *//p' <<< "$info") + left + right ))
+    frameH=$(( $(sed -n 's/.*Height: *//p' <<< "$info") + top + bottom ))
+    titleHeight=$top
+}
+
+e2e_jack()   # capture ports
+{
+    export JACK_DEFAULT_SERVER="gravlok-e2e-$$-$RANDOM"
+    jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C "$1" -P 2 > "$out/jackd.log" 2>&1 &
+    e2e_servers+=($!)
+    wait_until "the JACK server did not come up" sh -c 'jack_lsp > /dev/null 2>&1'
+}
+
+has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
+connected() { grep -qx "   $2" <<< "$(jack_lsp -c "$1" 2>/dev/null)"; }
+
+e2e_tone()   # port
+{
+    # Short gaps, so a tuner's reading never goes stale between beats.
+    jack_metro -n gravlok-tone -f 440 -A 0.5 -b 120 -D 400 > /dev/null 2>&1 &
+    e2e_servers+=($!)
+    wait_until "no tone port" has_port gravlok-tone:120_bpm
+    feed "$1"
+}
+
+feed()   # input port: the tone goes to this port only
+{
+    jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_1 2>/dev/null || true
+    jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_2 2>/dev/null || true
+    if [ -n "$1" ]; then jack_connect gravlok-tone:120_bpm "$1" || fail "could not connect the tone to $1"; fi
+}
+
+# The loudest sample of a second of both outputs, as a fraction of full scale.
+output_peak()   # name
+{
+    local file="$out/$1.wav"
+    rm -f "$file"
+    timeout 10 jack_rec -f "$file" -d 1 GRAVLOK:out_1 GRAVLOK:out_2 > /dev/null 2>&1 || fail "could not record $1"
+    python3 - "$file" <<'PY'
+import array, sys, wave
+with wave.open(sys.argv[1]) as w:
+    assert w.getsampwidth() == 2 and w.getnframes() >= 40000, "short or odd recording"
+    samples = array.array("h", w.readframes(w.getnframes()))
+print("%.5f" % (max(map(abs, samples)) / 32768))
+PY
+}
+
+expect_sound()   # name what
+{
+    local p; p=$(output_peak "$1")
+    echo "$1: output peak $p"
+    awk -v p="$p" 'BEGIN { exit !(p > 0.01) }' || fail "$2 (peak $p)"
+}
+
+expect_silence()   # name what
+{
+    local p; p=$(output_peak "$1")
+    echo "$1: output peak $p"
+    awk -v p="$p" 'BEGIN { exit !(p < 0.0005) }' || fail "$2 (peak $p)"
+}
+
+e2e_quit()   # SIGTERM, a clean exit and no framework assertion in the log
+{
+    e2e_expect_running
+    kill -TERM "$pid"
+    local rc=0
+    wait "$pid" || rc=$?
+    pid=""
+    [ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
+    ! grep -h "JUCE Assertion" "$out/standalone.log" || fail "the program logged framework assertions"
 }
