@@ -97,7 +97,7 @@ protected:
     std::unique_ptr<HolderHarness> harness, reference;
 };
 
-TEST_F (TwoInputDriver, OnlyTheChosenInputReachesTheProcessorAndTheMeter)
+TEST_F (TwoInputDriver, OnlyTheChosenInputReachesTheProcessorAndTheMeters)
 {
     const struct { const char* chosen; std::initializer_list<int> connected; int playedOn; bool heard; } cases[] = {
         { "In 1", { 0 }, 0, true },
@@ -116,7 +116,8 @@ TEST_F (TwoInputDriver, OnlyTheChosenInputReachesTheProcessorAndTheMeter)
         const auto what = juce::String (c.chosen) + ", played on " + juce::String (c.playedOn + 1);
         EXPECT_EQ (heard (c.connected, c.playedOn), c.heard) << what;
         EXPECT_EQ (harness->processor().getMainBusNumInputChannels(), 1) << "laid out for one input: " << what;
-        EXPECT_EQ (harness->holder->getInputLevel().get() > 0.1f, c.heard) << what;
+        EXPECT_EQ (harness->processor().inputMeter.load() > 0.0f, c.heard) << "the processor's own input meter: " << what;
+        EXPECT_EQ (harness->holder->getInputLevel().get() > 0.1f, c.heard) << "the settings page's meter: " << what;
         EXPECT_EQ (harness->device().getActiveInputChannels(), bits (c.connected));
     }
 }
