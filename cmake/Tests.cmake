@@ -201,11 +201,11 @@ add_test(NAME WindowManagerEndToEnd
 set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180)
 
 # Damaged settings and presets and a second input, under openbox on an X server and a JACK server
-# of its own (two capture ports): its own display, so it may run beside the others.
+# of its own (two capture ports). Serial: its menu clicks and load flashes are timed.
 add_test(NAME DamagedFilesEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/DamagedFilesEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/damaged-files-end-to-end)
-set_tests_properties(DamagedFilesEndToEnd PROPERTIES TIMEOUT 180)
+set_tests_properties(DamagedFilesEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 
 # The open tuner through a device restart: a new input channel on a JACK dummy server of its own.
 add_test(NAME TunerRestartEndToEnd

@@ -80,10 +80,20 @@ barShot()   # name
     crop "$out/$1.png" "$out/$1-bar.png" 304 88 352 40
 }
 rowY() { echo $(( 134 + 4 + $1 * 28 + 14 )); }
+menu_open()   # the menu's card covers the view below the bar
+{
+    shot menu
+    crop "$out/menu.png" "$out/menu-card.png" 272 134 448 428
+    local d; d=$(difference "$out/menu-card.png" "$out/closed-card.png")
+    awk -v d="$d" 'BEGIN { exit !(d != "" && d > 0.08) }'
+}
 pick_last_rows()   # row: the menu scrolled to its end, whose 15 rows end "User", Alpha, Bravo, Charlie, separator, Save, Delete
 {
+    shot closed
+    crop "$out/closed.png" "$out/closed-card.png" 272 134 448 428
     click 480 108
-    sleep 0.3
+    wait_until "the menu did not open" menu_open
+    sleep 0.3   # past the fade
     move 400 "$(rowY 7)"
     xdotool click --repeat 60 --delay 10 5
     sleep 0.3
