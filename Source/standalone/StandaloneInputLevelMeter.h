@@ -1,9 +1,9 @@
 #pragma once
 
+#include "standalone/InputLevel.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include "standalone/InputLevel.h"
 
 namespace juce::gravlok_standalone
 {

@@ -309,7 +309,7 @@ TEST (InputLevelMeter, FollowsARunningInputAndFallsWithoutOne)
     using juce::gravlok_standalone::StandaloneInputLevelMeter;
     struct Case { float shown, measured; bool running; float next; };
     const Case cases[] = {
-        { 0.0f, 0.5f, true, 0.5f },     { 0.8f, 0.1f, true, 0.1f },   // running: what the device measures
+        { 0.0f, 0.5f, true, 0.5f },     { 0.8f, 0.1f, true, 0.1f },   // running: what the input measures
         { 0.8f, 0.8f, false, 0.4f },    { 0.8f, 0.0f, false, 0.4f },  // stopped: the stale value is ignored
         { 1.9e-4f, 0.8f, false, 0.0f }, { 0.0f, 0.3f, false, 0.0f },
     };
@@ -321,8 +321,8 @@ TEST (InputLevelMeter, FollowsARunningInputAndFallsWithoutOne)
     EXPECT_FALSE (StandaloneInputLevelMeter::isInputRunning (nullptr));
 }
 
-// The driver loses its device while the guitar plays: the device manager's level stays where it
-// was, but the page's meter falls to nothing.
+// The driver loses its device while the guitar plays: the measured level stays where it was,
+// but the page's meter falls to nothing.
 TEST_F (SettingsPage, InputMeterFallsWhenTheDeviceGoes)
 {
     build();
