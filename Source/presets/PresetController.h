@@ -64,6 +64,7 @@ public:
 
     /** A preset picked in the menu: loaded, or a message names it and the rig stays as it is. */
     void loadChosen (const juce::String& key);
+
     void selectPrevious();
     void selectNext();
     void updateDisplay();

@@ -100,6 +100,7 @@ int writePresetSnapshots (juce::Component& editor, GravlokAudioProcessor& proces
     dialog ("preset-dialog-overwrite.png", [&] { controller.saveWithName ("My Tone"); });
     dialog ("preset-dialog-delete.png", [&] { controller.confirmDelete(); });
     dialog ("preset-dialog-delete-failed.png", [&] { controller.deleteCurrent ("User/Missing"); });
+    dialog ("preset-dialog-load-failed.png", [&] { controller.loadChosen ("User/Missing"); });
 
     getPresetRootFolder().getChildFile ("User/Folder.orv").createDirectory();
     dialog ("preset-dialog-save-failed.png", [&] { controller.saveWithName ("Folder"); });
