@@ -29,6 +29,8 @@ set(GRAVLOK_SOURCES
     Source/engine/InputStage.h
     Source/engine/NoiseGate.cpp
     Source/engine/NoiseGate.h
+    Source/engine/Oversampling.cpp
+    Source/engine/Oversampling.h
     Source/engine/PartitionedConvolver.cpp
     Source/engine/PartitionedConvolver.h
     Source/engine/PedalSwitch.h
@@ -93,6 +95,7 @@ set(GRAVLOK_SOURCES
     Source/processor/PresetFolder.cpp
     Source/processor/PresetFolder.h
     Source/processor/ProcessorBlock.cpp
+    Source/processor/ProcessorOversampling.cpp
     Source/processor/ProcessorPrepare.cpp
     Source/processor/ProcessorPresetState.cpp
     Source/processor/ProcessorSettings.cpp

@@ -5,6 +5,7 @@
 
 #include "engine/ChannelEngine.h"
 #include "engine/EngineSettings.h"
+#include "engine/Oversampling.h"
 #include "engine/RackEngine.h"
 #include "engine/TunerFifo.h"
 #include "engine/TunerReading.h"
@@ -119,6 +120,12 @@ public:
     int getUserIRIndexForCab (int cab) const noexcept;
     void clearUserIRForCab (int cab);
     void selectUserIRForCab (int cab, int index);
+
+    /** How much the drive section is oversampled. Kept in the state tree ("oversampling"), saved
+        and restored with the host's state, left alone by presets; never a host parameter.
+        Message thread. */
+    AmpCore::OversamplingChoice getOversampling() const noexcept;
+    void setOversampling (AmpCore::OversamplingChoice choice);
 
     /** The stage card changed stageValues: the next block refreshes the engines. */
     void markStageValuesChanged() noexcept;
@@ -254,6 +261,7 @@ private:
     std::atomic<bool> changePending { false };
 
     std::atomic<float> unmudIndicatorLevel { 0.0f };
+    std::atomic<AmpCore::OversamplingChoice> oversampling { AmpCore::defaultOversampling };
 
     // A host calls prepare, release and the state on its own thread while the thread doing
     // message work runs the start-up tick, the async update, idle work and the user
