@@ -25,6 +25,8 @@ set(GRAVLOK_SOURCES
     Source/engine/FactoryCabs.cpp
     Source/engine/FactoryCabs.h
     Source/engine/FirstTouch.h
+    Source/engine/HalfBandStages.cpp
+    Source/engine/HalfBandStages.h
     Source/engine/InputStage.cpp
     Source/engine/InputStage.h
     Source/engine/NoiseGate.cpp

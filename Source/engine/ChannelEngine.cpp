@@ -10,6 +10,31 @@ namespace
     constexpr double channelFadeSeconds = 0.03;
     constexpr float channelSwitchSilence = 1.0e-4f;
     constexpr float inputLimit = 1.0e6f;
+
+    /** The drive section that runs a choice at a host rate: log2 of its factor. */
+    int driveIndex (OversamplingChoice choice, double hostRate) noexcept
+    {
+        return juce::roundToInt (std::log2 ((double) oversamplingFactor (choice, hostRate)));
+    }
+
+    /** Silence in every part of one drive section. */
+    template <typename Drive>
+    void resetDrive (Drive& drive) noexcept
+    {
+        drive.overdrive.reset();
+        drive.booster.reset();
+        drive.amp.reset();
+        drive.resampler.reset();
+        drive.dryDown.reset();
+    }
+
+    template <typename Drive>
+    void updateDrive (Drive& drive, const EngineSettings& s, double driveRate) noexcept
+    {
+        drive.overdrive.updateFromSettings (s, driveRate);
+        drive.booster.updateFromSettings (s, driveRate);
+        drive.amp.updateFromSettings (s, driveRate);
+    }
 }
 
 ChannelEngine::ChannelEngine()
@@ -26,9 +51,26 @@ void ChannelEngine::prepare (const juce::dsp::ProcessSpec& monoSpec)
     input.prepare (processSpec);
     gate.prepare (processSpec.sampleRate);
     compressor.prepare (processSpec);
-    overdrive.prepare (processSpec);
-    booster.prepare (processSpec);
-    amp.prepare (processSpec);
+
+    // Only the factors some choice reaches at this rate; the others stay unprepared and unused.
+    preparedDrives = 0;
+
+    for (auto choice : oversamplingChoices)
+        preparedDrives = juce::jmax (preparedDrives, driveIndex (choice, processSpec.sampleRate) + 1);
+
+    for (int index = 0; index < preparedDrives; ++index)
+    {
+        auto& drive = drives[(size_t) index];
+        const auto factor = 1 << index;
+        const juce::dsp::ProcessSpec driveSpec { processSpec.sampleRate * factor, processSpec.maximumBlockSize * (juce::uint32) factor, 1 };
+
+        drive.overdrive.prepare (driveSpec);
+        drive.booster.prepare (driveSpec);
+        drive.amp.prepare (driveSpec);
+        drive.resampler.prepare (factor, (int) processSpec.maximumBlockSize);
+        drive.dryDown.prepare (factor, (int) processSpec.maximumBlockSize);
+    }
+
     cabinet.prepare (processSpec);
 
     ampEnable.reset (processSpec.sampleRate, ampEnableRampSeconds);
@@ -43,9 +85,10 @@ void ChannelEngine::reset() noexcept
     input.reset();
     gate.reset();
     compressor.reset();
-    overdrive.reset();
-    booster.reset();
-    amp.reset();
+
+    for (int index = 0; index < preparedDrives; ++index)
+        resetDrive (drives[(size_t) index]);
+
     cabinet.reset();
     resetFrame();
 }
@@ -64,8 +107,9 @@ void ChannelEngine::updateFromSettings (const EngineSettings& s, double newSampl
 {
     input.updateFromSettings (s, newSampleRate);
     gate.updateFromSettings (s, newSampleRate);
-    overdrive.updateFromSettings (s, newSampleRate);
-    booster.updateFromSettings (s, newSampleRate);
+
+    // Only the running drive section follows; another one is brought up to date when it takes over.
+    updateDrive (drives[(size_t) activeDrive], s, newSampleRate * (1 << activeDrive));
 
     if (! ampEnableSeeded)
     {
@@ -73,7 +117,6 @@ void ChannelEngine::updateFromSettings (const EngineSettings& s, double newSampl
         ampEnableSeeded = true;
     }
 
-    amp.updateFromSettings (s, newSampleRate);
     cabinet.updateFromSettings (s, newSampleRate);
 }
 
@@ -98,7 +141,7 @@ void ChannelEngine::process (const juce::dsp::ProcessContextReplacing<float>& co
 void ChannelEngine::processBlock (float* samples, int numSamples, const EngineSettings& s) noexcept
 {
     // Presence and depth are redesigned once per block, so they must not step coarsely while they ramp.
-    if (numSamples > presenceChunk && amp.isPresenceOrDepthRamping())
+    if (numSamples > presenceChunk && drives[(size_t) activeDrive].amp.isPresenceOrDepthRamping())
     {
         for (int start = 0; start < numSamples; start += presenceChunk)
             processBlock (samples + start, juce::jmin (presenceChunk, numSamples - start), s);
@@ -114,47 +157,81 @@ void ChannelEngine::processBlock (float* samples, int numSamples, const EngineSe
         active7170 = pending7170 = s.channel7170;
         switching = false;
         channelSeeded = true;
+
+        if (wantedDrive != activeDrive)
+            enterDrive (wantedDrive, s);
     }
 
-    updateChannelSwitch (s.channel7170);
+    updateChannelSwitch (s.channel7170, s);
 
     sanitiseBlock (samples, numSamples, inputLimit);
     input.process (samples, numSamples, s, active7170);
     gate.process (samples, numSamples, s);
     compressor.process (samples, numSamples, s);
-    overdrive.process (samples, numSamples, s);
-    booster.process (samples, numSamples, s);
 
-    processAmpEnclosure (samples, numSamples, s);
+    if (activeDrive == 0)
+    {
+        auto& drive = drives[0];
+        drive.overdrive.process (samples, numSamples, s);
+        drive.booster.process (samples, numSamples, s);
+        processAmpEnclosure (samples, numSamples, s);
+    }
+    else
+    {
+        processOversampled (samples, numSamples, s);
+    }
+
     applyChannelFade (samples, numSamples);
 }
 
-void ChannelEngine::updateChannelSwitch (bool wanted7170) noexcept
+void ChannelEngine::setOversampling (OversamplingChoice choice) noexcept
 {
-    if (! switching && wanted7170 != active7170)
+    wantedDrive = juce::jmin (driveIndex (choice, processSpec.sampleRate), preparedDrives - 1);
+}
+
+void ChannelEngine::updateChannelSwitch (bool wanted7170, const EngineSettings& s) noexcept
+{
+    const auto differs = wanted7170 != active7170 || wantedDrive != activeDrive;
+
+    if (! switching && differs)
     {
         pending7170 = wanted7170;
+        pendingDrive = wantedDrive;
         switching = true;
         channelFade.setTargetValue (0.0f);
     }
-    else if (switching && wanted7170 != active7170)
+    else if (switching && differs)
     {
         pending7170 = wanted7170;
+        pendingDrive = wantedDrive;
     }
     else if (switching)
     {
         // Switched back before the old channel went silent: fade back up on the same channel.
         switching = false;
         pending7170 = active7170;
+        pendingDrive = activeDrive;
         channelFade.setTargetValue (1.0f);
     }
 
     if (switching && channelFade.getCurrentValue() <= channelSwitchSilence && ! channelFade.isSmoothing())
     {
         active7170 = pending7170;
+
+        if (pendingDrive != activeDrive)
+            enterDrive (pendingDrive, s);
+
         switching = false;
         channelFade.setTargetValue (1.0f);
     }
+}
+
+void ChannelEngine::enterDrive (int index, const EngineSettings& s) noexcept
+{
+    // Starts from silence with the settings of now, as after a reset.
+    resetDrive (drives[(size_t) index]);
+    activeDrive = index;
+    updateDrive (drives[(size_t) index], s, processSpec.sampleRate * (1 << index));
 }
 
 void ChannelEngine::processAmpEnclosure (float* samples, int numSamples, const EngineSettings& s) noexcept
@@ -173,12 +250,50 @@ void ChannelEngine::processAmpEnclosure (float* samples, int numSamples, const E
     if (ramping)
         std::copy (samples, samples + numSamples, dry);
 
-    amp.process (samples, numSamples, s, active7170);
+    drives[0].amp.process (samples, numSamples, s, active7170);
     cabinet.process (samples, numSamples, s);
 
     if (ramping)
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = ampEnable.getNextValue() * (samples[i] - dry[i]) + dry[i];
+        mixWithDry (samples, dry, numSamples);
+}
+
+void ChannelEngine::processOversampled (float* samples, int numSamples, const EngineSettings& s) noexcept
+{
+    auto& drive = drives[(size_t) activeDrive];
+    auto* inner = drive.resampler.up (samples, numSamples);
+    const auto numInner = numSamples * drive.resampler.getFactor();
+
+    drive.overdrive.process (inner, numInner, s);
+    drive.booster.process (inner, numInner, s);
+
+    ampEnable.setTargetValue (s.bypassAmp ? 0.0f : 1.0f);
+    const auto ramping = ampEnable.isSmoothing();
+
+    // The pedals alone take the second way down, so it is warm when a fade to the amplifier starts.
+    if (! ramping && ampEnable.getTargetValue() <= 0.5f)
+    {
+        drive.dryDown.down (inner, samples, numSamples);
+        ampEnable.skip (numSamples);
+        return;
+    }
+
+    auto* dry = preAmpCopy.getWritePointer (0);
+
+    if (ramping)
+        drive.dryDown.down (inner, dry, numSamples);
+
+    drive.amp.process (inner, numInner, s, active7170);
+    drive.resampler.down (inner, samples, numSamples);
+    cabinet.process (samples, numSamples, s);
+
+    if (ramping)
+        mixWithDry (samples, dry, numSamples);
+}
+
+void ChannelEngine::mixWithDry (float* samples, const float* dry, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = ampEnable.getNextValue() * (samples[i] - dry[i]) + dry[i];
 }
 
 void ChannelEngine::applyChannelFade (float* samples, int numSamples) noexcept

@@ -1,4 +1,5 @@
 #include "Oversampling.h"
+#include "HalfBandStages.h"
 
 namespace AmpCore
 {
@@ -35,12 +36,19 @@ OversamplingChoice readOversampling (const juce::String& text)
 int oversamplingFactor (OversamplingChoice choice, double hostRate) noexcept
 {
     constexpr double highestInnerRate = 192000.0;
+    constexpr double lowestHalvingRate = 88200.0;
     auto factor = 1 << (int) choice;
 
-    while (factor > 1 && hostRate * factor > highestInnerRate + 1.0)
+    // Below 88.2 kHz every factor is kept: 8x at 48 kHz runs at 384 kHz.
+    while (factor > 1 && hostRate >= lowestHalvingRate - 1.0 && hostRate * factor > highestInnerRate + 1.0)
         factor /= 2;
 
     return factor;
+}
+
+int oversamplingLatency (OversamplingChoice choice, double hostRate)
+{
+    return (int) std::lround (HalfBandStages::roundTripDelay (oversamplingFactor (choice, hostRate)));
 }
 
 } // namespace AmpCore

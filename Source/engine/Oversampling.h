@@ -33,8 +33,12 @@ std::optional<OversamplingChoice> findOversampling (const juce::String& text);
 /** A stored value: the choice it names, or the default. */
 OversamplingChoice readOversampling (const juce::String& text);
 
-/** The factor at a host rate: the choice's own, halved as often as needed to keep the inner rate
-    at or below 192 kHz (and never below 1). */
+/** The factor at a host rate: the choice's own; from 88.2 kHz on, halved as often as needed to
+    keep the inner rate at or below 192 kHz (and never below 1). */
 int oversamplingFactor (OversamplingChoice choice, double hostRate) noexcept;
+
+/** The delay the resampling filters add at a host rate, in whole host samples: what the
+    processor reports to the host. 0 wherever the factor is 1. */
+int oversamplingLatency (OversamplingChoice choice, double hostRate);
 
 } // namespace AmpCore

@@ -149,6 +149,7 @@ bool PresetStore::loadPreset (const juce::String& key, PresetCabinets* cabinets,
     // The host-state path loads the saved user responses within its limits and resolves each
     // cabinet's choice against what loaded.
     juce::MemoryBlock blob;
+    applied->setAttribute (StateTags::oversampling, AmpCore::oversamplingName (processor.getOversampling()));
     juce::AudioProcessor::copyXmlToBinary (*applied, blob);
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
     session.putBack (state.state);

@@ -222,6 +222,13 @@ private:
     void prepareShippedPresetsOnStartup();
     bool loadDefaultPreset();
     bool restoreState (const void* data, int sizeInBytes);
+
+    /** Stores the choice, writes the state property and tells the host the new delay; with
+        hostCallLock held. */
+    void applyOversampling (AmpCore::OversamplingChoice choice);
+
+    /** A replaced state tree gets the property back: presets never carry it. */
+    void writeOversamplingProperty();
     void loadDefaultAfterUnusableState();
     void takePendingDefaultLoad();
     juce::String currentStateDocumentText();

@@ -171,6 +171,9 @@ void GravlokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     cabEq.setEnabled (! (cabTab || isRawFlagOn (Raw::cabEqBypass)));
 
+    for (auto& engine : channelEngines)
+        engine.setOversampling (oversampling.load (std::memory_order_relaxed));
+
     if (channels > 0)
         routeSignal (buffer, n, ins, outs, unmudOn, rackActive);
 

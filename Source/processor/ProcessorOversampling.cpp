@@ -1,5 +1,7 @@
 #include "GravlokAudioProcessor.h"
 
+#include "processor/StateTree.h"
+
 AmpCore::OversamplingChoice GravlokAudioProcessor::getOversampling() const noexcept
 {
     return oversampling.load (std::memory_order_relaxed);
@@ -7,6 +9,19 @@ AmpCore::OversamplingChoice GravlokAudioProcessor::getOversampling() const noexc
 
 void GravlokAudioProcessor::setOversampling (AmpCore::OversamplingChoice choice)
 {
+    const HostCallGuard lock (hostCallLock);
+    applyOversampling (choice);
+}
+
+void GravlokAudioProcessor::applyOversampling (AmpCore::OversamplingChoice choice)
+{
+    // The audio thread takes the new choice at its next block and fades over to it.
     oversampling.store (choice, std::memory_order_relaxed);
-    parameters.state.setProperty ("oversampling", AmpCore::oversamplingName (choice), nullptr);
+    writeOversamplingProperty();
+    setLatencySamples (AmpCore::oversamplingLatency (choice, sampleRate));
+}
+
+void GravlokAudioProcessor::writeOversamplingProperty()
+{
+    parameters.state.setProperty (StateTags::oversampling, AmpCore::oversamplingName (getOversampling()), nullptr);
 }

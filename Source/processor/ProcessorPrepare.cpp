@@ -30,11 +30,16 @@ void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
     monoSpec = { newSampleRate, (juce::uint32) maxBlockSize, 1 };
 
+    const auto choice = getOversampling();
+
     for (auto& engine : channelEngines)
     {
         engine.setUserIRList (&userIRs);
         engine.prepare (monoSpec);
+        engine.setOversampling (choice);
     }
+
+    setLatencySamples (AmpCore::oversamplingLatency (choice, newSampleRate));
 
     stereoSpec = { newSampleRate, (juce::uint32) maxBlockSize, 2 };
     rackEngine.prepare (stereoSpec);

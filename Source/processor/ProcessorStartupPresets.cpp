@@ -48,6 +48,8 @@ bool GravlokAudioProcessor::loadDefaultPreset()
             parameters.replaceState (tree);
         }
 
+        writeOversamplingProperty();
+
         requestFullRefresh();
         markPresetClean ("Factory/Default");
         triggerAsyncUpdate();

@@ -50,6 +50,7 @@ void GravlokAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         preset->createNewChildElement (StateTags::cleanSnapshot.toString())->addTextElement (snapshot);
 
         xml->setAttribute (StateTags::tunerFastModeSession, tunerFastMode.load() ? "1" : "0");
+        xml->setAttribute (StateTags::oversampling, AmpCore::oversamplingName (getOversampling()));
         copyXmlToBinary (*xml, destData);
     }
     catch (...)
@@ -144,6 +145,9 @@ bool GravlokAudioProcessor::restoreState (const void* data, int sizeInBytes)
                 selectUserIRForCab (cab, choice[cab - 1]);
         }
     }
+
+    // Missing (an older session) or unknown reads as the default; a preset load passes the current one.
+    applyOversampling (AmpCore::readOversampling (xml->getStringAttribute (StateTags::oversampling)));
 
     if (xml->hasAttribute (StateTags::tunerFastModeSession.toString()))
         setTunerFastMode (readDecimalInt (xml->getStringAttribute (StateTags::tunerFastModeSession)) != 0);

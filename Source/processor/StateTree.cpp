@@ -240,7 +240,8 @@ void removeInternalChildren (juce::ValueTree& tree)
 
 void stripTransientData (juce::ValueTree& tree)
 {
-    for (const auto& name : { StateTags::tunerFastModeSession, StateTags::uiLastTab, StateTags::uiShortcutsEnabled })
+    for (const auto& name : { StateTags::tunerFastModeSession, StateTags::uiLastTab, StateTags::uiShortcutsEnabled,
+                              StateTags::oversampling })
         tree.removeProperty (name, nullptr);
 
     removeInternalChildren (tree);
@@ -334,7 +335,8 @@ juce::String canonicalPresetDocumentText (const juce::String& text, const juce::
     if (root == nullptr || ! root->hasTagName (stateType))
         return {};
 
-    for (const auto& name : { StateTags::tunerFastModeSession, StateTags::uiLastTab, StateTags::uiShortcutsEnabled })
+    for (const auto& name : { StateTags::tunerFastModeSession, StateTags::uiLastTab, StateTags::uiShortcutsEnabled,
+                              StateTags::oversampling })
         root->removeAttribute (name);
 
     auto userIR = takeOutLastChild (*root, StateTags::userIRState);

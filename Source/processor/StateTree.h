@@ -21,6 +21,7 @@ namespace StateTags
     inline const juce::Identifier uiLastTab { "uiLastTab" };
     inline const juce::Identifier uiShortcutsEnabled { "uiShortcutsEnabled" };
     inline const juce::Identifier tunerFastModeSession { "tunerFastModeSession" };
+    inline const juce::Identifier oversampling { "oversampling" };
 }
 
 //==============================================================================

@@ -111,17 +111,19 @@ struct OneSecondFeed
     juce::MidiBuffer midi;
 };
 
-// Arguments: rig index, sample rate, block size, input channels.
+// Arguments: rig index, sample rate, block size, input channels, oversampling choice.
 void processOneSecond (benchmark::State& state)
 {
     const auto& rig = rigs[state.range (0)];
     const auto rate = (double) state.range (1);
     const auto blockSize = (int) state.range (2);
     const auto inputs = (int) state.range (3);
+    const auto oversampling = AmpCore::oversamplingChoices[(size_t) state.range (4)];
 
     GravlokAudioProcessor processor;
     gravlok::tools::setLayout (processor, inputs);
     gravlok::tools::applySettings (processor, *rig.settings);
+    processor.setOversampling (oversampling);
     processor.prepareToPlay (rate, blockSize);
 
     OneSecondFeed feed (rate, blockSize);
@@ -135,19 +137,23 @@ void processOneSecond (benchmark::State& state)
     }
 
     const auto label = juce::String (rig.name) + " " + juce::String (rate / 1000.0, 1) + "k block " + juce::String (blockSize)
-                     + (inputs == 1 ? " mono-in" : " stereo-in");
+                     + (inputs == 1 ? " mono-in" : " stereo-in") + " oversampling " + AmpCore::oversamplingName (oversampling);
     state.SetLabel (label.toStdString());
     processor.releaseResources();
 }
 
+// The rigs run with the drive section at the host rate ("Off"); the default rig and everything
+// on run once more at the default choice and at 8x, block 128, mono in.
 void rigArguments (benchmark::internal::Benchmark* b)
 {
+    constexpr int off = 0;
+
     for (int rig = 0; rig < (int) std::size (rigs); ++rig)
     {
         if (! rigs[rig].everyRateAndBlock)
         {
             for (int inputs : { 1, 2 })
-                b->Args ({ rig, 48000, 128, inputs });
+                b->Args ({ rig, 48000, 128, inputs, off });
 
             continue;
         }
@@ -155,8 +161,12 @@ void rigArguments (benchmark::internal::Benchmark* b)
         for (int rate : { 48000, 44100 })
             for (int block : { 64, 128, 512 })
                 for (int inputs : { 1, 2 })
-                    b->Args ({ rig, rate, block, inputs });
+                    b->Args ({ rig, rate, block, inputs, off });
     }
+
+    for (int rig : { 0, 1 })
+        for (auto choice : { AmpCore::defaultOversampling, AmpCore::OversamplingChoice::x8 })
+            b->Args ({ rig, 48000, 128, 1, (int) choice });
 }
 } // namespace
 
@@ -494,14 +504,15 @@ double percentileOf (std::vector<double> values, double fraction)
 // or cabinet crossfade left.
 constexpr double settledAfterMs = 40.0;
 
-// Arguments: block size, presets switching (1) or steady playback of the default preset (0).
-// 48 kHz, stereo in and out.
+// Arguments: block size, presets switching (1), the oversampling choice stepping through all four
+// (2) or steady playback of the default preset (0). 48 kHz, stereo in and out.
 void presetsWhilePlaying (benchmark::State& state)
 {
     constexpr double rate = 48000.0;
     constexpr auto switchEvery = std::chrono::milliseconds (150);
     const auto blockSize = (int) state.range (0);
-    const auto switching = state.range (1) != 0;
+    const auto switching = state.range (1) == 1;
+    const auto choosing = state.range (1) == 2;
     const auto period = std::chrono::duration<double> (blockSize / rate);
 
     GravlokAudioProcessor processor;
@@ -571,6 +582,11 @@ void presetsWhilePlaying (benchmark::State& state)
                 processor.setStateInformation (preset.getData(), (int) preset.getSize());
                 nextSwitch += switchEvery;
             }
+            else if (choosing && std::chrono::steady_clock::now() >= nextSwitch)
+            {
+                processor.setOversampling (AmpCore::oversamplingChoices[next++ % AmpCore::oversamplingChoices.size()]);
+                nextSwitch += switchEvery;
+            }
 
             juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
         }
@@ -610,13 +626,13 @@ void presetsWhilePlaying (benchmark::State& state)
     state.counters["worstCpuMs"] = *std::max_element (blockCpuMs.begin(), blockCpuMs.end());
     state.counters["pageFaults"] = (double) faults;
     state.counters["realtimePriority"] = realtime ? 1.0 : 0.0;
-    state.SetLabel (std::string (switching ? "presets every 150 ms" : "steady, default preset") + " block "
+    state.SetLabel (std::string (switching ? "presets every 150 ms" : choosing ? "oversampling choice every 150 ms" : "steady, default preset") + " block "
                     + std::to_string (blockSize) + " 48.0k stereo, " + std::to_string (realtimeSeconds) + " s");
     processor.releaseResources();
 }
 } // namespace
 
-BENCHMARK (presetsWhilePlaying)->ArgsProduct ({ { 64, 128, 256 }, { 0, 1 } })
+BENCHMARK (presetsWhilePlaying)->ArgsProduct ({ { 64, 128, 256 }, { 0, 1, 2 } })
     ->Iterations (1)->UseRealTime()->Unit (benchmark::kMillisecond);
 
 // The work a restore leaves to the audio thread, free of the machine's noise: the preset cycle

@@ -5,6 +5,7 @@
 #include <iostream>
 
 // gravlok_render IN.wav OUT.wav [--preset FILE.orv] [--set id=value ...] [--block N] [--rate R] [--float]
+//                [--oversampling off|2x|4x|8x]
 // Runs a WAV through the real processor offline, the tail included, so a change can be heard and measured.
 namespace
 {
@@ -15,12 +16,14 @@ struct Options
     int blockSize = 512;
     double rate = 0.0;
     bool floatOutput = false;
+    AmpCore::OversamplingChoice oversampling = AmpCore::defaultOversampling;
 };
 
 int usage (const juce::String& problem)
 {
     std::cerr << problem << "\n"
-              << "usage: gravlok_render IN.wav OUT.wav [--preset FILE.orv] [--set id=value ...] [--block N] [--rate R] [--float]\n";
+              << "usage: gravlok_render IN.wav OUT.wav [--preset FILE.orv] [--set id=value ...] [--block N] [--rate R] [--float]\n"
+              << "                      [--oversampling off|2x|4x|8x]\n";
     return 2;
 }
 
@@ -28,9 +31,17 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 {
     juce::StringArray positional;
 
+    auto oversamplingKnown = true;
+
     const auto takeOption = [&] (const juce::String& a, const std::function<juce::String()>& value)
     {
-        if (a == "--block")
+        if (a == "--oversampling")
+        {
+            const auto choice = AmpCore::findOversampling (value());
+            oversamplingKnown = choice.has_value();
+            options.oversampling = choice.value_or (AmpCore::defaultOversampling);
+        }
+        else if (a == "--block")
             options.blockSize = value().getIntValue();
         else if (a == "--rate")
             options.rate = value().getDoubleValue();
@@ -43,6 +54,9 @@ bool parseArguments (const juce::StringArray& args, Options& options, juce::Stri
 
     if (! gravlok::tools::walkArguments (args, options.state, positional, problem, takeOption))
         return false;
+
+    if (! oversamplingKnown)
+        return (problem = "--oversampling must be off, 2x, 4x or 8x"), false;
 
     if (positional.size() != 2)
         return (problem = "need IN.wav and OUT.wav"), false;
@@ -106,6 +120,8 @@ int main (int argc, char** argv)
     if (const auto failure = options.state.applyTo (processor); failure.isNotEmpty())
         return usage (failure);
 
+    // After the preset: a state restore reads the choice too.
+    processor.setOversampling (options.oversampling);
     processor.prepareToPlay (rate, options.blockSize);
 
     const auto tailSamples = (int) std::ceil (juce::jmin (processor.getTailLengthSeconds(), 30.0) * rate);
