@@ -24,6 +24,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/engine/DelayRackTests.cpp
     tests/engine/DspHelpersTests.cpp
     tests/engine/FactoryCabsTests.cpp
+    tests/engine/HalfBandStagesTests.cpp
     tests/engine/ImpulseResponseTests.cpp
     tests/engine/NoiseGateTests.cpp
     tests/engine/PartitionedConvolverTests.cpp
@@ -53,6 +54,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/LayoutTestHost.h
     tests/processor/LimiterTests.cpp
     tests/processor/ModifiedPresetTests.cpp
+    tests/processor/OversamplingTests.cpp
     tests/processor/ParameterLayoutTests.cpp
     tests/processor/PresetDocumentTests.cpp
     tests/processor/PresetFolderTests.cpp

@@ -202,3 +202,50 @@ TEST_F (AmpSectionToneKnobs, RateChangeRedesignsForTheNewRate)
 }
 
 } // namespace
+
+//==============================================================================
+namespace
+{
+/** Both stacks' whole small-signal response in dB at hz, designed for sampleRate. */
+template <typename Stack, typename... Knobs>
+double stackResponseDb (double sampleRate, double hz, Knobs... knobs)
+{
+    Stack stack;
+    stack.prepare (sampleRate);
+    stack.invalidate (sampleRate);
+    stack.update (knobs...);
+    double db = 0.0;
+
+    for (int band = 0; band < Stack::numBands; ++band)
+        db += amptest::magnitudeDb (stack.getCoefficients ((typename Stack::Band) band), hz, sampleRate);
+
+    return db;
+}
+} // namespace
+
+// Within 0.5 dB to 10 kHz; at 16 kHz the 7170's 6.2 kHz treble peak, squeezed towards 24 kHz by
+// the host-rate design, differs by up to 1.2 dB.
+TEST (ToneStackDesign, OversampledDesignsAnswerLikeTheHostRateOnes)
+{
+    const float knobSettings[][3] { { 5.0f, 5.0f, 5.0f }, { 0.0f, 10.0f, 0.0f }, { 10.0f, 0.0f, 10.0f }, { 2.0f, 7.0f, 9.0f } };
+    const std::pair<double, double> probes[] { { 60.0, 0.5 }, { 500.0, 0.5 }, { 2000.0, 0.5 }, { 6200.0, 0.5 },
+                                               { 10000.0, 0.5 }, { 16000.0, 1.25 } };
+
+    for (const auto factor : { 2, 4, 8 })
+    {
+        for (const auto& k : knobSettings)
+        {
+            for (const auto& [hz, toleranceDb] : probes)
+            {
+                EXPECT_NEAR ((stackResponseDb<ToneStack777> (rate * factor, hz, k[0], k[1], k[2])),
+                             (stackResponseDb<ToneStack777> (rate, hz, k[0], k[1], k[2])), toleranceDb)
+                    << "777 " << factor << "x " << hz << " Hz, knobs " << k[0] << " " << k[1] << " " << k[2];
+
+                for (const auto mode : { 0, 1 })
+                    EXPECT_NEAR ((stackResponseDb<ToneStack7170> (rate * factor, hz, k[0], k[1], k[2], mode)),
+                                 (stackResponseDb<ToneStack7170> (rate, hz, k[0], k[1], k[2], mode)), toleranceDb)
+                        << "7170 mode " << mode << " " << factor << "x " << hz << " Hz, knobs " << k[0] << " " << k[1] << " " << k[2];
+            }
+        }
+    }
+}

@@ -147,6 +147,28 @@ TEST_F (PresetStoreTest, ASavedFileHoldsTheSoundOnlyWithLineFeeds)
     EXPECT_EQ (readUserIRState (*xml).paths, processor.getUserIRPaths());
 }
 
+TEST_F (PresetStoreTest, TheOversamplingChoiceStaysOutOfPresetFilesAndThroughPresetLoads)
+{
+    processor.setOversampling (AmpCore::OversamplingChoice::x8);
+    ASSERT_TRUE (store.savePreset ("Chosen", false, nullptr));
+    EXPECT_FALSE (root().getChildFile ("User/Chosen.orv").loadFileAsString().contains ("oversampling"));
+
+    // A hand-edited file that names a choice does not set it either.
+    const auto edited = root().getChildFile ("User/Edited.orv");
+    edited.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GravlokParameters oversampling=\"8x\"/>\n");
+
+    for (const auto choice : AmpCore::oversamplingChoices)
+    {
+        for (const auto* key : { "User/Chosen", "User/Edited" })
+        {
+            processor.setOversampling (choice);
+            ASSERT_TRUE (load (key)) << key;
+            EXPECT_EQ (processor.getOversampling(), choice) << key;
+            EXPECT_EQ (processor.parameters.state.getProperty ("oversampling").toString(), AmpCore::oversamplingName (choice)) << key;
+        }
+    }
+}
+
 TEST_F (PresetStoreTest, ASavedUserResponseKeepsPlayingThroughTheReload)
 {
     const juce::StringArray paths { writeWav ("a.wav").getFullPathName(), writeWav ("b.wav").getFullPathName() };
