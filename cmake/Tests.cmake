@@ -3,6 +3,9 @@ include(GoogleTest)
 
 set(GRAVLOK_TEST_SOURCES
     tests/main.cpp
+    tests/support/AliasingFigure.cpp
+    tests/support/AliasingFigure.h
+    tests/support/AliasingFigureTests.cpp
     tests/support/AllocationCounter.cpp
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
