@@ -1,9 +1,12 @@
 #include "SoundTestSupport.h"
 
 #include "processor/StateTree.h"
+#include "support/AliasingFigure.h"
 #include "support/AllocationCounter.h"
 
 #include <cstring>
+#include <iomanip>
+#include <iostream>
 
 // The drive section's oversampling as the processor runs it: "Off" plays exactly what it played
 // before the choice existed, the host hears of the delay, the choice lives in the host's state
@@ -318,6 +321,47 @@ TEST (OversamplingLevel, TheAmplifiersSmallSignalResponseStaysWithinHalfADecibel
             for (const auto choice : { OversamplingChoice::x2, OversamplingChoice::x4, OversamplingChoice::x8 })
                 EXPECT_NEAR (smallSignalGainDb (preset, choice, hz), off, 0.5)
                     << preset << " " << hz << " Hz " << AmpCore::oversamplingName (choice);
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+/** The figure for a -12 dBFS tone through a shipped preset with its three racks off. */
+double aliasingFigure (const char* preset, double toneHz, OversamplingChoice choice)
+{
+    const auto out = renderStereo ([&] (auto& p)
+    {
+        loadShippedPreset (p, preset);
+        p.setOversampling (choice);
+        applySettings (p, { { "delayRackOn", 0.0f }, { "chorusRackOn", 0.0f }, { "reverbRackOn", 0.0f } });
+    }, sine (toneHz, -12.0f, 1.5));
+
+    juce::AudioBuffer<float> buffer (2, (int) out.left.size());
+    buffer.copyFrom (0, 0, out.left.data(), buffer.getNumSamples());
+    buffer.copyFrom (1, 0, out.right.data(), buffer.getNumSamples());
+    return testsupport::aliasingFigureDb (buffer, testRate, toneHz);
+}
+} // namespace
+
+TEST (OversamplingFigure, FoldedPartialsSitFarBelowTheHarmonics)
+{
+    for (const auto* preset : { "Default.orv", "Big Lead.orv", "HEAVY 1.orv", "Modern Rhythm Tone.orv" })
+    {
+        for (const auto tone : { 997.0, 2503.0, 4999.0 })
+        {
+            const auto highest = tone > 4000.0;
+            const auto off = aliasingFigure (preset, tone, OversamplingChoice::off);
+            const auto chosen = aliasingFigure (preset, tone, AmpCore::defaultOversampling);
+            const auto x8 = aliasingFigure (preset, tone, OversamplingChoice::x8);
+            const auto label = juce::String (preset) + " " + juce::String (tone) + " Hz";
+
+            std::cout << std::fixed << std::setprecision (1) << "[aliasing] " << label << ": Off " << off << ", "
+                      << AmpCore::oversamplingName (AmpCore::defaultOversampling) << " " << chosen << ", 8x " << x8 << " dB\n";
+            EXPECT_LE (chosen, highest ? -24.0 : -28.0) << label;
+            EXPECT_LE (chosen, off - 8.0) << label;
+            EXPECT_LE (x8, highest ? -30.0 : -34.0) << label;
         }
     }
 }

@@ -197,9 +197,14 @@ struct LoudnessFigures
     double loudness, peakDb;
 };
 
-LoudnessFigures measureLoudness (const juce::String& fileName)
+LoudnessFigures measureLoudness (const juce::String& fileName,
+                                 AmpCore::OversamplingChoice oversampling = AmpCore::defaultOversampling)
 {
-    const auto out = renderStereo ([&] (auto& p) { loadShippedPreset (p, fileName); }, guitarPhrase());
+    const auto out = renderStereo ([&] (auto& p)
+    {
+        loadShippedPreset (p, fileName);
+        p.setOversampling (oversampling);
+    }, guitarPhrase());
     float peak = 0.0f;
 
     for (const auto* channel : { &out.left, &out.right })
@@ -228,6 +233,22 @@ TEST_P (PresetLoudness, SitsWithinTwoLuOfTheDefaultAndPeaksBelowMinusOneDbfs)
 }
 
 INSTANTIATE_TEST_SUITE_P (Shipped, PresetLoudness, ::testing::ValuesIn (shippedPresetFiles()), testName);
+
+//==============================================================================
+class PresetOversampledLoudness : public ::testing::TestWithParam<juce::String> {};
+
+TEST_P (PresetOversampledLoudness, TheDefaultChoiceSitsWithinHalfALuOfOff)
+{
+    const auto off = measureLoudness (GetParam(), AmpCore::OversamplingChoice::off).loudness;
+    const auto oversampled = measureLoudness (GetParam()).loudness;
+
+    std::cout << std::fixed << std::setprecision (2) << "[sound] " << GetParam() << ": " << std::showpos
+              << oversampled - off << std::noshowpos << " LU at " << AmpCore::oversamplingName (AmpCore::defaultOversampling)
+              << " against Off\n";
+    EXPECT_NEAR (oversampled, off, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P (Shipped, PresetOversampledLoudness, ::testing::ValuesIn (shippedPresetFiles()), testName);
 
 //==============================================================================
 /** A note left to ring: harmonics 1..6 at 1/h, the higher ones dying faster, from -6 dBFS down
