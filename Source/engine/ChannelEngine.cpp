@@ -53,7 +53,9 @@ void ChannelEngine::prepare (const juce::dsp::ProcessSpec& monoSpec)
     compressor.prepare (processSpec);
 
     // Only the factors some choice reaches at this rate; the others stay unprepared and unused.
+    // The host-rate section runs until the first block takes the wanted one.
     preparedDrives = 0;
+    activeDrive = pendingDrive = wantedDrive = 0;
 
     for (auto choice : oversamplingChoices)
         preparedDrives = juce::jmax (preparedDrives, driveIndex (choice, processSpec.sampleRate) + 1);
