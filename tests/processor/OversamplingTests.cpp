@@ -117,6 +117,62 @@ TEST (OversamplingLatency, TheHostIsToldTheResamplersDelayForEachChoiceAndRate)
 //==============================================================================
 namespace
 {
+struct SineFit
+{
+    double amplitude, phase;
+};
+
+/** Amplitude and phase of the sine at hz over the last 0.25 s of s (whole cycles at integer hz). */
+SineFit fitSine (const Signal& s, double hz)
+{
+    const auto length = (size_t) (0.25 * testRate);
+    double c = 0.0, q = 0.0;
+
+    for (auto i = s.size() - length; i < s.size(); ++i)
+    {
+        const auto w = juce::MathConstants<double>::twoPi * hz * (double) i / testRate;
+        c += s[i] * std::cos (w);
+        q += s[i] * std::sin (w);
+    }
+
+    return { 2.0 * std::hypot (c, q) / (double) length, std::atan2 (c, q) };
+}
+} // namespace
+
+TEST (OversamplingLatency, WithTheAmplifierBypassedTheOutputIsOffsDelayedByWhatTheHostIsTold)
+{
+    // Pedals, amplifier, equaliser and racks out: what is left is linear, and the way down past
+    // the amplifier carries it.
+    constexpr double hz = 300.0;
+    const auto in = sine (hz, -20.0f, 0.6);
+
+    const auto renderAt = [&] (OversamplingChoice choice)
+    {
+        return renderStereo ([&] (auto& p)
+        {
+            p.setOversampling (choice);
+            applySettings (p, { { "tabBypassPedals", 1.0f }, { "tabBypassAmp", 1.0f }, { "tabBypassSfx", 1.0f },
+                                { "cabEqBypass", 1.0f } });
+        }, in).left;
+    };
+
+    const auto off = fitSine (renderAt (OversamplingChoice::off), hz);
+
+    for (const auto choice : { OversamplingChoice::x2, OversamplingChoice::x4, OversamplingChoice::x8 })
+    {
+        const auto fit = fitSine (renderAt (choice), hz);
+        const auto lag = std::remainder (off.phase - fit.phase, juce::MathConstants<double>::twoPi)
+                         / (juce::MathConstants<double>::twoPi * hz) * testRate;
+
+        EXPECT_GT (off.amplitude, 0.01);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (fit.amplitude / off.amplitude), 0.0, 0.05) << AmpCore::oversamplingName (choice);
+        EXPECT_NEAR (lag, AmpCore::oversamplingLatency (choice, testRate), 0.5) << AmpCore::oversamplingName (choice);
+    }
+}
+
+//==============================================================================
+namespace
+{
 juce::MemoryBlock savedState (GravlokAudioProcessor& processor)
 {
     juce::MemoryBlock state;
