@@ -27,8 +27,9 @@ class TunerComponent;
 namespace orvane::presets { class Controller; }
 
 /** The plug-in window, 992 x 720: a 144 px top bar (meters, INPUT/GATE/OUTPUT, tab strip,
-    preset bar, TUNER, MO/ST, the wordmark with the oversampling menu) over one of four views, with the tuner overlay, the stage card and
-    modal dialogs on top. Created by the processor; holds it by reference and never owns it. */
+    preset bar, TUNER, MO/ST, the wordmark that opens the oversampling menu) over one of four
+    views, with the tuner overlay, the stage card and modal dialogs on top. Created by the
+    processor; holds it by reference and never owns it. */
 class GravlokAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::AudioProcessorValueTreeState::Listener,
                                     public juce::ChangeListener,
