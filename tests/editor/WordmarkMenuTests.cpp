@@ -1,7 +1,6 @@
 #include "EditorTestSupport.h"
 #include "editor/OversamplingMenu.h"
 #include "editor/WordmarkButton.h"
-#include "processor/StateTree.h"
 #include "ui/UiTestSupport.h"
 
 namespace
@@ -32,7 +31,8 @@ struct WordmarkWindow
     GravlokAudioProcessorEditor& editor() { return *rig.editor; }
     WordmarkButton& wordmark() { return Access::wordmark (editor()); }
 
-    /** A press or release at the centre of area, in target's coordinates. */
+    /** A press or release at the centre of area, in target's coordinates; events 400 ms apart,
+        so no two clicks make a double click. */
     void mouse (juce::Component& target, juce::Rectangle<int> area, juce::ModifierKeys mods)
     {
         const auto at = editor().getLocalPoint (&target, area.getCentre()).toFloat();
