@@ -263,8 +263,12 @@ set(GRAVLOK_SOURCES
     Source/editor/EditorTuner.cpp
     Source/editor/GravlokAudioProcessorEditor.cpp
     Source/editor/GravlokAudioProcessorEditor.h
+    Source/editor/OversamplingMenu.cpp
+    Source/editor/OversamplingMenu.h
     Source/editor/PresetImpl.cpp
     Source/editor/PresetImpl.h
+    Source/editor/WordmarkButton.cpp
+    Source/editor/WordmarkButton.h
 
     # standalone
     Source/standalone/BrandedOkDialog.cpp

@@ -139,6 +139,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/EditorTunerTests.cpp
     tests/editor/EditorWindowTests.cpp
     tests/editor/StageCardTests.cpp
+    tests/editor/WordmarkMenuTests.cpp
 
     # standalone
     tests/standalone/BrandedOkDialogTests.cpp
@@ -169,7 +170,7 @@ target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 # Suites that open real windows share one X server, and keyboard focus there is global: they take
 # a lock so they run one at a time while everything else runs in parallel.
-set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:PresetController.*:PresetDialogs.*:StandaloneWindowOnScreen.*")
+set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:WordmarkMenu.*:PresetController.*:PresetDialogs.*:StandaloneWindowOnScreen.*")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")

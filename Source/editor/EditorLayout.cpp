@@ -23,6 +23,7 @@ Bounds compute (int width, int height)
     b.presetBar = { 272, 88, 448, 40 };
     b.monoStereoButton = { 784, 88, 40, 40 };
     b.tunerButton = { 736, 88, 40, 40 };
+    b.wordmark = { 684, 40, 140, 32 };
     b.tabs = { juce::Rectangle<int> { 336, 40, 48, 32 }, { 416, 40, 64, 32 }, { 512, 40, 48, 32 }, { 592, 40, 64, 32 } };
 
     const auto top = juce::jmin (height, topBarHeight);

@@ -24,6 +24,7 @@ namespace EditorLayout
         juce::Rectangle<int> inputKnob, gateKnob, outputKnob;
         juce::Rectangle<int> inputLabel, gateLabel, outputLabel;
         juce::Rectangle<int> presetBar, monoStereoButton, tunerButton;
+        juce::Rectangle<int> wordmark;   // over the letters the background picture carries
         std::array<juce::Rectangle<int>, numTabs> tabs;   // pedals, amps, cabs, sfx
         juce::Rectangle<int> views, tunerView, stageCard, fullWindow;
     };

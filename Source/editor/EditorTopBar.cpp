@@ -2,10 +2,12 @@
 
 #include "editor/Amp7170DevPanel.h"
 #include "editor/EditorParameterIds.h"
+#include "editor/OversamplingMenu.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "processor/StateTree.h"
 #include "ui/AnimationRegistries.h"
 #include "ui/PresetSelectorButtonLookAndFeel.h"
+#include "ui/SharedMenu.h"
 #include "ui/SharedFonts.h"
 #include "views/AmpView.h"
 #include "views/CabView.h"
@@ -101,6 +103,37 @@ void GravlokAudioProcessorEditor::setupMonoStereoButton()
     };
 
     processor.parameters.addParameterListener ("monoStereoMode", this);
+}
+
+void GravlokAudioProcessorEditor::setupWordmarkButton()
+{
+    addAndMakeVisible (wordmarkButton);
+    wordmarkButton.onClick = [this] { showOversamplingMenu(); };
+}
+
+void GravlokAudioProcessorEditor::showOversamplingMenu()
+{
+    auto* top = getTopLevelComponent();
+    orvane::presets::SharedMenuRequest request;
+    request.parent = top;
+    request.area = top->getLocalArea (&wordmarkButton, wordmarkButton.getLocalBounds());
+
+    juce::Component::SafePointer<GravlokAudioProcessorEditor> self (this);
+    request.items = makeOversamplingMenuItems (processor.getOversampling(), processor.getName() + " " + JucePlugin_VersionString,
+                                               [self] (AmpCore::OversamplingChoice choice)
+                                               {
+                                                   if (self != nullptr)
+                                                       self->processor.setOversampling (choice);
+                                               });
+    // Lit while its menu is open, as the cabinet selectors are.
+    request.onDismiss = [self]
+    {
+        if (self != nullptr)
+            setHoverForced (&self->wordmarkButton, false);
+    };
+
+    setHoverForced (&wordmarkButton, true);
+    orvane::presets::showSharedMenu (std::move (request));
 }
 
 void GravlokAudioProcessorEditor::setupTabButtons()

@@ -85,6 +85,7 @@ GravlokAudioProcessorEditor::GravlokAudioProcessorEditor (GravlokAudioProcessor&
 
     setupMonoStereoButton();
     setupTabButtons();
+    setupWordmarkButton();
 
     using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     inputAttachment = std::make_unique<Attachment> (processor.parameters, "inputGain", inputKnob);
@@ -194,6 +195,7 @@ void GravlokAudioProcessorEditor::resized()
 
     monoStereoButton.setBounds (layout.monoStereoButton);
     tunerButton.setBounds (layout.tunerButton);
+    wordmarkButton.setBounds (layout.wordmark);
     tunerButtonIcon.setBounds (EditorLayout::tunerIconArea (layout.tunerButton).toNearestInt() - layout.tunerButton.getPosition());
 
     for (size_t i = 0; i < tabButtons.size(); ++i)

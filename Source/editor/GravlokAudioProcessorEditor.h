@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/EditorLayout.h"
+#include "editor/WordmarkButton.h"
 #include "ui/DialogHost.h"
 #include "ui/InteractiveSlider.h"
 #include "ui/KnobValueLabel.h"
@@ -26,8 +27,9 @@ class TunerComponent;
 namespace orvane::presets { class Controller; }
 
 /** The plug-in window, 992 x 720: a 144 px top bar (meters, INPUT/GATE/OUTPUT, tab strip,
-    preset bar, TUNER, MO/ST) over one of four views, with the tuner overlay, the stage card and
-    modal dialogs on top. Created by the processor; holds it by reference and never owns it. */
+    preset bar, TUNER, MO/ST, the wordmark that opens the oversampling menu) over one of four
+    views, with the tuner overlay, the stage card and modal dialogs on top. Created by the
+    processor; holds it by reference and never owns it. */
 class GravlokAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::AudioProcessorValueTreeState::Listener,
                                     public juce::ChangeListener,
@@ -90,6 +92,8 @@ private:
     void holdHoverWhileDragging (InteractiveSlider& knob);
     void setupTunerButton();
     void setupMonoStereoButton();
+    void setupWordmarkButton();
+    void showOversamplingMenu();
     void setupTabButtons();
     void toggleTabBypass (int tabIndex);
     void toggleBooleanParameter (const juce::String& parameterID);
@@ -136,6 +140,7 @@ private:
     juce::Label inputLabel, outputLabel, gateLabel;
     std::unique_ptr<KnobValueLabel> inputValueLabel, gateValueLabel, outputValueLabel;
     juce::TextButton monoStereoButton { "MO" };
+    WordmarkButton wordmarkButton;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> inputAttachment, outputAttachment, gateAttachment;
     std::unique_ptr<MasterKnobLookAndFeel> masterKnobLookAndFeel;
     std::unique_ptr<PresetImpl> presetProvider;

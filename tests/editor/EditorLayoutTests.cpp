@@ -19,6 +19,7 @@ TEST (EditorLayout, EveryTopLevelChildAtTheFixedSize)
         { b.gateLabel, { 168, 110, 88, 24 } },   { b.outputLabel, { 840, 110, 88, 24 } },
         { b.presetBar, { 272, 88, 448, 40 } },   { b.monoStereoButton, { 784, 88, 40, 40 } },
         { b.tunerButton, { 736, 88, 40, 40 } },  { b.tabs[0], { 336, 40, 48, 32 } },
+        { b.wordmark, { 684, 40, 140, 32 } },
         { b.tabs[1], { 416, 40, 64, 32 } },      { b.tabs[2], { 512, 40, 48, 32 } },
         { b.tabs[3], { 592, 40, 64, 32 } },      { b.views, { 0, 144, 992, 576 } },
         { b.tunerView, { 192, 160, 608, 400 } }, { b.stageCard, { 0, 0, 992, 432 } },

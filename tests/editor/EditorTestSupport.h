@@ -26,6 +26,7 @@ struct GravlokEditorTestAccess
     static juce::Component& outputLabel (Editor& e)     { return e.outputLabel; }
     static juce::TextButton& monoStereo (Editor& e)     { return e.monoStereoButton; }
     static juce::TextButton& tunerButton (Editor& e)    { return e.tunerButton; }
+    static WordmarkButton& wordmark (Editor& e)         { return e.wordmarkButton; }
     static TabButton& tab (Editor& e, int index)        { return *e.tabButtons[(size_t) index]; }
     static juce::Component* presetBar (Editor& e)       { return e.presetBar(); }
     static orvane::presets::Controller& presetController (Editor& e) { return *e.presetController; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real standalone program from outside, the way a person would: finds its window,
 # checks that it shows this editor at 992 x 720, opens the tuner with 'T', closes it with a click
-# on the backdrop and switches the view with a click on a tab. References come from
+# on the backdrop, lights the wordmark under the pointer, chooses an oversampling factor from its
+# menu and switches the view with a click on a tab. References come from
 # gravlok_snapshot; every screenshot is kept in OUT_DIR for a human to look at.
 #
 # usage: StandaloneEndToEnd.sh STANDALONE SNAPSHOT_TOOL OUT_DIR   (needs DISPLAY, xdotool, ImageMagick)
@@ -29,6 +30,42 @@ expect_different "$out/tuner-card.png" "$out/start-card.png" "the overlay covers
 click 60 650   # the backdrop, outside the 608 x 400 card
 shot closed
 expect_similar "$out/closed.png" "$out/start.png" "a click on the backdrop closes the tuner"
+
+# The wordmark: lit under the real pointer, which the hover follows; its menu under it with the
+# default 4x ticked; 8x chosen closes the menu, and the menu opened again ticks 8x.
+not() { ! "$@"; }
+menu_area() { crop "$1" "$2" 644 88 220 148; }
+row() { crop "$1" "$2" 648 $(( 92 + 28 * $3 )) 212 28; }   # a menu row, 0 = "Oversampling: Off"
+looks() # name x y w h reference (cropped alike) max: a fresh shot's area within max of the reference
+{
+    shot "$1"
+    crop "$out/$1.png" "$out/$1-part.png" "$2" "$3" "$4" "$5"
+    awk -v d="$(difference "$out/$1-part.png" "$6")" -v m="$7" 'BEGIN { exit !(d != "" && d < m) }'
+}
+crop "$out/closed.png" "$out/wordmark-rest.png" 684 40 140 32
+menu_area "$out/closed.png" "$out/menu-closed.png"
+
+move 754 56
+wait_until "the pointer over the wordmark lights it" not looks wordmark-hover 684 40 140 32 "$out/wordmark-rest.png" 0.08
+expect_different "$out/wordmark-hover-part.png" "$out/wordmark-rest.png" "the pointer over the wordmark lights it"
+
+click 754 56
+wait_until "a click on the wordmark opens its menu" not looks wordmark-menu 644 88 220 148 "$out/menu-closed.png" 0.08
+expect_different "$out/wordmark-menu-part.png" "$out/menu-closed.png" "a click on the wordmark opens its menu"
+
+click 700 $(( 92 + 28 * 3 + 14 ))   # "Oversampling: 8x"
+wait_until "choosing a row closes the menu" looks wordmark-chosen 644 88 220 148 "$out/menu-closed.png" 0.04
+
+click 754 56
+wait_until "the menu opens again" not looks wordmark-menu-again 644 88 220 148 "$out/menu-closed.png" 0.08
+for r in 2 3; do
+    row "$out/wordmark-menu.png" "$out/wordmark-row$r-before.png" "$r"
+    row "$out/wordmark-menu-again.png" "$out/wordmark-row$r-after.png" "$r"
+    expect_different "$out/wordmark-row$r-before.png" "$out/wordmark-row$r-after.png" "the tick moved from 4x to 8x (row $r)"
+done
+
+click 600 14   # outside: closes the menu
+wait_until "a click outside closes the menu" looks menu-gone 644 88 220 148 "$out/menu-closed.png" 0.04
 
 click 360 56   # the pedals tab
 shot pedals

@@ -7,18 +7,7 @@
 
 namespace
 {
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
+using uitest::samePixels;
 
 TEST (PictureStore, DecodesEachPictureOnceWithTheDecodersPixels)
 {

@@ -65,6 +65,20 @@ inline ::testing::AssertionResult coloursNear (juce::Colour actual, juce::uint32
     return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
 }
 
+/** The same size and format, and every pixel the same. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
 /** Runs the registries and the widgets on a clock the test moves by hand. */
 class ManualClockTest : public ::testing::Test
 {

@@ -28,15 +28,6 @@ void altClick (RackRig& rig, InteractiveSlider& knob)
     rig.view->mouseUp (release);
 }
 
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return a.getBounds() == b.getBounds();
-}
-
 void press (InteractiveSlider& knob)
 {
     const juce::Point<float> p (40.0f, 40.0f);
@@ -192,7 +183,7 @@ TEST_P (RackViewStereoSwitch, IsLockedInMonoOnlyForOneInAndOneOut)
     TabView plate (BinaryData::GRA_RACK_BG_png, (size_t) BinaryData::GRA_RACK_BG_pngSize);
     plate.setSize (992, 576);
     const auto area = stereo.getBounds();
-    EXPECT_EQ (! mono, sameImages (rig.view->createComponentSnapshot (area), plate.createComponentSnapshot (area)));
+    EXPECT_EQ (! mono, uitest::samePixels (rig.view->createComponentSnapshot (area), plate.createComponentSnapshot (area)));
 
     stereo.mouseDown (uitest::mouseEvent (stereo, { 10.0f, 10.0f }, uitest::leftButton, { 10.0f, 10.0f }, false));
     uitest::pumpMessages (50);

@@ -128,7 +128,8 @@ def main():
                                                    for c in choices)))
     if "off" in choices and len(choices) > 1:
         print("%-20s %6s  %s" % ("least gain over off", "", "  ".join(
-            "%7.1f" % min(figures[(p, t, "off")] - figures[(p, t, c)] for p in PRESETS for t in TONES) for c in choices)))
+            "%7s" % "" if c == "off" else "%7.1f" % min(figures[(p, t, "off")] - figures[(p, t, c)] for p in PRESETS for t in TONES)
+            for c in choices)))
 
 
 if __name__ == "__main__":
