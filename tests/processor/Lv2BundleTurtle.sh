@@ -27,10 +27,12 @@ expect "<$uri:inputGain> <http://www.w3.org/2000/01/rdf-schema#label> \"Input\" 
 
 parameters=$(grep -cF "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <${lv2}Parameter> ." "$triples")
 [ "$parameters" -eq 102 ] || fail "$parameters parameters described, not 102"
+writable=$(grep -cF "<$uri> <http://lv2plug.in/ns/ext/patch#writable> " "$triples")
+[ "$writable" -eq 102 ] || fail "a host may set $writable parameters, not 102"
 ! grep -F "file://" "$triples" | grep -v "\.so>\|\.ttl>" || fail "a subject resolved against the bundle's path"
 
 listed=$(LV2_PATH=$(dirname "$bundle") lv2ls)
 [ "$listed" = "$uri" ] || fail "lv2ls lists '$listed'"
 info=$(LV2_PATH=$(dirname "$bundle") lv2info "$uri")
 grep -q "Has latency: *yes" <<< "$info" || fail "no latency port"
-echo "ok: $uri, $parameters parameters"
+echo "ok: $uri, $parameters parameters, $writable writable"
