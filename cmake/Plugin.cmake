@@ -6,7 +6,8 @@ juce_add_plugin(Gravlok
     VERSION 1.3.4
     PLUGIN_MANUFACTURER_CODE TRLM
     PLUGIN_CODE GVRX
-    FORMATS Standalone VST3
+    FORMATS Standalone VST3 LV2
+    LV2URI "urn:orvane:gravlok"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -14,6 +15,8 @@ juce_add_plugin(Gravlok
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Fx Distortion
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+include(cmake/Lv2Bundle.cmake)
 
 target_sources(Gravlok PRIVATE ${GRAVLOK_SOURCES})
 target_include_directories(Gravlok PUBLIC ${CMAKE_SOURCE_DIR}/Source)

@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick
     jackd2 openbox x11-utils wmctrl
+    jalv serdi lilv-utils
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "processor/CrossBuildState.h"
+#include "processor/HostedPluginSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -39,20 +40,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadGravlok()
     return description != nullptr ? loadGravlok (*description) : nullptr;
 }
 
-/** The processor's own part of the plug-in's component state; the wrapper appends a private trailer. */
-juce::MemoryBlock processorState (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-    juce::MemoryBlock component;
-    if (xml != nullptr)
-        if (auto* child = xml->getChildByName ("IComponent"))
-            component.fromBase64Encoding (child->getAllSubText());
-
-    return component;
-}
+using testsupport::startsWith;
 
 void restoreProcessorState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
 {
@@ -63,28 +51,7 @@ void restoreProcessorState (juce::AudioPluginInstance& plugin, const juce::Memor
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 
-bool startsWith (const juce::MemoryBlock& block, const juce::MemoryBlock& prefix)
-{
-    return block.getSize() >= prefix.getSize() && std::memcmp (block.getData(), prefix.getData(), prefix.getSize()) == 0;
-}
-
-juce::MemoryBlock readExchangedState()
-{
-    juce::MemoryBlock state;
-    const auto exchange = juce::SystemStats::getEnvironmentVariable ("GRAVLOK_STATE_EXCHANGE", {});
-    if (exchange.isNotEmpty())
-        juce::File (exchange).loadFileAsData (state);
-    return state;
-}
-
-const juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (128) == name)
-            return p;
-
-    return nullptr;
-}
+using testsupport::readExchangedState;
 } // namespace
 
 TEST (Vst3Load, DescribesTheBundle)
@@ -121,7 +88,7 @@ TEST (Vst3Load, ExposesEveryParameterWithItsText)
 
     for (const auto& c : cases)
     {
-        const auto* p = findByName (*plugin, c.name);
+        const auto* p = testsupport::findParameterByName (*plugin, c.name);
         ASSERT_NE (p, nullptr) << c.name;
         EXPECT_EQ (p->getCurrentValueAsText(), juce::String (c.text)) << c.name;
     }
@@ -164,13 +131,13 @@ TEST (Vst3Load, WritesAndRestoresTheStandaloneStateBytes)
     for (const auto& change : crossBuildParameterChanges)
         plugin->getParameters()[change.index]->setValueNotifyingHost (change.normalisedValue);
 
-    EXPECT_TRUE (startsWith (processorState (*plugin), standaloneState));
+    EXPECT_TRUE (startsWith (testsupport::vst3ProcessorState (*plugin), standaloneState));
 
     // And the standalone's bytes restore in the plug-in unchanged.
     auto other = loadGravlok();
     ASSERT_NE (other, nullptr);
     restoreProcessorState (*other, standaloneState);
-    EXPECT_TRUE (startsWith (processorState (*other), standaloneState));
+    EXPECT_TRUE (startsWith (testsupport::vst3ProcessorState (*other), standaloneState));
 
     for (const auto& change : crossBuildParameterChanges)
         EXPECT_FLOAT_EQ (other->getParameters()[change.index]->getValue(), change.normalisedValue) << change.index;

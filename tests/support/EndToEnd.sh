@@ -10,7 +10,8 @@
 #   banner_click X Y              a click in the banner's coordinates (the 49 high strip above the editor)
 #   expect_similar A B WHAT [MAX] / expect_different A B WHAT [MIN]   normalised RMSE of two pictures
 #   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 10 s
-#   e2e_desktop WxH               (after e2e_begin) an X server of the script's own with openbox on it
+#   e2e_xserver WxH               (after e2e_begin) an X server of the script's own
+#   e2e_desktop WxH               the same with openbox on it
 #   frame_extents / frame_place / has_frame   the window manager's frame: "left,right,top,bottom", and
 #                                 frameX frameY frameW frameH titleHeight of the window's frame
 #   e2e_jack CAPTURE_PORTS        (after e2e_begin) a JACK dummy server of its own, 48 kHz, 2 playback ports
@@ -18,8 +19,10 @@
 #   feed PORT                     the tone to that port only; none when PORT is empty
 #   connected PORT SOURCE         whether PORT is connected to SOURCE
 #   expect_sound NAME WHAT / expect_silence NAME WHAT   a second of both outputs, kept as NAME.wav
+#                                 (the ports in $outputs: the standalone program's unless set)
 
 out=""
+outputs="GRAVLOK:out_1 GRAVLOK:out_2"
 home=""
 pid=""
 window=""
@@ -144,12 +147,17 @@ banner_click()   # x y in the banner's coordinates
 #==============================================================================
 # A desktop and a sound server of the script's own.
 
-e2e_desktop()   # WxH
+e2e_xserver()   # WxH
 {
     Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3> "$home/display" > "$out/xvfb.log" 2>&1 &
     e2e_servers+=($!)
     wait_until "the X server did not come up" test -s "$home/display"
     export DISPLAY=":$(head -1 "$home/display")"
+}
+
+e2e_desktop()   # WxH
+{
+    e2e_xserver "$1"
 
     openbox --sm-disable > "$out/openbox.log" 2>&1 &
     e2e_servers+=($!)
@@ -205,7 +213,8 @@ output_peak()   # name
 {
     local file="$out/$1.wav"
     rm -f "$file"
-    timeout 10 jack_rec -f "$file" -d 1 GRAVLOK:out_1 GRAVLOK:out_2 > /dev/null 2>&1 || fail "could not record $1"
+    # shellcheck disable=SC2086 # two port names
+    timeout 10 jack_rec -f "$file" -d 1 $outputs > /dev/null 2>&1 || fail "could not record $1"
     python3 - "$file" <<'PY'
 import array, sys, wave
 with wave.open(sys.argv[1]) as w:
