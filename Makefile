@@ -20,7 +20,7 @@ run: configure
 	$(STANDALONE)
 
 test: configure
-	@cmake --build $(BUILD_DIR) --target GravlokTests GravlokVst3LoadTests GravlokLv2LoadTests Gravlok_Standalone gravlok_snapshot -j $(JOBS)
+	@cmake --build $(BUILD_DIR) --target GravlokTests GravlokHostTests Gravlok_Standalone gravlok_snapshot -j $(JOBS)
 	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 bench: configure

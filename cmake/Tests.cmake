@@ -177,8 +177,7 @@ gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 N
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "${GRAVLOK_WINDOW_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1" RESOURCE_LOCK x11-focus)
-include(cmake/Vst3LoadTests.cmake)
-include(cmake/Lv2LoadTests.cmake)
+include(cmake/HostTests.cmake)
 
 # The standalone program driven from outside under the suite's X server (xdotool, ImageMagick);
 # the snapshot tool draws its references. Serial: it moves the one shared pointer.
