@@ -86,7 +86,11 @@ bool GravlokAudioProcessor::restoreState (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (StateTags::stateType.toString()))
         return false;
 
+    // What the host set before is replaced by the state: nothing to keep through a default load.
     defaultLoadWanted = false;
+
+    for (auto& word : earlyHostMask)
+        word = 0;
 
     juce::String presetKey (defaultPresetKey), snapshot;
     bool valid = false;
@@ -133,6 +137,7 @@ bool GravlokAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     {
         const ScopedAtomicFlag suppress (suppressModifiedTracking);
+        const OwnParameterWrites own (*this);
         parameters.replaceState (tree);
         AmpCore::UserIRBank::makeSharedList (userIRs, loaded);
 
