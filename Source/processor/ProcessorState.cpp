@@ -62,8 +62,12 @@ void GravlokAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const HostCallGuard lock (hostCallLock);
 
-    // Any restore, even of unusable data, keeps the start-up timer from loading the default.
+    // Any restore, even of unusable data, keeps the start-up timer from loading the default,
+    // and replaces what the host set before it: nothing of that is kept through a default load.
     stateRestored = true;
+
+    for (auto& word : earlyHostMask)
+        word = 0;
 
     try
     {
@@ -86,11 +90,7 @@ bool GravlokAudioProcessor::restoreState (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->hasTagName (StateTags::stateType.toString()))
         return false;
 
-    // What the host set before is replaced by the state: nothing to keep through a default load.
     defaultLoadWanted = false;
-
-    for (auto& word : earlyHostMask)
-        word = 0;
 
     juce::String presetKey (defaultPresetKey), snapshot;
     bool valid = false;
