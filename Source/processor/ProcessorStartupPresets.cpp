@@ -96,8 +96,9 @@ void GravlokAudioProcessor::keepEarlyHostValues()
 {
     const OwnParameterWrites own (*this);
 
-    // Again while the host set more meanwhile, so its latest value is the one that stays.
-    for (auto writes = -1; writes != earlyHostWrites.load();)
+    // Again while the host set more meanwhile, so its latest value is the one that stays (a few
+    // passes at most: a host automating them meanwhile sets its own latest value anyway).
+    for (auto [writes, passes] = std::pair { -1, 0 }; writes != earlyHostWrites.load() && passes < 8; ++passes)
     {
         writes = earlyHostWrites.load();
 

@@ -376,7 +376,7 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
 
     TakeRecorder::Format format;
     format.diChannels = 1;
-    format.ampChannels = jmax (1, device->getActiveOutputChannels().countNumberOfSetBits());
+    format.ampChannels = jmax (1, processed.getNumChannels());   // what the processor plays, connected or not
     format.sampleRate = jmax (1.0, device->getCurrentSampleRate());
     format.maxBlockSize = jmax (minimumRecorderPiece, device->getCurrentBufferSizeSamples());
 
