@@ -196,6 +196,35 @@ TEST (DeviceRestart, PlaysOnSampleForSampleThroughConnectionChanges)
     EXPECT_EQ (restarted.processor().processedSamples.load(), steady.processor().processedSamples.load());
 }
 
+// A take started while out_1 has no connection still holds both channels the processor plays;
+// the second is what out_2 played.
+TEST (DeviceRestart, ATakeRecordsEveryChannelThePlayerPlays)
+{
+    LiveHolder h;
+    h.device().switchPortsLikeJack (bits ({ 0 }), bits ({ 1 }));
+    ScopedFolder takes;
+    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+
+    const auto input = exactSine (4 * testBlockSize, 247.0);
+    std::vector<float> heard;
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto outs = h.cycle (input.data() + b * testBlockSize);
+        ASSERT_EQ (outs.size(), (size_t) 1);
+        heard.insert (heard.end(), outs[0].begin(), outs[0].end());
+    }
+
+    h.holder->stopRecording (true, {});
+    const auto amp = readWav (juce::gravlok_standalone::TakeRecorder::ampFileFor (takes.folder, 1));
+    ASSERT_EQ (amp.samples.getNumChannels(), 2);
+    ASSERT_EQ (amp.samples.getNumSamples(), (int) heard.size());
+
+    // The file holds 24-bit samples.
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_NEAR (amp.samples.getSample (1, (int) i), heard[i], 1.0e-6f) << "sample " << i;
+}
+
 //==============================================================================
 /** The state letter of a thread of this process ('S': asleep, as in a wait for a lock). */
 char threadState (pid_t tid)
