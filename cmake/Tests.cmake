@@ -144,6 +144,7 @@ set(GRAVLOK_TEST_SOURCES
     # standalone
     tests/standalone/BrandedOkDialogTests.cpp
     tests/standalone/ChosenInputTests.cpp
+    tests/standalone/DeviceRestartTests.cpp
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
     tests/standalone/JackRecordingTests.cpp

@@ -24,6 +24,12 @@ void forEachRangedParameter (juce::AudioProcessor& processor, Function&& functio
 }
 } // namespace
 
+GravlokAudioProcessor::MessageThreadHold::MessageThreadHold()
+{
+    if (auto* manager = juce::MessageManager::getInstanceWithoutCreating(); manager != nullptr && ! manager->isThisTheMessageThread())
+        lock = std::make_unique<juce::MessageManagerLock>();
+}
+
 GravlokAudioProcessor::GravlokAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -44,6 +50,7 @@ GravlokAudioProcessor::GravlokAudioProcessor()
 
     markPresetClean ("Factory/Default");
     startTimer (startupDelayMs);
+    messageThreadHold.lock.reset();
 }
 
 GravlokAudioProcessor::~GravlokAudioProcessor()
@@ -88,11 +95,15 @@ void GravlokAudioProcessor::timerCallback()
     // Under the lock, so a host state restored meanwhile is either seen or restored after the default.
     const HostCallGuard lock (hostCallLock);
 
-    if (firstTick)
-        takePendingDefaultLoad();
+    auto loaded = firstTick && takePendingDefaultLoad();
 
     if (! stateRestored.load() && ! defaultLoadDone.exchange (true))
-        loadDefaultPreset();
+        loaded = loadDefaultPreset() || loaded;
+
+    if (loaded)
+        keepEarlyHostValues();
+
+    earlyHostValuesSettled = true;
 }
 
 //==============================================================================

@@ -134,6 +134,18 @@ public:
     void markCabEqDirty() noexcept;
 
     //==============================================================================
+private:
+    /** A host builds the processor on its own thread while the plug-in's message thread runs:
+        this holds that thread still until the constructor returns, so neither the parameter
+        state's flush timer nor ours runs on a half-built object (the flush would write into
+        trees not yet made). Nothing to hold on the message thread itself. */
+    struct MessageThreadHold
+    {
+        MessageThreadHold();
+        std::unique_ptr<juce::MessageManagerLock> lock;
+    } messageThreadHold;
+
+public:
     juce::AudioProcessorValueTreeState parameters;
 
     /** The 7170 stage card's record; written by the card on the message thread. */
@@ -230,7 +242,7 @@ private:
     /** A replaced state tree gets the property back: presets never carry it. */
     void writeOversamplingProperty();
     void loadDefaultAfterUnusableState();
-    void takePendingDefaultLoad();
+    bool takePendingDefaultLoad();
     juce::String currentStateDocumentText();
     juce::String currentUserIRText() const;
     void refreshUserIRModifiedFlag();
@@ -239,6 +251,22 @@ private:
     void refreshModifiedState() noexcept;
     void markChangePending() noexcept;
     bool adoptCleanSnapshot (const juce::String& documentText);
+    void noteEarlyHostValue (const juce::String& parameterID, float plainValue) noexcept;
+    void keepEarlyHostValues();
+
+    /** Marks the parameter changes this thread makes as the processor's own (a state or preset
+        being applied), not the host's. */
+    class OwnParameterWrites
+    {
+    public:
+        explicit OwnParameterWrites (GravlokAudioProcessor& p) noexcept
+            : writer (p.ownParameterWriter), previous (writer.exchange (std::this_thread::get_id())) {}
+        ~OwnParameterWrites() { writer.store (previous); }
+
+    private:
+        std::atomic<std::thread::id>& writer;
+        const std::thread::id previous;
+    };
 
     //==============================================================================
     std::atomic<bool> stateRestored { false };
@@ -265,6 +293,14 @@ private:
     // A restore of unusable data asks for the default preset once the shipped ones are on disk.
     std::atomic<bool> shippedPresetsReady { false }, defaultLoadWanted { false };
     std::atomic<bool> suppressModifiedTracking { false };
+
+    // Values the host set before the first tick (plain values by snapshot index), put back after
+    // that tick's default load so it never undoes them; recorded until the first tick ends.
+    std::atomic<std::thread::id> ownParameterWriter {};
+    std::array<std::atomic<float>, maxSnapshotEntries> earlyHostValues {};
+    std::array<std::atomic<juce::uint64>, 2> earlyHostMask {};
+    std::atomic<int> earlyHostWrites { 0 };
+    std::atomic<bool> earlyHostValuesSettled { false };
     std::atomic<bool> changePending { false };
 
     std::atomic<float> unmudIndicatorLevel { 0.0f };
@@ -272,7 +308,8 @@ private:
 
     // A host calls prepare, release and the state on its own thread while the thread doing
     // message work runs the start-up tick, the async update, idle work and the user
-    // impulse-response and tuner operations: each of those holds hostCallLock. The audio
+    // impulse-response and tuner operations: each of those holds hostCallLock (none of them
+    // can start before the constructor returns: messageThreadHold). The audio
     // thread and parameterChanged never take it. Lock order: hostCallLock, then presetLock,
     // the parameter state's lock, or the tuner thread's stop (tunerMutex); none of them is
     // held while taking hostCallLock (so no listener of a state replacement made outside it

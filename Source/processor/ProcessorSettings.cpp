@@ -29,8 +29,10 @@ void raise (std::atomic<bool>& flag) noexcept
 } // namespace
 
 //==============================================================================
-void GravlokAudioProcessor::parameterChanged (const juce::String& id, float)
+void GravlokAudioProcessor::parameterChanged (const juce::String& id, float newValue)
 {
+    noteEarlyHostValue (id, newValue);
+
     if (id.startsWith ("cabEq") || id.startsWith ("eq") || id == "unmudThresh")
     {
         raise (changeFlags.cabEq);

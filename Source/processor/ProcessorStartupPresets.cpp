@@ -45,6 +45,7 @@ bool GravlokAudioProcessor::loadDefaultPreset()
 
         {
             const ScopedAtomicFlag suppress (suppressModifiedTracking);
+            const OwnParameterWrites own (*this);
             parameters.replaceState (tree);
         }
 
@@ -73,8 +74,46 @@ void GravlokAudioProcessor::loadDefaultAfterUnusableState()
     markPresetClean ("Factory/Default");
 }
 
-void GravlokAudioProcessor::takePendingDefaultLoad()
+bool GravlokAudioProcessor::takePendingDefaultLoad()
 {
-    if (defaultLoadWanted.exchange (false))
-        loadDefaultPreset();
+    return defaultLoadWanted.exchange (false) && loadDefaultPreset();
+}
+
+void GravlokAudioProcessor::noteEarlyHostValue (const juce::String& parameterID, float plainValue) noexcept
+{
+    if (earlyHostValuesSettled.load() || ownParameterWriter.load() == std::this_thread::get_id())
+        return;
+
+    const auto i = indexOfSnapshotId (parameterID);
+
+    if (i < 0)
+        return;
+
+    earlyHostValues[(size_t) i] = plainValue;
+    earlyHostMask[(size_t) (i / 64)].fetch_or ((juce::uint64) 1 << (i % 64));
+    earlyHostWrites.fetch_add (1);
+}
+
+void GravlokAudioProcessor::keepEarlyHostValues()
+{
+    const OwnParameterWrites own (*this);
+
+    // Again while the host set more meanwhile, so its latest value is the one that stays (a few
+    // passes at most: a host automating them meanwhile sets its own latest value anyway).
+    for (auto [writes, passes] = std::pair { -1, 0 }; writes != earlyHostWrites.load() && passes < 8; ++passes)
+    {
+        writes = earlyHostWrites.load();
+
+        for (int i = 0; i < snapshotCount; ++i)
+        {
+            if ((earlyHostMask[(size_t) (i / 64)].load() & ((juce::uint64) 1 << (i % 64))) == 0)
+                continue;
+
+            auto* parameter = snapshotParameters[(size_t) i];
+            const auto value = parameter->convertTo0to1 (earlyHostValues[(size_t) i].load());
+
+            if (parameter->getValue() != value)
+                parameter->setValueNotifyingHost (value);
+        }
+    }
 }

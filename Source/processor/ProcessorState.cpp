@@ -63,8 +63,12 @@ void GravlokAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const HostCallGuard lock (hostCallLock);
 
-    // Any restore, even of unusable data, keeps the start-up timer from loading the default.
+    // Any restore, even of unusable data, keeps the start-up timer from loading the default,
+    // and replaces what the host set before it: nothing of that is kept through a default load.
     stateRestored = true;
+
+    for (auto& word : earlyHostMask)
+        word = 0;
 
     try
     {
@@ -134,6 +138,7 @@ bool GravlokAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     {
         const ScopedAtomicFlag suppress (suppressModifiedTracking);
+        const OwnParameterWrites own (*this);
         parameters.replaceState (tree);
         AmpCore::UserIRBank::makeSharedList (userIRs, loaded);
 

@@ -194,25 +194,12 @@ void OrvStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* c
         recorder.captureDi (&input, 1, numSamples);
 
     playInPieces (input, outputChannelData, numOutputChannels, numSamples, context);
-
-    if (recorder.isRecording() && ! takeInterrupted)
-        recorder.captureAmp (outputChannelData, numOutputChannels, numSamples);
 }
 
 void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* outputs, int numOutputs,
                                               int numSamples, const AudioIODeviceCallbackContext& context) noexcept
 {
-    const auto ins = chosenInputChannel >= 0 ? 1 : 0;
-    const auto silent = muteInput.load() || input == nullptr;
-    const auto outs = jmin (numOutputs, (int) pieceOutputs.size());
-
-    if (! silent && (pieceLength <= 0 || numSamples <= pieceLength))
-    {
-        player.audioDeviceIOCallbackWithContext (&input, ins, outputs, numOutputs, numSamples, context);
-        return;
-    }
-
-    if (pieceLength <= 0)   // silent before the device announced itself: nothing safe to play
+    if (pieceLength <= 0)   // before the device announced itself: nothing safe to play
     {
         for (int i = 0; i < numOutputs; ++i)
             FloatVectorOperations::clear (outputs[i], numSamples);
@@ -220,26 +207,43 @@ void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* 
         return;
     }
 
+    const auto ins = chosenInputChannel >= 0 ? 1 : 0;
+    const auto silent = muteInput.load() || input == nullptr;
+    const auto channels = processed.getNumChannels();
+    const auto capture = recorder.isRecording() && ! takeInterrupted;
     silentInputBuffer.clear();   // a no-op while it is clear, and the player only reads it
 
     // A device may deliver more than it announced (JACK can grow its period behind our back):
-    // the player and the silent buffer only ever see the prepared length.
+    // the player and our buffers only ever see the prepared length.
     for (int start = 0; start < numSamples; start += pieceLength)
     {
         const auto length = jmin (pieceLength, numSamples - start);
         const auto* pieceInput = silent ? silentInputBuffer.getReadPointer (0) : input + start;
 
-        for (int i = 0; i < outs; ++i)
-            pieceOutputs[(size_t) i] = outputs[i] + start;
+        // The player copies the input into the buffers it is handed before the processor runs;
+        // a driver may read its output buffers before the callback returns (a JACK client late
+        // in an xrun), so those are never the ones handed over.
+        player.audioDeviceIOCallbackWithContext (&pieceInput, ins, processed.getArrayOfWritePointers(), channels, length, context);
 
-        player.audioDeviceIOCallbackWithContext (&pieceInput, ins, pieceOutputs.data(), outs, length, context);
+        for (int i = 0; i < numOutputs; ++i)
+        {
+            const auto source = i < (int) outputSources.size() ? outputSources[(size_t) i] : -1;
+
+            if (isPositiveAndBelow (source, channels))
+                FloatVectorOperations::copy (outputs[i] + start, processed.getReadPointer (source), length);
+            else
+                FloatVectorOperations::clear (outputs[i] + start, length);
+        }
+
+        if (capture)
+            recorder.captureAmp (processed.getArrayOfReadPointers(), channels, length);
     }
 }
 
 void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 {
-    const auto outs = device->getActiveOutputChannels().countNumberOfSetBits();
-    const auto bufferSize = device->getCurrentBufferSizeSamples();
+    ++deviceStarts;
+    const auto activeOutputs = device->getActiveOutputChannels();
 
     if (takeInterrupted && resumesTake (*device))
         takeInterrupted = false;
@@ -247,14 +251,58 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
     chosenInputChannel = findChosenInputChannel (*device);
     chosenInputSlot = ChosenInputDevice::findSlot (device->getActiveInputChannels(), chosenInputChannel);
 
-    pieceLength = bufferSize > 0 ? bufferSize : fallbackBlockSize;
-    silentInputBuffer.setSize (1, pieceLength);
-    silentInputBuffer.clear();
-    pieceOutputs.assign ((size_t) outs, nullptr);
+    // JACK stops and starts the device whenever one of its ports gets or loses a connection:
+    // coming back as it was, the processor stays prepared and plays on at once.
+    if (! startsAsPrepared (*device, activeOutputs))
+    {
+        releasePlayer();
 
-    ChosenInputDevice withChosenInput (*device, chosenInputChannel);
-    player.audioDeviceAboutToStart (&withChosenInput);
+        const auto bufferSize = device->getCurrentBufferSizeSamples();
+        pieceLength = bufferSize > 0 ? bufferSize : fallbackBlockSize;
+        silentInputBuffer.setSize (1, pieceLength);
+        silentInputBuffer.clear();
+        processed.setSize (activeOutputs.countNumberOfSetBits(), pieceLength);
+        processed.clear();
+
+        ChosenInputDevice withChosenInput (*device, chosenInputChannel);
+        player.audioDeviceAboutToStart (&withChosenInput);
+        prepared = PreparedDevice { device->getName(), device->getTypeName(), device->getCurrentSampleRate(),
+                                    bufferSize, chosenInputChannel, activeOutputs };
+    }
+
+    // Each output plays the channel it had at the prepare; the ones not connected then are silent.
+    outputSources.clear();
+
+    for (auto channel = activeOutputs.findNextSetBit (0); channel >= 0; channel = activeOutputs.findNextSetBit (channel + 1))
+        outputSources.push_back (ChosenInputDevice::findSlot (prepared->outputs, channel));
+
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+bool OrvStandalonePluginHolder::startsAsPrepared (AudioIODevice& device, const BigInteger& activeOutputs) const
+{
+    if (! prepared.has_value())
+        return false;
+
+    for (auto channel = activeOutputs.findNextSetBit (0); channel >= 0; channel = activeOutputs.findNextSetBit (channel + 1))
+        if (! prepared->outputs[channel])
+            return false;
+
+    return device.getName() == prepared->name && device.getTypeName() == prepared->type
+        && device.getCurrentSampleRate() == prepared->sampleRate
+        && device.getCurrentBufferSizeSamples() == prepared->bufferSize
+        && chosenInputChannel == prepared->chosenInput;
+}
+
+void OrvStandalonePluginHolder::releasePlayer()
+{
+    if (! std::exchange (prepared, std::nullopt).has_value())
+        return;
+
+    player.audioDeviceStopped();
+    silentInputBuffer.setSize (0, 0);
+    processed.setSize (0, 0);
+    pieceLength = 0;
 }
 
 int OrvStandalonePluginHolder::findChosenInputChannel (AudioIODevice& device)
@@ -274,10 +322,14 @@ int OrvStandalonePluginHolder::findChosenInputChannel (AudioIODevice& device)
 void OrvStandalonePluginHolder::audioDeviceStopped()
 {
     player.setMidiOutput (nullptr);
-    player.audioDeviceStopped();
-    silentInputBuffer.setSize (0, 0);
-    pieceLength = 0;
     chosenInputSlot = -1;
+
+    // Released only when no start followed: a JACK connection stops and starts the device at once.
+    MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this), starts = deviceStarts.load()]
+    {
+        if (holder != nullptr && holder->deviceStarts.load() == starts)
+            holder->releasePlayer();
+    });
 
     // A driver also stops and starts again when one of its ports gets a connection (JACK): the
     // take goes on when the same device comes back at its rate, and ends once it is clear that
@@ -324,7 +376,7 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
 
     TakeRecorder::Format format;
     format.diChannels = 1;
-    format.ampChannels = jmax (1, device->getActiveOutputChannels().countNumberOfSetBits());
+    format.ampChannels = jmax (1, processed.getNumChannels());   // what the processor plays, connected or not
     format.sampleRate = jmax (1.0, device->getCurrentSampleRate());
     format.maxBlockSize = jmax (minimumRecorderPiece, device->getCurrentBufferSizeSamples());
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace juce::gravlok_standalone
@@ -92,9 +93,18 @@ private:
                                  const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions);
 
     /** Hands the player one device block, with the chosen input or silence, in pieces no longer
-        than the prepared size. */
+        than the prepared size, into buffers of our own; each finished piece is then copied to
+        the device's outputs (and the take), so they never hold anything but processed sound or
+        silence. */
     void playInPieces (const float* input, float* const* outputs, int numOutputs,
                        int numSamples, const AudioIODeviceCallbackContext& context) noexcept;
+
+    /** The device came back as the player was prepared for it: same device, rate, block size
+        and chosen input, and no output it did not have then. */
+    bool startsAsPrepared (AudioIODevice& device, const BigInteger& activeOutputs) const;
+
+    /** The player stops (the processor is released) once the device stayed stopped. */
+    void releasePlayer();
 
     /** The input channel chosen in the settings for this device, or -1 when it has none. */
     int findChosenInputChannel (AudioIODevice& device);
@@ -113,8 +123,27 @@ private:
     std::atomic<bool> muteInput { true };
     InputLevel inputLevel;
     AudioBuffer<float> silentInputBuffer;
-    std::vector<float*> pieceOutputs;
     int pieceLength = 0;
+
+    // The player's outputs, one channel for each device output active at the prepare, and for
+    // each output the device delivers now, the channel it plays (-1: silence). Set while the
+    // device starts, when no callback runs.
+    AudioBuffer<float> processed;
+    std::vector<int> outputSources;
+
+    /** What the player was last prepared for (message thread). */
+    struct PreparedDevice
+    {
+        String name, type;
+        double sampleRate = 0.0;
+        int bufferSize = 0, chosenInput = -1;
+        BigInteger outputs;
+    };
+
+    std::optional<PreparedDevice> prepared;
+
+    /** Counts device starts, so a release asked for at a stop is dropped once it started again. */
+    std::atomic<int> deviceStarts { 0 };
 
     // Set while the device starts, when no callback runs: the chosen input channel and where
     // its samples lie among the channels the driver delivers (-1: not delivered).

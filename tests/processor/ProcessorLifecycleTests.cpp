@@ -225,4 +225,42 @@ TEST (ProcessorStartup, RestoreAfterTheFirstTickDoesNotUndoIt)
     Access::timerTick (processor);
     EXPECT_TRUE (Access::defaultLoadDone (processor));
 }
+
+// A host sets a parameter this many milliseconds after creation, before or after the first tick.
+class ProcessorEarlyHostValue : public ::testing::TestWithParam<int> {};
+
+TEST_P (ProcessorEarlyHostValue, SurvivesTheFirstTickAndAStateRoundTrip)
+{
+    const auto created = juce::Time::getMillisecondCounter();
+    GravlokAudioProcessor processor;
+
+    while (juce::Time::getMillisecondCounter() - created < (juce::uint32) GetParam())
+        pumpMessages (1);
+
+    const auto when = Access::startupDone (processor) ? "after the first tick" : "before the first tick";
+    setPlain (processor, "eq1k", 5.0f);
+    setPlain (processor, "amp7170Gain", 2.5f);
+
+    for (const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+         ! Access::startupDone (processor) && juce::Time::getMillisecondCounter() < deadline;)
+        pumpMessages (5);
+
+    ASSERT_TRUE (Access::defaultLoadDone (processor));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cab2Index")->load(), 7.0f) << "the default preset, " << when;
+
+    GravlokAudioProcessor restored;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (auto* p : { &processor, &restored })
+    {
+        EXPECT_FLOAT_EQ (p->parameters.getRawParameterValue ("eq1k")->load(), 5.0f) << when;
+        EXPECT_FLOAT_EQ (p->parameters.getRawParameterValue ("amp7170Gain")->load(), 2.5f) << when;
+    }
+
+    EXPECT_TRUE (processor.isPresetModified()) << "the host's values differ from the default preset, " << when;
+}
+
+INSTANTIATE_TEST_SUITE_P (MillisecondsAfterCreation, ProcessorEarlyHostValue, ::testing::Values (0, 20, 50, 90));
 } // namespace

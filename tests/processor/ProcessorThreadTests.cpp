@@ -1,7 +1,10 @@
 #include "ProcessorTestSupport.h"
 
 #include <atomic>
+#include <csignal>
+#include <ctime>
 #include <iterator>
+#include <pthread.h>
 #include <thread>
 
 // The host's thread and the thread doing message work call into one processor at once: the host
@@ -11,12 +14,14 @@ using namespace processortest;
 
 namespace
 {
-int overlapIterations()
+int stressIterations (int fallback)
 {
     // Short by default; GRAVLOK_HOST_STRESS_ITERATIONS asks for a long run.
     const auto value = juce::SystemStats::getEnvironmentVariable ("GRAVLOK_HOST_STRESS_ITERATIONS", {}).getIntValue();
-    return value > 0 ? value : 40;
+    return value > 0 ? value : fallback;
 }
+
+int overlapIterations() { return stressIterations (40); }
 
 AmpCore::UserIRBank::LoadedSet makeUserSet (juce::Random& random)
 {
@@ -117,6 +122,151 @@ TEST (ProcessorThreads, HostCallsOverlapMessageWork)
 
     host.join();
     EXPECT_EQ (badBlocks.load(), 0);
+}
+
+//==============================================================================
+namespace
+{
+/** What a loaded machine's scheduler does to a thread: it stops wherever it is for a while. */
+extern "C" void stallThisThread (int)
+{
+    const timespec pause { 0, 150'000'000 };
+    ::nanosleep (&pause, nullptr);
+}
+
+struct ScopedStallSignal
+{
+    ScopedStallSignal()
+    {
+        struct sigaction action {};
+        action.sa_handler = stallThisThread;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction (SIGUSR2, &action, &previous);
+    }
+
+    ~ScopedStallSignal() { ::sigaction (SIGUSR2, &previous, nullptr); }
+
+    struct sigaction previous {};
+};
+
+struct HostSetting
+{
+    const char* id;
+    float normalised;
+    bool fromText;
+};
+
+// Far from the default preset's values, one of them typed in as a host's text field would.
+constexpr HostSetting hostSettings[] = { { "amp7170Gain", 0.3f, false }, { "amp7170Bass", 0.85f, false },
+                                         { "amp7170Treble", 0.15f, true } };
+
+/** Sets the parameters as a host's edit controller does; returns the values it set. */
+std::vector<float> setLikeAHost (GravlokAudioProcessor& processor)
+{
+    std::vector<float> values;
+
+    for (const auto& setting : hostSettings)
+    {
+        auto* parameter = processor.parameters.getParameter (setting.id);
+        const auto value = setting.fromText ? parameter->getValueForText (parameter->getText (setting.normalised, 128))
+                                            : setting.normalised;
+        parameter->setValueNotifyingHost (value);
+        values.push_back (value);
+    }
+
+    return values;
+}
+
+/** Every parameter in the saved state, with the value it has live. */
+void expectStateHoldsEveryValue (GravlokAudioProcessor& processor, const juce::String& where)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr) << where;
+
+    for (auto* base : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (base);
+        const auto* entry = xml->getChildByAttribute ("id", parameter->getParameterID());
+        ASSERT_NE (entry, nullptr) << parameter->getParameterID() << ", " << where;
+        ASSERT_TRUE (entry->hasAttribute ("value")) << parameter->getParameterID() << ", " << where;
+        EXPECT_NEAR (entry->getDoubleAttribute ("value"), parameter->convertFrom0to1 (parameter->getValue()),
+                     1.0e-4 * (1.0 + std::abs (entry->getDoubleAttribute ("value"))))
+            << parameter->getParameterID() << ", " << where;
+    }
+}
+} // namespace
+
+// A host builds the processor on its own thread while the message thread runs the timers, sets
+// parameters right away and may save and restore the state while the first tick runs; the host's
+// thread is stalled at a random point of the construction in every other round.
+TEST (ProcessorThreads, StartUpOverlapsHostCalls)
+{
+    const ScopedStallSignal stallSignal;
+    const auto rounds = stressIterations (12);
+    const auto seed = juce::Time::currentTimeMillis();
+    juce::Random random (seed);
+
+    // How long a construction takes here, so the stalls land inside one.
+    const auto constructionStart = juce::Time::getHighResolutionTicks();
+    std::make_unique<GravlokAudioProcessor>().reset();
+    const auto constructionTicks = juce::Time::getHighResolutionTicks() - constructionStart;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto where = "round " + juce::String (round) + ", seed " + juce::String (seed);
+        std::unique_ptr<GravlokAudioProcessor> processor;
+        std::vector<float> setValues;
+        std::atomic<bool> constructing { false }, hostDone { false };
+        const auto setDelayMs = random.nextInt (140);
+        const auto roundTrip = random.nextInt (3) == 0;
+
+        std::thread host ([&]
+        {
+            constructing = true;
+            processor = std::make_unique<GravlokAudioProcessor>();
+            std::this_thread::sleep_for (std::chrono::milliseconds (setDelayMs));
+            setValues = setLikeAHost (*processor);
+
+            if (roundTrip)
+            {
+                juce::MemoryBlock state;
+                processor->getStateInformation (state);
+                processor->setStateInformation (state.getData(), (int) state.getSize());
+            }
+
+            hostDone = true;
+        });
+
+        while (! constructing.load())
+            std::this_thread::yield();
+
+        if (round % 2 == 1)
+        {
+            const auto stallAt = juce::Time::getHighResolutionTicks() + (random.nextInt64() & 0x7fffffffffff) % std::max<juce::int64> (1, constructionTicks);
+
+            while (juce::Time::getHighResolutionTicks() < stallAt)
+                std::this_thread::yield();
+
+            ::pthread_kill (host.native_handle(), SIGUSR2);
+        }
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (! (hostDone.load() && Access::startupDone (*processor)) && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        host.join();
+        ASSERT_TRUE (Access::startupDone (*processor)) << where;
+
+        for (size_t i = 0; i < std::size (hostSettings); ++i)
+            EXPECT_FLOAT_EQ (processor->parameters.getParameter (hostSettings[i].id)->getValue(), setValues[i])
+                << hostSettings[i].id << " set " << setDelayMs << " ms after creation, " << where;
+
+        expectStateHoldsEveryValue (*processor, where);
+    }
 }
 
 TEST (ProcessorThreads, DestructionWaitsOutATickInFlight)

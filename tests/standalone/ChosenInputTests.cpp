@@ -64,7 +64,7 @@ protected:
         ones; true when the outputs differ from the processor's answer to silence. */
     bool heard (std::initializer_list<int> connected, int playedOn)
     {
-        // Both restart, so both processors start from a fresh prepare.
+        // Both restart alike, so both processors play on from the same point.
         harness->device().switchInputsLikeJack (bits (connected));
         reference->device().switchInputsLikeJack (bits ({ 0 }));
         const auto delivered = bits (connected);

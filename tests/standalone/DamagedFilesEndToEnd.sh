@@ -134,10 +134,11 @@ expect_similar "$out/after-message.png" "$out/chose-alpha.png" "the message clos
 [ "$(cd "$user" && md5sum ./*)" = "$sums" ] || fail "a preset file changed"
 
 #==============================================================================
-# LIVE: only the input channel chosen in SETTINGS is heard.
-banner_click 72 24   # MUTED -> LIVE
+# LIVE: only the input channel chosen in SETTINGS is heard. The tone moves to in_2 before LIVE, so
+# no tail of it played on in_1 is left (a connection change no longer restarts the processor).
 feed GRAVLOK:in_2
 wait_until "the tone did not reach in_2" connected GRAVLOK:in_2 gravlok-tone:120_bpm
+banner_click 72 24   # MUTED -> LIVE
 expect_silence live-on-in_2 "a source on the unchosen port in_2 is heard"
 feed GRAVLOK:in_1
 expect_sound live-on-in_1 "no sound from the chosen port in_1"

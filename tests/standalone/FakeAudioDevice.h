@@ -99,8 +99,8 @@ public:
     int getInputLatencyInSamples() override      { return 0; }
 
     /** What the JACK driver does when a port gets or loses a connection: it stops, takes the
-        connected ports as its active inputs and starts the same callback again. */
-    void switchInputsLikeJack (const juce::BigInteger& connected)
+        connected ports as its active inputs and outputs and starts the same callback again. */
+    void switchPortsLikeJack (const juce::BigInteger& connectedInputs, const juce::BigInteger& connectedOutputs)
     {
         juce::AudioIODeviceCallback* old = nullptr;
 
@@ -110,9 +110,12 @@ public:
         }
 
         stop();
-        activeInputs = connected;
+        activeInputs = connectedInputs;
+        activeOutputs = connectedOutputs;
         start (old);
     }
+
+    void switchInputsLikeJack (const juce::BigInteger& connected) { switchPortsLikeJack (connected, activeOutputs); }
 
     /** One driver cycle: runs the callback, as the device's own thread would. */
     bool process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples)

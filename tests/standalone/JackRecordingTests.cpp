@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,10 +45,12 @@ juce::File findJackd()
 class ScopedJackServer
 {
 public:
-    ScopedJackServer (const juce::File& jackd, const juce::String& name)
+    ScopedJackServer (const juce::File& jackd, const juce::String& name, int capturePorts = 1)
     {
+        // A long client timeout, so a loaded machine slows the clients down but never drops one.
         const std::vector<std::string> args { jackd.getFullPathName().toStdString(), "-n", name.toStdString(), "-r", "-S",
-                                              "-d", "dummy", "-r", "48000", "-p", "256", "-C", "1", "-P", "2" };
+                                              "-t", "10000", "-d", "dummy", "-r", "48000", "-p", std::to_string (period), "-C",
+                                              std::to_string (capturePorts), "-P", "2" };
         std::vector<char*> argv;
 
         for (const auto& arg : args)
@@ -78,6 +82,8 @@ public:
     }
 
     bool started() const noexcept { return pid > 0; }
+
+    static constexpr int period = 256;
 
 private:
     pid_t pid = -1;
@@ -145,23 +151,29 @@ struct ScopedServerName
     ~ScopedServerName() { ::unsetenv ("JACK_DEFAULT_SERVER"); }
 };
 
+/** Opens a client of the test's own with two input ports, prefix1 and prefix2, and starts its
+    process function; null when the server is not there. */
+jack_client_t* openTwoInputClient (const char* name, const std::string& prefix, std::array<jack_port_t*, 2>& ports,
+                                   JackProcessCallback process, void* arg)
+{
+    auto* client = jack_client_open (name, JackNoStartServer, nullptr);
+
+    if (client == nullptr)
+        return nullptr;
+
+    for (size_t i = 0; i < ports.size(); ++i)
+        ports[i] = jack_port_register (client, (prefix + std::to_string (i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+
+    jack_set_process_callback (client, process, arg);
+    jack_activate (client);
+    return client;
+}
+
 /** A client of the test's own that listens to the program's two outputs and keeps their peak. */
 class OutputListener
 {
 public:
-    OutputListener()
-    {
-        client = jack_client_open ("gravlok-test-listener", JackNoStartServer, nullptr);
-
-        if (client == nullptr)
-            return;
-
-        for (auto i : { 0, 1 })
-            ports[(size_t) i] = jack_port_register (client, i == 0 ? "in_1" : "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-
-        jack_set_process_callback (client, process, this);
-        jack_activate (client);
-    }
+    OutputListener() { client = openTwoInputClient ("gravlok-test-listener", "in_", ports, process, this); }
 
     ~OutputListener()
     {
@@ -244,7 +256,8 @@ bool connectSource (const SignalSource& source)
 /** A JACK dummy server of the test's own, named for it, with the signal source on it. */
 struct JackRig
 {
-    explicit JackRig (const juce::String& name) : useServer (name), server (findJackd(), name) {}
+    explicit JackRig (const juce::String& name, int capturePorts = 1)
+        : useServer (name), server (findJackd(), name, capturePorts) {}
 
     const ScopedServerName useServer;
     const ScopedJackServer server;
@@ -359,5 +372,298 @@ TEST (JackDevice, TunerKeepsMutingThroughADeviceRestart)
     processor.tunerOutputMute = false;
     EXPECT_GT (listener.peakOver (24000), 0.01f) << "no sound after the tuner closed";
     holder.reset();
+}
+
+//==============================================================================
+/** A client of the test's own that records what it hears on its two inputs, rec_1 and rec_2. */
+class OutputRecorder
+{
+public:
+    OutputRecorder()
+    {
+        for (auto& channel : recorded)
+            channel.resize (capacity);
+
+        client = openTwoInputClient ("gravlok-test-recorder", "rec_", ports, process, this);
+    }
+
+    ~OutputRecorder()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    void start() { recording = true; }
+    void stop() { recording = false; }
+
+    /** Records afresh from the start of its buffers. */
+    void restart()
+    {
+        restartPending = true;
+        start();
+    }
+
+    /** What channel 0 or 1 recorded, up to the last whole period. */
+    std::vector<float> take (size_t channel) const
+    {
+        return { recorded[channel].begin(), recorded[channel].begin() + (std::ptrdiff_t) length.load() };
+    }
+
+    jack_client_t* client = nullptr;
+
+private:
+    static int process (jack_nframes_t numFrames, void* arg)
+    {
+        auto& self = *static_cast<OutputRecorder*> (arg);
+
+        if (self.restartPending.exchange (false))
+            self.length = 0;
+
+        const auto at = self.length.load (std::memory_order_relaxed);
+
+        if (! self.recording.load() || at + numFrames > capacity)
+            return 0;
+
+        for (size_t i = 0; i < self.ports.size(); ++i)
+        {
+            const auto* in = static_cast<const float*> (jack_port_get_buffer (self.ports[i], numFrames));
+            std::copy (in, in + numFrames, self.recorded[i].begin() + (std::ptrdiff_t) at);
+        }
+
+        self.length.store (at + numFrames);
+        return 0;
+    }
+
+    static constexpr size_t capacity = 48000 * 120;
+    std::array<jack_port_t*, 2> ports {};
+    std::array<std::vector<float>, 2> recorded;
+    std::atomic<bool> recording { false }, restartPending { false };
+    std::atomic<size_t> length { 0 };
+};
+
+/** The longest run of samples no louder than the noise floor of a processed signal's gaps. */
+int longestSilence (const std::vector<float>& samples)
+{
+    int longest = 0, run = 0;
+
+    for (auto s : samples)
+    {
+        run = std::abs (s) <= 1.0e-6f ? run + 1 : 0;
+        longest = std::max (longest, run);
+    }
+
+    return longest;
+}
+
+/** The most positions of the known signal missing between two neighbouring samples of a take. */
+int longestSequenceGap (const float* samples, int length)
+{
+    // The inverse of the step modulo the sequence length (Newton's iteration, the step being odd).
+    juce::uint64 inverse = 1;
+
+    for (int i = 0; i < 5; ++i)
+        inverse = inverse * (2 - (juce::uint64) sequenceStep * inverse);
+
+    const auto mask = (juce::uint64) sequenceLength - 1;
+    const auto positionOf = [&] (float s) { return ((juce::uint64) sequenceCode (s) * inverse) & mask; };
+    int longest = 0;
+
+    for (int i = 1; i < length; ++i)
+        if (samples[i - 1] != 0.0f && samples[i] != 0.0f)
+            longest = std::max (longest, (int) ((positionOf (samples[i]) - positionOf (samples[i - 1]) - 1) & mask));
+
+    return longest;
+}
+
+/** Connects or disconnects a pair, then runs the message loop until the program's device took
+    the change (the JACK device restarts on the message thread); asks again while the server has
+    not made it (a loaded server may drop a request). The framework's device reads the ports
+    when told of a change and may read them before a slow server switched its graph; then a
+    second source on in_1 and off again (no port switches on or off) tells it once more. False
+    when the device never took the change. */
+bool toggleAndWait (jack_client_t* client, const char* from, const char* to, bool connect,
+                    const std::function<bool()>& deviceTookIt)
+{
+    auto madeAt = juce::Time::getMillisecondCounter();
+
+    for (const auto deadline = madeAt + 20000; juce::Time::getMillisecondCounter() < deadline;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if ((jack_port_connected_to (jack_port_by_name (client, from), to) != 0) != connect)
+        {
+            connect ? jack_connect (client, from, to) : jack_disconnect (client, from, to);
+            madeAt = now;
+        }
+        else if (deviceTookIt())
+        {
+            return true;
+        }
+        else if (now - madeAt > 1000)
+        {
+            jack_connect (client, "system:capture_1", "GRAVLOK:in_1");
+            jack_disconnect (client, "system:capture_1", "GRAVLOK:in_1");
+            madeAt = now;
+        }
+
+        pumpMessages (5);
+    }
+
+    return false;
+}
+
+/** Beside the program on its device: notes the longest stretch of JACK cycles the device itself
+    left out between two callbacks (its own stop and start), and plays nothing. */
+class DeviceWindowMeter : public juce::AudioIODeviceCallback
+{
+public:
+    explicit DeviceWindowMeter (jack_client_t* clientToAsk) : client (clientToAsk) {}
+
+    int longestMissedFrames() const noexcept { return longest.load(); }
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            juce::FloatVectorOperations::clear (outputs[i], numSamples);
+
+        const auto now = (juce::int64) jack_last_frame_time (client);
+
+        if (last >= 0)
+            longest = std::max (longest.load(), (int) (now - last - numSamples));
+
+        last = now;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+private:
+    jack_client_t* client;
+    juce::int64 last = -1;
+    std::atomic<int> longest { 0 };
+};
+
+// A connection or disconnection on in_2 or on out_1 costs no more than the device's own stop and
+// start: during a take, the connected outputs and both take files go on with no gap longer than
+// two periods.
+TEST (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
+{
+    if (! findJackd().existsAsFile())
+    {
+        GTEST_SKIP() << "jackd is not installed";
+    }
+
+    const JackRig rig ("gravlok-connect-" + juce::String (::getpid()), 2);
+    ASSERT_TRUE (rig.server.started());
+    const auto& source = rig.source;
+    ASSERT_NE (source.client, nullptr) << "the JACK server did not come up";
+
+    ScopedFolder takes;
+    juce::PropertySet settings;
+    auto holder = makeJackHolder (settings);
+    auto* device = holder->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (connectSource (source));
+
+    DeviceWindowMeter deviceWindow (source.client);
+    holder->deviceManager.addAudioCallback (&deviceWindow);
+    OutputRecorder recorder;
+    ASSERT_NE (recorder.client, nullptr);
+    ASSERT_EQ (jack_connect (recorder.client, "GRAVLOK:out_1", "gravlok-test-recorder:rec_1"), 0);
+    ASSERT_EQ (jack_connect (recorder.client, "GRAVLOK:out_2", "gravlok-test-recorder:rec_2"), 0);
+
+    holder->shouldMuteInput = false;
+    pumpMessages (50);
+    source.waitFor (24000);   // past the fade-in of the first prepare
+    ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
+    recorder.start();
+    source.waitFor (4800);
+
+    const auto toggle = [&] (const char* from, const char* to, bool connect, int channel, bool isInput)
+    {
+        const auto took = [device, channel, connect, isInput]
+        {
+            return (isInput ? device->getActiveInputChannels() : device->getActiveOutputChannels())[channel] == connect;
+        };
+
+        EXPECT_TRUE (toggleAndWait (source.client, from, to, connect, took)) << from << " -> " << to << (connect ? " connected" : " disconnected");
+        source.waitFor (4800);
+    };
+
+    // in_2: ten connections and disconnections of the second capture port, which is not heard.
+    for (int i = 0; i < 10; ++i)
+    {
+        toggle ("system:capture_2", "GRAVLOK:in_2", true, 1, true);
+        toggle ("system:capture_2", "GRAVLOK:in_2", false, 1, true);
+    }
+
+    recorder.stop();
+    const auto inputPhase = std::array<std::vector<float>, 2> { recorder.take (0), recorder.take (1) };
+
+    // out_1: connected to nothing else, so each connection switches the port on and off.
+    ASSERT_TRUE (toggleAndWait (source.client, "GRAVLOK:out_1", "system:playback_1", false, [] { return true; }))
+        << "GRAVLOK:out_1 -> system:playback_1 disconnected";
+    ASSERT_TRUE (toggleAndWait (source.client, "GRAVLOK:out_1", "gravlok-test-recorder:rec_1", false,
+                                [device] { return ! device->getActiveOutputChannels()[0]; }));
+    source.waitFor (4800);
+    recorder.restart();
+
+    for (int i = 0; i < 10; ++i)
+    {
+        toggle ("GRAVLOK:out_1", "system:playback_1", true, 0, false);
+        toggle ("GRAVLOK:out_1", "system:playback_1", false, 0, false);
+    }
+
+    recorder.stop();
+    holder->stopRecording (true, {});
+    pumpMessages (50);
+    const auto xruns = device->getXRunCount();
+    holder->deviceManager.removeAudioCallback (&deviceWindow);
+    holder.reset();
+
+    // The device's own stop and start take a period or two; on a loaded machine the thread doing
+    // them may be held up longer, and that much more is no cost of ours.
+    const auto deviceOwn = deviceWindow.longestMissedFrames();
+    const auto twoPeriods = 2 * ScopedJackServer::period;
+    const auto allowed = std::max (twoPeriods, deviceOwn + ScopedJackServer::period);
+    const auto where = "xruns: " + juce::String (xruns) + ", the device's own restart left out " + juce::String (deviceOwn) + " frames";
+    const auto di = readWav (juce::gravlok_standalone::TakeRecorder::diFileFor (takes.folder, 1));
+    const auto amp = readWav (juce::gravlok_standalone::TakeRecorder::ampFileFor (takes.folder, 1));
+    const auto out2 = recorder.take (1);
+    const auto ampSilence = [&amp] (int channel)
+    {
+        if (channel >= amp.samples.getNumChannels())
+            return -1;
+
+        const auto* samples = amp.samples.getReadPointer (channel);
+        return longestSilence ({ samples, samples + amp.samples.getNumSamples() });
+    };
+
+    // The figures, for the README's account of what a connection costs.
+    std::cout << "longest gaps in samples: out_1 " << longestSilence (inputPhase[0]) << ", out_2 " << longestSilence (inputPhase[1])
+              << " (in_2 changing); out_2 " << longestSilence (out2) << " (out_1 changing); DI take "
+              << longestSequenceGap (di.samples.getReadPointer (0), di.samples.getNumSamples()) << "; Amp take "
+              << ampSilence (0) << ", " << ampSilence (1) << "; " << where << std::endl;
+
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        ASSERT_GT (inputPhase[channel].size(), (size_t) 48000) << "the outputs were hardly heard, " << where;
+        EXPECT_LE (longestSilence (inputPhase[channel]), allowed) << "out_" << channel + 1 << " while in_2 changed, " << where;
+    }
+
+    ASSERT_GT (out2.size(), (size_t) 48000) << where;
+    EXPECT_LE (longestSilence (out2), allowed) << "out_2 while out_1 changed, " << where;
+
+    ASSERT_EQ (di.samples.getNumChannels(), 1);
+    ASSERT_GT (di.samples.getNumSamples(), 96000) << where;
+    ASSERT_EQ (amp.samples.getNumSamples(), di.samples.getNumSamples()) << where;
+    EXPECT_LE (longestSequenceGap (di.samples.getReadPointer (0), di.samples.getNumSamples()), allowed)
+        << "samples of the source missing from the DI take, " << where;
+
+    ASSERT_EQ (amp.samples.getNumChannels(), 2) << where;
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_LE (ampSilence (channel), twoPeriods) << "Amp take, channel " << channel + 1 << ", " << where;
 }
 } // namespace
