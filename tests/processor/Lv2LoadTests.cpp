@@ -17,6 +17,9 @@ constexpr auto uri = GRAVLOK_LV2_URI;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
+/** What the processor reports at this rate with its default oversampling: the resamplers' delay. */
+constexpr int defaultLatency = 4;
+
 /** Points LV2_PATH into the build, as a user would for a bundle outside the standard folders. */
 class Lv2PathEnvironment : public ::testing::Environment
 {
@@ -186,6 +189,22 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::
     return result;
 }
 
+/** Pumps the message loop until the condition holds or a generous deadline passes. */
+bool waitFor (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    return true;
+}
+
 /** The input through the plug-in, then silence up to totalSamples (four seconds unless given). */
 juce::AudioBuffer<float> renderInPlugin (juce::AudioPluginInstance& plugin, const std::function<void()>& beforeAudio = {},
                                          int totalSamples = (int) rate * 4)
@@ -197,6 +216,11 @@ juce::AudioBuffer<float> renderInPlugin (juce::AudioPluginInstance& plugin, cons
 
     const auto result = render (plugin, guitarLikeInput(), totalSamples);
     plugin.releaseResources();
+
+    // A VST3 tells its host the new latency through a restart request that the host takes up
+    // later on its message thread: let it arrive while the instance is still there.
+    EXPECT_TRUE (waitFor ([&] { return plugin.getLatencySamples() == defaultLatency; }))
+        << "the host is told the processor's latency";
     return result;
 }
 
@@ -253,22 +277,6 @@ juce::AudioBuffer<float> renderWithTool (const juce::File& folder, const juce::S
     juce::AudioBuffer<float> result (2, (int) reader->lengthInSamples);
     reader->read (&result, 0, result.getNumSamples(), 0, true, true);
     return result;
-}
-
-/** Pumps the message loop until the condition holds or a generous deadline passes. */
-bool waitFor (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-
-    return true;
 }
 
 /** A plug-in given no state loads its default preset at its first timer tick. Waits for that
@@ -396,7 +404,6 @@ TEST (Lv2Load, RendersAPresetAsTheRenderToolDoes)
         const auto rendered = renderInPlugin (*plugin, {}, expected.getNumSamples());
 
         ASSERT_GT (rendered.getMagnitude (0, rendered.getNumSamples()), 0.05f);
-        EXPECT_EQ (plugin->getLatencySamples(), 0) << "the latency port reports the processor's latency";
         best = juce::jmin (best, differenceDb (expected, rendered));
     }
 
