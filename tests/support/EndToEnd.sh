@@ -9,7 +9,9 @@
 #   click X Y / move X Y          the pointer, in editor coordinates
 #   banner_click X Y              a click in the banner's coordinates (the 49 high strip above the editor)
 #   expect_similar A B WHAT [MAX] / expect_different A B WHAT [MIN]   normalised RMSE of two pictures
-#   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 10 s
+#   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 30 s
+#   wait_for SECONDS WHAT TEST... the same with a deadline of its own
+#   e2e_busy                      two busy loops per core the script may run on, stopped when it ends
 #   e2e_desktop WxH               (after e2e_begin) an X server of the script's own with openbox on it
 #   frame_extents / frame_place / has_frame   the window manager's frame: "left,right,top,bottom", and
 #                                 frameX frameY frameW frameH titleHeight of the window's frame
@@ -88,9 +90,16 @@ e2e_expect_running()
 
 wait_until()   # what command...
 {
-    local what=$1; shift
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    fail "$what"
+    wait_for 30 "$@"
+}
+
+wait_for()   # seconds what command...
+{
+    local deadline=$(( SECONDS + $1 )) what=$2; shift 2
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$what"
+        sleep 0.1
+    done
 }
 
 # Normalised RMSE of two same-sized images (0 = identical).
@@ -139,6 +148,17 @@ click()   # x y in editor coordinates
 banner_click()   # x y in the banner's coordinates
 {
     click "$1" $(( $2 - 49 ))
+}
+
+# A loaded machine: two busy loops for each core this script may run on (its CPU affinity, which
+# the loops inherit), stopped with the servers.
+e2e_busy()
+{
+    local i
+    for (( i = 0; i < 2 * $(nproc); i++ )); do
+        sh -c 'while :; do :; done' &
+        e2e_servers+=($!)
+    done
 }
 
 #==============================================================================
