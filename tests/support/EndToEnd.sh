@@ -217,7 +217,10 @@ feed()   # input port: the tone goes to this port only
 {
     jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_1 2>/dev/null || true
     jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_2 2>/dev/null || true
-    if [ -n "$1" ]; then jack_connect gravlok-tone:120_bpm "$1" || fail "could not connect the tone to $1"; fi
+    if [ -n "$1" ]; then
+        wait_until "the program has no port $1" has_port "$1"   # it opens its device after its window
+        jack_connect gravlok-tone:120_bpm "$1" || fail "could not connect the tone to $1"
+    fi
 }
 
 # The loudest sample of a second of both outputs, as a fraction of full scale.
