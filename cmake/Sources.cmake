@@ -283,6 +283,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/DesktopWindowName.h
     Source/standalone/FixedSizeHints.cpp
     Source/standalone/FixedSizeHints.h
+    Source/standalone/FrameExtentsWatch.cpp
+    Source/standalone/FrameExtentsWatch.h
     Source/standalone/HoverAnimators.cpp
     Source/standalone/HoverAnimators.h
     Source/standalone/InputLevel.cpp

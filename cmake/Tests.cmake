@@ -212,7 +212,14 @@ set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180)
 add_test(NAME DamagedFilesEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/DamagedFilesEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/damaged-files-end-to-end)
-set_tests_properties(DamagedFilesEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+set_tests_properties(DamagedFilesEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# The window's frame over 10 starts under openbox on an X server of its own, with busy loops the
+# test starts itself. Serial: the loops would slow every test beside it.
+add_test(NAME FramePlaceEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/FramePlaceEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/frame-place-end-to-end)
+set_tests_properties(FramePlaceEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # The open tuner through a device restart: a new input channel on a JACK dummy server of its own.
 add_test(NAME TunerRestartEndToEnd

@@ -76,13 +76,17 @@ void FixedSizeHints::apply()
     if (XGetWMNormalHints (d, window, hints, &supplied) == 0)
         hints->flags = 0;
 
-    const auto alreadyFixed = (hints->flags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize)
+    // The place is always the program's own (stored or centred), as the framework says in its own
+    // writes: a write of ours that overtook one of the framework's would otherwise drop that, and
+    // a window manager that read it then would choose a place of its own.
+    const long flags = PMinSize | PMaxSize | USPosition;
+    const auto alreadyFixed = (hints->flags & flags) == flags
                                && hints->min_width == physicalWidth && hints->max_width == physicalWidth
                                && hints->min_height == physicalHeight && hints->max_height == physicalHeight;
 
     if (! alreadyFixed)
     {
-        hints->flags |= PMinSize | PMaxSize;
+        hints->flags |= flags;
         hints->min_width = hints->max_width = physicalWidth;
         hints->min_height = hints->max_height = physicalHeight;
         XSetWMNormalHints (d, window, hints);

@@ -6,7 +6,7 @@
 namespace juce::gravlok_standalone
 {
 /** The standalone program: settings store, start-up (holder, device rules, window, the one-time
-    recordings-folder prompt) and the orderly quit, also on SIGTERM and SIGHUP. Several copies
+    recordings-folder prompt) and the orderly quit, also on SIGTERM, SIGHUP and SIGINT. Several copies
     may run at once; the command line is ignored. */
 class OrvStandaloneApplication : public JUCEApplication
 {

@@ -41,6 +41,12 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
 
     keepFixedSize();
 
+    if (auto* peer = getPeer())
+        frameWatch = std::make_unique<FrameExtentsWatch> (*peer, [this] (BorderSize<int> frame, Rectangle<int> inner)
+        {
+            keepFrameInside (frame, inner);
+        });
+
     pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message)
     {
         if (safe != nullptr)
@@ -149,28 +155,15 @@ void OrvStandaloneWindow::moved()
 {
     DocumentWindow::moved();
     keepFixedSize();
-    keepFrameInsideOnce();
 }
 
-void OrvStandaloneWindow::keepFrameInsideOnce()
+void OrvStandaloneWindow::keepFrameInside (BorderSize<int> frame, Rectangle<int> inner)
 {
-    // The place was chosen before the window manager drew a frame around it: the first time the
-    // frame is known, the whole of it (title bar included) is brought into the user area.
-    auto* peer = getPeer();
-
-    if (! frameCheckPending || peer == nullptr)
-        return;
-
-    const auto frame = peer->getFrameSizeIfPresent();
-
-    if (! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0))
-        return;
-
-    frameCheckPending = false;
-
-    if (const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (frame->addedTo (getBounds())))
-        if (const auto inside = WindowPlace::innerCornerKeepingFrameInside (getBounds(), *frame, display->userArea); inside != getPosition())
-            setTopLeftPosition (inside);
+    // The place was chosen before the window manager drew a frame around it: now that the frame
+    // is known, the whole of it (title bar included) is brought into the user area.
+    if (const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (frame.addedTo (inner)))
+        if (const auto inside = WindowPlace::innerCornerKeepingFrameInside (inner, frame, display->userArea); inside != inner.getPosition())
+            frameWatch->moveFrameTo (WindowPlace::frameCorner (inside, frame));
 }
 
 void OrvStandaloneWindow::focusGained (FocusChangeType)

@@ -2,6 +2,7 @@
 
 #include "standalone/DecoratorConstrainer.h"
 #include "standalone/FixedSizeHints.h"
+#include "standalone/FrameExtentsWatch.h"
 #include "standalone/OrvStandalonePluginHolder.h"
 
 namespace juce::gravlok_standalone
@@ -48,13 +49,14 @@ private:
     void recordingsFolderChosen (const File& result, const std::function<void (bool)>& followUp, bool isStartupPrompt);
     std::optional<Rectangle<int>> getFixedSize();
     void keepFixedSize();
-    void keepFrameInsideOnce();
+    void keepFrameInside (BorderSize<int> frame, Rectangle<int> inner);
 
     std::unique_ptr<OrvStandalonePluginHolder> pluginHolder;
     DecoratorConstrainer decoratorConstrainer { *this };
     std::unique_ptr<FileChooser> recordingsFolderChooser;
     std::unique_ptr<FixedSizeHints> sizeHints;
-    bool sizeRestorePending = false, frameCheckPending = true;
+    std::unique_ptr<FrameExtentsWatch> frameWatch;
+    bool sizeRestorePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandaloneWindow)
 };

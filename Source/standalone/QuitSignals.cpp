@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace juce::gravlok_standalone
@@ -10,7 +11,8 @@ namespace juce::gravlok_standalone
 namespace
 {
 std::atomic<int> signalWriteEnd { -1 };
-struct sigaction previousTerm {}, previousHup {};
+constexpr int handledSignals[] = { SIGTERM, SIGHUP, SIGINT };
+struct sigaction previousActions[std::size (handledSignals)] {};
 
 extern "C" void forwardQuitSignal (int)
 {
@@ -41,8 +43,9 @@ QuitSignals::QuitSignals (std::function<void()> quitRequest)
     action.sa_handler = forwardQuitSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction (SIGTERM, &action, &previousTerm);
-    ::sigaction (SIGHUP, &action, &previousHup);
+
+    for (size_t i = 0; i < std::size (handledSignals); ++i)
+        ::sigaction (handledSignals[i], &action, &previousActions[i]);
 }
 
 QuitSignals::~QuitSignals()
@@ -50,8 +53,9 @@ QuitSignals::~QuitSignals()
     if (pipeEnds[0] < 0)
         return;
 
-    ::sigaction (SIGTERM, &previousTerm, nullptr);
-    ::sigaction (SIGHUP, &previousHup, nullptr);
+    for (size_t i = 0; i < std::size (handledSignals); ++i)
+        ::sigaction (handledSignals[i], &previousActions[i], nullptr);
+
     signalWriteEnd = -1;
     LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
     ::close (pipeEnds[0]);

@@ -117,7 +117,7 @@ TEST (ComponentLifecycle, DialogsAndMenusComeAndGoCleanly)
         editor.removeFromDesktop();
         rig.closeEditor();
 
-        uitest::pumpMessages (5);
+        ASSERT_TRUE (uitest::runPostedMessages());
         EXPECT_EQ (closes, 1);
     }
 }

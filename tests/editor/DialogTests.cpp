@@ -89,7 +89,7 @@ TEST (OkDialog, ClicksBeforeTheCloseRunsCloseOnce)
 
         content.onEscapeKey();
         content.onReturnKey();
-        uitest::pumpMessages (50);
+        ASSERT_TRUE (uitest::runPostedMessages());
     }
 
     EXPECT_EQ (requests, 1);
@@ -102,24 +102,27 @@ TEST (OkDialog, EmptyCallbacksAreSkipped)
     int closes = 0;
     OrvGraOkDialogContent content ("T", "M", nullptr, [&] { ++closes; }, "OK");
     content.getOkButton().triggerClick();
-    uitest::pumpMessages (50);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (closes, 1);
 }
 
 TEST (OkDialog, ButtonFadeRestartsFromTheCurrentAmount)
 {
+    // The fade follows the animation clock, moved here by hand: 80 ms of a 150 ms fade, then back.
+    uitest::ScopedManualClock clock;
     OrvDialogButton button ("OK", makeMontserratMediumFont (16.0f));
     button.startHoverAnimation (1.0f);
-    uitest::pumpMessages (80);
+    clock.now += 80;
+    ASSERT_TRUE (uitest::pumpUntil ([&button] { return button.getHoverAmount() > 0.0f; }));
     const auto midway = button.getHoverAmount();
-    EXPECT_GT (midway, 0.0f);
+    EXPECT_NEAR (midway, 80.0f / 150.0f, 1.0e-6f);
 
     button.startHoverAnimation (0.0f);
-    uitest::pumpMessages (20);
-    EXPECT_LE (button.getHoverAmount(), midway + 1.0e-6f);
-    EXPECT_GT (button.getHoverAmount(), 0.0f); // no jump to the target
-    uitest::pumpMessages (250);
-    EXPECT_EQ (button.getHoverAmount(), 0.0f);
+    clock.now += 20;
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return button.getHoverAmount() < midway; }));
+    EXPECT_NEAR (button.getHoverAmount(), midway * (1.0f - 20.0f / 150.0f), 1.0e-6f); // no jump to the target
+    clock.now += 250;
+    EXPECT_TRUE (uitest::pumpUntil ([&button] { return button.getHoverAmount() == 0.0f; }));
 }
 
 TEST (DialogHost, CentresItsContentAndSizesEmptyContent)
@@ -155,7 +158,7 @@ TEST (DialogHost, EscapeAndReturnCloseOnceAndFocusReturnsToTheEditor)
         EXPECT_TRUE (window.press (key));
         EXPECT_TRUE (window.press (key));
         EXPECT_EQ (Access::numOpenDialogs (editor), 1u); // the close is posted, not run at once
-        editortest::settle (50);
+        ASSERT_TRUE (uitest::runPostedMessages());
 
         EXPECT_EQ (closes, 1);
         EXPECT_EQ (Access::numOpenDialogs (editor), 0u);
@@ -212,7 +215,7 @@ TEST (DialogHost, BackdropClicksReachNothingAndLeaveTheDialogOpen)
                             juce::MouseInputSource::defaultPressure, 0.0f, now);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 10.0f, 10.0f }, {},
                             juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
-    editortest::settle (50);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_EQ (Access::numOpenDialogs (editor), 1u);
     EXPECT_EQ (closes, 0);
@@ -232,7 +235,7 @@ TEST (DialogHost, TwoDialogsStackAndTheEditorGoingAwayDropsTheirCloseRequests)
         window.content (0).getOkButton().onClick(); // posts the close, which runs after the editor is gone
     }
 
-    editortest::settle (50);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (closes, 1);
 }
 

@@ -19,8 +19,7 @@ TEST (EditorDialogs, MessageCoversTheEditorAndClosesBeforeItsCallback)
     EXPECT_EQ (e.getIndexOfChildComponent (host), e.getNumChildComponents() - 1);
 
     EXPECT_TRUE (host->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    settle();
-    EXPECT_EQ (Access::numOpenDialogs (e), 0u);
+    EXPECT_TRUE (uitest::pumpUntil ([&e] { return Access::numOpenDialogs (e) == 0u; }));
     EXPECT_EQ (closedWithDialogsOpen, 0);
 }
 
@@ -76,7 +75,7 @@ TEST (EditorLifecycle, OpenAndCloseTwentyTimesWithAndWithoutDialogs)
     }
 
     rig.closeEditor();
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (callbacks, 0);
     EXPECT_FALSE (rig.processor.isTunerRunning());
 }

@@ -17,8 +17,7 @@ TEST (EditorGateText, KnobAndReadoutShowTheOpeningLevel)
     EXPECT_EQ (knob.getTextFromValue (0.0), "OFF");
 
     rig.parameter ("gateThreshold").setValueNotifyingHost (rig.parameter ("gateThreshold").convertTo0to1 (-40.0f));
-    editortest::settle();
-    ASSERT_EQ (knob.getValue(), -40.0);
+    ASSERT_TRUE (uitest::pumpUntil ([&knob] { return knob.getValue() == -40.0; }));
 
     knob.mouseDown (editortest::pressOn (knob, juce::ModifierKeys::leftButtonModifier, { 44.0f, 44.0f }));
     EXPECT_EQ (label.getText(), "-60.0 dB");

@@ -33,13 +33,11 @@ TEST (EditorPresets, APickedPresetThatCannotBeReadLeavesTheRigAndItsEdits)
     ASSERT_TRUE (damaged.replaceWithData (document.toRawUTF8(), 2000));
 
     rig.parameter ("inputGain").setValueNotifyingHost (0.9f);
-    settle (300);
-    ASSERT_TRUE (controller.isModified());
+    ASSERT_TRUE (uitest::pumpUntil ([&controller] { return controller.isModified(); }));
     const auto stateBefore = rig.processor.parameters.copyState().toXmlString();
 
     controller.loadChosen ("User/Bravo");
-    settle (300);
-
+    EXPECT_TRUE (uitest::pumpUntil ([&rig] { return openMessage (*rig.editor).isNotEmpty(); }));
     EXPECT_EQ (openMessage (*rig.editor), "Load Failed: The preset \"Bravo\" could not be read.\n\nYour current settings are kept.");
     EXPECT_EQ (rig.processor.parameters.copyState().toXmlString(), stateBefore);
     EXPECT_EQ (rig.processor.getCurrentPresetPath(), "Factory/Default");

@@ -5,6 +5,7 @@
 #include "processor/GravlokAudioProcessor.h"
 #include "presets/PresetController.h"
 #include "processor/ProcessorTestSupport.h"
+#include "ui/UiTestSupport.h"
 #include "views/AmpView.h"
 #include "views/CabView.h"
 #include "views/PedalsView.h"

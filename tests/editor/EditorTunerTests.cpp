@@ -4,7 +4,6 @@ namespace
 {
 using Access = GravlokEditorTestAccess;
 using editortest::EditorRig;
-using editortest::settle;
 
 bool outputMuted (const EditorRig& rig) { return rig.processor.tunerOutputMute.load(); }
 
@@ -35,12 +34,12 @@ TEST (EditorTuner, TunerButtonOpensAndClosesTheOverlay)
     auto& button = Access::tunerButton (e);
 
     button.triggerClick();
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     ASSERT_NE (Access::tunerView (e), nullptr);
     EXPECT_TRUE (button.getToggleState());
 
     button.triggerClick();
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (Access::tunerView (e), nullptr);
     EXPECT_FALSE (button.getToggleState());
     EXPECT_FALSE (outputMuted (rig));
@@ -69,7 +68,7 @@ TEST (EditorTuner, MuteIsRememberedAndMutesOnlyWhileOpen)
     EXPECT_TRUE (outputMuted (rig));
 
     Access::tunerView (e)->muteButton.triggerClick();
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_FALSE (Access::tunerMuted (e));
     EXPECT_FALSE (outputMuted (rig));
 
@@ -78,7 +77,7 @@ TEST (EditorTuner, MuteIsRememberedAndMutesOnlyWhileOpen)
     EXPECT_FALSE (Access::tunerView (e)->muteButton.getToggleState());   // remembered off
 
     Access::tunerView (e)->muteButton.triggerClick();
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_TRUE (outputMuted (rig));
 
     e.toggleTuner();
@@ -116,7 +115,7 @@ TEST (EditorTuner, TheOverlayAndTheProcessorAgreeThroughRestarts)
             rig.processor.releaseResources();
 
         rig.processor.prepareToPlay (release ? 96000.0 : 44100.0, release ? 64 : 256);
-        settle();
+        ASSERT_TRUE (uitest::runPostedMessages());
         EXPECT_NE (Access::tunerView (*rig.editor), nullptr) << release;
         EXPECT_TRUE (rig.processor.isTunerRunning()) << release;
         EXPECT_TRUE (outputMuted (rig)) << release;

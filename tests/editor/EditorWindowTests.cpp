@@ -75,8 +75,7 @@ TEST (EditorWindow, StageCardShowsOnlyOnTheAmpsTabWith7170)
     EXPECT_EQ (Access::stageCard (e)->getBounds(), Rect (0, 0, 992, 432));
 
     rig.parameter ("channelSwitch").setValueNotifyingHost (0.0f);
-    settle();
-    EXPECT_FALSE (Access::stageCard (e)->isVisible());
+    EXPECT_TRUE (uitest::pumpUntil ([&e] { return ! Access::stageCard (e)->isVisible(); }));
     EXPECT_EQ (Access::stageCard (e)->getBounds(), Rect());
 }
 
@@ -99,8 +98,7 @@ TEST (EditorWindow, SecondaryClickFlipsTheTabBypassInsideOneGesture)
     EXPECT_EQ (log.events, juce::StringArray ({ "begin", "value 1", "end" }));
     EXPECT_EQ (Access::activeTab (*rig.editor), 1);   // a secondary click does not select
 
-    settle();
-    EXPECT_TRUE (tab.isBypassed());
+    EXPECT_TRUE (uitest::pumpUntil ([&tab] { return tab.isBypassed(); }));
 
     log.events.clear();
     tab.mouseDown (editortest::pressOn (tab, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
@@ -175,9 +173,9 @@ TEST (EditorWindow, MonoStereoButtonFollowsTheBusLayout)
     {
         EditorRig rig (c.inputs, c.outputs);
         rig.parameter ("monoStereoMode").setValueNotifyingHost (1.0f);
-        settle();
 
         auto& button = Access::monoStereo (*rig.editor);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return button.getButtonText() == (c.enabled ? "S" : "M"); })) << c.inputs << " in";
         EXPECT_EQ (button.isEnabled(), c.enabled) << c.inputs << " in";
         EXPECT_EQ (button.getToggleState(), c.enabled);
         EXPECT_EQ (button.getButtonText(), c.enabled ? "S" : "M");
@@ -194,8 +192,7 @@ TEST (EditorWindow, BusChangeWhileOpenReachesTheButton)
     mono.inputBuses.add (juce::AudioChannelSet::mono());
     mono.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (rig.processor.setBusesLayout (mono));
-    settle (300);   // a few timer ticks, even on a busy machine
-    EXPECT_FALSE (button.isEnabled());
+    EXPECT_TRUE (uitest::pumpUntil ([&button] { return ! button.isEnabled(); }));
 }
 
 TEST (EditorWindow, MonoStereoClickWritesTheParameter)
@@ -205,8 +202,7 @@ TEST (EditorWindow, MonoStereoClickWritesTheParameter)
     ASSERT_EQ (button.getButtonText(), "M");
 
     button.triggerClick();
-    settle();
-    EXPECT_EQ (rig.raw ("monoStereoMode"), 1.0f);
+    EXPECT_TRUE (uitest::pumpUntil ([&rig] { return rig.raw ("monoStereoMode") == 1.0f; }));
     EXPECT_EQ (button.getButtonText(), "S");
 }
 
@@ -221,8 +217,7 @@ TEST (EditorWindow, ParameterChangeFromAnotherThreadReachesItsView)
     host.join();
 
     EXPECT_FALSE (Access::tab (*rig.editor, 0).isBypassed());   // posted, not run on the host's thread
-    settle();
-    EXPECT_TRUE (Access::tab (*rig.editor, 0).isBypassed());
+    EXPECT_TRUE (uitest::pumpUntil ([&rig] { return Access::tab (*rig.editor, 0).isBypassed(); }));
     EXPECT_TRUE (Access::tab (*rig.editor, 3).isBypassed());
     EXPECT_FALSE (Access::tab (*rig.editor, 2).isBypassed());
 }
@@ -266,8 +261,7 @@ TEST (EditorWindow, EditorDestroyedWithRefreshesQueuedDoesNotCrash)
     rig.closeEditor();
     settle();   // the queued refreshes find no editor
     rig.openEditor();
-    settle();
-    EXPECT_TRUE (rig.editor->isTimerRunning());
+    EXPECT_TRUE (uitest::pumpUntil ([&rig] { return rig.editor->isTimerRunning(); }));
 }
 
 TEST (EditorWindow, ChannelShortcutTogglesInsideAGestureAndOffSwitchPassesKeysOn)
@@ -318,8 +312,7 @@ TEST (EditorWindow, TimerPushesThePresetKeyAndModifiedMarkIntoTheBar)
 
     rig.processor.markPresetClean ("  Gra/BEEF 1 ");
     rig.parameter ("inputGain").setValueNotifyingHost (0.9f);
-    settle (300);   // a few timer ticks, even on a busy machine
-    EXPECT_EQ (controller.getCurrentKey(), "Gra/BEEF 1");
+    EXPECT_TRUE (uitest::pumpUntil ([&controller] { return controller.getCurrentKey() == "Gra/BEEF 1"; }));
     EXPECT_TRUE (controller.isModified());
 }
 
@@ -337,8 +330,7 @@ TEST (EditorWindow, FactoryListIsRefreshedOnceTheDefaultPresetIsAFile)
 
     ASSERT_TRUE (defaultPreset.deleteRecursively());
     ASSERT_TRUE (defaultPreset.replaceWithText ("<placeholder/>"));
-    settle (100);
-    EXPECT_FALSE (Access::factoryRefreshPending (*rig.editor));
+    EXPECT_TRUE (uitest::pumpUntil ([&rig] { return ! Access::factoryRefreshPending (*rig.editor); }));
 }
 
 TEST (EditorWindow, TopKnobLabelShowsTheParametersOwnText)

@@ -45,7 +45,7 @@ protected:
     {
         panel.setSize (992, 432);
         ProcessorAccess::timerTick (processor);   // the start-up preset load and its messages are behind us
-        uitest::pumpMessages (20);
+        EXPECT_TRUE (uitest::runPostedMessages());
         ProcessorAccess::clearFlags (processor);
     }
 
@@ -126,8 +126,7 @@ TEST_F (StageCard, TheTimerFollowsChangesMadeElsewhere)
 {
     processor.stageValues.midPosition = 1;
     processor.stageValues.s4StageOn = false;
-    uitest::pumpMessages (200);
-
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return Access::choice (panel, "MID Position")->button.getButtonText() == "POST S3"; }));
     EXPECT_EQ (Access::choice (panel, "MID Position")->button.getButtonText(), "POST S3");
     EXPECT_EQ (Access::toggle (panel, "S4 Stage")->value.getText(), "OFF");
     EXPECT_FALSE (anyFlagRaised());
@@ -180,7 +179,7 @@ TEST_F (StageCard, CabEqTextSendsAChangeMessageInsteadOfTheFlag)
     EXPECT_EQ (row->value.getText(), "SHOW");
     EXPECT_FALSE (anyFlagRaised());
 
-    uitest::pumpMessages (30);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (counter.count, 1);
     processor.removeChangeListener (&counter);
 }

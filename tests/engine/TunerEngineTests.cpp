@@ -49,14 +49,14 @@ struct TunerRig
         }
     }
 
-    /** Polls until the reading satisfies the test or two seconds pass. */
+    /** Polls until the reading satisfies the test or ten seconds pass (a loaded machine). */
     template <typename Predicate>
     TunerReading waitFor (Predicate&& done)
     {
         const auto start = Clock::now();
         auto r = read();
 
-        while (! done (r) && millisecondsSince (start) < 2000.0)
+        while (! done (r) && millisecondsSince (start) < 10000.0)
         {
             juce::Thread::sleep (2);
             r = read();
@@ -99,13 +99,12 @@ TEST (TunerEngine, PublishesLockedReadingsAndTakesReferenceAndModeWhileRunning)
     rig.engine->setReferenceA4 (432.0f);
     rig.engine->setFastMode (false);
     rig.feed (tunertest::sine (rate, 110.0, 1.5));
-    r = rig.waitFor ([&] (const TunerReading&) { return rig.fifo.getNumQueued() == 0; });
-    juce::Thread::sleep (20);
-    r = rig.read();
+    const auto against432 = 1200.0 * std::log2 (110.0 / 108.0);
+    r = rig.waitFor ([&] (const TunerReading& x) { return x.valid && std::abs (x.cents - against432) <= 1.0; });
 
     EXPECT_TRUE (r.valid);
     EXPECT_EQ (r.midiNote, 45);
-    EXPECT_NEAR (r.cents, 1200.0 * std::log2 (110.0 / 108.0), 1.0);
+    EXPECT_NEAR (r.cents, against432, 1.0);
 
     EXPECT_TRUE (rig.engine->stopThread (TunerEngine::stopTimeoutMs));
 }

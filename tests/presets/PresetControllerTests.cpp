@@ -380,8 +380,7 @@ TEST_F (PresetController, SavingANewNameWritesIntoUserAndLoadsIt)
     EXPECT_EQ (controller->getCurrentKey(), "User/My Tone");
     EXPECT_EQ (barText(), "My Tone");
 
-    uitest::pumpMessages (30);
-    EXPECT_TRUE (overlays().empty());
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return overlays().empty(); }));
 
     controller->promptSave();
     EXPECT_EQ (dialog<OrvNamePrompt>()->getField().getText(), "My Tone");
@@ -461,8 +460,7 @@ TEST_F (PresetController, DeletingTheCurrentUserPresetLoadsTheDefaultOnce)
     EXPECT_EQ (controller->getCurrentKey(), "Factory/Default");
     EXPECT_EQ (dialog<OrvOK>(), nullptr);   // no "Delete Failed"
 
-    uitest::pumpMessages (30);
-    EXPECT_TRUE (overlays().empty());
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return overlays().empty(); }));
 }
 
 TEST_F (PresetController, AFactoryPresetCannotBeDeletedAndAFailedDeleteSaysSo)
@@ -504,7 +502,7 @@ TEST_F (PresetController, OpenDialogsCloseWithTheController)
     EXPECT_TRUE (overlays().empty());
     EXPECT_EQ (parent.getNumChildComponents(), 0);
     EXPECT_EQ (&parent.getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
-    uitest::pumpMessages (30);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_TRUE (provider.deletes.isEmpty());
 }
 } // namespace

@@ -67,8 +67,7 @@ TEST_F (PresetDialogs, EachActsOnceAndThenCloses)
     EXPECT_EQ (confirms, 1);
     EXPECT_EQ (cancels, 0);
 
-    uitest::pumpMessages (30);
-    EXPECT_EQ (openOverlay(), nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return openOverlay() == nullptr; }));
 
     showOkPrompt (parent, "T", "M", [this] { ++confirms; }, "DONE");
     auto* ok = dynamic_cast<OrvOK*> (openOverlay()->getContent());
@@ -83,9 +82,8 @@ TEST_F (PresetDialogs, NamePromptHandsOverTheTrimmedTextOnce)
     showNamePrompt (parent, "Save Preset", "Enter", "My Preset", [&] (const juce::String& t) { typed.add (t); },
                     [this] { ++cancels; });
     auto* prompt = dynamic_cast<OrvNamePrompt*> (openOverlay()->getContent());
-    uitest::pumpMessages (30);   // the first-show focus request
-
-    EXPECT_TRUE (prompt->getField().hasKeyboardFocus (true));
+    EXPECT_TRUE (uitest::pumpUntil ([prompt] { return prompt->getField().hasKeyboardFocus (true); }))   // the first-show focus request
+        << "no keyboard focus";
     EXPECT_EQ (prompt->getField().getHighlightedText(), "My Preset");
 
     prompt->getField().setText ("  Crunch  ");

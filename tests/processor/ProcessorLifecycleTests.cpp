@@ -174,18 +174,22 @@ TEST (ProcessorLifecycle, FinishedJobsAreJoinedWhenTheNextIsAdopted)
     EXPECT_EQ (Access::numAdoptedJobs (processor), 2u);
 }
 
-void pumpMessages (int milliseconds)
+/** Runs the message loop until the processor's first tick has run, or ten seconds pass. */
+bool pumpUntilStarted (GravlokAudioProcessor& processor)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+    while (! Access::startupDone (processor) && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    return Access::startupDone (processor);
 }
 
 TEST (ProcessorStartup, FirstTickLoadsTheDefaultOnceWithoutARestore)
 {
     GravlokAudioProcessor processor;
     EXPECT_FALSE (Access::startupDone (processor));
-    pumpMessages (250);
-
-    EXPECT_TRUE (Access::startupDone (processor));
+    EXPECT_TRUE (pumpUntilStarted (processor));
     EXPECT_TRUE (Access::defaultLoadDone (processor));
     EXPECT_EQ (processor.getCurrentPresetPath(), juce::String ("Factory/Default"));
 }
@@ -196,9 +200,7 @@ TEST (ProcessorStartup, RestoreBeforeTheFirstTickSkipsTheDefault)
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    pumpMessages (250);
-
-    EXPECT_TRUE (Access::startupDone (processor));
+    EXPECT_TRUE (pumpUntilStarted (processor));
     EXPECT_TRUE (Access::stateRestored (processor));
     EXPECT_FALSE (Access::defaultLoadDone (processor));
 }

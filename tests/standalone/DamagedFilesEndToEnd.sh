@@ -72,12 +72,22 @@ expect_silence banana-muted "a mute value of \"banana\" started the program live
 
 #==============================================================================
 # Presets. The bar's name display is (304, 88, 352, 40); "<" and ">" follow it.
-barShot()   # name
+bar_alike()   # name: the bar is as it was a moment ago
 {
-    move 600 14
-    sleep 0.8   # past the load flash
+    cp "$out/$1-bar.png" "$out/$1-bar-before.png"
+    sleep 0.3
     shot "$1"
     crop "$out/$1.png" "$out/$1-bar.png" 304 88 352 40
+    awk -v d="$(difference "$out/$1-bar-before.png" "$out/$1-bar.png")" 'BEGIN { exit !(d != "" && d < 0.002) }'
+}
+barShot()   # name: once the load flash is over
+{
+    move 600 14
+    sleep 0.5
+    shot "$1"
+    crop "$out/$1.png" "$out/$1-bar.png" 304 88 352 40
+    wait_until "the preset bar of $1 did not settle" bar_alike "$1"
+    rm -f "$out/$1-bar-before.png"
 }
 rowY() { echo $(( 134 + 4 + $1 * 28 + 14 )); }
 menu_open()   # the menu's card covers the view below the bar
@@ -121,10 +131,14 @@ expect_similar "$out/next-bar.png" "$out/chose-charlie-bar.png" "'>' from Alpha 
 
 pick_last_rows 10   # Bravo, which cannot be read
 move 600 14
-sleep 0.5
-shot damaged-pick
-crop "$out/damaged-pick.png" "$out/damaged-pick-card.png" 176 248 640 224
 crop "$out/chose-alpha.png" "$out/chose-alpha-card.png" 176 248 640 224
+message_shown()
+{
+    shot damaged-pick
+    crop "$out/damaged-pick.png" "$out/damaged-pick-card.png" 176 248 640 224
+    awk -v d="$(difference "$out/damaged-pick-card.png" "$out/chose-alpha-card.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'
+}
+wait_until "picking Bravo shows no message" message_shown
 expect_different "$out/damaged-pick-card.png" "$out/chose-alpha-card.png" "picking Bravo shows a message" 0.08
 click 496 434   # OK
 barShot after-message

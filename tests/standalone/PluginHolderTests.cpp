@@ -1,6 +1,7 @@
 #include "HolderTestSupport.h"
 #include "standalone/StandaloneSettings.h"
 #include "processor/ProcessorTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 namespace
 {
@@ -145,8 +146,7 @@ TEST (PluginHolder, StoredStateIsBackBeforeTheProcessorsStartupTick)
     EXPECT_FLOAT_EQ (second.parameter ("amp7170Gain"), 8.25f);
     EXPECT_FALSE ((bool) second.holder->shouldMuteInput.getValue());
 
-    pumpMessages (400);
-    ASSERT_TRUE (GravlokAudioProcessorTestAccess::startupDone (second.processor()));
+    ASSERT_TRUE (uitest::pumpUntil ([&second] { return GravlokAudioProcessorTestAccess::startupDone (second.processor()); }));
     EXPECT_FLOAT_EQ (second.parameter ("amp7170Gain"), 8.25f);
 }
 

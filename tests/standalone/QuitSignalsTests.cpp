@@ -1,5 +1,5 @@
-#include "FakeAudioDevice.h"
 #include "standalone/QuitSignals.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +24,24 @@ TEST_P (QuitSignal, BecomesAQuitRequestOnTheMessageThread)
     ASSERT_EQ (std::raise (GetParam()), 0);
     EXPECT_EQ (requests, 0);   // nothing runs inside the signal handler
 
-    standalonetest::pumpMessages (100);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return requests > 0; }));
     EXPECT_EQ (requests, 1);
     EXPECT_TRUE (onMessageThread);
 }
 
-INSTANTIATE_TEST_SUITE_P (TermAndHangup, QuitSignal, ::testing::Values (SIGTERM, SIGHUP));
-
-TEST (QuitSignals, PutThePreviousHandlersBack)
+TEST_P (QuitSignal, PutsThePreviousHandlerBack)
 {
     struct sigaction before {}, after {};
-    ::sigaction (SIGTERM, nullptr, &before);
+    ::sigaction (GetParam(), nullptr, &before);
 
     {
         const QuitSignals signals ([] {});
     }
 
-    ::sigaction (SIGTERM, nullptr, &after);
+    ::sigaction (GetParam(), nullptr, &after);
     EXPECT_EQ (after.sa_handler, before.sa_handler);
 }
+
+// Ctrl+C in the terminal the program was started from sends SIGINT.
+INSTANTIATE_TEST_SUITE_P (TermHangupAndInterrupt, QuitSignal, ::testing::Values (SIGTERM, SIGHUP, SIGINT));
 } // namespace

@@ -1,4 +1,5 @@
 #include "HolderTestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -69,13 +70,13 @@ std::vector<float> recordSine (HolderHarness& h, int numBlocks, std::vector<floa
 TEST_F (TakeTest, ReadsBackSampleExact)
 {
     startTake();
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_TRUE ((bool) h.holder->recordingState.getValue());
 
     std::vector<float> left, right;
     const auto input = recordSine (h, 30, left, right);
     h.holder->stopRecording (true, {});
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_EQ (saved, juce::Array<int> { 1 });
     EXPECT_TRUE (errors.isEmpty());
@@ -227,7 +228,7 @@ TEST_P (FailedStart, ReportsWhyAndLeavesNoTakeAndTheLimiterAsItWas)
     // The text up to its first line end: the file messages go on with the path.
     const auto result = h.holder->startRecording (c.folderFor (takes.folder));
     EXPECT_EQ (result.upToFirstOccurrenceOf ("\n", true, false), juce::String (c.expected));
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_FALSE (h.holder->isRecording());
     EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
@@ -311,7 +312,7 @@ TEST_F (TakeTest, AnUnpluggedDeviceEndsTheTakeWithItsMessage)
 
     std::thread driver ([&] { h.device().stop(); });
     driver.join();
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
     EXPECT_TRUE (saved.isEmpty());
@@ -328,12 +329,12 @@ TEST_F (TakeTest, TheSameDeviceStartingAgainKeepsTheTakeGoing)
     const auto first = recordSine (h, 10, left, right);
 
     h.device().switchInputsLikeJack (h.device().getActiveInputChannels());
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
     ASSERT_TRUE (h.holder->isRecording());
 
     const auto second = recordSine (h, 10, left, right);
     h.holder->stopRecording (true, {});
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (saved, juce::Array<int> { 1 });
@@ -360,7 +361,7 @@ TEST (TakeOnAnotherDevice, ADeviceAtAnotherRateEndsTheTakeWithItsMessage)
     setup.outputDeviceName = setup.inputDeviceName = "Other Device";
     ASSERT_EQ (h.holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
     recordSine (h, 4, left, right);   // not the take's rate: not recorded
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_FALSE (h.holder->isRecording());
     EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
@@ -404,7 +405,7 @@ TEST_F (TakeTest, ATakeThatDroppedBlocksIsReportedInsteadOfSaved)
     }
 
     h.holder->stopRecording (true, {});
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_TRUE (saved.isEmpty());
     ASSERT_EQ (errors.size(), 1);
@@ -434,7 +435,7 @@ TEST_F (TakeTest, ATakeThatCouldNotBeWrittenIsReportedInsteadOfSaved)
 
     ::setrlimit (RLIMIT_FSIZE, &previous);
     std::signal (SIGXFSZ, previousHandler);
-    pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_TRUE (saved.isEmpty());
     ASSERT_EQ (errors.size(), 1);
@@ -482,7 +483,7 @@ TEST_F (TakeTest, StartAndStopStormAgainstARunningDevice)
     running = false;
     audio.join();
     deviceSide.join();
-    pumpMessages (50);
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     EXPECT_FALSE (h.holder->isRecording());
     EXPECT_FALSE ((bool) h.holder->recordingState.getValue());

@@ -1,6 +1,7 @@
 #include "ServerWindow.h"
 
 // Last: Xlib's macros would break the framework's headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -28,6 +29,18 @@ juce::Rectangle<int> ServerWindow::getSize() const
         return {};
 
     return { (int) w, (int) h };
+}
+
+juce::Point<int> ServerWindow::getPosition() const
+{
+    if (display == nullptr)
+        return {};
+
+    auto* d = static_cast<::Display*> (display);
+    ::Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (d, window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    return { x, y };
 }
 
 std::optional<juce::Rectangle<int>> ServerWindow::getFixedSize() const
@@ -73,5 +86,17 @@ void ServerWindow::resize (int w, int h)
 
     XResizeWindow (static_cast<::Display*> (display), window, (unsigned int) w, (unsigned int) h);
     XSync (static_cast<::Display*> (display), False);
+}
+
+void ServerWindow::setFrameExtents (int left, int right, int top, int bottom)
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = static_cast<::Display*> (display);
+    const long sides[] = { left, right, top, bottom };
+    XChangeProperty (d, window, XInternAtom (d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (sides), 4);
+    XSync (d, False);
 }
 } // namespace standalonetest

@@ -20,6 +20,9 @@ public:
     /** The window's size on the server now. */
     juce::Rectangle<int> getSize() const;
 
+    /** The window's corner on the screen now. */
+    juce::Point<int> getPosition() const;
+
     /** The one size the window's size hints allow (minimum = maximum), or none. */
     std::optional<juce::Rectangle<int>> getFixedSize() const;
 
@@ -29,6 +32,9 @@ public:
 
     /** Resizes the window from outside, as a window manager that ignores its hints would. */
     void resize (int w, int h);
+
+    /** Reports a frame around the window, as a window manager does once it has drawn one. */
+    void setFrameExtents (int left, int right, int top, int bottom);
 
 private:
     void* display = nullptr;

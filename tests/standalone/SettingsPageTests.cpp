@@ -108,8 +108,7 @@ TEST_F (SettingsPage, MuteSwitchFollowsTheHoldersValue)
     EXPECT_FALSE (card->getMuteButton().getToggleState());
 
     holder->shouldMuteInput = true;   // the banner's switch
-    uitest::pumpMessages (20);
-    EXPECT_EQ (card->getMuteButton().getButtonText(), "MUTED");
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return card->getMuteButton().getButtonText() == "MUTED"; }));
 }
 
 TEST_F (SettingsPage, GridsShowTwoChannelsPerRowAndScrollPastFourRows)

@@ -3,8 +3,8 @@
 # run prompts for a recordings folder once; the window comes up at 992 x 769 (banner over the
 # editor), its JACK ports appear, LIVE and REC record a
 # take of a metronome connected to its input, STOP shows the saved notice, the settings page
-# opens and closes, and SIGTERM during a second take quits with the settings file written and
-# the take's files closed, and no framework assertion logged. Screenshots stay in OUT_DIR.
+# opens and closes, and SIGINT (Ctrl+C in a terminal) during a second take quits with the settings
+# file written and the take's files closed, and no framework assertion logged. Screenshots stay in OUT_DIR.
 #
 # usage: StandaloneAppEndToEnd.sh STANDALONE OUT_DIR   (needs DISPLAY, xdotool, ImageMagick, jackd2)
 set -euo pipefail
@@ -119,6 +119,29 @@ click()   # x y in content coordinates
     sleep 0.6
 }
 
+not() { ! "$@"; }
+has_text() { [ "$(bright_pixels "$@")" -gt 100 ]; }
+red_of() { local r _; read -r r _ _ <<< "$(pixel "$1" "$2" "$3")"; [ "$r" "$4" "$5" ]; }   # shot x y test value
+
+# Runs the check until it passes; fails with WHAT after 30 s (a loaded machine).
+eventually()   # what check...
+{
+    local what=$1 deadline=$(( SECONDS + 30 )); shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$what"
+        sleep 0.2
+    done
+}
+
+shot_and() { shot "$1"; shift; "$@"; }
+
+# Shoots NAME until the check passes on it.
+shot_until()   # name what check...
+{
+    local name=$1 what=$2; shift 2
+    eventually "$what" shot_and "$name" "$@"
+}
+
 ports=$(jack_lsp)
 for port in GRAVLOK:in_1 GRAVLOK:out_1 GRAVLOK:out_2; do
     grep -qx "$port" <<< "$ports" || fail "JACK port $port is missing: $ports"
@@ -127,26 +150,21 @@ echo "JACK ports: $(grep GRAVLOK <<< "$ports" | tr '\n' ' ')"
 
 jack_metro -n gravlok-metro -b 240 > /dev/null 2>&1 &
 metro_pid=$!
-sleep 0.5
+eventually "the metronome did not come up" sh -c 'jack_lsp | grep -qx gravlok-metro:240_bpm'
 jack_connect gravlok-metro:240_bpm GRAVLOK:in_1 || fail "could not connect the metronome"
 
-shot start
-is_red start 24 12 || fail "the program does not start MUTED"
-[ "$(bright_pixels start 136 8 600 32)" -gt 100 ] || fail "no mute hint in the banner"
+shot_until start "the program does not start MUTED" is_red start 24 12
+has_text start 136 8 600 32 || fail "no mute hint in the banner"
 
 click 72 24   # MUTED -> LIVE
-shot live
-is_red live 24 12 && fail "LIVE is still red"
+shot_until live "LIVE is still red" not is_red live 24 12
 
 click 800 24   # REC
-sleep 2
-shot recording
-is_red recording 752 12 || fail "STOP is not red while recording"
+shot_until recording "STOP is not red while recording" is_red recording 752 12
+sleep 2   # the take's length
 
 click 800 24   # STOP
-sleep 0.2
-shot saved
-[ "$(bright_pixels saved 136 8 600 32)" -gt 100 ] || fail "no saved notice in the banner"
+shot_until saved "no saved notice in the banner" has_text saved 136 8 600 32
 
 for file in "GRAVLOK Rec 1 DI.wav" "GRAVLOK Rec 1 Amp.wav"; do
     [ -f "$takes/$file" ] || fail "$file was not written"
@@ -158,33 +176,29 @@ di_bytes=$(stat -c %s "$takes/GRAVLOK Rec 1 DI.wav")
 echo "take 1: DI $di_bytes bytes, Amp $(stat -c %s "$takes/GRAVLOK Rec 1 Amp.wav") bytes"
 
 click 920 24   # SETTINGS
-sleep 0.5
-shot settings
-read -r r _ _ <<< "$(pixel settings 500 2)"
-[ "$r" -lt 16 ] || fail "the settings page does not dim the window ($r)"
+shot_until settings "the settings page does not dim the window" red_of settings 500 2 -lt 16
 [ "$(bright_pixels settings 190 88 300 24)" -gt 20 ] || fail "no settings card header"
 
 click 747 648   # CLOSE
-shot closed
-read -r r _ _ <<< "$(pixel closed 500 2)"
-[ "$r" -eq 22 ] || fail "the settings page did not close ($r)"
+shot_until closed "the settings page did not close" red_of closed 500 2 -eq 22
 
 click 920 24   # SETTINGS again, closed by a click outside the card
+shot_until settings-again "the settings page did not open again" red_of settings-again 500 2 -lt 16
 click 40 740
-shot closed-outside
-read -r r _ _ <<< "$(pixel closed-outside 500 2)"
-[ "$r" -eq 22 ] || fail "a click outside the card did not close the page ($r)"
+shot_until closed-outside "a click outside the card did not close the page" red_of closed-outside 500 2 -eq 22
 
 xdotool windowmove "$window" 60 70
-sleep 0.5
-click 800 24   # REC: take 2 is still running when SIGTERM arrives
-sleep 1
-shot recording-at-quit
-is_red recording-at-quit 752 12 || fail "take 2 did not start"
-kill -TERM "$pid"
+at_60_70() { settled_geometry "$window"; [ "$X,$Y" = "60,70" ]; }
+eventually "the window did not move to 60, 70" at_60_70
+click 800 24   # REC: take 2 is still running when SIGINT arrives
+shot_until recording-at-quit "take 2 did not start" is_red recording-at-quit 752 12
+sleep 1   # the take's length
+kill -INT "$pid"
+for _ in $(seq 200); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2> /dev/null && fail "the program did not quit on SIGINT"
 wait "$pid" && rc=0 || rc=$?
 pid=""
-[ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
+[ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGINT"
 ! grep -h "JUCE Assertion" "$out/first-run.log" "$out/standalone.log" || fail "the program logged framework assertions"
 
 grep -q 'name="windowX" val="60"' "$settings" || fail "window x not saved: $(grep window "$settings")"
@@ -196,6 +210,6 @@ for file in "GRAVLOK Rec 2 DI.wav" "GRAVLOK Rec 2 Amp.wav"; do
     bytes=$(stat -c %s "$takes/$file" 2> /dev/null || echo 0)
     riff=$(od -An -t u4 -j 4 -N 4 "$takes/$file" 2> /dev/null | tr -d ' ')
     [ "$bytes" -gt $(( 48000 * 3 / 2 )) ] || fail "$file holds less than half a second ($bytes bytes)"
-    [ "${riff:-0}" -eq $(( bytes - 8 )) ] || fail "$file was not closed on SIGTERM (RIFF size ${riff:-none}, file $bytes bytes)"
+    [ "${riff:-0}" -eq $(( bytes - 8 )) ] || fail "$file was not closed on SIGINT (RIFF size ${riff:-none}, file $bytes bytes)"
 done
 echo "PASS"

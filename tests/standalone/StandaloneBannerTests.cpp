@@ -27,7 +27,7 @@ protected:
     void set (juce::Value& value, bool state)
     {
         value = state;
-        uitest::pumpMessages (20);
+        ASSERT_TRUE (uitest::runPostedMessages());
     }
 
     void tick (juce::uint32 ms)
@@ -147,8 +147,7 @@ TEST_F (Banner, RecordingShowsStopBlinksAndLocksSettings)
 TEST_F (Banner, ClicksGoToTheCallbacksOrFlipTheMute)
 {
     banner->getMuteButton().onClick();
-    uitest::pumpMessages (20);
-    EXPECT_FALSE ((bool) mute.getValue()) << "without a callback the switch flips the value itself";
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return ! (bool) mute.getValue(); })) << "without a callback the switch flips the value itself";
 
     juce::Array<bool> requests;
     int records = 0, settings = 0;

@@ -70,15 +70,13 @@ TEST_F (StandaloneWindow, SettingsPageOpensOnceAndClosesAfterItsHandlerReturns)
 
     host->getCard().getCloseButton().onClick();
     EXPECT_EQ (content().getSettingsHost(), host) << "still alive while its own handler runs";
-    uitest::pumpMessages (20);
-    EXPECT_EQ (content().getSettingsHost(), nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return content().getSettingsHost() == nullptr; }));
 
     content().showAudioSettings();
     ASSERT_NE (content().getSettingsHost(), nullptr);
     EXPECT_TRUE (content().getSettingsHost()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_NE (content().getSettingsHost(), nullptr);
-    uitest::pumpMessages (20);
-    EXPECT_EQ (content().getSettingsHost(), nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return content().getSettingsHost() == nullptr; }));
 }
 
 TEST_F (StandaloneWindow, MessageStaysAboveTheSettingsPageAndClosesAlone)
@@ -97,27 +95,26 @@ TEST_F (StandaloneWindow, MessageStaysAboveTheSettingsPageAndClosesAlone)
 
     dialog->getOkButton().onClick();
     EXPECT_EQ (content().getMessageDialog(), dialog);
-    uitest::pumpMessages (20);
-    EXPECT_EQ (content().getMessageDialog(), nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return content().getMessageDialog() == nullptr; }));
     EXPECT_NE (content().getSettingsHost(), nullptr);
 }
 
 TEST_F (StandaloneWindow, RecAndMuteDuringATakeSaveItThenMute)
 {
+    // The saved notice's phases follow the animation clock: held still, the notice stays where
+    // the save set it off.
+    const uitest::ScopedManualClock clock;
     auto& banner = content().getBanner();
     banner.getMuteButton().onClick();
-    uitest::pumpMessages (20);
-    ASSERT_FALSE ((bool) holder->shouldMuteInput.getValue());
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return ! (bool) holder->shouldMuteInput.getValue(); }));
 
     banner.getRecordButton().onClick();
     ASSERT_TRUE (holder->isRecording());
-    uitest::pumpMessages (20);
-    EXPECT_EQ (banner.getRecordButton().getButtonText(), "STOP");
+    EXPECT_TRUE (uitest::pumpUntil ([&banner] { return banner.getRecordButton().getButtonText() == "STOP"; }));
 
     banner.getMuteButton().onClick();
     EXPECT_FALSE (holder->isRecording());
-    uitest::pumpMessages (50);
-    EXPECT_TRUE ((bool) holder->shouldMuteInput.getValue());
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return (bool) holder->shouldMuteInput.getValue() && banner.getNoticePhase() != 0; }));
     EXPECT_EQ (banner.getNoticePhase(), 1);
     EXPECT_EQ (banner.getStatusLabel().getText(), "Rec 1 DI + Amp saved successfully.");
     EXPECT_TRUE (takes.folder.getChildFile ("GRAVLOK Rec 1 Amp.wav").existsAsFile());
@@ -333,6 +330,25 @@ TEST_F (StandaloneWindowOnScreen, AsksTheWindowManagerForOneSizeAndUndoesAStretc
 
     window->setBoundsConstrained ({ 10, 20, 1400, 300 });
     EXPECT_EQ (window->getBounds(), Rect (10, 20, 992, 769)) << "the editor's own constrainer keeps its size";
+}
+
+TEST_F (StandaloneWindowOnScreen, BringsItsFrameInsideWhenTheFrameIsReportedAfterTheLastMove)
+{
+    ServerWindow server (window->getPeer()->getNativeHandle());
+    ASSERT_TRUE (server.isConnected());
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    // Placed at the bottom of the area while no frame is known, as at a start under load.
+    const juce::Point<int> low { area.getX() + 100, area.getBottom() - 769 };
+    window->setTopLeftPosition (low);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return server.getPosition() == low && window->getPosition() == low; }));
+
+    // The window manager reports a title bar only now: the whole frame must come inside. (With
+    // no window manager here, the place asked for is the window's own: the frame's corner.)
+    server.setFrameExtents (1, 1, 21, 1);
+    const juce::Point<int> frameCorner { low.x - 1, area.getBottom() - 791 };
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return server.getPosition() == frameCorner && window->getPosition() == frameCorner; }))
+        << "on the server " << server.getPosition().toString() << ", the window " << window->getPosition().toString();
 }
 
 TEST_F (StandaloneWindowOnScreen, DesktopToolsReadItsName)

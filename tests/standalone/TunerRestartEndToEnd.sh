@@ -86,13 +86,18 @@ expect_silence tuner-muted "the open tuner does not mute the outputs"
 feed ""
 wait_for_shot "the tuner does not go idle without the tone" note_idle tuner-idle
 
+# The settings page's input channel grid differs from what a reference shot has there.
+grid_differs()   # shot reference-crop
+{
+    shot "$1"
+    crop "$out/$1.png" "$out/$1-channels.png" 358 415 400 30
+    awk -v d="$(difference "$out/$1-channels.png" "$2")" 'BEGIN { exit !(d != "" && d > 0.08) }'
+}
+crop "$out/tuner-idle.png" "$out/tuner-idle-channels.png" 358 415 400 30
 banner_click 920 24   # SETTINGS
-shot settings
+wait_for_shot "the settings page did not open" grid_differs settings "$out/tuner-idle-channels.png"
 banner_click 631 476   # the second input channel: the device stops and starts again
-shot settings-in2
-crop "$out/settings.png" "$out/settings-channels.png" 358 415 400 30
-crop "$out/settings-in2.png" "$out/settings-in2-channels.png" 358 415 400 30
-expect_different "$out/settings-in2-channels.png" "$out/settings-channels.png" "the input channel grid shows no change"
+wait_for_shot "the input channel grid shows no change" grid_differs settings-in2 "$out/settings-channels.png"
 click 747 599   # CLOSE
 shot closed
 
@@ -104,8 +109,8 @@ mute_lit tuner-restarted || fail "MUTE is no longer lit after the restart"
 expect_silence tuner-restarted "the restart unmuted the outputs"
 
 click 60 650   # the backdrop: the tuner closes
-shot tuner-closed
-tuner_open tuner-closed && fail "the tuner is still open"
+tuner_closed() { shot tuner-closed; ! tuner_open tuner-closed; }
+wait_for_shot "the tuner is still open" tuner_closed
 expect_similar "$out/tuner-closed.png" "$out/start.png" "a click on the backdrop closes the tuner"
 mute_lit tuner-closed && fail "MUTE is still lit with the tuner closed"
 expect_sound tuner-closed "no sound from the new input channel after the tuner closed"

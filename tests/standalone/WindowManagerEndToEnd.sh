@@ -151,7 +151,8 @@ import -window root "$out/after-title-double-click-desktop.png"
 #==============================================================================
 # The place: moved by the window manager, then two restarts.
 xdotool windowmove "$window" 200 150
-sleep 0.5
+frame_at_200_150() { frame_place; [ "$frameX,$frameY" = "200,150" ]; }
+wait_until "the window manager did not move the frame to 200, 150" frame_at_200_150
 geometry
 place="$X,$Y"
 frame=$(frame_extents)
@@ -163,8 +164,9 @@ grep -q 'name="windowX" val="200"' "$settings" && grep -q 'name="windowY" val="1
 
 for run in 1 2; do
     start "restart-$run"
+    at_place() { geometry; [ "$X,$Y" = "$place" ]; }
+    wait_until "restart $run did not put the window at $place" at_place
     echo "restart $run: the window is at $X, $Y"
-    [ "$X,$Y" = "$place" ] || fail "restart $run put the window at $X, $Y, not at $place"
     [ "$(frame_extents)" = "$frame" ] || fail "restart $run: the frame changed to $(frame_extents)"
     stop
 done

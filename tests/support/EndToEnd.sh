@@ -9,7 +9,9 @@
 #   click X Y / move X Y          the pointer, in editor coordinates
 #   banner_click X Y              a click in the banner's coordinates (the 49 high strip above the editor)
 #   expect_similar A B WHAT [MAX] / expect_different A B WHAT [MIN]   normalised RMSE of two pictures
-#   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 10 s
+#   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 30 s
+#   wait_for SECONDS WHAT TEST... the same with a deadline of its own
+#   e2e_busy                      two busy loops per core the script may run on, stopped when it ends
 #   e2e_xserver WxH               (after e2e_begin) an X server of the script's own
 #   e2e_desktop WxH               the same with openbox on it
 #   frame_extents / frame_place / has_frame   the window manager's frame: "left,right,top,bottom", and
@@ -91,9 +93,16 @@ e2e_expect_running()
 
 wait_until()   # what command...
 {
-    local what=$1; shift
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    fail "$what"
+    wait_for 30 "$@"
+}
+
+wait_for()   # seconds what command...
+{
+    local deadline=$(( SECONDS + $1 )) what=$2; shift 2
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$what"
+        sleep 0.1
+    done
 }
 
 # Normalised RMSE of two same-sized images (0 = identical).
@@ -142,6 +151,17 @@ click()   # x y in editor coordinates
 banner_click()   # x y in the banner's coordinates
 {
     click "$1" $(( $2 - 49 ))
+}
+
+# A loaded machine: two busy loops for each core this script may run on (its CPU affinity, which
+# the loops inherit), stopped with the servers.
+e2e_busy()
+{
+    local i
+    for (( i = 0; i < 2 * $(nproc); i++ )); do
+        sh -c 'while :; do :; done' &
+        e2e_servers+=($!)
+    done
 }
 
 #==============================================================================
@@ -205,7 +225,10 @@ feed()   # input port: the tone goes to this port only
 {
     jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_1 2>/dev/null || true
     jack_disconnect gravlok-tone:120_bpm GRAVLOK:in_2 2>/dev/null || true
-    if [ -n "$1" ]; then jack_connect gravlok-tone:120_bpm "$1" || fail "could not connect the tone to $1"; fi
+    if [ -n "$1" ]; then
+        wait_until "the program has no port $1" has_port "$1"   # it opens its device after its window
+        jack_connect gravlok-tone:120_bpm "$1" || fail "could not connect the tone to $1"
+    fi
 }
 
 # The loudest sample of a second of both outputs, as a fraction of full scale.

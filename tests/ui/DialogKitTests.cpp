@@ -101,8 +101,7 @@ TEST (OrvGraDialogLookAndFeel, TextEditorIsRoundedAndOutlinedOnlyWithFocus)
     window.addToDesktop (0);
     window.setVisible (true);
     editor.grabKeyboardFocus();
-    uitest::pumpMessages (20);
-    ASSERT_TRUE (editor.hasKeyboardFocus (true));
+    ASSERT_TRUE (uitest::pumpUntil ([&editor] { return editor.hasKeyboardFocus (true); }));
 
     const auto top = paint().getPixelAt (60, 0);
     EXPECT_GT (top.getGreen(), 0xc0); // the white outline over the red body

@@ -117,8 +117,7 @@ TEST_F (HoverFaders, TimerRunsOnlyWhileFading)
 {
     installHoverFader (component);
     findHoverFader (component)->setForced (true);
-    uitest::pumpMessages (400);
-    EXPECT_EQ (getHoverAlpha (component, false), 1.0f);
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return getHoverAlpha (component, false) == 1.0f; }));
 }
 
 TEST_F (HoverFaders, DiesWithTheComponent)

@@ -156,16 +156,16 @@ TEST (SharedMenu, SecondMenuDismissesTheFirst)
     EXPECT_NE (secondBox, firstBox);
     EXPECT_NE (dynamic_cast<TransparentCalloutLnf*> (&secondBox->getLookAndFeel()), nullptr);
     EXPECT_LT (secondBox->getAlpha(), 0.5f); // fades in
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return firstDismissed > 0; }));
 
-    // The fade's frames come from a timer, which a loaded machine fires late.
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return firstDismissed == 1 && secondBox->getAlpha() == 1.0f; }));
     EXPECT_EQ (firstDismissed, 1);
     EXPECT_EQ (secondDismissed, 0);
     EXPECT_EQ (getOpenSharedMenu(), secondBox);
-    EXPECT_FLOAT_EQ (secondBox->getAlpha(), 1.0f);
+    EXPECT_TRUE (uitest::pumpUntil ([secondBox] { return secondBox->getAlpha() == 1.0f; }));
 
     dismissSharedMenu();
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return secondDismissed == 1; }));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return secondDismissed > 0 && getOpenSharedMenu() == nullptr; }));
+    EXPECT_EQ (secondDismissed, 1);
     EXPECT_EQ (getOpenSharedMenu(), nullptr);
 }
 
@@ -182,9 +182,10 @@ TEST (SharedMenu, ClickingARowRunsItsActionAndCloses)
     auto* popup = dynamic_cast<SharedMenuPopup*> (getOpenSharedMenu()->getChildComponent (0));
     ASSERT_NE (popup, nullptr);
     click (*popup, 0);
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return dismissed == 1; }));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return runs > 0 && dismissed > 0; }));
 
     EXPECT_EQ (runs, 1);
+    EXPECT_EQ (dismissed, 1);
     EXPECT_EQ (getOpenSharedMenu(), nullptr);
 }
 
@@ -201,7 +202,8 @@ TEST (SharedMenu, DismissFromAnotherThreadClosesOnTheMessageThread)
 
     std::thread ([] { dismissSharedMenu(); }).join();
     EXPECT_EQ (dismissed, 0);
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return dismissed == 1; }));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return dismissed > 0; }));
+    EXPECT_EQ (dismissed, 1);
 }
 
 TEST (SharedMenu, ReopenGuardSurvivesTheCounterWrapping)

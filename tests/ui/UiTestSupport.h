@@ -91,6 +91,16 @@ protected:
     juce::uint32 now = 100000;
 };
 
+/** Holds the registries' and widgets' clock where the test puts it while this lives, so a phase
+    the test reads is the one it set off, however slow the machine. */
+struct ScopedManualClock
+{
+    ScopedManualClock() { setAnimationClock ([this] { return now; }); }
+    ~ScopedManualClock() { setAnimationClock ({}); }
+
+    juce::uint32 now = 100000;
+};
+
 /** Runs the message loop for a while so posted calls and timers run. */
 inline void pumpMessages (int milliseconds)
 {
@@ -108,5 +118,15 @@ bool pumpUntil (Condition condition)
         pumpMessages (5);
 
     return condition();
+}
+
+/** Runs the message loop until every message posted before the call has been delivered (they
+    arrive in order), or ten seconds pass: for checks of what posted calls and value listeners do,
+    however late a slow machine runs them. */
+inline bool runPostedMessages()
+{
+    const auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([delivered] { return *delivered; });
 }
 } // namespace uitest

@@ -136,7 +136,7 @@ TEST_P (AmpViewChannel, SwitchesDriveTheChannelsParametersAndSafeAlwaysTheLimite
         SCOPED_TRACE (id);
         const auto before = rig.raw (id) > 0.5f;
         Access::toggle (rig.view, toggle).triggerClick();
-        uitest::pumpMessages (20);   // triggerClick posts the click
+        ASSERT_TRUE (uitest::runPostedMessages());   // triggerClick posts the click
         EXPECT_NE (rig.raw (id) > 0.5f, before);
 
         // ... and the parameter leads the switch back.
@@ -262,7 +262,7 @@ TEST_P (AmpViewAdvancedCard, ShowsSixSwitchesInOneRowOfAFixedWidthCard)
     EXPECT_EQ (plus.getButtonText(), "+");
 
     plus.triggerClick();
-    uitest::pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
     ASSERT_TRUE (card.isVisible());
     EXPECT_EQ (plus.getButtonText(), "-");
     EXPECT_TRUE (plus.getToggleState());
@@ -294,7 +294,7 @@ TEST_P (AmpViewAdvancedCard, ShowsSixSwitchesInOneRowOfAFixedWidthCard)
                                                    + (c.sixL6 ? "6L6" : "EL84") + ".png");
 
     powerAmp.triggerClick();
-    uitest::pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (rig.raw (powerAmpId) > 0.5f, ! c.sixL6);
     view.updatePowerAmpButtonText();   // the editor does this when it hears the parameter
     EXPECT_EQ (powerAmp.getButtonText(), c.sixL6 ? "EL84" : "6L6");
@@ -335,7 +335,7 @@ TEST_F (AmpViewSwitchText, FadesOnClicksAndParameterChangesButNotOnHover)
     EXPECT_FALSE (getColourFlash (&safe, colour));
 
     safe.triggerClick();
-    uitest::pumpMessages (20);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (rig.raw ("safeMode"), 0.0f);
     ASSERT_TRUE (getColourFlash (&safe, colour));
     EXPECT_EQ (colour, juce::Colours::white);                  // from white back to the grey
@@ -372,7 +372,7 @@ TEST (AmpViewChannelButton, FlipsTheChannelInOneGestureAndTheEditorRebindsTheKno
     const auto was7170 = rig.raw ("channelSwitch") > 0.5f;
 
     Access::channelButton (view).triggerClick();
-    editortest::settle (50);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (log.events.joinIntoString (","), juce::String ("begin,value ") + (was7170 ? "0" : "1") + ",end");
 
     auto& knob = Access::knob (view, 0);

@@ -27,7 +27,7 @@ struct CabRig : editortest::EditorRig
     void power (int cab, bool on)
     {
         setParameter (processor, cab == 1 ? "cab1On" : "cab2On", on ? 1.0f : 0.0f);
-        settle();
+        ASSERT_TRUE (uitest::runPostedMessages());
     }
 };
 
@@ -59,7 +59,7 @@ TEST (CabView, BlendFollowsThePowerOfTheCabinets)
 {
     CabRig rig;
     setParameter (rig.processor, "cabBlend", 0.3f);
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (rig.readout(), "70% / 30%");
 
     rig.power (2, false);
@@ -115,12 +115,12 @@ TEST (CabView, PresetLoadKeepsTheStoredBlendAndStaysClean)
         ASSERT_TRUE (store.savePreset ("User/Stored", true, nullptr));
         setParameter (rig.processor, "cab2On", 1.0f);
         setParameter (rig.processor, "cabBlend", 0.3f);
-        settle();
+        ASSERT_TRUE (uitest::runPostedMessages());
         rig.openEditor();
         rig.power (2, c.liveCab2On);
 
         ASSERT_TRUE (store.loadPreset ("User/Stored", &rig.view(), [&] { rig.editor->refreshAfterPresetLoad(); }));
-        settle (100);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return std::abs (rig.raw ("cabBlend") - c.storedBlend) < 1.0e-6f && ! rig.processor.isPresetModified(); }));
         EXPECT_NEAR (rig.raw ("cabBlend"), c.storedBlend, 1.0e-6f);
         EXPECT_FALSE (rig.processor.isPresetModified());
 
@@ -150,7 +150,7 @@ TEST (CabView, HostRestoreResyncsBothSelectorsAndKeepsItsBlend)
     two.selectFactoryCab (5);
     rig.power (2, false);
     setParameter (rig.processor, "cabBlend", 0.6f);   // a blend of its own while cabinet 2 is off
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
 
     juce::MemoryBlock saved;
     rig.processor.getStateInformation (saved);
@@ -160,7 +160,7 @@ TEST (CabView, HostRestoreResyncsBothSelectorsAndKeepsItsBlend)
     two.selectUserCab (3);
 
     rig.processor.setStateInformation (saved.getData(), (int) saved.getSize());
-    settle (100);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return one.isUserSource() && one.getSelectedNumber() == 2; }));
 
     EXPECT_TRUE (one.isUserSource());
     EXPECT_EQ (one.getSelectedNumber(), 2);
@@ -219,7 +219,7 @@ TEST (CabView, AHostMovingTheCabinetIndexLeavesTheUserResponseShown)
     one.selectUserCab (2);
 
     setParameter (rig.processor, "cab1Index", 5.0f);
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     rig.view().tick (juce::Time::getMillisecondCounter(), 0.0f);
 
     EXPECT_TRUE (one.isUserSource());
@@ -297,8 +297,7 @@ TEST (CabView, MenuOpensOnceAndItsCloseReleasesTheHover)
     EXPECT_EQ (orvane::presets::getOpenSharedMenu(), box);
 
     orvane::presets::dismissSharedMenu();
-    settle (100);
-    EXPECT_FALSE (selector.isMenuOpen());
+    EXPECT_TRUE (uitest::pumpUntil ([&selector] { return ! selector.isMenuOpen(); }));
 }
 
 // The list opens with the ticked row wholly inside the visible rows, for either selector and
@@ -549,13 +548,12 @@ TEST (CabViewScan, TheChooserIsTheFrameworksOwnAndCancellingItChangesNothing)
     const auto before = one.getSelectedNumber();
 
     one.chooseUserIRs();
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (box, nullptr);
 
     box->exitModalState (0);
-    settle (100);
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
     EXPECT_FALSE (one.isUserSource());
     EXPECT_EQ (one.getSelectedNumber(), before);
     EXPECT_EQ (GravlokEditorTestAccess::numOpenDialogs (*rig.editor), 0u);
@@ -568,7 +566,7 @@ TEST (CabView, UnmudActivityGlowsAroundItsSwitchWithTheCut)
 {
     CabRig rig;
     setParameter (rig.processor, "unmudOn", 1.0f);
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     auto& view = rig.view();
     const auto probe = view.getUnmudButtonBounds().getCentre().translated (0, view.getUnmudButtonBounds().getHeight() / 2 + 10);
 
@@ -583,7 +581,7 @@ TEST (CabView, UnmudActivityGlowsAroundItsSwitchWithTheCut)
     EXPECT_GT (cutting.getRed() - cutting.getGreen(), quiet.getRed() - quiet.getGreen() + 40);
 
     setParameter (rig.processor, "unmudOn", 0.0f);
-    settle();
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (pixelAt (0.9f), quiet);
 }
 } // namespace

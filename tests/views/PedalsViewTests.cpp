@@ -196,10 +196,10 @@ TEST (PedalsView, ClickingAnLedWorksItsFootswitch)
         SCOPED_TRACE (f.led);
         rig.set (f.parameterId, 1.0f);
         press (rig.control (f.led), true);
-        uitest::pumpMessages (30);
+        ASSERT_TRUE (uitest::runPostedMessages());
         EXPECT_EQ (rig.raw (f.parameterId), 0.0f);
         press (rig.control (f.led), true);
-        uitest::pumpMessages (30);
+        ASSERT_TRUE (uitest::runPostedMessages());
         EXPECT_EQ (rig.raw (f.parameterId), 1.0f);
     }
 }

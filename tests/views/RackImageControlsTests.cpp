@@ -85,7 +85,7 @@ TEST (RackImageToggleButton, PressWritesTheParameterUnlessDisabled)
     const auto pressButton = [&]
     {
         button.mouseDown (uitest::mouseEvent (button, { 5.0f, 5.0f }, uitest::leftButton, { 5.0f, 5.0f }, false));
-        uitest::pumpMessages (40);
+        ASSERT_TRUE (uitest::runPostedMessages());
     };
 
     pressButton();

@@ -159,7 +159,7 @@ TEST (RackViewDelayTime, SyncSwitchClickReRangesTheKnob)
     rig.view->refreshDelayTimeKnob();
     auto& sync = SFXViewTestAccess::sync (*rig.view);
     sync.mouseDown (uitest::mouseEvent (sync, { 10.0f, 10.0f }, uitest::leftButton, { 10.0f, 10.0f }, false));
-    uitest::pumpMessages (50);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_FLOAT_EQ (rig.raw ("delayRackSync"), 1.0f);
     EXPECT_DOUBLE_EQ (rig.knob (SFXView::delayTime).getMaximum(), 13.0);
 }
@@ -186,7 +186,7 @@ TEST_P (RackViewStereoSwitch, IsLockedInMonoOnlyForOneInAndOneOut)
     EXPECT_EQ (! mono, uitest::samePixels (rig.view->createComponentSnapshot (area), plate.createComponentSnapshot (area)));
 
     stereo.mouseDown (uitest::mouseEvent (stereo, { 10.0f, 10.0f }, uitest::leftButton, { 10.0f, 10.0f }, false));
-    uitest::pumpMessages (50);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_FLOAT_EQ (rig.raw ("delayRackStereoMode"), mono ? 1.0f : 0.0f);   // mono keeps the parameter's value
 }
 
@@ -237,8 +237,8 @@ TEST (RackViewDecay, KnobFollowsAutomationFromAnotherThread)
     RackRig rig;
     std::thread host ([&] { rig.set ("reverbRackDecay", 0.75f); });
     host.join();
-    uitest::pumpMessages (50);
-    EXPECT_EQ (rig.knob (SFXView::reverbDecay).getTextFromValue (rig.knob (SFXView::reverbDecay).getValue()), "5.80 s");
+    auto& decay = rig.knob (SFXView::reverbDecay);
+    EXPECT_TRUE (uitest::pumpUntil ([&decay] { return decay.getTextFromValue (decay.getValue()) == "5.80 s"; }));
     EXPECT_FLOAT_EQ (rig.raw ("reverbRackDecay"), 0.75f);   // following wrote nothing back
 }
 

@@ -285,7 +285,7 @@ TEST (TunerView, MuteReportsItsNewStateAndFlashes)
     EXPECT_EQ (flash(), 0.0);
 
     rig.view.muteButton.triggerClick();
-    uitest::pumpMessages (30);
+    ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_EQ (reported, (std::vector<bool> { false, true }));
 }
 
