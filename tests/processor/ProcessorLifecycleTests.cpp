@@ -237,16 +237,13 @@ TEST_P (ProcessorEarlyHostValue, SurvivesTheFirstTickAndAStateRoundTrip)
     GravlokAudioProcessor processor;
 
     while (juce::Time::getMillisecondCounter() - created < (juce::uint32) GetParam())
-        pumpMessages (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
 
     const auto when = Access::startupDone (processor) ? "after the first tick" : "before the first tick";
     setPlain (processor, "eq1k", 5.0f);
     setPlain (processor, "amp7170Gain", 2.5f);
 
-    for (const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-         ! Access::startupDone (processor) && juce::Time::getMillisecondCounter() < deadline;)
-        pumpMessages (5);
-
+    ASSERT_TRUE (pumpUntilStarted (processor));
     ASSERT_TRUE (Access::defaultLoadDone (processor));
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cab2Index")->load(), 7.0f) << "the default preset, " << when;
 

@@ -187,22 +187,29 @@ public:
             && jack_connect (client, "GRAVLOK:out_2", "gravlok-test-listener:in_2") == 0;
     }
 
-    /** The loudest output sample in the next numFrames heard (message loop running meanwhile). */
+    /** The loudest output sample in the next numFrames heard (message loop running meanwhile),
+        after letting a settling stretch go by unheard: what was asked for before the call (a
+        30 ms mute ramp, a period or two in the graph) plays out in it, however slow the machine. */
     float peakOver (juce::int64 numFrames)
     {
-        pumpMessages (50);   // what was queued before the call is heard first
+        constexpr juce::int64 settlingFrames = 4096;
+        hear (settlingFrames);
         peak = 0.0f;
-        const auto target = heard.load() + numFrames;
-
-        for (int i = 0; i < 400 && heard.load() < target; ++i)
-            pumpMessages (50);
-
+        hear (numFrames);
         return peak.load();
     }
 
     jack_client_t* client = nullptr;
 
 private:
+    void hear (juce::int64 numFrames)
+    {
+        const auto target = heard.load() + numFrames;
+
+        for (int i = 0; i < 400 && heard.load() < target; ++i)
+            pumpMessages (50);
+    }
+
     static int process (jack_nframes_t numFrames, void* arg)
     {
         auto& self = *static_cast<OutputListener*> (arg);
