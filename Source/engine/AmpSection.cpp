@@ -33,10 +33,12 @@ AmpSection::AmpSection()
     output.setRampDurationSeconds (0.023);
 }
 
-void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
+void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec, int voicingDivisor)
 {
     const juce::dsp::ProcessSpec processSpec { monoSpec.sampleRate, monoSpec.maximumBlockSize, 1 };
     sampleRate = processSpec.sampleRate;
+    divisor = juce::jmax (1, voicingDivisor);
+    const auto voicingRate = sampleRate / divisor;
 
     envelopeFollower.prepare (processSpec);
     setRampLengths (sampleRate, tone, presence, depth, brightFade, tightFade);
@@ -51,8 +53,8 @@ void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
     stack7170.prepare (sampleRate);
     preamp777.prepare (processSpec);
     preamp7170.prepare (processSpec);
-    power.prepare (processSpec);
-    output.prepare (processSpec);
+    power.prepare (processSpec, voicingRate);
+    output.prepare ({ voicingRate, processSpec.maximumBlockSize, 1 });
 
     designFixed (sampleRate);
     reset();
@@ -79,9 +81,9 @@ void AmpSection::designFixed (double rate) noexcept
 {
     AmpFilterDesign::assign (brightShelf, AmpFilterDesign::highShelf (rate, 3000.0f, 0.5f, 4.0f));
     stack777.invalidate (rate);
-    stack7170.invalidate (rate);
+    stack7170.invalidate (rate, rate / divisor);
     preamp7170.designFixed (rate);
-    power.designFixed (rate);
+    power.designFixed (rate, rate / divisor);
 }
 
 void AmpSection::updateFromSettings (const EngineSettings& s, double newRate) noexcept
@@ -106,8 +108,10 @@ void AmpSection::updateFromSettings (const EngineSettings& s, double newRate) no
     power.updateFilters();
 
     const auto bass = tone.bass.getCurrentValue(), mid = tone.mid.getCurrentValue(), treble = tone.treble.getCurrentValue();
+    const auto stage = clampedStage (s.stage);
     stack777.update (bass, mid, treble);
-    stack7170.update (bass, mid, treble, clampedStage (s.stage).trebleMode);
+    stack7170.placeMid (stage.midPosition);
+    stack7170.update (bass, mid, treble, stage.trebleMode);
 }
 
 bool AmpSection::isPresenceOrDepthRamping() const noexcept
@@ -156,6 +160,7 @@ void AmpSection::processEntry (float* x, int n, const EngineSettings& s, AmpBloc
 
 void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7170) noexcept
 {
+    jassert (divisor == 1);
     const auto maxBlock = (int) envelope.size();
 
     if (n <= 0 || maxBlock == 0)
@@ -172,6 +177,15 @@ void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7
         return;
     }
 
+    processThroughValves (x, n, s, active7170);
+    processVoicing (x, n, s, active7170);
+}
+
+void AmpSection::processThroughValves (float* x, int n, const EngineSettings& s, bool active7170) noexcept
+{
+    if (n <= 0 || n > (int) envelope.size())
+        return;
+
     const juce::ScopedNoDenormals noDenormals;
     sanitise (x, n);
 
@@ -179,6 +193,7 @@ void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7
     processEntry (x, n, s, block);
 
     const auto midPosition = clampedStage (s.stage).midPosition;
+    stack7170.placeMid (midPosition);
 
     if (active7170)
     {
@@ -197,14 +212,23 @@ void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7
     if (active7170 && midPosition == ToneStack7170::postPhaseInverter)
         stack7170.processMid (x, n);
 
-    power.processPower (x, n, s, active7170, block, blockPresence, blockDepth);
+    power.processPower (x, n, s, active7170, block, blockDepth);
+}
+
+void AmpSection::processVoicing (float* x, int n, const EngineSettings& s, bool active7170) noexcept
+{
+    if (n <= 0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    power.processAfterValves (x, n, active7170, blockPresence, blockDepth);
 
     if (active7170)
     {
         power.processVoicing7170 (x, n);
         stack7170.processVoicing (x, n);
 
-        if (midPosition == ToneStack7170::postPowerAmp)
+        if (clampedStage (s.stage).midPosition == ToneStack7170::postPowerAmp)
             stack7170.processMid (x, n);
     }
 
