@@ -16,7 +16,7 @@ void ToneStack7170::reset() noexcept
     for (auto& f : filters)
         f.reset();
 
-    invalidate (rate);
+    invalidate (rate, voicingRate);
 }
 
 void ToneStack7170::invalidate (double sampleRate, double voicingSampleRate) noexcept
