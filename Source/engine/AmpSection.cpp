@@ -14,6 +14,11 @@ namespace
             x[i] = std::isfinite (x[i]) ? juce::jlimit (-inputLimit, inputLimit, x[i]) : 0.0f;
     }
 
+    bool settledAtZero (const juce::SmoothedValue<float>& fade) noexcept
+    {
+        return ! fade.isSmoothing() && fade.getCurrentValue() == 0.0f;
+    }
+
     void setRampLengths (double rate, ToneKnobs& tone, juce::SmoothedValue<float>& presence, juce::SmoothedValue<float>& depth,
                          juce::SmoothedValue<float>& bright, juce::SmoothedValue<float>& tight) noexcept
     {
@@ -146,11 +151,21 @@ void AmpSection::processEntry (float* x, int n, const EngineSettings& s, AmpBloc
     power.setValveTarget (s.powerAmp6L6);
 
     brightFade.setTargetValue (s.ampBright ? 1.0f : 0.0f);
-    std::copy (x, x + n, brightCopy.data());
-    processFilter (brightShelf, brightCopy.data(), n);
+    block.idlePathsSleep = divisor > 1;
+    block.tightAsleep = block.idlePathsSleep && settledAtZero (tightFade);
 
-    for (int i = 0; i < n; ++i)
-        x[i] += (brightCopy[(size_t) i] - x[i]) * brightFade.getNextValue();
+    if (block.idlePathsSleep && settledAtZero (brightFade))
+    {
+        brightShelf.reset();
+    }
+    else
+    {
+        std::copy (x, x + n, brightCopy.data());
+        processFilter (brightShelf, brightCopy.data(), n);
+
+        for (int i = 0; i < n; ++i)
+            x[i] += (brightCopy[(size_t) i] - x[i]) * brightFade.getNextValue();
+    }
 
     block.envelope = envelope.data();
     block.tight = tight.data();

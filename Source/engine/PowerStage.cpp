@@ -210,8 +210,12 @@ void PowerStage::processPower (float* x, int n, const EngineSettings& s, bool is
     else
         makeup.setTargetValue (1.0f);
 
-    processLevelHighPass (x, n, block.tight, peak);
-    processValves (x, n, knob (s.ampMaster), depth, is7170);
+    if (block.tightAsleep)
+        levelHighPass.reset();
+    else
+        processLevelHighPass (x, n, block.tight, peak);
+
+    processValves (x, n, knob (s.ampMaster), depth, is7170, block.idlePathsSleep);
 }
 
 void PowerStage::processAfterValves (float* x, int n, bool is7170, float presence, float depth) noexcept
@@ -300,13 +304,19 @@ void PowerStage::processLevelHighPass (float* x, int n, const float* tight, floa
     }
 }
 
-void PowerStage::processValves (float* x, int n, float master, float depth, bool is7170) noexcept
+void PowerStage::processValves (float* x, int n, float master, float depth, bool is7170, bool idlePathsSleep) noexcept
 {
     using namespace AmpFilterDesign;
     const auto drive = powerDrive (master, is7170);
 
     if (const auto g = sixL6DepthGainDb (depth); depth6L6Design.needsDesign (g))
         assign (depthPeak6L6, peak (rate, 50.0f, 0.6f, g));
+
+    if (idlePathsSleep && ! valveBlend.isSmoothing())
+    {
+        processSettledValves (x, n, drive);
+        return;
+    }
 
     auto* path6L6 = valveCopy.data();
 
@@ -321,6 +331,26 @@ void PowerStage::processValves (float* x, int n, float master, float depth, bool
 
     for (int i = 0; i < n; ++i)
         x[i] += (path6L6[i] - x[i]) * valveBlend.getNextValue();
+}
+
+void PowerStage::processSettledValves (float* x, int n, float drive) noexcept
+{
+    if (valveBlend.getCurrentValue() >= 1.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = powerCurve6L6 (drive * x[i]);
+
+        processChain (std::array { &presenceLift6L6, &depthPeak6L6 }, x, n);
+        return;
+    }
+
+    presenceLift6L6.reset();
+    depthPeak6L6.reset();
+
+    for (int i = 0; i < n; ++i)
+        x[i] = powerCurveEL84 (drive * x[i]);
+
+    processGain (powerDriveGain, x, n);
 }
 
 void PowerStage::processPresenceDepth (float* x, int n, float presence, float depth, bool is7170) noexcept

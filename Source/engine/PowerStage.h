@@ -75,7 +75,10 @@ private:
     void processSupply777 (float* x, int n, const float* env, float blockPeak) noexcept;
     void processSag7170 (float* x, int n, const float* env) noexcept;
     void processLevelHighPass (float* x, int n, const float* tight, float blockPeak) noexcept;
-    void processValves (float* x, int n, float master, float depth, bool is7170) noexcept;
+    void processValves (float* x, int n, float master, float depth, bool is7170, bool idlePathsSleep) noexcept;
+
+    /** One valve type alone, the valve blend settled on it; the other type's filters start from rest. */
+    void processSettledValves (float* x, int n, float drive) noexcept;
     void processPresenceDepth (float* x, int n, float presence, float depth, bool is7170) noexcept;
 
     using Filter = AmpFilterDesign::Filter;
