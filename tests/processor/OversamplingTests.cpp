@@ -391,13 +391,13 @@ double smallSignalGainDb (const char* preset, OversamplingChoice choice, double 
 }
 } // namespace
 
-// Above 5 kHz the host-rate designs' warping shows: the oversampled amplifier is up to 1 dB
-// brighter at 10 kHz and 2.6 dB at 16 kHz, before the cabinets take that range far down.
-TEST (OversamplingLevel, TheAmplifiersSmallSignalResponseStaysWithinHalfADecibelOfOffToFiveKilohertz)
+// Above 10 kHz the host-rate designs' warping of the stages before the power valves shows: the
+// oversampled amplifier is up to 0.6 dB brighter at 16 kHz, before the cabinets take that range far down.
+TEST (OversamplingLevel, TheAmplifiersSmallSignalResponseStaysWithinHalfADecibelOfOffToTenKilohertz)
 {
     for (const auto* preset : { "Clean Arpeggio.orv", "HIGHER PLACE CLEAN.orv" })
     {
-        for (const auto hz : { 100.0, 400.0, 1000.0, 2500.0, 5000.0 })
+        for (const auto hz : { 100.0, 400.0, 1000.0, 2500.0, 5000.0, 10000.0 })
         {
             const auto off = smallSignalGainDb (preset, OversamplingChoice::off, hz);
 
