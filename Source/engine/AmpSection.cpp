@@ -32,10 +32,31 @@ namespace
 
 AmpSection::AmpSection()
 {
-    envelopeFollower.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    envelopeFollower.setAttackTime (1.0f);
-    envelopeFollower.setReleaseTime (80.0f);
     output.setRampDurationSeconds (0.023);
+}
+
+void AmpSection::PeakFollower::prepare (double rate) noexcept
+{
+    // As the framework computes its coefficients: a double exponent, rounded to float.
+    const auto expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / rate;
+    attack = (float) std::exp (expFactor / (double) 1.0f);
+    release = (float) std::exp (expFactor / (double) 80.0f);
+}
+
+void AmpSection::PeakFollower::process (const float* x, float* out, int n) noexcept
+{
+    auto y = level;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto input = std::abs (x[i]);
+        const auto cte = input > y ? attack : release;
+        y = input + cte * (y - input);
+        out[i] = y;
+    }
+
+    juce::dsp::util::snapToZero (y);
+    level = y;
 }
 
 void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec, int voicingDivisor)
@@ -45,7 +66,7 @@ void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec, int voicingDiv
     divisor = juce::jmax (1, voicingDivisor);
     const auto voicingRate = sampleRate / divisor;
 
-    envelopeFollower.prepare (processSpec);
+    envelopeFollower.prepare (sampleRate);
     setRampLengths (sampleRate, tone, presence, depth, brightFade, tightFade);
     AmpFilterDesign::prepareFilter (brightShelf);
 
@@ -67,7 +88,7 @@ void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec, int voicingDiv
 
 void AmpSection::reset() noexcept
 {
-    envelopeFollower.reset();
+    envelopeFollower.level = 0.0f;
     brightShelf.reset();
 
     for (auto* smoother : { &tone.bass, &tone.mid, &tone.treble, &presence, &depth, &brightFade, &tightFade })
@@ -126,10 +147,7 @@ bool AmpSection::isPresenceOrDepthRamping() const noexcept
 
 void AmpSection::processEntry (float* x, int n, const EngineSettings& s, AmpBlockContext& block) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        envelope[(size_t) i] = envelopeFollower.processSample (0, x[i]);
-
-    envelopeFollower.snapToZero();
+    envelopeFollower.process (x, envelope.data(), n);
 
     tone.bass.setTargetValue (knob (s.ampBass));
     tone.mid.setTargetValue (knob (s.ampMid));

@@ -56,7 +56,17 @@ private:
     double sampleRate = 44100.0;
     int divisor = 1;
 
-    juce::dsp::BallisticsFilter<float> envelopeFollower;
+    /** Peak follower, 1 ms attack and 80 ms release: the framework's ballistics filter's
+        arithmetic, operation for operation, but inline, so its loop pays no call per sample. */
+    struct PeakFollower
+    {
+        float attack = 0.0f, release = 0.0f, level = 0.0f;
+
+        void prepare (double rate) noexcept;
+        void process (const float* x, float* out, int n) noexcept;
+    };
+
+    PeakFollower envelopeFollower;
     ToneKnobs tone;
     juce::SmoothedValue<float> presence, depth;
     bool toneSeeded = false;
