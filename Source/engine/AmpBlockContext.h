@@ -21,6 +21,11 @@ struct AmpBlockContext
     const float* tight = nullptr;      // tight fade, one value per sample
     float bloomDb = 0.0f;
     bool toneRamping = false;          // sampled at the start of the block
+
+    // The oversampled copies skip the paths a settled fade weights by 0, and clear them so they
+    // start from rest when the fade opens; at the host rate every path runs, as it always has.
+    bool idlePathsSleep = false;
+    bool tightAsleep = false;          // tight settled off where idle paths sleep
 };
 
 /** A 0..10 amplifier knob as read by the stages. */

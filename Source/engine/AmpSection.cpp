@@ -14,6 +14,11 @@ namespace
             x[i] = std::isfinite (x[i]) ? juce::jlimit (-inputLimit, inputLimit, x[i]) : 0.0f;
     }
 
+    bool settledAtZero (const juce::SmoothedValue<float>& fade) noexcept
+    {
+        return ! fade.isSmoothing() && fade.getCurrentValue() == 0.0f;
+    }
+
     void setRampLengths (double rate, ToneKnobs& tone, juce::SmoothedValue<float>& presence, juce::SmoothedValue<float>& depth,
                          juce::SmoothedValue<float>& bright, juce::SmoothedValue<float>& tight) noexcept
     {
@@ -27,18 +32,41 @@ namespace
 
 AmpSection::AmpSection()
 {
-    envelopeFollower.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    envelopeFollower.setAttackTime (1.0f);
-    envelopeFollower.setReleaseTime (80.0f);
     output.setRampDurationSeconds (0.023);
 }
 
-void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
+void AmpSection::PeakFollower::prepare (double rate) noexcept
+{
+    // As the framework computes its coefficients: a double exponent, rounded to float.
+    const auto expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / rate;
+    attack = (float) std::exp (expFactor / (double) 1.0f);
+    release = (float) std::exp (expFactor / (double) 80.0f);
+}
+
+void AmpSection::PeakFollower::process (const float* x, float* out, int n) noexcept
+{
+    auto y = level;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto input = std::abs (x[i]);
+        const auto cte = input > y ? attack : release;
+        y = input + cte * (y - input);
+        out[i] = y;
+    }
+
+    juce::dsp::util::snapToZero (y);
+    level = y;
+}
+
+void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec, int voicingDivisor)
 {
     const juce::dsp::ProcessSpec processSpec { monoSpec.sampleRate, monoSpec.maximumBlockSize, 1 };
     sampleRate = processSpec.sampleRate;
+    divisor = juce::jmax (1, voicingDivisor);
+    const auto voicingRate = sampleRate / divisor;
 
-    envelopeFollower.prepare (processSpec);
+    envelopeFollower.prepare (sampleRate);
     setRampLengths (sampleRate, tone, presence, depth, brightFade, tightFade);
     AmpFilterDesign::prepareFilter (brightShelf);
 
@@ -51,8 +79,8 @@ void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
     stack7170.prepare (sampleRate);
     preamp777.prepare (processSpec);
     preamp7170.prepare (processSpec);
-    power.prepare (processSpec);
-    output.prepare (processSpec);
+    power.prepare (processSpec, voicingRate);
+    output.prepare ({ voicingRate, processSpec.maximumBlockSize, 1 });
 
     designFixed (sampleRate);
     reset();
@@ -60,7 +88,7 @@ void AmpSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
 
 void AmpSection::reset() noexcept
 {
-    envelopeFollower.reset();
+    envelopeFollower.level = 0.0f;
     brightShelf.reset();
 
     for (auto* smoother : { &tone.bass, &tone.mid, &tone.treble, &presence, &depth, &brightFade, &tightFade })
@@ -79,9 +107,9 @@ void AmpSection::designFixed (double rate) noexcept
 {
     AmpFilterDesign::assign (brightShelf, AmpFilterDesign::highShelf (rate, 3000.0f, 0.5f, 4.0f));
     stack777.invalidate (rate);
-    stack7170.invalidate (rate);
+    stack7170.invalidate (rate, rate / divisor);
     preamp7170.designFixed (rate);
-    power.designFixed (rate);
+    power.designFixed (rate, rate / divisor);
 }
 
 void AmpSection::updateFromSettings (const EngineSettings& s, double newRate) noexcept
@@ -106,8 +134,10 @@ void AmpSection::updateFromSettings (const EngineSettings& s, double newRate) no
     power.updateFilters();
 
     const auto bass = tone.bass.getCurrentValue(), mid = tone.mid.getCurrentValue(), treble = tone.treble.getCurrentValue();
+    const auto stage = clampedStage (s.stage);
     stack777.update (bass, mid, treble);
-    stack7170.update (bass, mid, treble, clampedStage (s.stage).trebleMode);
+    stack7170.placeMid (stage.midPosition);
+    stack7170.update (bass, mid, treble, stage.trebleMode);
 }
 
 bool AmpSection::isPresenceOrDepthRamping() const noexcept
@@ -117,10 +147,7 @@ bool AmpSection::isPresenceOrDepthRamping() const noexcept
 
 void AmpSection::processEntry (float* x, int n, const EngineSettings& s, AmpBlockContext& block) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        envelope[(size_t) i] = envelopeFollower.processSample (0, x[i]);
-
-    envelopeFollower.snapToZero();
+    envelopeFollower.process (x, envelope.data(), n);
 
     tone.bass.setTargetValue (knob (s.ampBass));
     tone.mid.setTargetValue (knob (s.ampMid));
@@ -142,11 +169,21 @@ void AmpSection::processEntry (float* x, int n, const EngineSettings& s, AmpBloc
     power.setValveTarget (s.powerAmp6L6);
 
     brightFade.setTargetValue (s.ampBright ? 1.0f : 0.0f);
-    std::copy (x, x + n, brightCopy.data());
-    processFilter (brightShelf, brightCopy.data(), n);
+    block.idlePathsSleep = divisor > 1;
+    block.tightAsleep = block.idlePathsSleep && settledAtZero (tightFade);
 
-    for (int i = 0; i < n; ++i)
-        x[i] += (brightCopy[(size_t) i] - x[i]) * brightFade.getNextValue();
+    if (block.idlePathsSleep && settledAtZero (brightFade))
+    {
+        brightShelf.reset();
+    }
+    else
+    {
+        std::copy (x, x + n, brightCopy.data());
+        processFilter (brightShelf, brightCopy.data(), n);
+
+        for (int i = 0; i < n; ++i)
+            x[i] += (brightCopy[(size_t) i] - x[i]) * brightFade.getNextValue();
+    }
 
     block.envelope = envelope.data();
     block.tight = tight.data();
@@ -156,6 +193,7 @@ void AmpSection::processEntry (float* x, int n, const EngineSettings& s, AmpBloc
 
 void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7170) noexcept
 {
+    jassert (divisor == 1);
     const auto maxBlock = (int) envelope.size();
 
     if (n <= 0 || maxBlock == 0)
@@ -172,6 +210,15 @@ void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7
         return;
     }
 
+    processThroughValves (x, n, s, active7170);
+    processVoicing (x, n, s, active7170);
+}
+
+void AmpSection::processThroughValves (float* x, int n, const EngineSettings& s, bool active7170) noexcept
+{
+    if (n <= 0 || n > (int) envelope.size())
+        return;
+
     const juce::ScopedNoDenormals noDenormals;
     sanitise (x, n);
 
@@ -179,6 +226,7 @@ void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7
     processEntry (x, n, s, block);
 
     const auto midPosition = clampedStage (s.stage).midPosition;
+    stack7170.placeMid (midPosition);
 
     if (active7170)
     {
@@ -197,14 +245,23 @@ void AmpSection::process (float* x, int n, const EngineSettings& s, bool active7
     if (active7170 && midPosition == ToneStack7170::postPhaseInverter)
         stack7170.processMid (x, n);
 
-    power.processPower (x, n, s, active7170, block, blockPresence, blockDepth);
+    power.processPower (x, n, s, active7170, block, blockDepth);
+}
+
+void AmpSection::processVoicing (float* x, int n, const EngineSettings& s, bool active7170) noexcept
+{
+    if (n <= 0)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    power.processAfterValves (x, n, active7170, blockPresence, blockDepth);
 
     if (active7170)
     {
         power.processVoicing7170 (x, n);
         stack7170.processVoicing (x, n);
 
-        if (midPosition == ToneStack7170::postPowerAmp)
+        if (clampedStage (s.stage).midPosition == ToneStack7170::postPowerAmp)
             stack7170.processMid (x, n);
     }
 

@@ -20,8 +20,9 @@ class AmpSection
 public:
     AmpSection();
 
-    /** One channel; may allocate: message thread. */
-    void prepare (const juce::dsp::ProcessSpec& monoSpec);
+    /** One channel; the stages after the power valves run at the spec's rate over
+        voicingDivisor (the host rate when the rest runs oversampled). May allocate: message thread. */
+    void prepare (const juce::dsp::ProcessSpec& monoSpec, int voicingDivisor = 1);
 
     /** Clears state and seeded flags; the next refresh redesigns every parameter filter. */
     void reset() noexcept;
@@ -30,8 +31,16 @@ public:
         tone knobs; parameter filters are redesigned when their key moved by more than 1e-4. */
     void updateFromSettings (const EngineSettings& s, double sampleRate) noexcept;
 
-    /** The whole amplifier for the active channel, in place. */
+    /** The whole amplifier for the active channel, in place; only with a voicing divisor of 1. */
     void process (float* samples, int numSamples, const EngineSettings& s, bool active7170) noexcept;
+
+    /** The amplifier up to and through the power valves, at the prepared rate, no longer than
+        the prepared block. */
+    void processThroughValves (float* samples, int numSamples, const EngineSettings& s, bool active7170) noexcept;
+
+    /** What follows the power valves, all linear, at the voicing rate: presence and depth, the
+        7170's voicing and tone-stack voicing, the output level. */
+    void processVoicing (float* samples, int numSamples, const EngineSettings& s, bool active7170) noexcept;
 
     /** While true the caller cuts blocks into 64-sample chunks: presence and depth are
         redesigned once per block. */
@@ -45,8 +54,19 @@ private:
     void processEntry (float* x, int n, const EngineSettings& s, AmpBlockContext& block) noexcept;
 
     double sampleRate = 44100.0;
+    int divisor = 1;
 
-    juce::dsp::BallisticsFilter<float> envelopeFollower;
+    /** Peak follower, 1 ms attack and 80 ms release: the framework's ballistics filter's
+        arithmetic, operation for operation, but inline, so its loop pays no call per sample. */
+    struct PeakFollower
+    {
+        float attack = 0.0f, release = 0.0f, level = 0.0f;
+
+        void prepare (double rate) noexcept;
+        void process (const float* x, float* out, int n) noexcept;
+    };
+
+    PeakFollower envelopeFollower;
     ToneKnobs tone;
     juce::SmoothedValue<float> presence, depth;
     bool toneSeeded = false;

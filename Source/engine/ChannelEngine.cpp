@@ -68,7 +68,7 @@ void ChannelEngine::prepare (const juce::dsp::ProcessSpec& monoSpec)
 
         drive.overdrive.prepare (driveSpec);
         drive.booster.prepare (driveSpec);
-        drive.amp.prepare (driveSpec);
+        drive.amp.prepare (driveSpec, factor);
         drive.resampler.prepare (factor, (int) processSpec.maximumBlockSize);
         drive.dryDown.prepare (factor, (int) processSpec.maximumBlockSize);
     }
@@ -284,8 +284,10 @@ void ChannelEngine::processOversampled (float* samples, int numSamples, const En
     if (ramping)
         drive.dryDown.down (inner, dry, numSamples);
 
-    drive.amp.process (inner, numInner, s, active7170);
+    // What follows the power valves makes no new partials, so it runs after the way down.
+    drive.amp.processThroughValves (inner, numInner, s, active7170);
     drive.resampler.down (inner, samples, numSamples);
+    drive.amp.processVoicing (samples, numSamples, s, active7170);
     cabinet.process (samples, numSamples, s);
 
     if (ramping)

@@ -66,7 +66,7 @@ float PowerStage::sag7170Gain (float sagAmount, float envelope) noexcept
 }
 
 //==============================================================================
-void PowerStage::prepare (const juce::dsp::ProcessSpec& monoSpec)
+void PowerStage::prepare (const juce::dsp::ProcessSpec& monoSpec, double voicingSampleRate)
 {
     for (auto* f : { &voicingShelf777, &voicingPeak777, &levelHighPass, &presenceLift6L6, &depthPeak6L6, &cut280,
                      &cut4440, &depthFilter, &presenceFilter, &presenceNotchFilter, &upperPresence })
@@ -77,7 +77,7 @@ void PowerStage::prepare (const juce::dsp::ProcessSpec& monoSpec)
 
     phaseInverter.prepare (monoSpec);
     powerDriveGain.prepare (monoSpec);
-    powerOutput.prepare (monoSpec);
+    powerOutput.prepare ({ voicingSampleRate, monoSpec.maximumBlockSize, 1 });
     phaseInverter.setGainLinear (1.6f);
     powerDriveGain.setGainLinear (std::pow (10.0f, 0.15f));
 
@@ -90,7 +90,7 @@ void PowerStage::prepare (const juce::dsp::ProcessSpec& monoSpec)
     valveCopy.assign (maxBlock, 0.0f);
     highPassCopy.assign (maxBlock, 0.0f);
 
-    designFixed (monoSpec.sampleRate);
+    designFixed (monoSpec.sampleRate, voicingSampleRate);
     reset();
 }
 
@@ -118,24 +118,26 @@ void PowerStage::reset() noexcept
         design->clear();
 }
 
-void PowerStage::designFixed (double sampleRate) noexcept
+void PowerStage::designFixed (double sampleRate, double voicingSampleRate) noexcept
 {
     using namespace AmpFilterDesign;
     rate = sampleRate;
+    voicingRate = voicingSampleRate;
+    const auto v = voicingRate;
 
     assign (presenceLift6L6, peak (rate, 4000.0f, 0.4f, 3.4f));
-    assign (cut280, peak (rate, 280.0f, 1.0f, -1.5f));
-    assign (cut4440, peak (rate, 4440.0f, 4.0f, -2.0f));
+    assign (cut280, peak (v, 280.0f, 1.0f, -1.5f));
+    assign (cut4440, peak (v, 4440.0f, 4.0f, -2.0f));
 
-    const Biquad voicing[] = { peak (rate, 105.0f, 2.0f, 6.0f),
-                               peak (rate, 95.0f, 5.0f, 3.6f),
-                               peak (rate, 144.0f, 5.0f, -1.0f),
-                               peak (rate, 1500.0f, 0.707f, 4.0f),
-                               peak (rate, 955.0f, 1.5f, -1.0f),
-                               peak (rate, 655.0f, 1.0f, -1.0f),
-                               peak (rate, 3150.0f, 3.5f, -2.0f),
-                               peak (rate, 6820.0f, 3.5f, -2.0f),
-                               highShelf (rate, 12000.0f, 0.6f, 9.0f) };
+    const Biquad voicing[] = { peak (v, 105.0f, 2.0f, 6.0f),
+                               peak (v, 95.0f, 5.0f, 3.6f),
+                               peak (v, 144.0f, 5.0f, -1.0f),
+                               peak (v, 1500.0f, 0.707f, 4.0f),
+                               peak (v, 955.0f, 1.5f, -1.0f),
+                               peak (v, 655.0f, 1.0f, -1.0f),
+                               peak (v, 3150.0f, 3.5f, -2.0f),
+                               peak (v, 6820.0f, 3.5f, -2.0f),
+                               highShelf (v, 12000.0f, 0.6f, 9.0f) };
 
     for (size_t i = 0; i < voicing7170.size(); ++i)
         assign (voicing7170[i], voicing[i]);
@@ -185,7 +187,7 @@ void PowerStage::processInverter (float* x, int n, const EngineSettings& s, bool
 }
 
 void PowerStage::processPower (float* x, int n, const EngineSettings& s, bool is7170,
-                               const AmpBlockContext& block, float presence, float depth) noexcept
+                               const AmpBlockContext& block, float depth) noexcept
 {
     if (n <= 0)
         return;
@@ -208,9 +210,16 @@ void PowerStage::processPower (float* x, int n, const EngineSettings& s, bool is
     else
         makeup.setTargetValue (1.0f);
 
-    processLevelHighPass (x, n, block.tight, peak);
-    processValves (x, n, knob (s.ampMaster), depth, is7170);
+    if (block.tightAsleep)
+        levelHighPass.reset();
+    else
+        processLevelHighPass (x, n, block.tight, peak);
 
+    processValves (x, n, knob (s.ampMaster), depth, is7170, block.idlePathsSleep);
+}
+
+void PowerStage::processAfterValves (float* x, int n, bool is7170, float presence, float depth) noexcept
+{
     if (is7170)
         processChain (std::array { &cut280, &cut4440 }, x, n);
 
@@ -295,13 +304,19 @@ void PowerStage::processLevelHighPass (float* x, int n, const float* tight, floa
     }
 }
 
-void PowerStage::processValves (float* x, int n, float master, float depth, bool is7170) noexcept
+void PowerStage::processValves (float* x, int n, float master, float depth, bool is7170, bool idlePathsSleep) noexcept
 {
     using namespace AmpFilterDesign;
     const auto drive = powerDrive (master, is7170);
 
     if (const auto g = sixL6DepthGainDb (depth); depth6L6Design.needsDesign (g))
         assign (depthPeak6L6, peak (rate, 50.0f, 0.6f, g));
+
+    if (idlePathsSleep && ! valveBlend.isSmoothing())
+    {
+        processSettledValves (x, n, drive);
+        return;
+    }
 
     auto* path6L6 = valveCopy.data();
 
@@ -318,18 +333,38 @@ void PowerStage::processValves (float* x, int n, float master, float depth, bool
         x[i] += (path6L6[i] - x[i]) * valveBlend.getNextValue();
 }
 
+void PowerStage::processSettledValves (float* x, int n, float drive) noexcept
+{
+    if (valveBlend.getCurrentValue() >= 1.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = powerCurve6L6 (drive * x[i]);
+
+        processChain (std::array { &presenceLift6L6, &depthPeak6L6 }, x, n);
+        return;
+    }
+
+    presenceLift6L6.reset();
+    depthPeak6L6.reset();
+
+    for (int i = 0; i < n; ++i)
+        x[i] = powerCurveEL84 (drive * x[i]);
+
+    processGain (powerDriveGain, x, n);
+}
+
 void PowerStage::processPresenceDepth (float* x, int n, float presence, float depth, bool is7170) noexcept
 {
     using namespace AmpFilterDesign;
     const auto p = getValveBlend();
 
-    const auto design = [this] (Filter& f, PeakDesign d) { assign (f, peak (rate, d.hz, d.q, d.gainDb)); };
+    const auto design = [this] (Filter& f, PeakDesign d) { assign (f, peak (voicingRate, d.hz, d.q, d.gainDb)); };
     design (depthFilter, depthPeak (depth, p));
     design (presenceFilter, presencePeak (presence, p, is7170));
     design (presenceNotchFilter, presenceNotch (presence, p));
 
     if (const auto g = upperPresenceGainDb (presence); upperPresenceDesign.needsDesign (g))
-        assign (upperPresence, peak (rate, 2500.0f, 0.5f, g));
+        assign (upperPresence, peak (voicingRate, 2500.0f, 0.5f, g));
 
     processChain (std::array { &depthFilter, &presenceFilter, &presenceNotchFilter, &upperPresence }, x, n);
 }

@@ -40,12 +40,13 @@ public:
     static float sag7170Gain (float sag, float envelope) noexcept;
     static float sag7170FloorDb (float sag) noexcept { return -0.5f * juce::jlimit (0.0f, 6.0f, sag); }
 
-    /** Sizes filters and scratch; may allocate: message thread. */
-    void prepare (const juce::dsp::ProcessSpec& monoSpec);
+    /** Sizes filters and scratch; what follows the valves runs at voicingSampleRate. May
+        allocate: message thread. */
+    void prepare (const juce::dsp::ProcessSpec& monoSpec, double voicingSampleRate);
     void reset() noexcept;
 
-    /** Designs the fixed filters and supply coefficients for a rate; forces the parameter filters to redesign. */
-    void designFixed (double sampleRate) noexcept;
+    /** Designs the fixed filters and supply coefficients for the rates; forces the parameter filters to redesign. */
+    void designFixed (double sampleRate, double voicingSampleRate) noexcept;
 
     /** Redesigns the 777 voicing for the current valve blend when it moved by more than 1e-4. */
     void updateFilters() noexcept;
@@ -56,12 +57,15 @@ public:
     /** Phase inverter and the channel's post-inverter stage. */
     void processInverter (float* samples, int numSamples, const EngineSettings& s, bool is7170) noexcept;
 
-    /** Supply or sag, level tightening, power valves, presence and depth, power output level;
-        presence and depth are this block's knob values. */
+    /** Supply or sag, level tightening, power valves. */
     void processPower (float* samples, int numSamples, const EngineSettings& s, bool is7170,
-                       const AmpBlockContext& block, float presence, float depth) noexcept;
+                       const AmpBlockContext& block, float depth) noexcept;
 
-    /** The 7170's fixed voicing after the power stage. */
+    /** After the valves, at the voicing rate: the 7170's fixed cuts, presence and depth (this
+        block's knob values), power output level. */
+    void processAfterValves (float* samples, int numSamples, bool is7170, float presence, float depth) noexcept;
+
+    /** The 7170's fixed voicing after the power stage, at the voicing rate. */
     void processVoicing7170 (float* samples, int numSamples) noexcept;
 
     float getSupplyGain() const noexcept { return supplyGain; }
@@ -71,12 +75,15 @@ private:
     void processSupply777 (float* x, int n, const float* env, float blockPeak) noexcept;
     void processSag7170 (float* x, int n, const float* env) noexcept;
     void processLevelHighPass (float* x, int n, const float* tight, float blockPeak) noexcept;
-    void processValves (float* x, int n, float master, float depth, bool is7170) noexcept;
+    void processValves (float* x, int n, float master, float depth, bool is7170, bool idlePathsSleep) noexcept;
+
+    /** One valve type alone, the valve blend settled on it; the other type's filters start from rest. */
+    void processSettledValves (float* x, int n, float drive) noexcept;
     void processPresenceDepth (float* x, int n, float presence, float depth, bool is7170) noexcept;
 
     using Filter = AmpFilterDesign::Filter;
 
-    double rate = 44100.0;
+    double rate = 44100.0, voicingRate = 44100.0;
     juce::dsp::Gain<float> phaseInverter, powerDriveGain, powerOutput;
     Filter voicingShelf777, voicingPeak777, levelHighPass;
     Filter presenceLift6L6, depthPeak6L6, cut280, cut4440;

@@ -106,11 +106,18 @@ void Preamp7170::process (float* x, int n, const EngineSettings& s, const AmpBlo
     if (! s.bypassAmp)
         juce::FloatVectorOperations::multiply (x, 0.44668359f, n); // -7 dB
 
-    std::copy (x, x + n, copy.data());
-    processFilter (tightPeak, copy.data(), n);
+    if (block.tightAsleep)
+    {
+        tightPeak.reset();
+    }
+    else
+    {
+        std::copy (x, x + n, copy.data());
+        processFilter (tightPeak, copy.data(), n);
 
-    for (int i = 0; i < n; ++i)
-        x[i] += (copy[(size_t) i] - x[i]) * tight[i];
+        for (int i = 0; i < n; ++i)
+            x[i] += (copy[(size_t) i] - x[i]) * tight[i];
+    }
 
     const auto settledTight = tight[n - 1];
     const auto drives = stageDrives (stage, settledTight);

@@ -16,18 +16,35 @@ void ToneStack7170::reset() noexcept
     for (auto& f : filters)
         f.reset();
 
-    invalidate (rate);
+    invalidate (rate, voicingRate);
 }
 
-void ToneStack7170::invalidate (double sampleRate) noexcept
+void ToneStack7170::invalidate (double sampleRate, double voicingSampleRate) noexcept
 {
     rate = sampleRate;
+    voicingRate = voicingSampleRate;
 
     for (auto& design : designs)
         design.clear();
 
     midHzDesign.clear();
     designedTrebleMode = -1;
+}
+
+void ToneStack7170::placeMid (int midPosition) noexcept
+{
+    const auto afterValves = midPosition == postPowerAmp;
+
+    if (afterValves == midAfterValves)
+        return;
+
+    midAfterValves = afterValves;
+
+    if (voicingRate != rate)
+    {
+        midHzDesign.clear();
+        designs[positionedMid].clear();
+    }
 }
 
 void ToneStack7170::update (float bass, float mid, float treble, int trebleMode) noexcept
@@ -42,8 +59,8 @@ void ToneStack7170::update (float bass, float mid, float treble, int trebleMode)
 
     redesign (lowShelf200, shelf200GainDb (bass),   [this] (float g) { return lowShelf (rate, 200.0f, 0.7f, g); });
     redesign (lowShelf120, shelf120GainDb (bass),   [this] (float g) { return lowShelf (rate, 120.0f, 0.5f, g); });
-    redesign (bassPeak70,  bassPeakGainDb (bass),   [this] (float g) { return peak (rate, 70.0f, 0.9f, g); });
-    redesign (treblePeak6200, treblePeakGainDb (treble), [this] (float g) { return peak (rate, 6200.0f, 0.2f, g); });
+    redesign (bassPeak70,  bassPeakGainDb (bass),   [this] (float g) { return peak (voicingRate, 70.0f, 0.9f, g); });
+    redesign (treblePeak6200, treblePeakGainDb (treble), [this] (float g) { return peak (voicingRate, 6200.0f, 0.2f, g); });
 
     // Two keys share one filter: a move of either redesigns it with both.
     const auto midHz = midFrequencyHz (mid);
@@ -52,7 +69,7 @@ void ToneStack7170::update (float bass, float mid, float treble, int trebleMode)
 
     if (midHzDesign.moved (midHz) || midDbDesign.moved (midDb))
     {
-        assign (filters[positionedMid], peak (rate, midHz, 0.6f, midDb));
+        assign (filters[positionedMid], peak (midRate(), midHz, 0.6f, midDb));
         midHzDesign.value = midHz;
         midDbDesign.value = midDb;
     }
@@ -63,8 +80,8 @@ void ToneStack7170::update (float bass, float mid, float treble, int trebleMode)
 
     if (mode != designedTrebleMode || trebleDesign.moved (trebleDb))
     {
-        assign (filters[secondTreble], mode == shelf ? highShelf (rate, 2300.0f, 0.707f, trebleDb)
-                                                     : peak (rate, 3200.0f, 0.4f, trebleDb));
+        assign (filters[secondTreble], mode == shelf ? highShelf (voicingRate, 2300.0f, 0.707f, trebleDb)
+                                                     : peak (voicingRate, 3200.0f, 0.4f, trebleDb));
         designedTrebleMode = mode;
         trebleDesign.value = trebleDb;
     }

@@ -34,7 +34,14 @@ public:
     void reset() noexcept;
 
     /** Forces the next update to redesign every band, at a new rate if it changed. */
-    void invalidate (double sampleRate) noexcept;
+    void invalidate (double sampleRate) noexcept { invalidate (sampleRate, sampleRate); }
+
+    /** As above, with the bands after the power valves (the voicing chain's, and the mid when
+        it sits after the power amplifier) designed for the rate they run at there. */
+    void invalidate (double sampleRate, double voicingSampleRate) noexcept;
+
+    /** Where the mid runs; a move across the power valves redesigns it for the rate there. */
+    void placeMid (int midPosition) noexcept;
 
     /** Redesigns each band whose key moved by more than 1e-4; knobs 0..10, mode 0..1. */
     void update (float bass, float mid, float treble, int trebleMode) noexcept;
@@ -51,7 +58,10 @@ public:
     const juce::dsp::IIR::Coefficients<float>& getCoefficients (Band band) const noexcept { return *filters[(size_t) band].coefficients; }
 
 private:
-    double rate = 44100.0;
+    double midRate() const noexcept { return midAfterValves ? voicingRate : rate; }
+
+    double rate = 44100.0, voicingRate = 44100.0;
+    bool midAfterValves = true;
     std::array<AmpFilterDesign::Filter, numBands> filters;
     std::array<DesignCache, numBands> designs;
     DesignCache midHzDesign;

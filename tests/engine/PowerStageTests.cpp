@@ -123,7 +123,7 @@ class PowerStageBlocks : public ::testing::Test
 protected:
     void SetUp() override
     {
-        power.prepare (amptest::monoSpec (rate, blockSize));
+        power.prepare (amptest::monoSpec (rate, blockSize), rate);
         envelope.assign (blockSize, 0.0f);
         tight.assign (blockSize, 0.0f);
     }
@@ -136,7 +136,8 @@ protected:
         AmpCore::AmpBlockContext context { envelope.data(), tight.data(), 0.0f, false };
         power.setValveTarget (s.powerAmp6L6);
         power.processInverter (x.data(), blockSize, s, is7170);
-        power.processPower (x.data(), blockSize, s, is7170, context, 5.0f, 5.0f);
+        power.processPower (x.data(), blockSize, s, is7170, context, 5.0f);
+        power.processAfterValves (x.data(), blockSize, is7170, 5.0f, 5.0f);
     }
 
     PowerStage power;

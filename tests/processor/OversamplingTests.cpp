@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 
 #include <cstring>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 
@@ -250,14 +251,15 @@ struct SwitchRun
     int latencyAfter = -1;
 };
 
-/** HEAVY 1 playing a sustained -12 dBFS note at from, then to chosen while it plays: the largest
-    sample-to-sample step while it plays at either choice and across the change, and the audio
-    thread's allocations from the change on. */
-SwitchRun switchWhilePlaying (OversamplingChoice from, OversamplingChoice to, int block)
+/** A preset playing a sustained -12 dBFS note at from, then change made while it plays: the
+    largest sample-to-sample step while it plays before and after and across the change, and the
+    audio thread's allocations from the change on. */
+SwitchRun changeWhilePlaying (const char* preset, OversamplingChoice from, const std::function<void (GravlokAudioProcessor&)>& change,
+                              int block)
 {
     GravlokAudioProcessor processor;
     EXPECT_TRUE (setLayout (processor, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
-    loadShippedPreset (processor, "HEAVY 1.orv");
+    loadShippedPreset (processor, preset);
     processor.setOversampling (from);
     processor.prepareToPlay (testRate, block);
 
@@ -275,7 +277,7 @@ SwitchRun switchWhilePlaying (OversamplingChoice from, OversamplingChoice to, in
         const auto start = b * (size_t) block;
 
         if (b == switchBlock)
-            processor.setOversampling (to);
+            change (processor);
 
         buffer.clear();
         buffer.copyFrom (0, 0, note.data() + start, block);
@@ -307,6 +309,12 @@ SwitchRun switchWhilePlaying (OversamplingChoice from, OversamplingChoice to, in
     processor.releaseResources();
     return run;
 }
+
+/** HEAVY 1 changing from one choice to another while it plays. */
+SwitchRun switchWhilePlaying (OversamplingChoice from, OversamplingChoice to, int block)
+{
+    return changeWhilePlaying ("HEAVY 1.orv", from, [to] (auto& p) { p.setOversampling (to); }, block);
+}
 } // namespace
 
 TEST (OversamplingSwitch, AChangeWhilePlayingAllocatesNothingAndStepsNoFurtherThanTheSignal)
@@ -328,6 +336,25 @@ TEST (OversamplingSwitch, AChangeWhilePlayingAllocatesNothingAndStepsNoFurtherTh
             EXPECT_LE (run.switchStep, std::max (run.stepBefore, run.stepAfter) * 1.01) << label;
             EXPECT_EQ (run.latencyAfter, AmpCore::oversamplingLatency (to, testRate)) << label;
         }
+    }
+}
+
+// The oversampled amplifier skips the paths a settled fade leaves unheard; they start from rest
+// when their fade opens, which must step no further than the same switch does at Off.
+TEST (OversamplingSwitch, TheAmplifiersFadedSwitchesWakeTheirSkippedPathsWithoutAStep)
+{
+    const std::pair<const char*, float> switches[] { { "amp7170Bright", 1.0f }, { "amp7170Djent", 1.0f },
+                                                     { "amp7170PowerAmp6L6", 0.0f } };
+
+    for (const auto& [id, value] : switches)
+    {
+        const auto flip = [id = id, value = value] (auto& p) { applySettings (p, { { id, value } }); };
+        const auto off = changeWhilePlaying ("Default.orv", OversamplingChoice::off, flip, 128);
+        const auto run = changeWhilePlaying ("Default.orv", AmpCore::defaultOversampling, flip, 128);
+
+        EXPECT_EQ (run.allocations, 0) << id;
+        EXPECT_GT (run.stepAfter, 0.01) << id;
+        EXPECT_LE (run.switchStep, off.switchStep * 1.05) << id;
     }
 }
 
@@ -364,13 +391,13 @@ double smallSignalGainDb (const char* preset, OversamplingChoice choice, double 
 }
 } // namespace
 
-// Above 5 kHz the host-rate designs' warping shows: the oversampled amplifier is up to 1 dB
-// brighter at 10 kHz and 2.6 dB at 16 kHz, before the cabinets take that range far down.
-TEST (OversamplingLevel, TheAmplifiersSmallSignalResponseStaysWithinHalfADecibelOfOffToFiveKilohertz)
+// Above 10 kHz the host-rate designs' warping of the stages before the power valves shows: the
+// oversampled amplifier is up to 0.6 dB brighter at 16 kHz, before the cabinets take that range far down.
+TEST (OversamplingLevel, TheAmplifiersSmallSignalResponseStaysWithinHalfADecibelOfOffToTenKilohertz)
 {
     for (const auto* preset : { "Clean Arpeggio.orv", "HIGHER PLACE CLEAN.orv" })
     {
-        for (const auto hz : { 100.0, 400.0, 1000.0, 2500.0, 5000.0 })
+        for (const auto hz : { 100.0, 400.0, 1000.0, 2500.0, 5000.0, 10000.0 })
         {
             const auto off = smallSignalGainDb (preset, OversamplingChoice::off, hz);
 
