@@ -50,6 +50,7 @@ XML
     fi
     echo "start $run: frame at $frameX, y $frameY to $(( frameY + frameH )), extents $(frame_extents)," \
          "in place $(( ($(date +%s%N) - started) / 1000000 )) ms after the start"
+    import -window root "$out/desktop.png"
 
     kill -TERM "$pid"
     wait "$pid" && rc=0 || rc=$?
@@ -58,5 +59,4 @@ XML
     ! grep -h "JUCE Assertion" "$out/start-$run.log" || fail "start $run: the program logged framework assertions"
     grep -q "name=\"windowY\" val=\"$frameY\"" "$settings" || fail "start $run: stored $(grep windowY "$settings"), not y $frameY"
 done
-import -window root "$out/desktop.png"
 echo "PASS"
