@@ -20,7 +20,7 @@ class AmpSection
 public:
     AmpSection();
 
-    /** One channel; the stages after the power valves run at the spec's rate over
+    /** One channel; the stages after the power valves run at the given rate over
         voicingDivisor (the host rate when the rest runs oversampled). May allocate: message thread. */
     void prepare (const juce::dsp::ProcessSpec& monoSpec, int voicingDivisor = 1);
 
