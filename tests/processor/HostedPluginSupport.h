@@ -7,6 +7,72 @@
 // Shared by the test hosts that load the built plug-ins.
 namespace testsupport
 {
+constexpr double hostRate = 48000.0;
+constexpr int hostBlockSize = 512;
+
+/** The LV2 by its URI, from the folders in LV2_PATH. */
+inline std::unique_ptr<juce::PluginDescription> describeLv2 (juce::LV2PluginFormat& format)
+{
+    format.searchPathsForPlugins (juce::FileSearchPath (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {})),
+                                  false, false);
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, GRAVLOK_LV2_URI);
+    return std::unique_ptr<juce::PluginDescription> (types.removeAndReturn (0));
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> loadLv2()
+{
+    juce::LV2PluginFormat format;
+    const auto description = describeLv2 (format);
+
+    if (description == nullptr)
+        return nullptr;
+
+    juce::String error;
+    return format.createInstanceFromDescription (*description, hostRate, hostBlockSize, error);
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, GRAVLOK_VST3_PATH);
+
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], hostRate, hostBlockSize, error);
+}
+
+//==============================================================================
+/** The LV2 state is a Turtle document that holds the processor's state as one base64 literal:
+    where that literal lies in a document. */
+inline juce::Range<int> processorStateLiteral (const juce::String& document)
+{
+    const auto stateKey = juce::String ("<") + GRAVLOK_LV2_URI + ":StateString>";
+    const auto key = document.indexOf (stateKey);
+    const auto open = key < 0 ? -1 : document.indexOfChar (key + stateKey.length(), '"');
+    const auto close = open < 0 ? -1 : document.indexOfChar (open + 1, '"');
+    return close < 0 ? juce::Range<int>() : juce::Range<int> (open + 1, close);
+}
+
+inline juce::String lv2Document (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state.toString();
+}
+
+inline juce::MemoryBlock lv2ProcessorState (juce::AudioPluginInstance& plugin)
+{
+    const auto document = lv2Document (plugin);
+    const auto literal = processorStateLiteral (document);
+    juce::MemoryBlock bytes;
+    bytes.fromBase64Encoding (document.substring (literal.getStart(), literal.getEnd()));
+    return bytes;
+}
+
 /** The processor's state as the processor tests wrote it for the plug-in tests (GRAVLOK_STATE_EXCHANGE);
     empty outside ctest. */
 inline juce::MemoryBlock readExchangedState()
@@ -36,6 +102,22 @@ inline juce::MemoryBlock vst3ProcessorState (juce::AudioPluginInstance& plugin)
             component.fromBase64Encoding (child->getAllSubText());
 
     return component;
+}
+
+/** The processor's own part of either format's state. */
+inline juce::MemoryBlock processorState (juce::AudioPluginInstance& plugin)
+{
+    return plugin.getPluginDescription().pluginFormatName == "LV2" ? lv2ProcessorState (plugin) : vst3ProcessorState (plugin);
+}
+
+/** Hands the processor's state to a VST3 as a host's saved component state. */
+inline void restoreVst3ProcessorState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
 }
 
 inline juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& plugin, const juce::String& name)

@@ -1,5 +1,6 @@
 #include "processor/CrossBuildState.h"
 #include "processor/HostedPluginSupport.h"
+#include "processor/HostedRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,8 +15,8 @@
 namespace
 {
 constexpr auto uri = GRAVLOK_LV2_URI;
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr auto rate = testsupport::hostRate;
+constexpr auto blockSize = testsupport::hostBlockSize;
 
 /** What the processor reports at this rate with its default oversampling: the resamplers' delay. */
 constexpr int defaultLatency = 4;
@@ -29,39 +30,9 @@ public:
 
 [[maybe_unused]] auto* const lv2Path = ::testing::AddGlobalTestEnvironment (new Lv2PathEnvironment);
 
-std::unique_ptr<juce::PluginDescription> describeLv2 (juce::LV2PluginFormat& format)
-{
-    format.searchPathsForPlugins (juce::FileSearchPath (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {})),
-                                  false, false);
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, uri);
-    return std::unique_ptr<juce::PluginDescription> (types.removeAndReturn (0));
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadLv2()
-{
-    juce::LV2PluginFormat format;
-    const auto description = describeLv2 (format);
-
-    if (description == nullptr)
-        return nullptr;
-
-    juce::String error;
-    return format.createInstanceFromDescription (*description, rate, blockSize, error);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadVst3()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, GRAVLOK_VST3_PATH);
-
-    if (types.isEmpty())
-        return nullptr;
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], rate, blockSize, error);
-}
+using testsupport::describeLv2;
+using testsupport::loadLv2;
+using testsupport::loadVst3;
 
 juce::StringArray parameterNames (juce::AudioPluginInstance& plugin)
 {
@@ -74,8 +45,11 @@ juce::StringArray parameterNames (juce::AudioPluginInstance& plugin)
     return names;
 }
 
+using testsupport::differenceDb;
 using testsupport::findParameterByName;
 using testsupport::readExchangedState;
+using testsupport::render;
+using testsupport::waitFor;
 
 /** The cross-build settings, which name parameters by the processor's index: the VST3 lists them
     in that order, the LV2 host in its own, so they are found by name. */
@@ -91,32 +65,9 @@ void applyCrossBuildChanges (juce::AudioPluginInstance& lv2)
 }
 
 //==============================================================================
-// The LV2 state is a Turtle document that holds the processor's state as one base64 literal.
-const juce::String stateKey = juce::String ("<") + uri + ":StateString>";
-
-juce::Range<int> processorStateLiteral (const juce::String& document)
-{
-    const auto key = document.indexOf (stateKey);
-    const auto open = key < 0 ? -1 : document.indexOfChar (key + stateKey.length(), '"');
-    const auto close = open < 0 ? -1 : document.indexOfChar (open + 1, '"');
-    return close < 0 ? juce::Range<int>() : juce::Range<int> (open + 1, close);
-}
-
-juce::String lv2Document (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    return state.toString();
-}
-
-juce::MemoryBlock lv2ProcessorState (juce::AudioPluginInstance& plugin)
-{
-    const auto document = lv2Document (plugin);
-    const auto literal = processorStateLiteral (document);
-    juce::MemoryBlock bytes;
-    bytes.fromBase64Encoding (document.substring (literal.getStart(), literal.getEnd()));
-    return bytes;
-}
+using testsupport::lv2Document;
+using testsupport::lv2ProcessorState;
+using testsupport::processorStateLiteral;
 
 /** Hands the processor's state to the plug-in inside its own LV2 document. */
 bool restoreProcessorState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
@@ -132,11 +83,17 @@ bool restoreProcessorState (juce::AudioPluginInstance& plugin, const juce::Memor
     return true;
 }
 
-juce::MemoryBlock presetState (const juce::String& presetName)
+/** A shipped preset as a state a host saved, with the oversampling choice the state carries. */
+juce::MemoryBlock presetState (const juce::String& presetName, const juce::String& oversampling)
 {
     juce::MemoryBlock state;
+
     if (const auto xml = juce::parseXML (juce::File (GRAVLOK_PRESETS_DIR).getChildFile (presetName + ".orv")))
+    {
+        xml->setAttribute ("oversampling", oversampling);
         juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    }
+
     return state;
 }
 
@@ -146,75 +103,18 @@ juce::MemoryBlock presetState (const juce::String& presetName)
     restored cabinets on its own message thread, and its controls glide to their new values. */
 juce::AudioBuffer<float> guitarLikeInput()
 {
-    const auto second = (int) rate;
-    juce::AudioBuffer<float> input (2, 3 * second);
-    input.clear();
-    constexpr float notes[] = { 82.4f, 110.0f, 146.8f, 196.0f };
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 2 * second; ++i)
-        {
-            const auto note = i / (second / 2);
-            const auto t = (float) (i % (second / 2)) / (float) rate;
-            const auto phase = juce::MathConstants<float>::twoPi * notes[note] * (1.0f + 0.002f * (float) ch) * t;
-            input.setSample (ch, second + i, 0.3f * std::exp (-4.0f * t) * (std::sin (phase) + 0.3f * std::sin (3.0f * phase)));
-        }
-
-    return input;
+    return testsupport::pluckedNotes (2, 1.0, 2.0);
 }
 
-/** Runs input and then silence, totalSamples in all, through a prepared plug-in, block by block. */
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int totalSamples)
-{
-    juce::AudioBuffer<float> result (2, totalSamples);
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < totalSamples; start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, totalSamples - start);
-        block.setSize (2, n, false, false, true);
-        block.clear();
-
-        for (int ch = 0; ch < 2; ++ch)
-            if (start < input.getNumSamples())
-                block.copyFrom (ch, 0, input, ch, start, juce::jmin (n, input.getNumSamples() - start));
-
-        plugin.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            result.copyFrom (ch, start, block, ch, 0, n);
-    }
-
-    return result;
-}
-
-/** Pumps the message loop until the condition holds or a generous deadline passes. */
-bool waitFor (const std::function<bool()>& condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-
-    return true;
-}
-
-/** The input through the plug-in, then silence up to totalSamples (four seconds unless given). */
-juce::AudioBuffer<float> renderInPlugin (juce::AudioPluginInstance& plugin, const std::function<void()>& beforeAudio = {},
-                                         int totalSamples = (int) rate * 4)
+/** The input through the plug-in, then silence up to four seconds. */
+juce::AudioBuffer<float> renderInPlugin (juce::AudioPluginInstance& plugin, const std::function<void()>& beforeAudio = {})
 {
     plugin.prepareToPlay (rate, blockSize);
 
     if (beforeAudio)
         beforeAudio();
 
-    const auto result = render (plugin, guitarLikeInput(), totalSamples);
+    const auto result = render (plugin, guitarLikeInput(), (int) rate * 4);
     plugin.releaseResources();
 
     // A VST3 tells its host the new latency through a restart request that the host takes up
@@ -224,73 +124,7 @@ juce::AudioBuffer<float> renderInPlugin (juce::AudioPluginInstance& plugin, cons
     return result;
 }
 
-/** The largest difference of two renders, in dB below the first one's peak. */
-double differenceDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
-{
-    if (reference.getNumSamples() != other.getNumSamples() || reference.getNumChannels() != other.getNumChannels())
-        return 0.0;
-
-    float peak = 0.0f, difference = 0.0f;
-
-    for (int ch = 0; ch < reference.getNumChannels(); ++ch)
-        for (int i = 0; i < reference.getNumSamples(); ++i)
-        {
-            peak = juce::jmax (peak, std::abs (reference.getSample (ch, i)));
-            difference = juce::jmax (difference, std::abs (reference.getSample (ch, i) - other.getSample (ch, i)));
-        }
-
-    if (difference == 0.0f)
-        return -400.0;
-
-    return peak > 0.0f ? 20.0 * std::log10 (difference / peak) : 0.0;
-}
-
-/** The same input through the offline render tool (the processor itself), its tail included. */
-juce::AudioBuffer<float> renderWithTool (const juce::File& folder, const juce::StringArray& options)
-{
-    const auto in = folder.getChildFile ("in.wav");
-    const auto out = folder.getChildFile ("out.wav");
-    const auto input = guitarLikeInput();
-
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (in.createOutputStream().release(), rate, 2, 32, {}, 0));
-        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (input, 0, input.getNumSamples()))
-            return {};
-    }
-
-    juce::StringArray command { GRAVLOK_RENDER_PATH, in.getFullPathName(), out.getFullPathName(),
-                                "--block", juce::String (blockSize), "--float" };
-    command.addArray (options);
-    juce::ChildProcess tool;
-
-    if (! tool.start (command) || ! tool.waitForProcessToFinish (120000) || tool.getExitCode() != 0)
-        return {};
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (out));
-
-    if (reader == nullptr || reader->lengthInSamples < input.getNumSamples())
-        return {};
-
-    juce::AudioBuffer<float> result (2, (int) reader->lengthInSamples);
-    reader->read (&result, 0, result.getNumSamples(), 0, true, true);
-    return result;
-}
-
-/** A plug-in given no state loads its default preset at its first timer tick. Waits for that
-    tick, so that it cannot land on values a test sets. */
-bool waitForTheDefaultPreset (juce::AudioPluginInstance& plugin)
-{
-    const auto isLv2 = plugin.getPluginDescription().pluginFormatName == "LV2";
-    return waitFor ([&]
-    {
-        const auto state = isLv2 ? lv2ProcessorState (plugin) : testsupport::vst3ProcessorState (plugin);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        return xml != nullptr && xml->hasAttribute ("productVersion");
-    });
-}
+using testsupport::waitForTheDefaultPreset;
 } // namespace
 
 //==============================================================================
@@ -381,33 +215,52 @@ TEST (Lv2Load, DeclaresTheStereoPortsItsLayoutAllows)
     }
 }
 
-TEST (Lv2Load, RendersAPresetAsTheRenderToolDoes)
+TEST (Lv2Load, RendersARestoredStateAsTheVst3AndTheRenderToolDoAtEveryOversampling)
 {
     const juce::TemporaryFile folder;
     ASSERT_TRUE (folder.getFile().createDirectory());
-    const auto preset = juce::File (GRAVLOK_PRESETS_DIR).getChildFile ("Big Lead.orv");
-    const auto expected = renderWithTool (folder.getFile(), { "--preset", preset.getFullPathName() });
-    folder.getFile().deleteRecursively();
-    ASSERT_GT (expected.getNumSamples(), 0) << "the render tool failed";
 
-    // The plug-in gets the state after it was prepared, as in any LV2 host, and builds its
-    // cabinets on its own message thread during the lead-in. A try whose lead-in outran that
-    // thread on a busy machine is repeated.
-    auto best = 0.0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    // High gain: a trace of the state before the restore left in its drive section shows.
+    struct Case { const char* preset; const char* oversampling; };
+    const Case cases[] = {
+        { "Big Lead", "4x" }, { "HEAVY 1", "Off" }, { "HEAVY 1", "2x" }, { "HEAVY 1", "4x" }, { "HEAVY 1", "8x" },
+    };
 
-    while (best > -100.0 && juce::Time::getMillisecondCounter() < deadline)
+    for (const auto& c : cases)
     {
-        auto plugin = loadLv2();
-        ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (restoreProcessorState (*plugin, presetState ("Big Lead")));
-        const auto rendered = renderInPlugin (*plugin, {}, expected.getNumSamples());
+        const auto preset = juce::File (GRAVLOK_PRESETS_DIR).getChildFile (juce::String (c.preset) + ".orv");
+        const auto expected = testsupport::renderWithTool (folder.getFile(), guitarLikeInput(),
+                                                           { "--preset", preset.getFullPathName(), "--oversampling", c.oversampling });
+        ASSERT_GT (expected.getNumSamples(), 0) << "the render tool failed";
+        const auto state = presetState (c.preset, c.oversampling);
 
-        ASSERT_GT (rendered.getMagnitude (0, rendered.getNumSamples()), 0.05f);
-        best = juce::jmin (best, differenceDb (expected, rendered));
+        // The LV2 as a host that plays its plug-ins before the session's state arrives.
+        auto lv2 = loadLv2();
+        ASSERT_NE (lv2, nullptr);
+        lv2->prepareToPlay (rate, blockSize);
+        render (*lv2, {}, 8 * blockSize);
+        ASSERT_TRUE (restoreProcessorState (*lv2, state));
+        const auto viaLv2 = render (*lv2, guitarLikeInput(), expected.getNumSamples());
+        const auto latency = lv2->getLatencySamples();
+        lv2->releaseResources();
+
+        // The VST3 as a host that restores before it prepares, as the render tool does.
+        auto vst3 = loadVst3();
+        ASSERT_NE (vst3, nullptr);
+        testsupport::restoreVst3ProcessorState (*vst3, state);
+        vst3->prepareToPlay (rate, blockSize);
+        const auto viaVst3 = render (*vst3, guitarLikeInput(), expected.getNumSamples());
+        vst3->releaseResources();
+        EXPECT_TRUE (waitFor ([&] { return vst3->getLatencySamples() == latency; })) << "the same latency in both formats";
+
+        // The notes, past the second of silence in which the restored controls glide.
+        const auto notes = (int) rate;
+        EXPECT_GT (expected.getMagnitude (notes, expected.getNumSamples() - notes), 0.05f);
+        EXPECT_EQ (differenceDb (expected, viaLv2, notes), -400.0) << c.preset << " at " << c.oversampling << ", the LV2";
+        EXPECT_EQ (differenceDb (expected, viaVst3, notes), -400.0) << c.preset << " at " << c.oversampling << ", the VST3";
     }
 
-    EXPECT_LE (best, -100.0);
+    folder.getFile().deleteRecursively();
 }
 
 TEST (Lv2Load, AParameterSetByTheHostChangesTheSoundAsInTheVst3)

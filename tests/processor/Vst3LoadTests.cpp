@@ -42,14 +42,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadGravlok()
 
 using testsupport::startsWith;
 
-void restoreProcessorState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
-{
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
-    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
-}
+using testsupport::restoreVst3ProcessorState;
 
 using testsupport::readExchangedState;
 } // namespace
@@ -136,7 +129,7 @@ TEST (Vst3Load, WritesAndRestoresTheStandaloneStateBytes)
     // And the standalone's bytes restore in the plug-in unchanged.
     auto other = loadGravlok();
     ASSERT_NE (other, nullptr);
-    restoreProcessorState (*other, standaloneState);
+    restoreVst3ProcessorState (*other, standaloneState);
     EXPECT_TRUE (startsWith (testsupport::vst3ProcessorState (*other), standaloneState));
 
     for (const auto& change : crossBuildParameterChanges)
