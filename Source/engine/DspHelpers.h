@@ -66,13 +66,14 @@ inline BiquadCoefficients makeBilinearBandPass (double sampleRate, double hz, do
              1.0f, (float) (2.0 * n * (1.0 - c * c)), (float) (n * (1.0 - c / q + c * c)) };
 }
 
-/** Last value a filter was designed for; a redesign is due only when the value moved by more
-    than 1e-4, so a slowly settling control does not redesign every block. */
+/** Last value a filter was designed for; a redesign is due whenever the value differs from it
+    (a value that is not a number never), so a control at rest ends on its own design however it
+    got there, and an unchanged one costs nothing. */
 struct DesignCache
 {
     static constexpr float neverDesigned = 1.0e9f;
 
-    bool moved (float newValue) const noexcept   { return std::abs (newValue - value) > 1.0e-4f; }
+    bool moved (float newValue) const noexcept   { return newValue != value && ! std::isnan (newValue); }
 
     /** True (and remembers the value) when it moved far enough to redesign. */
     bool needsDesign (float newValue) noexcept

@@ -18,6 +18,19 @@ float finiteOr (float value, float fallback) noexcept
 {
     return std::isfinite (value) ? value : fallback;
 }
+
+/** A design is due when the value moved by more than a step, and once more when its ramp has
+    come to rest anywhere else than the last design: so where a ramp ends never depends on the
+    way it came, and a restored state sounds the same whatever it replaced. */
+bool designDue (const juce::SmoothedValue<float>& ramp, float value, float lastDesigned, float step) noexcept
+{
+    return std::abs (value - lastDesigned) > step || (! ramp.isSmoothing() && value != lastDesigned);
+}
+
+bool restsOffDesign (const juce::SmoothedValue<float>& ramp, float lastDesigned) noexcept
+{
+    return ! ramp.isSmoothing() && ramp.getCurrentValue() != lastDesigned;
+}
 } // namespace
 
 const std::array<CabEqStage::Band, CabEqStage::numBands> CabEqStage::bands { {
@@ -189,7 +202,7 @@ void CabEqStage::updateFilters (int pieceLength, bool force, const Targets& targ
         targetMoved = true;
     }
 
-    auto anyRampRunning = highPassRamp.isSmoothing() || lowPassRamp.isSmoothing();
+    auto rampsOwe = highPassRamp.isSmoothing() || lowPassRamp.isSmoothing();
 
     for (size_t b = 0; b < bands.size(); ++b)
     {
@@ -202,12 +215,13 @@ void CabEqStage::updateFilters (int pieceLength, bool force, const Targets& targ
             targetMoved = true;
         }
 
-        anyRampRunning = anyRampRunning || bandRamps[b].isSmoothing();
+        rampsOwe = rampsOwe || bandRamps[b].isSmoothing() || restsOffDesign (bandRamps[b], lastBandGains[b]);
     }
 
+    rampsOwe = rampsOwe || restsOffDesign (highPassRamp, lastHighPass) || restsOffDesign (lowPassRamp, lastLowPass);
     const auto flagged = cabEqChanged.exchange (false);
 
-    if (! (force || flagged || anyRampRunning || targetMoved))
+    if (! (force || flagged || rampsOwe || targetMoved))
         return;
 
     // Corners are kept below Nyquist so low sample rates still give stable filters.
@@ -217,7 +231,7 @@ void CabEqStage::updateFilters (int pieceLength, bool force, const Targets& targ
     const auto lowPassHz = lowPassRamp.getNextValue();
     lowPassRamp.skip (pieceLength - 1);
 
-    if (force || std::abs (highPassHz - lastHighPass) > designStepHz)
+    if (force || designDue (highPassRamp, highPassHz, lastHighPass, designStepHz))
     {
         const auto coefficients = AmpCore::inDoublePrecision (makeHighPass (fs, std::clamp (highPassHz, 1.0f, maxCorner)));
 
@@ -227,7 +241,7 @@ void CabEqStage::updateFilters (int pieceLength, bool force, const Targets& targ
         lastHighPass = highPassHz;
     }
 
-    if (force || std::abs (lowPassHz - lastLowPass) > designStepHz)
+    if (force || designDue (lowPassRamp, lowPassHz, lastLowPass, designStepHz))
     {
         const auto corner = lowPassHz < 1000.0f ? 1000.0f : std::min (lowPassHz, std::min (maxCorner, 18000.0f));
         const auto coefficients = AmpCore::inDoublePrecision (makeLowPass (fs, std::min (corner, maxCorner)));
@@ -242,7 +256,7 @@ void CabEqStage::updateFilters (int pieceLength, bool force, const Targets& targ
     {
         const auto gainDb = bandRamps[b].getNextValue();
 
-        if (force || std::abs (gainDb - lastBandGains[b]) > designStepDb)
+        if (force || designDue (bandRamps[b], gainDb, lastBandGains[b], designStepDb))
         {
             // Kept above -60 dB: a zero gain factor would give infinite coefficients.
             const auto gain = juce::Decibels::decibelsToGain (std::clamp (gainDb, -60.0f, 24.0f), -100.0f);

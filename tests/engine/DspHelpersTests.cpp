@@ -62,12 +62,16 @@ TEST (DspHelpers, SanitiseBlockZeroesNonFiniteAndRunawaySamples)
     EXPECT_EQ (block, (std::vector<float> { 0.5f, 0.0f, 0.0f, 32.0f, 0.0f, -0.25f }));
 }
 
-TEST (DspHelpers, DesignCacheRedesignsOnlyOnRealMoves)
+TEST (DspHelpers, DesignCacheRedesignsOnEveryMoveAndNeverOnTheSameValue)
 {
+    // A ramp's last step may be tiny: it must still reach the filter, or the sound at rest
+    // depends on where the ramp came from.
     AmpCore::DesignCache cache;
     EXPECT_TRUE (cache.needsDesign (100.0f));
-    EXPECT_FALSE (cache.needsDesign (100.00005f));
+    EXPECT_FALSE (cache.needsDesign (100.0f));
+    EXPECT_TRUE (cache.needsDesign (100.00005f));
     EXPECT_TRUE (cache.needsDesign (100.001f));
+    EXPECT_FALSE (cache.needsDesign (100.001f));
     EXPECT_FALSE (cache.needsDesign (std::numeric_limits<float>::quiet_NaN()));
     cache.clear();
     EXPECT_TRUE (cache.needsDesign (100.001f));

@@ -36,6 +36,7 @@ struct EqRig
 
             stage.process (buffer, blockSize, numChannels, targets);
             peak = buffer.getMagnitude (0, 0, blockSize);
+            last.makeCopyOf (buffer);
         }
 
         return peak;
@@ -47,6 +48,7 @@ struct EqRig
     std::atomic<bool> changed { false };
     CabEqStage stage { changed };
     double phase = 0.0;
+    juce::AudioBuffer<float> last;
 };
 
 CabEqStage::Targets wideOpen()
@@ -111,6 +113,33 @@ TEST (CabEqStage, BandGainRampsToANewTargetIn23ms)
 
     EXPECT_LT (juce::Decibels::gainToDecibels (early / 0.25f), 11.0f);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (late / 0.25f), 12.0f, 0.6f);
+}
+
+TEST (CabEqStage, ARampEndsOnTheFiltersAPrepareAtItsTargetsDesigns)
+{
+    // Small steps at a ramp's end fall below the redesign steps; the last one must still land.
+    auto wanted = wideOpen();
+    wanted.highPassHz = 70.0f;
+    wanted.lowPassHz = 8500.0f;
+    wanted.bandDb = { -1.5f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f, 1.5f, 0.0f };
+
+    EqRig ramped (48000.0, CabEqStage::Targets(), true);
+    ramped.runSine (0.05, 440.0);
+    ramped.targets = wanted;
+    ramped.runSine (0.1, 440.0);
+
+    EqRig prepared (48000.0, wanted, true);
+
+    for (auto* rig : { &ramped, &prepared })
+    {
+        rig->stage.reset();
+        rig->phase = 0.0;
+        rig->runSine (0.05, 440.0);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (ramped.last.getSample (ch, i), prepared.last.getSample (ch, i)) << ch << ", " << i;
 }
 
 TEST (CabEqStage, SwitchingOffCrossfadesToTheDrySignal)
