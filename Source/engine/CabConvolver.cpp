@@ -234,9 +234,7 @@ void CabConvolver::reset()
     scratch.clear();
     factoryIndex = 1;
     standbySlot = 1;
-    currentIsUser = false;
-    builtUserIndex = builtFactoryIndex = 0;
-    builtUserGeneration = builtListVersion = 0;
+    handedOver = adopted = {};
 }
 
 //==============================================================================
@@ -274,7 +272,7 @@ CabConvolver::Selection CabConvolver::readSelection() const
     return selection;
 }
 
-bool CabConvolver::isBuilt (const Selection& selection) const noexcept
+bool CabConvolver::matches (const Record& record, const Selection& selection) const noexcept
 {
     if (selection.wantsUser())
     {
@@ -282,48 +280,60 @@ bool CabConvolver::isBuilt (const Selection& selection) const noexcept
         if (! selection.userBuildable())
             return true;
 
-        return currentIsUser && builtUserIndex == selection.userIndex
-            && builtUserGeneration == selection.userGeneration && builtListVersion == selection.listVersion;
+        return record.isUser && record.userIndex == selection.userIndex
+            && record.userGeneration == selection.userGeneration && record.listVersion == selection.listVersion;
     }
 
-    return ! currentIsUser && builtFactoryIndex == factoryIndex.load (std::memory_order_relaxed);
+    return ! record.isUser && record.factoryIndex == factoryIndex.load (std::memory_order_relaxed);
+}
+
+bool CabConvolver::isBuilt (const Selection& selection) const noexcept
+{
+    return matches (handedOver, selection);
 }
 
 bool CabConvolver::wouldPublish (const Selection& selection) const noexcept
 {
-    return ! playing.load() || ! isBuilt (selection);
+    // A pending engine plays once adopted, so it counts as built.
+    return (! playing.load() && pendingHolder.load() == nullptr) || ! isBuilt (selection);
 }
 
 bool CabConvolver::needsRebuild() const noexcept
 {
-    if (! isReady())
-        return false;
-
-    const auto selection = readSelection();
-
-    // A pending engine will play once adopted; only a selection that differs from it is owed.
-    if (pendingHolder.load() != nullptr)
-        return ! isBuilt (selection);
-
-    return wouldPublish (selection);
+    return isReady() && wouldPublish (readSelection());
 }
 
 void CabConvolver::rebuild()
 {
     releaseRetired();
 
-    // At most one engine is in flight; needsRebuild() tells the caller to come back.
-    if (! isReady() || pendingHolder.load() != nullptr)
+    if (! isReady())
         return;
 
     const auto selection = readSelection();
 
-    if (! wouldPublish (selection))
+    if (! wouldPublish (selection) || withdrawPendingFor (selection))
         return;
 
     auto holder = buildFor (selection, factoryIndex.load (std::memory_order_relaxed));
-    recordBuilt (*holder);
     publishPendingEngine (std::move (holder));
+}
+
+bool CabConvolver::withdrawPendingFor (const Selection& selection) noexcept
+{
+    if (! playing.load() || pendingHolder.load() == nullptr || ! matches (adopted, selection))
+        return false;
+
+    // Not adopted yet: dropped, the engine playing stays. Adopted meanwhile: it plays now.
+    if (auto* pending = pendingHolder.exchange (nullptr))
+    {
+        delete pending;
+        handedOver = adopted;
+        return true;
+    }
+
+    adopted = handedOver;
+    return false;
 }
 
 void CabConvolver::loadInitial (int index)
@@ -336,7 +346,8 @@ void CabConvolver::loadInitial (int index)
     dropPendingHolder();
 
     auto holder = buildFor (readSelection(), index);
-    recordBuilt (*holder);
+    handedOver.take (*holder);
+    adopted = handedOver;
 
     // The standby slot keeps the engine it has: an adoption replaces it before it is ever heard.
     standbySlot = 1;
@@ -355,19 +366,19 @@ std::unique_ptr<CabConvolver::EngineHolder> CabConvolver::buildFor (const Select
     return buildFactoryEngine (factory);
 }
 
-void CabConvolver::recordBuilt (const EngineHolder& holder) noexcept
+void CabConvolver::Record::take (const EngineHolder& holder) noexcept
 {
-    currentIsUser = holder.isUser;
+    isUser = holder.isUser;
 
     if (holder.isUser)
     {
-        builtUserIndex = holder.userIndex;
-        builtUserGeneration = holder.userGeneration;
-        builtListVersion = holder.listVersion;
+        userIndex = holder.userIndex;
+        userGeneration = holder.userGeneration;
+        listVersion = holder.listVersion;
     }
     else
     {
-        builtFactoryIndex = (int) holder.factoryIndex;
+        factoryIndex = (int) holder.factoryIndex;
     }
 }
 
@@ -444,7 +455,15 @@ void CabConvolver::publishPendingEngine (std::unique_ptr<EngineHolder> holder) n
     if (holder == nullptr || holder->engine == nullptr)
         return;
 
-    delete pendingHolder.exchange (holder.release());
+    const auto previous = handedOver;
+    handedOver.take (*holder);
+
+    // The audio thread adopts with an exchange too, so an engine it has not taken is never
+    // touched by it: replacing one is safe. None taken meanwhile means the previous one was.
+    if (auto* replaced = pendingHolder.exchange (holder.release()))
+        delete replaced;
+    else
+        adopted = previous;
 }
 
 void CabConvolver::dropPendingHolder() noexcept

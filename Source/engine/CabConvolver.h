@@ -52,11 +52,11 @@ public:
     void loadInitial (int factoryIndex);
 
     /** Frees retired engines, then builds and hands over a new engine when the selection
-        changed and the previous hand-over has been adopted. Message thread. */
+        changed. A hand-over not yet adopted is replaced, or withdrawn when the selection is back
+        to what plays: the newest selection is always what plays next. Message thread. */
     void rebuild();
 
-    /** True while a selection awaits a build that rebuild() can make, now or once the pending
-        hand-over has been adopted: the caller must call rebuild() again. Message thread. */
+    /** True while a selection awaits a build that rebuild() would make. Message thread. */
     bool needsRebuild() const noexcept;
 
     /** Frees the engines and holders the audio thread has retired. Message thread. */
@@ -150,10 +150,21 @@ private:
         bool userBuildable() const noexcept;
     };
 
+    /** The response of an engine as a selection asks for it. */
+    struct Record
+    {
+        bool isUser = false;
+        int factoryIndex = 0, userIndex = 0;
+        uint32_t userGeneration = 0, listVersion = 0;
+
+        void take (const EngineHolder& holder) noexcept;
+    };
+
     Selection readSelection() const;
+    bool matches (const Record& record, const Selection& selection) const noexcept;
     bool isBuilt (const Selection& selection) const noexcept;
     bool wouldPublish (const Selection& selection) const noexcept;
-    void recordBuilt (const EngineHolder& holder) noexcept;
+    bool withdrawPendingFor (const Selection& selection) noexcept;
 
     std::unique_ptr<EngineHolder> buildFor (const Selection& selection, int factory);
     std::unique_ptr<EngineHolder> buildFactoryEngine (int index);
@@ -176,10 +187,9 @@ private:
     std::atomic<int> factoryIndex { 1 };
     std::atomic<int> userIndex { 0 };
     std::atomic<uint32_t> userGeneration { 0 };
-    bool currentIsUser = false;
-    int builtUserIndex = 0;
-    uint32_t builtUserGeneration = 0, builtListVersion = 0;
-    int builtFactoryIndex = 0;
+    // The newest engine handed over (or loaded), and the one the audio thread had adopted
+    // before it, which plays until the newest is adopted.
+    Record handedOver, adopted;
     std::atomic<EngineHolder*> pendingHolder { nullptr };
     bool prepared = false;
     RetireRing<PartitionedConvolver> engineRing;

@@ -44,9 +44,7 @@ public:
     void rebuildConvolvers();
     void prepareConvolvers (int cab1Index, int cab2Index);
 
-    /** True while a selection change is still unbuilt, typically because the previous hand-over
-        has not been adopted by the audio thread yet: call rebuildConvolvers() again a little
-        later (from a timer, not in a loop: without audio nothing is adopted). Message thread. */
+    /** True while a selection change is still unbuilt: rebuildConvolvers() builds it. Message thread. */
     bool needsRebuild() const noexcept;
 
     /** Frees the engines the audio thread has retired. Message thread. */

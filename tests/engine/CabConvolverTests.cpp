@@ -176,7 +176,7 @@ TEST_F (CabConvolverFixture, QuickSelectionChangesBuildOnlyTheLast)
     EXPECT_NEAR (run (1000).back(), -normalisedGain, 1.0e-6);
 }
 
-TEST_F (CabConvolverFixture, ASelectionMadeWhileAHandOverIsPendingIsReportedAndBuiltLater)
+TEST_F (CabConvolverFixture, APendingEngineReplacedBeforeAdoptionEndsOnTheNewestSelection)
 {
     start ({ impulse (1.0f), impulse (1.0f), impulse (-1.0f) }, 1);
     run (fadeInSamples);
@@ -186,15 +186,39 @@ TEST_F (CabConvolverFixture, ASelectionMadeWhileAHandOverIsPendingIsReportedAndB
     convolver.rebuild();
     convolver.setUserIR (3);
     convolver.rebuild();   // the first engine has not been adopted yet
-    EXPECT_EQ (convolver.getEnginesBuilt(), built + 1);
-    EXPECT_TRUE (convolver.needsRebuild());
-
-    run (blockSize);       // adopts the first
-    EXPECT_TRUE (convolver.needsRebuild());
-    convolver.rebuild();
     EXPECT_EQ (convolver.getEnginesBuilt(), built + 2);
     EXPECT_FALSE (convolver.needsRebuild());
+
+    convolver.rebuild();   // nothing new to build
+    EXPECT_EQ (convolver.getEnginesBuilt(), built + 2);
     EXPECT_NEAR (run (2000).back(), -normalisedGain, 1.0e-6);
+    EXPECT_FALSE (convolver.hasPendingEngine());
+}
+
+TEST_F (CabConvolverFixture, ASelectionBackToThePlayingOneBeforeAdoptionDropsThePendingEngine)
+{
+    start ({ impulse() }, 0);
+    ASSERT_GE (getFactoryCabs().size(), 2u);
+    run (fadeInSamples);
+    const auto built = convolver.getEnginesBuilt();
+
+    convolver.setFactoryIndex (2);
+    convolver.rebuild();
+    convolver.setFactoryIndex (1);
+    convolver.rebuild();
+    EXPECT_EQ (convolver.getEnginesBuilt(), built + 1);
+    EXPECT_FALSE (convolver.hasPendingEngine());
+    EXPECT_FALSE (convolver.needsRebuild());
+
+    // Adopted in between: the one playing before is built again.
+    convolver.setFactoryIndex (2);
+    convolver.rebuild();
+    run (blockSize);
+    convolver.setFactoryIndex (1);
+    convolver.rebuild();
+    EXPECT_EQ (convolver.getEnginesBuilt(), built + 3);
+    EXPECT_TRUE (convolver.hasPendingEngine());
+    EXPECT_FALSE (convolver.needsRebuild());
 }
 
 TEST_F (CabConvolverFixture, FactoryIndexChangesAreRebuiltAndRepeatsAreNot)
