@@ -73,6 +73,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorThreadTests.cpp
     tests/processor/ProcessorTunerTests.cpp
     tests/processor/RealtimeTests.cpp
+    tests/processor/RestoredRigTests.cpp
     tests/processor/ShippedPresetsTests.cpp
     tests/processor/ShippedPresetTests.cpp
     tests/processor/SoundTests.cpp

@@ -178,7 +178,10 @@ bool PresetStore::loadPreset (const juce::String& key, PresetCabinets* cabinets,
                 cabinets->applyPresetCabSelection (cab, false, 1, true);
 
                 if (index != nullptr && factoryIndex != 1)
+                {
                     setAsGesture (*index, index->convertTo0to1 (1.0f));
+                    processor.buildCabinetSelection();
+                }
             }
         }
     }

@@ -101,7 +101,10 @@ void GravlokAudioProcessor::timerCallback()
         loaded = loadDefaultPreset() || loaded;
 
     if (loaded)
+    {
         keepEarlyHostValues();
+        playRestoredRig();
+    }
 
     earlyHostValuesSettled = true;
 }

@@ -116,6 +116,11 @@ public:
         while a host call runs, so a host state restore applies its list and choices as one. */
     void setUserIRs (AmpCore::UserIRBank::LoadedSet set);
 
+    /** Builds the cabinets the parameters and user choices select now, so the blocks that follow
+        play them whether or not the message loop runs. Message thread or the host's state call;
+        waits while a host call runs. */
+    void buildCabinetSelection();
+
     /** Cabinet 2, or cabinet 1 for any other value: 1-based user index, 0 for factory. */
     int getUserIRIndexForCab (int cab) const noexcept;
     void clearUserIRForCab (int cab);
@@ -241,6 +246,12 @@ private:
 
     /** A replaced state tree gets the property back: presets never carry it. */
     void writeOversamplingProperty();
+    /** Makes the blocks that follow a restore play it: before the first block since prepare,
+        prepares again as if restored before it; else builds the cabinets for the next block.
+        With hostCallLock held. */
+    void playRestoredRig();
+    void prepareEngines (double newSampleRate, int maximumExpectedSamplesPerBlock);
+    bool holdOffFirstBlock() noexcept;
     void loadDefaultAfterUnusableState();
     bool takePendingDefaultLoad();
     juce::String currentStateDocumentText();
@@ -302,6 +313,11 @@ private:
     std::atomic<int> earlyHostWrites { 0 };
     std::atomic<bool> earlyHostValuesSettled { false };
     std::atomic<bool> changePending { false };
+
+    // Whether a block has run since prepare. A restore before the first block prepares again
+    // while it holds blocks off; a block that finds it doing so stays silent and never waits.
+    enum BlockGate : int { noBlockYet, blocksRunning, preparingAgain };
+    std::atomic<int> blockGate { noBlockYet };
 
     std::atomic<float> unmudIndicatorLevel { 0.0f };
     std::atomic<AmpCore::OversamplingChoice> oversampling { AmpCore::defaultOversampling };

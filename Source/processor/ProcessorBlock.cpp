@@ -32,11 +32,24 @@ void copyChannel (juce::AudioBuffer<float>& destination, int destinationChannel,
 void GravlokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto numSamples = buffer.getNumSamples();
-    const auto pieceLength = maxBlockSize;
 
     // Hosts may send empty blocks; there is nothing to process and no flag to take.
     if (numSamples <= 0)
         return;
+
+    if (blockGate.load() != blocksRunning)
+    {
+        auto expected = (int) noBlockYet;
+
+        // A restore is preparing the engines again: silence rather than a wait.
+        if (! blockGate.compare_exchange_strong (expected, blocksRunning))
+        {
+            buffer.clear();
+            return;
+        }
+    }
+
+    const auto pieceLength = maxBlockSize;
 
     if (pieceLength <= 0 || numSamples <= pieceLength)
     {

@@ -18,6 +18,12 @@ void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 {
     const HostCallGuard lock (hostCallLock);
 
+    prepareEngines (newSampleRate, maximumExpectedSamplesPerBlock);
+    blockGate = noBlockYet;
+}
+
+void GravlokAudioProcessor::prepareEngines (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
     sampleRate = newSampleRate;
     maxBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
 
@@ -117,6 +123,8 @@ void GravlokAudioProcessor::releaseResources()
 {
     const HostCallGuard lock (hostCallLock);
 
+    blockGate = noBlockYet;
+
     cancelPendingUpdate();
     changePending = false;
     suppressModifiedTracking = false;
@@ -141,6 +149,54 @@ void GravlokAudioProcessor::releaseResources()
     lastSeenProcessed = 0;
     idleTicks = 0;
     settleCounter = 0;
+}
+
+//==============================================================================
+bool GravlokAudioProcessor::holdOffFirstBlock() noexcept
+{
+    auto expected = (int) noBlockYet;
+    return sampleRate > 0.0 && blockGate.compare_exchange_strong (expected, preparingAgain);
+}
+
+void GravlokAudioProcessor::playRestoredRig()
+{
+    // Nothing played yet: the blocks start exactly as after a restore made before prepare.
+    if (holdOffFirstBlock())
+    {
+        prepareEngines (sampleRate, maxBlockSize);
+        blockGate = noBlockYet;
+        return;
+    }
+
+    buildCabinetSelection();
+}
+
+void GravlokAudioProcessor::buildCabinetSelection()
+{
+    const HostCallGuard lock (hostCallLock);
+
+    const auto cab1 = (int) std::lround (rawValueOr (Raw::cab1Index, 1.0f));
+    const auto cab2 = (int) std::lround (rawValueOr (Raw::cab2Index, 2.0f));
+
+    for (auto& engine : channelEngines)
+        engine.setCabIndices (cab1, cab2);
+
+    // Released: the next prepare loads them.
+    if (sampleRate <= 0.0)
+        return;
+
+    if (holdOffFirstBlock())
+    {
+        for (auto& engine : channelEngines)
+            engine.prepareConvolvers (cab1, cab2);
+
+        blockGate = noBlockYet;
+        return;
+    }
+
+    // Handed over now; the next block crossfades to them.
+    for (auto& engine : channelEngines)
+        engine.rebuildConvolvers();
 }
 
 //==============================================================================

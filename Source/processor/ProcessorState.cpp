@@ -81,6 +81,7 @@ void GravlokAudioProcessor::setStateInformation (const void* data, int sizeInByt
     }
 
     requestFullRefresh();
+    playRestoredRig();
     triggerAsyncUpdate();
 }
 

@@ -1,6 +1,7 @@
 #include "presets/PresetStore.h"
 #include "processor/GravlokAudioProcessor.h"
 #include "processor/PresetFiles.h"
+#include "processor/SoundTestSupport.h"
 #include "processor/StateTestSupport.h"
 #include "processor/TemporaryHome.h"
 #include "processor/UserIRState.h"
@@ -302,6 +303,50 @@ INSTANTIATE_TEST_SUITE_P (Files, PresetBadFile, ::testing::Values (
     BadFile::fifo, BadFile::unopenable, BadFile::missing, BadFile::refusedKey));
 
 //==============================================================================
+TEST_F (PresetStoreTest, PresetsSteppedQuicklyWithoutAnEditorEndOnTheLastOnesCabinets)
+{
+    const int steps[][2] = { { 17, 24 }, { 5, 20 }, { 22, 23 }, { 9, 2 } };
+
+    for (int i = 0; i < (int) std::size (steps); ++i)
+        writePreset ("User/Step " + juce::String (i) + ".orv",
+                     "<PARAM id=\"cab1Index\" value=\"" + juce::String (steps[i][0]) + "\"/>"
+                     "<PARAM id=\"cab2Index\" value=\"" + juce::String (steps[i][1]) + "\"/>");
+
+    const auto input = soundtest::plucks (1.5);
+
+    // Playing, then the presets stepped every 150 ms with no block in between, then played again.
+    const auto play = [&] (GravlokAudioProcessor& p, PresetStore& presets, int firstStep)
+    {
+        EXPECT_TRUE (processortest::setLayout (p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
+        p.prepareToPlay (soundtest::testRate, soundtest::testBlock);
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (! GravlokAudioProcessorTestAccess::startupDone (p) && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        soundtest::playThrough (p, soundtest::plucks (0.5), soundtest::testBlock);
+
+        for (int i = firstStep; i < (int) std::size (steps); ++i)
+        {
+            EXPECT_TRUE (presets.loadPreset ("User/Step " + juce::String (i), nullptr, {}));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        }
+
+        return soundtest::playThrough (p, input, soundtest::testBlock);
+    };
+
+    GravlokAudioProcessor fresh;
+    PresetStore freshStore { fresh };
+    const auto lastOnly = play (fresh, freshStore, (int) std::size (steps) - 1);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        GravlokAudioProcessor stepping;
+        PresetStore steppingStore { stepping };
+        EXPECT_EQ (soundtest::differenceFrom (play (stepping, steppingStore, 0), lastOnly, 0), "") << "round " << round;
+    }
+}
+
 TEST_F (PresetStoreTest, SavesOnlyIntoTheUserFolder)
 {
     EXPECT_FALSE (store.savePreset ("Factory/Default", true, nullptr));

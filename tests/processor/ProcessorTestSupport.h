@@ -47,6 +47,7 @@ struct GravlokAudioProcessorTestAccess
     static bool rawBound (const Processor& p, size_t i) { return p.rawParams[i] != nullptr; }
     static void timerTick (Processor& p) { p.timerCallback(); }
     static void asyncUpdate (Processor& p) { p.handleAsyncUpdate(); }
+    static bool asyncUpdatePending (const Processor& p) { return p.isUpdatePending(); }
     static void sanitise (juce::AudioBuffer<float>& b, int ch, int n) { Processor::sanitiseOutput (b, ch, n); }
 
     /** The seven change flags, in the order general, tone, presenceDepth, cabRoom, cabEq, racks, stageCard. */

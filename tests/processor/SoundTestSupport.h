@@ -5,6 +5,7 @@
 #include <BinaryData.h>
 
 #include <functional>
+#include <string>
 
 // Offline renders through the whole processor and the figures the sound tests read from them.
 namespace soundtest
@@ -31,6 +32,46 @@ inline Signal sine (double frequency, float gainDb, double seconds)
         s[i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) i / testRate);
 
     return s;
+}
+
+/** Noise plucked every half second and decaying, so a cabinet or an echo shows in every band. */
+inline Signal plucks (double seconds)
+{
+    Signal s ((size_t) (seconds * testRate));
+    juce::Random random (7);
+    const auto pluck = (size_t) (0.5 * testRate);
+
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = 0.3f * (float) std::exp (-6.0 * (double) (i % pluck) / testRate) * (random.nextFloat() * 2.0f - 1.0f);
+
+    return s;
+}
+
+/** Empty when both channels are bit-identical from sample `from` on, else where and how much they differ. */
+inline std::string differenceFrom (const StereoSignal& a, const StereoSignal& b, size_t from)
+{
+    size_t differing = 0, first = 0;
+    float peak = 0.0f, level = 0.0f;
+
+    for (const auto& [x, y] : { std::pair { &a.left, &b.left }, std::pair { &a.right, &b.right } })
+    {
+        for (size_t i = from; i < std::min (x->size(), y->size()); ++i)
+        {
+            level = std::max (level, std::abs ((*y)[i]));
+
+            if ((*x)[i] != (*y)[i])
+            {
+                first = differing++ == 0 ? i : std::min (first, i);
+                peak = std::max (peak, std::abs ((*x)[i] - (*y)[i]));
+            }
+        }
+    }
+
+    if (differing == 0)
+        return {};
+
+    return std::to_string (differing) + " samples differ from " + std::to_string ((double) first / testRate)
+         + " s, by up to " + std::to_string (juce::Decibels::gainToDecibels (peak / std::max (level, 1.0e-9f))) + " dB";
 }
 
 /** Mono guitar through a prepared processor in blocks of blockSize (the last one shorter), stereo out. */
