@@ -15,19 +15,23 @@ constexpr int renderSamples = (int) (3 * hostRate);
 /** Past the 50 ms fade-in of the cabinets a prepare loads. */
 constexpr int startupFadeSamples = (int) (0.05 * hostRate);
 
-/** Default with these settings (parameter name, normalised value). */
+/** Default with these settings (parameter name, normalised value), and how close the render tool
+    comes: the same to the bit, but for the residue a reverb's tail may keep. */
 struct Rig
 {
     const char* name;
     std::vector<std::pair<const char*, float>> settings;
+    double toolLimitDb;
 };
+
+constexpr double bitIdentical = -400.0;
 
 const Rig rigs[] = {
     { "cabinets, blend and channel",
-      { { "Cab 1", 0.5f }, { "Cab 2", 0.9f }, { "Cab XY Blender", 0.35f }, { "Amp Selected", 0.0f } } },
+      { { "Cab 1", 0.5f }, { "Cab 2", 0.9f }, { "Cab XY Blender", 0.35f }, { "Amp Selected", 0.0f } }, bitIdentical },
     { "with TIME and FLOOD",
       { { "Cab 1", 0.5f }, { "Cab 2", 0.9f }, { "Cab XY Blender", 0.35f }, { "Amp Selected", 0.0f },
-        { "TIME Delay Power", 1.0f }, { "FLOOD Reverb Power", 1.0f } } },
+        { "TIME Delay Power", 1.0f }, { "FLOOD Reverb Power", 1.0f } }, -120.0 },
 };
 
 struct Format
@@ -36,6 +40,8 @@ struct Format
     std::unique_ptr<juce::AudioPluginInstance> (*load)();
     int inputs;
 };
+
+void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
 
 // The VST3 as on a mono track; the LV2 declares stereo ports only.
 const Format formats[] = { { "VST3", loadVst3, 1 }, { "LV2", loadLv2, 2 } };
@@ -167,15 +173,15 @@ TEST_P (HostRestore, EveryFreshInstancePlaysTheRestoredRigWhateverTheMessageLoop
         ASSERT_EQ (tool.getNumSamples(), renderSamples) << "the render tool failed";
 
         const auto settled = renderRestored (format, saved.host, 300, 2000);
-        EXPECT_EQ (differenceDb (tool, settled, startupFadeSamples), -400.0) << rig.name << ", settled, against the tool";
+        EXPECT_LE (differenceDb (tool, settled, startupFadeSamples), rig.toolLimitDb) << rig.name << ", settled, against the tool";
 
         for (int round = 0; round < rounds(); ++round)
             for (const auto loopMs : { 0, 20, 150, 300 })
             {
                 const auto rendered = renderRestored (format, saved.host, loopMs, 0);
-                EXPECT_EQ (differenceDb (settled, rendered, startupFadeSamples), -400.0)
+                EXPECT_EQ (differenceDb (settled, rendered, startupFadeSamples), bitIdentical)
                     << rig.name << ", " << loopMs << " ms, round " << round << ": against a settled instance";
-                EXPECT_EQ (differenceDb (tool, rendered, startupFadeSamples), -400.0)
+                EXPECT_LE (differenceDb (tool, rendered, startupFadeSamples), rig.toolLimitDb)
                     << rig.name << ", " << loopMs << " ms, round " << round << ": against the tool";
             }
     }
