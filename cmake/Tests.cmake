@@ -73,8 +73,8 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorThreadTests.cpp
     tests/processor/ProcessorTunerTests.cpp
     tests/processor/RealtimeTests.cpp
-    tests/processor/ShippedPresetsTests.cpp
-    tests/processor/ShippedPresetTests.cpp
+    tests/processor/ShippedPresetContentsTests.cpp
+    tests/processor/ShippedPresetInstallTests.cpp
     tests/processor/SoundTests.cpp
     tests/processor/SoundTestSupport.h
     tests/processor/StateFuzzTests.cpp
