@@ -63,8 +63,8 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/PresetDocumentTests.cpp
     tests/processor/PresetFolderTests.cpp
     tests/processor/PresetSoundTests.cpp
-    tests/processor/ProcessorBypassTests.cpp
     tests/processor/ProcessorBlockTests.cpp
+    tests/processor/ProcessorBypassTests.cpp
     tests/processor/ProcessorLifecycleTests.cpp
     tests/processor/ProcessorPrepareTests.cpp
     tests/processor/ProcessorRoutingTests.cpp

@@ -1,11 +1,13 @@
 #include "processor/HostBypass.h"
 
+#include "engine/FirstTouch.h"
+
 void HostBypass::prepare (double sampleRate, int numChannels, int maxBlockSize, int maxDelaySamples)
 {
     maxDelay = std::max (0, maxDelaySamples);
     const auto capacity = juce::nextPowerOfTwo (std::max (1, maxBlockSize) + maxDelay + 1);
     ring.setSize (std::max (1, numChannels), capacity);
-    ring.clear();
+    AmpCore::FirstTouch::buffer (ring);
     mask = capacity - 1;
     writePosition = blockStart = inputsWritten = 0;
     fadeSamples = std::max (1, (int) std::lround (sampleRate * fadeSeconds));

@@ -7,7 +7,8 @@
     the processed signal and the dry one; a change of delay crossfades between the two taps.
     The input is written on every block, bypassed or not, so the dry history is whole when a
     bypass starts. Output channel c carries input channel c, or the last input there is: a mono
-    input plays on both sides of a stereo output, as the processed signal does.
+    input plays on both sides of a stereo output, as the processed signal does (the framework's
+    own bypass leaves the second side silent).
 */
 class HostBypass
 {
