@@ -54,6 +54,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/CabEqStageTests.cpp
     tests/processor/CrossBuildState.h
     tests/processor/CrossBuildStateTests.cpp
+    tests/processor/HostBypassTests.cpp
     tests/processor/LayoutTestHost.h
     tests/processor/LimiterTests.cpp
     tests/processor/ModifiedPresetTests.cpp
@@ -63,6 +64,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/PresetFolderTests.cpp
     tests/processor/PresetSoundTests.cpp
     tests/processor/ProcessorBlockTests.cpp
+    tests/processor/ProcessorBypassTests.cpp
     tests/processor/ProcessorLifecycleTests.cpp
     tests/processor/ProcessorPrepareTests.cpp
     tests/processor/ProcessorRoutingTests.cpp
