@@ -72,6 +72,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorTestSupport.h
     tests/processor/ProcessorThreadTests.cpp
     tests/processor/ProcessorTunerTests.cpp
+    tests/processor/RePrepareTests.cpp
     tests/processor/RealtimeTests.cpp
     tests/processor/ShippedPresetsTests.cpp
     tests/processor/ShippedPresetTests.cpp
