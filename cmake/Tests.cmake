@@ -74,6 +74,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorTestSupport.h
     tests/processor/ProcessorThreadTests.cpp
     tests/processor/ProcessorTunerTests.cpp
+    tests/processor/RePrepareTests.cpp
     tests/processor/RealtimeTests.cpp
     tests/processor/ShippedPresetContentsTests.cpp
     tests/processor/ShippedPresetInstallTests.cpp

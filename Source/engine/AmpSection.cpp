@@ -100,7 +100,7 @@ void AmpSection::reset() noexcept
     preamp777.reset();
     preamp7170.reset();
     power.reset();
-    output.reset();
+    restartGain (output, 0.0f);
 }
 
 void AmpSection::designFixed (double rate) noexcept

@@ -106,6 +106,9 @@ void CabinetSection::prepare (const juce::dsp::ProcessSpec& monoSpec)
         smoother->reset (sampleRate, rampSeconds);
 
     designFixedFilters();
+
+    // From the framework's defaults, as a fresh room starts: the first settings glide in from there.
+    room.setParameters ({});
     room.setSampleRate (sampleRate);
     roomBuffer.setSize (1, maxBlock);
     FirstTouch::buffer (roomBuffer);

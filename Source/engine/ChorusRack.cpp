@@ -81,6 +81,10 @@ void ChorusRack::prepare (const juce::dsp::ProcessSpec& processSpec)
     for (auto* value : { &rate, &depth, &mix, &widen })
         value->reset (sampleRate, 0.023);
 
+    // The first settings are taken as they are: a rate gliding up from 0 would shift the units'
+    // phase for good, and an earlier run's values must not carry over.
+    parametersSeeded = false;
+
     outputGain.reset (sampleRate, 0.02);
     placementGain.reset (sampleRate, 0.035);
     outputGain.setCurrentAndTargetValue (0.0f);
@@ -122,6 +126,14 @@ void ChorusRack::setParameters (float newRate, float newDepth, float newMix) noe
     rate.setTargetValue (juce::jlimit (0.0f, 10.0f, newRate));
     depth.setTargetValue (juce::jlimit (0.0f, 1.0f, newDepth));
     mix.setTargetValue (juce::jlimit (0.0f, 1.0f, newMix));
+
+    if (! parametersSeeded)
+    {
+        for (auto* value : { &rate, &depth, &mix })
+            value->setCurrentAndTargetValue (value->getTargetValue());
+
+        parametersSeeded = true;
+    }
 }
 
 void ChorusRack::setOn (bool shouldBeOn) noexcept

@@ -58,6 +58,7 @@ private:
     juce::dsp::Chorus<float> chorusA, chorusB;
     juce::dsp::DelayLine<float> widenLine;
     juce::SmoothedValue<float> rate, depth, mix, outputGain, placementGain;
+    bool parametersSeeded = false;
     int ringSamples = 0;
     bool ringAfterSwap = false;
     juce::SmoothedValue<float> widen;

@@ -133,6 +133,14 @@ inline void prepareGain (juce::dsp::Gain<float>& gain, const juce::dsp::ProcessS
     gain.setGainDecibels (0.0f);
 }
 
+/** Starts a framework gain again from startGain. Its reset() keeps the last target, while a
+    fresh gain starts from its first: so a reset instance ramps in from where a fresh one does. */
+inline void restartGain (juce::dsp::Gain<float>& gain, float startGain) noexcept
+{
+    gain.setGainLinear (startGain);
+    gain.reset();
+}
+
 /** Runs a framework gain over one mono block in place. */
 inline void processGain (juce::dsp::Gain<float>& gain, float* samples, int numSamples) noexcept
 {

@@ -45,7 +45,7 @@ void InputStage::reset() noexcept
     for (auto* filter : { &main777, &switched777, &main7170, &switched7170 })
         filter->reset();
 
-    inputGain.reset();
+    restartGain (inputGain, 1.0f);
     highPassFade.setCurrentAndTargetValue (0.0f);
 }
 

@@ -78,8 +78,6 @@ void PowerStage::prepare (const juce::dsp::ProcessSpec& monoSpec, double voicing
     phaseInverter.prepare (monoSpec);
     powerDriveGain.prepare (monoSpec);
     powerOutput.prepare ({ voicingSampleRate, monoSpec.maximumBlockSize, 1 });
-    phaseInverter.setGainLinear (1.6f);
-    powerDriveGain.setGainLinear (std::pow (10.0f, 0.15f));
 
     valveBlend.reset (monoSpec.sampleRate, 0.025);
     sagFade.reset (monoSpec.sampleRate, 0.025);
@@ -103,9 +101,9 @@ void PowerStage::reset() noexcept
     for (auto& f : voicing7170)
         f.reset();
 
-    phaseInverter.reset();
-    powerDriveGain.reset();
-    powerOutput.reset();
+    restartGain (phaseInverter, 1.6f);
+    restartGain (powerDriveGain, std::pow (10.0f, 0.15f));
+    restartGain (powerOutput, 0.0f);
 
     valveBlend.setCurrentAndTargetValue (0.0f);
     sagFade.setCurrentAndTargetValue (0.0f);

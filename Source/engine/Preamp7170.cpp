@@ -61,7 +61,7 @@ void Preamp7170::reset() noexcept
         f->reset();
 
     for (auto* gain : { &s1Gain, &s2Gain, &s3Gain, &preBloom, &postBloom })
-        gain->reset();
+        restartGain (*gain, 0.0f);
 
     s0Fade.setCurrentAndTargetValue (0.0f);
     s4Fade.setCurrentAndTargetValue (0.0f);

@@ -30,8 +30,8 @@ void Preamp777::prepare (const juce::dsp::ProcessSpec& monoSpec)
 
 void Preamp777::reset() noexcept
 {
-    vol1.reset();
-    vol2.reset();
+    restartGain (vol1, 0.0f);
+    restartGain (vol2, 0.0f);
     fixedGain.reset();
 }
 

@@ -23,7 +23,7 @@ void RackEngine::prepare (const juce::dsp::ProcessSpec& processSpec)
 
     prevDivision = 0;
     lastBpm = 120.0;
-    prevSync = false;
+    prevSync = prevVibrato = prevStereo = false;
 
     // Every rack is silent after prepare, so a rack that is on must go through its switch-on
     // (warm-up, predelay gate) again rather than fade straight in.

@@ -43,8 +43,9 @@ void RadidOverdrive::reset() noexcept
     for (auto* filter : { &inputHighPass, &midPeak, &toneLowPass, &bitePeak })
         filter->reset();
 
-    for (auto* gain : { &preGain, &trim, &level })
-        gain->reset();
+    restartGain (preGain, 1.0f);
+    restartGain (level, 1.0f);
+    trim.reset();
 
     pedalSwitch.reset();
 }

@@ -32,8 +32,8 @@ void ViraCompressor::prepare (const juce::dsp::ProcessSpec& monoSpec)
 void ViraCompressor::reset() noexcept
 {
     detector.reset();
-    makeup.reset();
-    level.reset();
+    restartGain (makeup, 1.0f);
+    restartGain (level, 1.0f);
     pedalSwitch.reset();
 }
 

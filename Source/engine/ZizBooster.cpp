@@ -34,7 +34,7 @@ void ZizBooster::prepare (const juce::dsp::ProcessSpec& monoSpec)
 void ZizBooster::reset() noexcept
 {
     bandPass.reset();
-    drive.reset();
+    restartGain (drive, 1.0f);
     enable.setCurrentAndTargetValue (0.0f);
     amount.setCurrentAndTargetValue (0.0f);
 }

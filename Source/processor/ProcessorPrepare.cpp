@@ -1,5 +1,6 @@
 #include "processor/GravlokAudioProcessor.h"
 
+#include "engine/DspHelpers.h"
 #include "engine/FirstTouch.h"
 #include "engine/TunerEngine.h"
 
@@ -26,6 +27,9 @@ void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     lastSeenProcessed = 0;
     idleTicks = 0;
 
+    // A transport already rolling is a start for the racks, as for a fresh instance.
+    wasPlaying = false;
+
     tempoRamp.reset (newSampleRate, tempoRampSeconds);
     tempoRamp.setCurrentAndTargetValue (hostBpm);
     tempoStarted = true;
@@ -50,10 +54,12 @@ void GravlokAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     stereoSpec = { newSampleRate, (juce::uint32) maxBlockSize, 2 };
     rackEngine.prepare (stereoSpec);
 
+    // Each prepare fades the output in from silence, as the first one does.
     for (auto* gain : { &outputGainStereo, &outputGainMono })
     {
         gain->setRampDurationSeconds (gainRampSeconds);
         gain->prepare (stereoSpec);
+        AmpCore::restartGain (*gain, 0.0f);
     }
 
     cabEq.prepare (newSampleRate, maxBlockSize, readCabEqTargets(),

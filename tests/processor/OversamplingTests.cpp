@@ -56,12 +56,15 @@ struct OffCase
     std::uint64_t hash;
 };
 
-// Made with the processing as it was before the drive section could run oversampled.
+// Made with the processing as it was before the drive section could run oversampled, except
+// that the chorus now takes its first settings at once after prepare: its rate no longer glides
+// up from 0 (Clean Arpeggio), and its mix no longer keeps the racks running, with their own
+// output gain, through the first 23 ms of a rig whose racks are off (Default, HEAVY 1).
 constexpr OffCase offCases[] {
-    { "Default.orv", 0xfafe994ad70003f9ull },
-    { "HEAVY 1.orv", 0x5bc4b7760e04e45ull },
+    { "Default.orv", 0xe7536bd8e5177a7dull },
+    { "HEAVY 1.orv", 0xfac89c2df8e638b9ull },
     { "Big Lead.orv", 0xac00f72a6480031cull },
-    { "Clean Arpeggio.orv", 0x204410813b14ccf0ull },
+    { "Clean Arpeggio.orv", 0xc8fc7750585ebcb2ull },
 };
 } // namespace
 

@@ -72,20 +72,9 @@ TEST_F (ProcessorSubBlocks, AZeroLengthBlockTakesNothing)
     EXPECT_EQ (processor.processedSamples.load(), 0);
 }
 
-struct FixedPlayHead : public juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (90.0);
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-
 TEST_F (ProcessorSubBlocks, TempoRampAdvancesOncePerHostBlockByItsLength)
 {
-    FixedPlayHead playHead;
+    RollingPlayHead playHead;
     processor.setPlayHead (&playHead);
     setPlain (processor, "delayRackSync", 1.0f);
     setPlain (processor, "delayRackOn", 1.0f);

@@ -113,6 +113,18 @@ inline void fillSine (juce::AudioBuffer<float>& buffer, double& phase, double fr
     }
 }
 
+/** A host whose transport rolls at 90 BPM. */
+struct RollingPlayHead : public juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (90.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
 inline void expectFiniteWithin (const juce::AudioBuffer<float>& buffer, float limit)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)

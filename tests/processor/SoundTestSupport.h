@@ -33,21 +33,16 @@ inline Signal sine (double frequency, float gainDb, double seconds)
     return s;
 }
 
-/** Mono guitar into the processor, stereo out; setUp sets the state before prepare. */
-inline StereoSignal renderStereo (const std::function<void (GravlokAudioProcessor&)>& setUp, const Signal& input)
+/** Mono guitar through a prepared processor in blocks of blockSize (the last one shorter), stereo out. */
+inline StereoSignal playThrough (GravlokAudioProcessor& processor, const Signal& input, int blockSize)
 {
-    GravlokAudioProcessor processor;
-    EXPECT_TRUE (setLayout (processor, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
-    setUp (processor);
-    processor.prepareToPlay (testRate, testBlock);
-
     StereoSignal out { Signal (input.size()), Signal (input.size()) };
-    juce::AudioBuffer<float> buffer (2, testBlock);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    for (size_t start = 0; start < input.size(); start += testBlock)
+    for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
     {
-        const auto n = (int) std::min ((size_t) testBlock, input.size() - start);
+        const auto n = (int) std::min ((size_t) blockSize, input.size() - start);
         buffer.setSize (2, n, false, false, true);
         buffer.clear();
         buffer.copyFrom (0, 0, input.data() + start, n);
@@ -56,6 +51,18 @@ inline StereoSignal renderStereo (const std::function<void (GravlokAudioProcesso
         std::copy_n (buffer.getReadPointer (1), n, out.right.begin() + (std::ptrdiff_t) start);
     }
 
+    return out;
+}
+
+/** Mono guitar into the processor, stereo out; setUp sets the state before prepare. */
+inline StereoSignal renderStereo (const std::function<void (GravlokAudioProcessor&)>& setUp, const Signal& input)
+{
+    GravlokAudioProcessor processor;
+    EXPECT_TRUE (setLayout (processor, juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()));
+    setUp (processor);
+    processor.prepareToPlay (testRate, testBlock);
+
+    auto out = playThrough (processor, input, testBlock);
     processor.releaseResources();
     return out;
 }
