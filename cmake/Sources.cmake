@@ -85,6 +85,8 @@ set(GRAVLOK_SOURCES
     Source/processor/CabEqStage.h
     Source/processor/GravlokAudioProcessor.cpp
     Source/processor/GravlokAudioProcessor.h
+    Source/processor/HostBypass.cpp
+    Source/processor/HostBypass.h
     Source/processor/Limiter.cpp
     Source/processor/Limiter.h
     Source/processor/MessageWorkGate.h

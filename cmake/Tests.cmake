@@ -54,6 +54,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/CabEqStageTests.cpp
     tests/processor/CrossBuildState.h
     tests/processor/CrossBuildStateTests.cpp
+    tests/processor/HostBypassTests.cpp
     tests/processor/LayoutTestHost.h
     tests/processor/LimiterTests.cpp
     tests/processor/ModifiedPresetTests.cpp
@@ -63,6 +64,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/PresetFolderTests.cpp
     tests/processor/PresetSoundTests.cpp
     tests/processor/ProcessorBlockTests.cpp
+    tests/processor/ProcessorBypassTests.cpp
     tests/processor/ProcessorLifecycleTests.cpp
     tests/processor/ProcessorPrepareTests.cpp
     tests/processor/ProcessorRoutingTests.cpp
@@ -72,10 +74,11 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorTestSupport.h
     tests/processor/ProcessorThreadTests.cpp
     tests/processor/ProcessorTunerTests.cpp
+    tests/processor/RePrepareTests.cpp
     tests/processor/RealtimeTests.cpp
     tests/processor/RestoredRigTests.cpp
-    tests/processor/ShippedPresetsTests.cpp
-    tests/processor/ShippedPresetTests.cpp
+    tests/processor/ShippedPresetContentsTests.cpp
+    tests/processor/ShippedPresetInstallTests.cpp
     tests/processor/SoundTests.cpp
     tests/processor/SoundTestSupport.h
     tests/processor/StateFuzzTests.cpp

@@ -13,6 +13,7 @@
 #include "engine/UserIRBank.h"
 #include "processor/Amp7170StageValues.h"
 #include "processor/CabEqStage.h"
+#include "processor/HostBypass.h"
 #include "processor/Limiter.h"
 #include "processor/MessageWorkGate.h"
 
@@ -46,6 +47,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The input delayed by the reported latency, on every output; see HostBypass. Double
+        precision keeps the framework's default: the processor has none. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
     double getTailLengthSeconds() const override;
@@ -197,6 +203,8 @@ private:
     void handleAsyncUpdate() override;
 
     // block chain
+    void processPieces (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+    void processPiece (juce::AudioBuffer<float>& buffer, int hostBlockLength, bool bypassed) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int hostBlockLength) noexcept;
     void updateHostTempo (int hostBlockLength, bool refreshed, bool racksChanged) noexcept;
     void routeSignal (juce::AudioBuffer<float>& buffer, int numSamples, int ins, int outs,
@@ -350,6 +358,8 @@ private:
     AmpCore::EngineSettings settings;
 
     Limiter limiter;
+    HostBypass hostBypass;
+    std::array<int, AmpCore::oversamplingChoices.size()> bypassDelays {}; // by choice, at the prepared rate
     juce::SmoothedValue<float> tunerMuteRamp;
     bool tunerMuteStarted = false;
     ChangeFlags changeFlags;

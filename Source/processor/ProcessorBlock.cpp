@@ -31,6 +31,16 @@ void copyChannel (juce::AudioBuffer<float>& destination, int destinationChannel,
 //==============================================================================
 void GravlokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processPieces (buffer, false);
+}
+
+void GravlokAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processPieces (buffer, true);
+}
+
+void GravlokAudioProcessor::processPieces (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
     const auto numSamples = buffer.getNumSamples();
 
     // Hosts may send empty blocks; there is nothing to process and no flag to take.
@@ -53,7 +63,7 @@ void GravlokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     if (pieceLength <= 0 || numSamples <= pieceLength)
     {
-        processChunk (buffer, numSamples);
+        processPiece (buffer, numSamples, bypassed);
         return;
     }
 
@@ -72,8 +82,21 @@ void GravlokAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), numChannels, offset,
                                         std::min (pieceLength, numSamples - offset));
-        processChunk (piece, offset == 0 ? numSamples : 0);
+        processPiece (piece, offset == 0 ? numSamples : 0, bypassed);
     }
+}
+
+void GravlokAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int hostBlockLength, bool bypassed) noexcept
+{
+    // The chain runs while bypassed too, so a return from bypass fades to a warm chain.
+    const auto n = buffer.getNumSamples();
+    const auto channels = buffer.getNumChannels();
+    hostBypass.write (buffer.getArrayOfReadPointers(), std::min (getTotalNumInputChannels(), channels), n);
+    processChunk (buffer, hostBlockLength);
+
+    if (sampleRate > 0.0)
+        hostBypass.mix (buffer.getArrayOfWritePointers(), std::min (getTotalNumOutputChannels(), channels), n, bypassed,
+                        bypassDelays[(size_t) oversampling.load (std::memory_order_relaxed)]);
 }
 
 void GravlokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int hostBlockLength) noexcept

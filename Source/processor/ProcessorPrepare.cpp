@@ -4,6 +4,8 @@
 #include "engine/FirstTouch.h"
 #include "engine/TunerEngine.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr double gainRampSeconds = 0.023;
@@ -49,7 +51,11 @@ void GravlokAudioProcessor::prepareEngines (double newSampleRate, int maximumExp
         engine.setOversampling (choice);
     }
 
-    setLatencySamples (AmpCore::oversamplingLatency (choice, newSampleRate));
+    for (size_t i = 0; i < bypassDelays.size(); ++i)
+        bypassDelays[i] = AmpCore::oversamplingLatency (AmpCore::oversamplingChoices[i], newSampleRate);
+
+    setLatencySamples (bypassDelays[(size_t) choice]);
+    hostBypass.prepare (newSampleRate, 2, maxBlockSize, *std::max_element (bypassDelays.begin(), bypassDelays.end()));
 
     stereoSpec = { newSampleRate, (juce::uint32) maxBlockSize, 2 };
     rackEngine.prepare (stereoSpec);
