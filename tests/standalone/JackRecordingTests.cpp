@@ -55,16 +55,10 @@ std::vector<char*> argvOf (const std::vector<std::string>& args)
     return argv;
 }
 
-/** Runs a program to its end within the deadline; its exit status, or -1 when it could not
-    start or took longer (it is killed then). */
-int runProgram (const std::vector<std::string>& args, int deadlineMs)
+/** Waits for a child to end within the deadline, else kills it; its exit status, or -1 when it
+    did not exit by itself in time. */
+int reap (pid_t pid, int deadlineMs)
 {
-    auto argv = argvOf (args);
-    pid_t pid = -1;
-
-    if (::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-
     int status = 0;
 
     for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
@@ -79,6 +73,14 @@ int runProgram (const std::vector<std::string>& args, int deadlineMs)
     ::kill (pid, SIGKILL);
     ::waitpid (pid, nullptr, 0);
     return -1;
+}
+
+/** Runs a program to its end within the deadline; its exit status, or -1. */
+int runProgram (const std::vector<std::string>& args, int deadlineMs)
+{
+    auto argv = argvOf (args);
+    pid_t pid = -1;
+    return ::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? reap (pid, deadlineMs) : -1;
 }
 
 /** A dummy-driver JACK server of this test's own, ready once constructed, stopped at the end of
@@ -118,17 +120,7 @@ public:
             return;
 
         ::kill (pid, SIGTERM);
-
-        for (const auto deadline = juce::Time::getMillisecondCounter() + 20000; juce::Time::getMillisecondCounter() < deadline;)
-        {
-            if (::waitpid (pid, nullptr, WNOHANG) == pid)
-                return;
-
-            juce::Thread::sleep (20);
-        }
-
-        ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
+        reap (pid, 20000);
     }
 
     bool isReady() const noexcept { return ready; }
@@ -297,13 +289,65 @@ std::unique_ptr<OrvStandalonePluginHolder> makeJackHolder (juce::PropertySet& se
     return holder;
 }
 
-/** Plays the source into the program's input instead of the server's capture port. */
-bool connectSource (const SignalSource& source)
+/** Connects or disconnects a pair, then runs the message loop until the program's device took
+    the change (the JACK device restarts on the message thread); asks again while the server has
+    not made it (a loaded server may drop a request). The framework's device reads the ports
+    when told of a change and may read them before a slow server switched its graph; then a
+    second source on in_1 and off again (no port switches on or off) tells it once more. False
+    when the device never took the change. */
+bool toggleAndWait (jack_client_t* client, const char* from, const char* to, bool connect,
+                    const std::function<bool()>& deviceTookIt)
 {
-    const auto connected = jack_connect (source.client, "gravlok-test-source:out", "GRAVLOK:in_1") == 0;
-    jack_disconnect (source.client, "system:capture_1", "GRAVLOK:in_1");
-    pumpMessages (200);
-    return connected;
+    auto madeAt = juce::Time::getMillisecondCounter();
+
+    for (const auto deadline = madeAt + 20000; juce::Time::getMillisecondCounter() < deadline;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if ((jack_port_connected_to (jack_port_by_name (client, from), to) != 0) != connect)
+        {
+            connect ? jack_connect (client, from, to) : jack_disconnect (client, from, to);
+            madeAt = now;
+        }
+        else if (deviceTookIt())
+        {
+            return true;
+        }
+        else if (now - madeAt > 1000)
+        {
+            jack_connect (client, "system:capture_1", "GRAVLOK:in_1");
+            jack_disconnect (client, "system:capture_1", "GRAVLOK:in_1");
+            madeAt = now;
+        }
+
+        pumpMessages (5);
+    }
+
+    return false;
+}
+
+/** Plays the source into the program's input instead of the server's capture port, waiting
+    until the program's device took each change. */
+bool connectSource (const SignalSource& source, juce::AudioDeviceManager& devices)
+{
+    const auto inputActive = [&devices]
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && device->getActiveInputChannels()[0];
+    };
+
+    return toggleAndWait (source.client, "system:capture_1", "GRAVLOK:in_1", false, [&] { return ! inputActive(); })
+        && toggleAndWait (source.client, "gravlok-test-source:out", "GRAVLOK:in_1", true, inputActive);
+}
+
+/** Waits until the program's device took both its outputs' connections. */
+bool bothOutputsTaken (jack_client_t* client, juce::AudioDeviceManager& devices)
+{
+    return toggleAndWait (client, "GRAVLOK:out_2", "gravlok-test-listener:in_2", true, [&devices]
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && device->getActiveOutputChannels().countNumberOfSetBits() == 2;
+    });
 }
 
 /** Every case on a JACK dummy server of its own (two capture ports), named for the test's
@@ -346,7 +390,7 @@ TEST_F (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
     for (const auto* portName : { "GRAVLOK:in_1", "GRAVLOK:out_1", "GRAVLOK:out_2" })
         EXPECT_NE (jack_port_by_name (source().client, portName), nullptr) << portName;
 
-    ASSERT_TRUE (connectSource (source()));
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
 
     juce::Array<int> saved;
     holder->onRecordingSaved = [&saved] (int n) { saved.add (n); };
@@ -393,11 +437,12 @@ TEST_F (JackDevice, TunerKeepsMutingThroughADeviceRestart)
     ASSERT_NE (device, nullptr);
     auto& processor = dynamic_cast<GravlokAudioProcessor&> (*holder->processor);
     holder->shouldMuteInput = false;
-    ASSERT_TRUE (connectSource (source()));
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
 
     OutputListener listener;
     ASSERT_NE (listener.client, nullptr);
     ASSERT_TRUE (listener.connect());
+    ASSERT_TRUE (bothOutputsTaken (listener.client, holder->deviceManager));
     ASSERT_GT (listener.peakOver (24000), 0.01f) << "no sound before the tuner opened";
 
     // What the editor does when the tuner opens with MUTE on.
@@ -410,8 +455,9 @@ TEST_F (JackDevice, TunerKeepsMutingThroughADeviceRestart)
     holder->deviceManager.closeAudioDevice();
     EXPECT_EQ (holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
     ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
-    ASSERT_TRUE (connectSource (source()));
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
     ASSERT_TRUE (listener.connect());
+    ASSERT_TRUE (bothOutputsTaken (listener.client, holder->deviceManager));
 
     const auto before = processor.getTunerReading().timestamp;
     EXPECT_TRUE (processor.isTunerRunning());
@@ -527,43 +573,6 @@ int longestSequenceGap (const float* samples, int length)
     return longest;
 }
 
-/** Connects or disconnects a pair, then runs the message loop until the program's device took
-    the change (the JACK device restarts on the message thread); asks again while the server has
-    not made it (a loaded server may drop a request). The framework's device reads the ports
-    when told of a change and may read them before a slow server switched its graph; then a
-    second source on in_1 and off again (no port switches on or off) tells it once more. False
-    when the device never took the change. */
-bool toggleAndWait (jack_client_t* client, const char* from, const char* to, bool connect,
-                    const std::function<bool()>& deviceTookIt)
-{
-    auto madeAt = juce::Time::getMillisecondCounter();
-
-    for (const auto deadline = madeAt + 20000; juce::Time::getMillisecondCounter() < deadline;)
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if ((jack_port_connected_to (jack_port_by_name (client, from), to) != 0) != connect)
-        {
-            connect ? jack_connect (client, from, to) : jack_disconnect (client, from, to);
-            madeAt = now;
-        }
-        else if (deviceTookIt())
-        {
-            return true;
-        }
-        else if (now - madeAt > 1000)
-        {
-            jack_connect (client, "system:capture_1", "GRAVLOK:in_1");
-            jack_disconnect (client, "system:capture_1", "GRAVLOK:in_1");
-            madeAt = now;
-        }
-
-        pumpMessages (5);
-    }
-
-    return false;
-}
-
 /** Beside the program on its device: notes the longest stretch of JACK cycles the device itself
     left out between two callbacks (its own stop and start), and plays nothing. */
 class DeviceWindowMeter : public juce::AudioIODeviceCallback
@@ -606,7 +615,7 @@ TEST_F (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
     auto holder = makeJackHolder (settings);
     auto* device = holder->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
-    ASSERT_TRUE (connectSource (source()));
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
 
     DeviceWindowMeter deviceWindow (source().client);
     holder->deviceManager.addAudioCallback (&deviceWindow);
