@@ -84,8 +84,9 @@ int runProgram (const std::vector<std::string>& args, int deadlineMs)
 }
 
 /** A dummy-driver JACK server of this test's own, ready once constructed, stopped at the end of
-    the scope. It also dies with the test: a crashed test leaves no server behind to delete the
-    files every JACK client of the user shares when it exits later. */
+    the scope. It is also killed outright with the test: a crashed test leaves no server behind
+    to delete the files every JACK client of the user shares when it exits later (a server told
+    to stop may hang on its dead clients). */
 class ScopedJackServer
 {
 public:
@@ -102,7 +103,7 @@ public:
         if (pid == 0)
         {
             // Only async-signal-safe calls between fork and exec.
-            if (::prctl (PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+            if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
                 ::_exit (127);
 
             ::execve (argv[0], argv.data(), environ);

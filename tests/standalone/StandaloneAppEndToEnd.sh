@@ -49,7 +49,7 @@ command -v jackd > /dev/null || { echo "jackd is not installed: skipped"; exit 0
 
 # The server dies with the script however it ends (every JACK server deletes the metadata files
 # all of the user's clients share when it exits); clients open once it answers.
-setpriv --pdeathsig TERM jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 1 -P 2 > "$out/jackd.log" 2>&1 &
+setpriv --pdeathsig KILL jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 1 -P 2 > "$out/jackd.log" 2>&1 &
 jackd_pid=$!
 timeout 40 jack_wait -w -s "$JACK_DEFAULT_SERVER" -t 30 > /dev/null || fail "the JACK server did not come up"
 

@@ -205,11 +205,12 @@ frame_place()
 
 # Every JACK server and client of a user shares one metadata database, which each server deletes
 # when it exits: the test runner gives the scripts with a server of their own one lock, and the
-# server dies with the script, however it ends.
+# server is killed outright with the script, however it ends (told to stop, it may hang on dead
+# clients and delete the files later).
 e2e_jack()   # capture ports
 {
     export JACK_DEFAULT_SERVER="gravlok-e2e-$$-$RANDOM"
-    setpriv --pdeathsig TERM jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C "$1" -P 2 > "$out/jackd.log" 2>&1 &
+    setpriv --pdeathsig KILL jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C "$1" -P 2 > "$out/jackd.log" 2>&1 &
     e2e_servers+=($!)
     # Clients open only once the server answers.
     timeout 40 jack_wait -w -s "$JACK_DEFAULT_SERVER" -t 30 > /dev/null || fail "the JACK server did not come up"
