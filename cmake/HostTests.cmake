@@ -47,4 +47,4 @@ add_test(NAME Lv2BundleTurtle
 add_test(NAME Lv2JalvEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/processor/Lv2JalvEndToEnd.sh
             $<TARGET_FILE_DIR:Gravlok_LV2> ${GRAVLOK_LV2_URI} ${CMAKE_BINARY_DIR}/lv2-end-to-end)
-set_tests_properties(Lv2JalvEndToEnd PROPERTIES TIMEOUT 180)
+set_tests_properties(Lv2JalvEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)

@@ -176,12 +176,18 @@ target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_
 # Suites that open real windows share one X server, and keyboard focus there is global: they take
 # a lock so they run one at a time while everything else runs in parallel.
 set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:WordmarkMenu.*:PresetController.*:PresetDialogs.*:StandaloneWindowOnScreen.*")
+# Every JACK server and client of one user shares a metadata database that each server deletes
+# when it exits: the cases and scripts with a JACK server of their own take another lock.
+set(GRAVLOK_JACK_SUITES "JackDevice.*")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}"
+    TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}:${GRAVLOK_JACK_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "${GRAVLOK_WINDOW_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1" RESOURCE_LOCK x11-focus)
+gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    TEST_FILTER "${GRAVLOK_JACK_SUITES}"
+    PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1" RESOURCE_LOCK jack-server)
 include(cmake/HostTests.cmake)
 
 # The standalone program driven from outside under the suite's X server (xdotool, ImageMagick);
@@ -202,21 +208,21 @@ endif()
 add_test(NAME StandaloneAppEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/StandaloneAppEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/standalone-end-to-end)
-set_tests_properties(StandaloneAppEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+set_tests_properties(StandaloneAppEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
 
 # The standalone program under a window manager (openbox) on an X server and JACK server of its
 # own, driven from outside with xdotool: its own display, so it may run beside the others.
 add_test(NAME WindowManagerEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/WindowManagerEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/window-manager-end-to-end)
-set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180)
+set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
 # Damaged settings and presets and a second input, under openbox on an X server and a JACK server
 # of its own (two capture ports). Serial: its menu clicks and load flashes are timed.
 add_test(NAME DamagedFilesEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/DamagedFilesEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/damaged-files-end-to-end)
-set_tests_properties(DamagedFilesEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+set_tests_properties(DamagedFilesEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
 
 # The window's frame over 10 starts under openbox on an X server of its own, with busy loops the
 # test starts itself. Serial: the loops would slow every test beside it.
@@ -229,4 +235,4 @@ set_tests_properties(FramePlaceEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 add_test(NAME TunerRestartEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/TunerRestartEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/tuner-restart-end-to-end)
-set_tests_properties(TunerRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
+set_tests_properties(TunerRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)

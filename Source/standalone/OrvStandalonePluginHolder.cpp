@@ -244,6 +244,8 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 {
     ++deviceStarts;
     const auto activeOutputs = device->getActiveOutputChannels();
+    const auto maxOutputs = channelConfiguration.isEmpty() ? 2 : jmax (1, (int) channelConfiguration[0].numOuts);
+    const auto playedOutputs = ChosenInputDevice::findPlayedOutputs (activeOutputs, maxOutputs);
 
     if (takeInterrupted && resumesTake (*device))
         takeInterrupted = false;
@@ -253,7 +255,7 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 
     // JACK stops and starts the device whenever one of its ports gets or loses a connection:
     // coming back as it was, the processor stays prepared and plays on at once.
-    if (! startsAsPrepared (*device, activeOutputs))
+    if (! startsAsPrepared (*device, playedOutputs))
     {
         releasePlayer();
 
@@ -261,13 +263,13 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
         pieceLength = bufferSize > 0 ? bufferSize : fallbackBlockSize;
         silentInputBuffer.setSize (1, pieceLength);
         silentInputBuffer.clear();
-        processed.setSize (activeOutputs.countNumberOfSetBits(), pieceLength);
+        processed.setSize (playedOutputs.countNumberOfSetBits(), pieceLength);
         processed.clear();
 
-        ChosenInputDevice withChosenInput (*device, chosenInputChannel);
+        ChosenInputDevice withChosenInput (*device, chosenInputChannel, playedOutputs);
         player.audioDeviceAboutToStart (&withChosenInput);
         prepared = PreparedDevice { device->getName(), device->getTypeName(), device->getCurrentSampleRate(),
-                                    bufferSize, chosenInputChannel, activeOutputs };
+                                    bufferSize, chosenInputChannel, playedOutputs };
     }
 
     // Each output plays the channel it had at the prepare; the ones not connected then are silent.
@@ -279,12 +281,12 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
 }
 
-bool OrvStandalonePluginHolder::startsAsPrepared (AudioIODevice& device, const BigInteger& activeOutputs) const
+bool OrvStandalonePluginHolder::startsAsPrepared (AudioIODevice& device, const BigInteger& playedOutputs) const
 {
     if (! prepared.has_value())
         return false;
 
-    for (auto channel = activeOutputs.findNextSetBit (0); channel >= 0; channel = activeOutputs.findNextSetBit (channel + 1))
+    for (auto channel = playedOutputs.findNextSetBit (0); channel >= 0; channel = playedOutputs.findNextSetBit (channel + 1))
         if (! prepared->outputs[channel])
             return false;
 

@@ -100,8 +100,8 @@ private:
                        int numSamples, const AudioIODeviceCallbackContext& context) noexcept;
 
     /** The device came back as the player was prepared for it: same device, rate, block size
-        and chosen input, and no output it did not have then. */
-    bool startsAsPrepared (AudioIODevice& device, const BigInteger& activeOutputs) const;
+        and chosen input, and no output to play that it did not have then. */
+    bool startsAsPrepared (AudioIODevice& device, const BigInteger& playedOutputs) const;
 
     /** The player stops (the processor is released) once the device stayed stopped. */
     void releasePlayer();
@@ -125,9 +125,9 @@ private:
     AudioBuffer<float> silentInputBuffer;
     int pieceLength = 0;
 
-    // The player's outputs, one channel for each device output active at the prepare, and for
-    // each output the device delivers now, the channel it plays (-1: silence). Set while the
-    // device starts, when no callback runs.
+    // The player's outputs, one channel for each output played at the prepare, and for each
+    // output the device delivers now, the channel it plays (-1: silence). Set while the device
+    // starts, when no callback runs.
     AudioBuffer<float> processed;
     std::vector<int> outputSources;
 

@@ -53,8 +53,8 @@ struct LiveHolder : HolderHarness
         return { { "Other Device", {} }, { "Slow Device", slow } };
     }
 
-    explicit LiveHolder (juce::PropertySet* settingsToUse = nullptr)
-        : HolderHarness (settingsToUse, {}, true, otherDevices())
+    explicit LiveHolder (juce::PropertySet* settingsToUse = nullptr, FakeDeviceSetup device = {})
+        : HolderHarness (settingsToUse, std::move (device), true, otherDevices())
     {
         goLive();
         ProcessorAccess::timerTick (processor());
@@ -346,6 +346,53 @@ TEST (DryInput, NeverInTheOutputsOnAnyPathThroughACallback)
         if (c.silent)
             for (const auto& out : outs)
                 EXPECT_TRUE (isSilent (out)) << c.what;
+    }
+}
+
+// A driver may start with any number of outputs active (JACK: those with a connection, so none
+// at first): the processor is always laid out as it plays, the outputs beyond its two are silent,
+// and with none it plays both, so the first connections cost no new prepare.
+TEST (DeviceRestart, AnyNumberOfActiveOutputsGetsALayoutTheProcessorPlays)
+{
+    for (const auto withInput : { true, false })
+    {
+        for (int active = 0; active <= 3; ++active)
+        {
+            const auto what = juce::String (active) + " outputs active, " + (withInput ? "one input" : "no input");
+            SCOPED_TRACE (what);   // also for a framework assertion
+            FakeDeviceSetup device;
+            device.outputChannels = { "Out 1", "Out 2", "Out 3" };
+            device.activeOutputsOnOpen = active;
+
+            if (! withInput)
+                device.inputChannels = {};
+
+            LiveHolder h (nullptr, device);
+            const auto played = active == 1 ? 1 : 2;
+            auto& processor = h.processor();
+            EXPECT_GT (ProcessorAccess::sampleRate (processor), 0.0);
+            EXPECT_EQ (processor.getTotalNumOutputChannels(), played);
+            EXPECT_TRUE (processor.checkBusesLayoutSupported (processor.getBusesLayout()));
+
+            const auto input = exactSine (testBlockSize, 220.0);
+
+            for (int b = 0; b < 8; ++b)
+            {
+                const auto outs = h.cycle (input.data());
+                expectProcessedOrSilent (outs, input, what);
+
+                if (withInput && b == 7)
+                    for (size_t i = 0; i < outs.size(); ++i)
+                        EXPECT_EQ (isSilent (outs[i]), i >= 2) << "output " << i + 1;
+            }
+
+            // Both outputs get their connections: played at once when they already were.
+            const auto before = processor.processedSamples.load();
+            h.device().switchPortsLikeJack (h.device().getActiveInputChannels(), bits ({ 0, 1 }));
+            drainMessages();
+            EXPECT_EQ (processor.processedSamples.load() == before, played == 2);
+            EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+        }
     }
 }
 } // namespace

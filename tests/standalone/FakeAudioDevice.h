@@ -17,6 +17,7 @@ struct FakeDeviceSetup
     int fixedBufferSize = 0;        // above 0: the device runs at this size whatever is asked
     int refusedInputRequests = 0;    // this many opens ignore the input request and activate every input
     juce::String openError;          // not empty: every open fails with this text
+    int activeOutputsOnOpen = -1;    // 0 or more: every open activates this many outputs whatever is asked
 };
 
 /** A device with no hardware: the test runs its callback on whatever thread it likes. */
@@ -50,6 +51,13 @@ public:
 
         activeInputs.setRange (setup.inputChannels.size(), 64, false);
         activeOutputs.setRange (setup.outputChannels.size(), 64, false);
+
+        if (setup.activeOutputsOnOpen >= 0)
+        {
+            activeOutputs.clear();
+            activeOutputs.setRange (0, setup.activeOutputsOnOpen, true);
+        }
+
         currentBufferSize = setup.fixedBufferSize > 0 ? setup.fixedBufferSize
                           : setup.bufferSizes.contains (bufferSize) ? bufferSize : getDefaultBufferSize();
         opened = true;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,34 +33,86 @@ int sequenceCode (float sample)
     return (int) std::lround ((double) sample * (1 << 22)) - 1;
 }
 
-juce::File findJackd()
+/** The JACK program of that name beside the others on the PATH, or none. */
+juce::File findJackProgram (const char* name)
 {
     for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
-        if (auto candidate = juce::File (folder).getChildFile ("jackd"); candidate.existsAsFile())
+        if (auto candidate = juce::File (folder).getChildFile (name); candidate.existsAsFile())
             return candidate;
 
     return {};
 }
 
-/** A dummy-driver JACK server of this test's own, stopped at the end of the scope. */
+/** The arguments as execve takes them: pointers into args, ending in null. */
+std::vector<char*> argvOf (const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+
+    for (const auto& arg : args)
+        argv.push_back (const_cast<char*> (arg.c_str()));
+
+    argv.push_back (nullptr);
+    return argv;
+}
+
+/** Waits for a child to end within the deadline, else kills it; its exit status, or -1 when it
+    did not exit by itself in time. */
+int reap (pid_t pid, int deadlineMs)
+{
+    int status = 0;
+
+    for (const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+         juce::Time::getMillisecondCounter() < deadline;)
+    {
+        if (::waitpid (pid, &status, WNOHANG) == pid)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+
+        juce::Thread::sleep (20);
+    }
+
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+    return -1;
+}
+
+/** Runs a program to its end within the deadline; its exit status, or -1. */
+int runProgram (const std::vector<std::string>& args, int deadlineMs)
+{
+    auto argv = argvOf (args);
+    pid_t pid = -1;
+    return ::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? reap (pid, deadlineMs) : -1;
+}
+
+/** A dummy-driver JACK server of this test's own, ready once constructed, stopped at the end of
+    the scope. It is also killed outright with the test: a crashed test leaves no server behind
+    to delete the files every JACK client of the user shares when it exits later (a server told
+    to stop may hang on its dead clients). */
 class ScopedJackServer
 {
 public:
-    ScopedJackServer (const juce::File& jackd, const juce::String& name, int capturePorts = 1)
+    ScopedJackServer (const juce::String& name, int capturePorts)
     {
         // A long client timeout, so a loaded machine slows the clients down but never drops one.
-        const std::vector<std::string> args { jackd.getFullPathName().toStdString(), "-n", name.toStdString(), "-r", "-S",
+        const std::vector<std::string> args { findJackProgram ("jackd").getFullPathName().toStdString(), "-n", name.toStdString(), "-r", "-S",
                                               "-t", "10000", "-d", "dummy", "-r", "48000", "-p", std::to_string (period), "-C",
                                               std::to_string (capturePorts), "-P", "2" };
-        std::vector<char*> argv;
+        auto argv = argvOf (args);
+        const auto parent = ::getpid();
+        pid = ::fork();
 
-        for (const auto& arg : args)
-            argv.push_back (const_cast<char*> (arg.c_str()));
+        if (pid == 0)
+        {
+            // Only async-signal-safe calls between fork and exec.
+            if (::prctl (PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+                ::_exit (127);
 
-        argv.push_back (nullptr);
+            ::execve (argv[0], argv.data(), environ);
+            ::_exit (127);
+        }
 
-        if (::posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid = -1;
+        // Clients open only once the server answers; jack_wait gives up after its deadline.
+        ready = pid > 0
+             && runProgram ({ findJackProgram ("jack_wait").getFullPathName().toStdString(), "-w", "-s", name.toStdString(), "-t", "30" }, 40000) == 0;
     }
 
     ~ScopedJackServer()
@@ -68,41 +121,27 @@ public:
             return;
 
         ::kill (pid, SIGTERM);
-
-        for (int i = 0; i < 100; ++i)
-        {
-            if (::waitpid (pid, nullptr, WNOHANG) == pid)
-                return;
-
-            juce::Thread::sleep (20);
-        }
-
-        ::kill (pid, SIGKILL);
-        ::waitpid (pid, nullptr, 0);
+        reap (pid, 20000);
     }
 
-    bool started() const noexcept { return pid > 0; }
+    bool isReady() const noexcept { return ready; }
 
     static constexpr int period = 256;
 
 private:
     pid_t pid = -1;
+    bool ready = false;
 };
 
 /** A client of the test's own that plays the known signal from its output port "out". */
 class SignalSource
 {
 public:
-    SignalSource()
+    /** Opens on a server that is ready, or not at all. */
+    explicit SignalSource (bool serverReady)
     {
-        // The server takes a moment to come up.
-        for (int attempt = 0; attempt < 100 && client == nullptr; ++attempt)
-        {
+        if (serverReady)
             client = jack_client_open ("gravlok-test-source", JackNoStartServer, nullptr);
-
-            if (client == nullptr)
-                juce::Thread::sleep (50);
-        }
 
         if (client == nullptr)
             return;
@@ -251,54 +290,115 @@ std::unique_ptr<OrvStandalonePluginHolder> makeJackHolder (juce::PropertySet& se
     return holder;
 }
 
-/** Plays the source into the program's input instead of the server's capture port. */
-bool connectSource (const SignalSource& source)
+/** Connects or disconnects a pair, then runs the message loop until the program's device took
+    the change (the JACK device restarts on the message thread); asks again while the server has
+    not made it (a loaded server may drop a request). The framework's device reads the ports
+    when told of a change and may read them before a slow server switched its graph; then a
+    second source on in_1 and off again (no port switches on or off) tells it once more. False
+    when the device never took the change. */
+bool toggleAndWait (jack_client_t* client, const char* from, const char* to, bool connect,
+                    const std::function<bool()>& deviceTookIt)
 {
-    const auto connected = jack_connect (source.client, "gravlok-test-source:out", "GRAVLOK:in_1") == 0;
-    jack_disconnect (source.client, "system:capture_1", "GRAVLOK:in_1");
-    pumpMessages (200);
-    return connected;
-}
+    auto madeAt = juce::Time::getMillisecondCounter();
 
-/** A JACK dummy server of the test's own, named for it, with the signal source on it. */
-struct JackRig
-{
-    explicit JackRig (const juce::String& name, int capturePorts = 1)
-        : useServer (name), server (findJackd(), name, capturePorts) {}
-
-    const ScopedServerName useServer;
-    const ScopedJackServer server;
-    const SignalSource source;
-};
-
-TEST (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
-{
-    if (! findJackd().existsAsFile())
+    for (const auto deadline = madeAt + 20000; juce::Time::getMillisecondCounter() < deadline;)
     {
-        GTEST_SKIP() << "jackd is not installed";
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if ((jack_port_connected_to (jack_port_by_name (client, from), to) != 0) != connect)
+        {
+            connect ? jack_connect (client, from, to) : jack_disconnect (client, from, to);
+            madeAt = now;
+        }
+        else if (deviceTookIt())
+        {
+            return true;
+        }
+        else if (now - madeAt > 1000)
+        {
+            jack_connect (client, "system:capture_1", "GRAVLOK:in_1");
+            jack_disconnect (client, "system:capture_1", "GRAVLOK:in_1");
+            madeAt = now;
+        }
+
+        pumpMessages (5);
     }
 
-    const JackRig rig ("gravlok-test-" + juce::String (::getpid()));
-    ASSERT_TRUE (rig.server.started());
-    const auto& source = rig.source;
-    ASSERT_NE (source.client, nullptr) << "the JACK server did not come up";
+    return false;
+}
 
+/** Plays the source into the program's input instead of the server's capture port, waiting
+    until the program's device took each change. */
+bool connectSource (const SignalSource& source, juce::AudioDeviceManager& devices)
+{
+    const auto inputActive = [&devices]
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && device->getActiveInputChannels()[0];
+    };
+
+    return toggleAndWait (source.client, "system:capture_1", "GRAVLOK:in_1", false, [&] { return ! inputActive(); })
+        && toggleAndWait (source.client, "gravlok-test-source:out", "GRAVLOK:in_1", true, inputActive);
+}
+
+/** Waits until the program's device took both its outputs' connections. */
+bool bothOutputsTaken (jack_client_t* client, juce::AudioDeviceManager& devices)
+{
+    return toggleAndWait (client, "GRAVLOK:out_2", "gravlok-test-listener:in_2", true, [&devices]
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && device->getActiveOutputChannels().countNumberOfSetBits() == 2;
+    });
+}
+
+/** Every case on a JACK dummy server of its own (two capture ports), named for the test's
+    process, with the signal source on it; skipped where JACK is not installed. */
+class JackDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! findJackProgram ("jackd").existsAsFile() || ! findJackProgram ("jack_wait").existsAsFile())
+            GTEST_SKIP() << "jackd or jack_wait is not installed";
+
+        rig = std::make_unique<Rig> ("gravlok-test-" + juce::String (::getpid()));
+        ASSERT_TRUE (rig->server.isReady()) << "the JACK server did not come up";
+        ASSERT_NE (rig->source.client, nullptr);
+    }
+
+    const SignalSource& source() const { return rig->source; }
+
+private:
+    struct Rig
+    {
+        explicit Rig (const juce::String& name) : useServer (name), server (name, 2), source (server.isReady()) {}
+
+        const ScopedServerName useServer;
+        const ScopedJackServer server;
+        const SignalSource source;
+    };
+
+    std::unique_ptr<Rig> rig;
+};
+
+TEST_F (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
+{
     ScopedFolder takes;
     juce::PropertySet settings;
     auto holder = makeJackHolder (settings);
     ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
 
     for (const auto* portName : { "GRAVLOK:in_1", "GRAVLOK:out_1", "GRAVLOK:out_2" })
-        EXPECT_NE (jack_port_by_name (source.client, portName), nullptr) << portName;
+        EXPECT_NE (jack_port_by_name (source().client, portName), nullptr) << portName;
 
-    ASSERT_TRUE (connectSource (source));
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
 
     juce::Array<int> saved;
     holder->onRecordingSaved = [&saved] (int n) { saved.add (n); };
     holder->shouldMuteInput = false;
     pumpMessages (50);
     ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
-    source.waitFor (48000);
+    source().waitFor (48000);
     holder->stopRecording (true, {});
     pumpMessages (50);
     holder.reset();
@@ -330,29 +430,20 @@ TEST (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
 // The tuner open with MUTE on while the device restarts (a new input channel, rate or buffer in
 // the settings): once the source is connected again the outputs stay silent and the tuner reads
 // the new input; closing the tuner brings the sound back.
-TEST (JackDevice, TunerKeepsMutingThroughADeviceRestart)
+TEST_F (JackDevice, TunerKeepsMutingThroughADeviceRestart)
 {
-    if (! findJackd().existsAsFile())
-    {
-        GTEST_SKIP() << "jackd is not installed";
-    }
-
-    const JackRig rig ("gravlok-tuner-" + juce::String (::getpid()));
-    ASSERT_TRUE (rig.server.started());
-    const auto& source = rig.source;
-    ASSERT_NE (source.client, nullptr) << "the JACK server did not come up";
-
     juce::PropertySet settings;
     auto holder = makeJackHolder (settings);
     auto* device = holder->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     auto& processor = dynamic_cast<GravlokAudioProcessor&> (*holder->processor);
     holder->shouldMuteInput = false;
-    ASSERT_TRUE (connectSource (source));
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
 
     OutputListener listener;
     ASSERT_NE (listener.client, nullptr);
     ASSERT_TRUE (listener.connect());
+    ASSERT_TRUE (bothOutputsTaken (listener.client, holder->deviceManager));
     ASSERT_GT (listener.peakOver (24000), 0.01f) << "no sound before the tuner opened";
 
     // What the editor does when the tuner opens with MUTE on.
@@ -365,8 +456,9 @@ TEST (JackDevice, TunerKeepsMutingThroughADeviceRestart)
     holder->deviceManager.closeAudioDevice();
     EXPECT_EQ (holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
     ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
-    ASSERT_TRUE (connectSource (source));
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
     ASSERT_TRUE (listener.connect());
+    ASSERT_TRUE (bothOutputsTaken (listener.client, holder->deviceManager));
 
     const auto before = processor.getTunerReading().timestamp;
     EXPECT_TRUE (processor.isTunerRunning());
@@ -482,43 +574,6 @@ int longestSequenceGap (const float* samples, int length)
     return longest;
 }
 
-/** Connects or disconnects a pair, then runs the message loop until the program's device took
-    the change (the JACK device restarts on the message thread); asks again while the server has
-    not made it (a loaded server may drop a request). The framework's device reads the ports
-    when told of a change and may read them before a slow server switched its graph; then a
-    second source on in_1 and off again (no port switches on or off) tells it once more. False
-    when the device never took the change. */
-bool toggleAndWait (jack_client_t* client, const char* from, const char* to, bool connect,
-                    const std::function<bool()>& deviceTookIt)
-{
-    auto madeAt = juce::Time::getMillisecondCounter();
-
-    for (const auto deadline = madeAt + 20000; juce::Time::getMillisecondCounter() < deadline;)
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if ((jack_port_connected_to (jack_port_by_name (client, from), to) != 0) != connect)
-        {
-            connect ? jack_connect (client, from, to) : jack_disconnect (client, from, to);
-            madeAt = now;
-        }
-        else if (deviceTookIt())
-        {
-            return true;
-        }
-        else if (now - madeAt > 1000)
-        {
-            jack_connect (client, "system:capture_1", "GRAVLOK:in_1");
-            jack_disconnect (client, "system:capture_1", "GRAVLOK:in_1");
-            madeAt = now;
-        }
-
-        pumpMessages (5);
-    }
-
-    return false;
-}
-
 /** Beside the program on its device: notes the longest stretch of JACK cycles the device itself
     left out between two callbacks (its own stop and start), and plays nothing. */
 class DeviceWindowMeter : public juce::AudioIODeviceCallback
@@ -554,26 +609,16 @@ private:
 // A connection or disconnection on in_2 or on out_1 costs no more than the device's own stop and
 // start: during a take, the connected outputs and both take files go on with no gap longer than
 // two periods.
-TEST (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
+TEST_F (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
 {
-    if (! findJackd().existsAsFile())
-    {
-        GTEST_SKIP() << "jackd is not installed";
-    }
-
-    const JackRig rig ("gravlok-connect-" + juce::String (::getpid()), 2);
-    ASSERT_TRUE (rig.server.started());
-    const auto& source = rig.source;
-    ASSERT_NE (source.client, nullptr) << "the JACK server did not come up";
-
     ScopedFolder takes;
     juce::PropertySet settings;
     auto holder = makeJackHolder (settings);
     auto* device = holder->deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
-    ASSERT_TRUE (connectSource (source));
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
 
-    DeviceWindowMeter deviceWindow (source.client);
+    DeviceWindowMeter deviceWindow (source().client);
     holder->deviceManager.addAudioCallback (&deviceWindow);
     OutputRecorder recorder;
     ASSERT_NE (recorder.client, nullptr);
@@ -582,10 +627,10 @@ TEST (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
 
     holder->shouldMuteInput = false;
     pumpMessages (50);
-    source.waitFor (24000);   // past the fade-in of the first prepare
+    source().waitFor (24000);   // past the fade-in of the first prepare
     ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
     recorder.start();
-    source.waitFor (4800);
+    source().waitFor (4800);
 
     const auto toggle = [&] (const char* from, const char* to, bool connect, int channel, bool isInput)
     {
@@ -594,8 +639,8 @@ TEST (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
             return (isInput ? device->getActiveInputChannels() : device->getActiveOutputChannels())[channel] == connect;
         };
 
-        EXPECT_TRUE (toggleAndWait (source.client, from, to, connect, took)) << from << " -> " << to << (connect ? " connected" : " disconnected");
-        source.waitFor (4800);
+        EXPECT_TRUE (toggleAndWait (source().client, from, to, connect, took)) << from << " -> " << to << (connect ? " connected" : " disconnected");
+        source().waitFor (4800);
     };
 
     // in_2: ten connections and disconnections of the second capture port, which is not heard.
@@ -609,11 +654,11 @@ TEST (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
     const auto inputPhase = std::array<std::vector<float>, 2> { recorder.take (0), recorder.take (1) };
 
     // out_1: connected to nothing else, so each connection switches the port on and off.
-    ASSERT_TRUE (toggleAndWait (source.client, "GRAVLOK:out_1", "system:playback_1", false, [] { return true; }))
+    ASSERT_TRUE (toggleAndWait (source().client, "GRAVLOK:out_1", "system:playback_1", false, [] { return true; }))
         << "GRAVLOK:out_1 -> system:playback_1 disconnected";
-    ASSERT_TRUE (toggleAndWait (source.client, "GRAVLOK:out_1", "gravlok-test-recorder:rec_1", false,
+    ASSERT_TRUE (toggleAndWait (source().client, "GRAVLOK:out_1", "gravlok-test-recorder:rec_1", false,
                                 [device] { return ! device->getActiveOutputChannels()[0]; }));
-    source.waitFor (4800);
+    source().waitFor (4800);
     recorder.restart();
 
     for (int i = 0; i < 10; ++i)

@@ -29,6 +29,8 @@ cleanup()
     rm -rf "$home"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -45,11 +47,11 @@ settled_geometry()   # window
 
 command -v jackd > /dev/null || { echo "jackd is not installed: skipped"; exit 0; }
 
-jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 1 -P 2 > "$out/jackd.log" 2>&1 &
+# The server dies with the script however it ends (every JACK server deletes the metadata files
+# all of the user's clients share when it exits); clients open once it answers.
+setpriv --pdeathsig KILL jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C 1 -P 2 > "$out/jackd.log" 2>&1 &
 jackd_pid=$!
-
-for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp > /dev/null 2>&1 || fail "the JACK server did not come up"
+timeout 40 jack_wait -w -s "$JACK_DEFAULT_SERVER" -t 30 > /dev/null || fail "the JACK server did not come up"
 
 takes="$home/takes"
 settings="$home/.config/GRAVLOK/GRAVLOK.settings"

@@ -58,6 +58,8 @@ e2e_begin()   # out_dir
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="recordingsFolderPrompted" val="1"/></PROPERTIES>\n' \
         > "$home/.config/GRAVLOK/GRAVLOK.settings"
     trap e2e_cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
 }
 
 e2e_start()   # standalone
@@ -201,12 +203,17 @@ frame_place()
     titleHeight=$top
 }
 
+# Every JACK server and client of a user shares one metadata database, which each server deletes
+# when it exits: the test runner gives the scripts with a server of their own one lock, and the
+# server is killed outright with the script, however it ends (told to stop, it may hang on dead
+# clients and delete the files later).
 e2e_jack()   # capture ports
 {
     export JACK_DEFAULT_SERVER="gravlok-e2e-$$-$RANDOM"
-    jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C "$1" -P 2 > "$out/jackd.log" 2>&1 &
+    setpriv --pdeathsig KILL jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C "$1" -P 2 > "$out/jackd.log" 2>&1 &
     e2e_servers+=($!)
-    wait_until "the JACK server did not come up" sh -c 'jack_lsp > /dev/null 2>&1'
+    # Clients open only once the server answers.
+    timeout 40 jack_wait -w -s "$JACK_DEFAULT_SERVER" -t 30 > /dev/null || fail "the JACK server did not come up"
 }
 
 has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
