@@ -692,7 +692,7 @@ TEST_F (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
         return longestSilence ({ samples, samples + amp.samples.getNumSamples() });
     };
 
-    // The figures, for the README's account of what a connection costs.
+    // The figures, for the measurements' account of what a connection costs.
     std::cout << "longest gaps in samples: out_1 " << longestSilence (inputPhase[0]) << ", out_2 " << longestSilence (inputPhase[1])
               << " (in_2 changing); out_2 " << longestSilence (out2) << " (out_1 changing); DI take "
               << longestSequenceGap (di.samples.getReadPointer (0), di.samples.getNumSamples()) << "; Amp take "
