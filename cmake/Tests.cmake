@@ -78,6 +78,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/RealtimeTests.cpp
     tests/processor/RestoredRigTests.cpp
     tests/processor/ShippedPresetContentsTests.cpp
+    tests/processor/ShippedPresetFiles.h
     tests/processor/ShippedPresetInstallTests.cpp
     tests/processor/SoundTests.cpp
     tests/processor/SoundTestSupport.h

@@ -10,6 +10,35 @@ namespace testsupport
 constexpr double hostRate = 48000.0;
 constexpr int hostBlockSize = 512;
 
+/** What a disabled test of this binary printed when run on its own in a child process, so a
+    host session can end with its process and the assertions it logs on the way be read. */
+struct ChildSession
+{
+    bool finished = false;
+    juce::String output;
+    juce::uint32 exitCode = 1;
+
+    bool passedCleanly() const { return finished && exitCode == 0 && output.contains ("[  PASSED  ] 1 test")
+                                        && ! output.contains ("JUCE Assertion"); }
+};
+
+inline ChildSession runDisabledTestInChild (const juce::String& testName, int timeoutMs)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    juce::ChildProcess child;
+    ChildSession session;
+
+    if (! child.start (juce::StringArray { self.getFullPathName(), "--gtest_also_run_disabled_tests",
+                                           "--gtest_filter=" + testName },
+                       juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return session;
+
+    session.output = child.readAllProcessOutput();
+    session.finished = child.waitForProcessToFinish (timeoutMs);
+    session.exitCode = child.getExitCode();
+    return session;
+}
+
 /** The LV2 by its URI, from the folders in LV2_PATH. */
 inline std::unique_ptr<juce::PluginDescription> describeLv2 (juce::LV2PluginFormat& format)
 {

@@ -1,4 +1,5 @@
 #include "processor/LayoutTestHost.h"
+#include "processor/ShippedPresetFiles.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -11,15 +12,7 @@ namespace
 {
 constexpr int catalogueSize = 24;
 
-const char* const shippedPresetFiles[] {
-    "00s Chorus Bass.orv", "Bass Crunch.orv", "Big Beautiful Reverb.orv", "Big Lead.orv", "Chunky Boi.orv",
-    "Clean Arpeggio.orv", "Default.orv", "Marshallesque.orv", "Metal Machine.orv", "Mid N Roll.orv",
-    "Midrange Goodness.orv", "Modern Rhythm Tone.orv", "Reverby Lead.orv", "Rhythm Attack.orv",
-    "Rhythm Old Radio FX.orv", "Solo.orv", "Washy Reverb.orv",
-    "BEEF 1.orv", "BEEF 2.orv", "BEEF 3.orv", "CRUNCHYNUT.orv", "DISTANT TIDE CLEAN.orv", "FAST N THRASH.orv",
-    "FAST.orv", "HC RIFF 2.orv", "HC RIFF.orv", "HEAVY 1.orv", "HEAVY 2.orv", "HEAVY 3.orv", "HEAVY 4.orv",
-    "HIGHER PLACE CLEAN.orv", "LEAD N KICKIN.orv", "RIFF CITY.orv", "RIFF MACHINE.orv", "SOLO MACHINE.orv",
-};
+const auto& shippedPresetFiles = testsupport::shippedPresetFiles;
 
 juce::String embeddedText (const juce::String& fileName)
 {

@@ -1,4 +1,5 @@
 #include "processor/PresetFiles.h"
+#include "processor/ShippedPresetFiles.h"
 #include "processor/ShippedPresets.h"
 #include "processor/TemporaryHome.h"
 
@@ -10,15 +11,7 @@ namespace
 {
 using namespace orvane::presets;
 
-const char* const expectedOrder[] {
-    "00s Chorus Bass.orv", "Bass Crunch.orv", "Big Beautiful Reverb.orv", "Big Lead.orv", "Chunky Boi.orv",
-    "Clean Arpeggio.orv", "Default.orv", "Marshallesque.orv", "Metal Machine.orv", "Mid N Roll.orv",
-    "Midrange Goodness.orv", "Modern Rhythm Tone.orv", "Reverby Lead.orv", "Rhythm Attack.orv",
-    "Rhythm Old Radio FX.orv", "Solo.orv", "Washy Reverb.orv",
-    "BEEF 1.orv", "BEEF 2.orv", "BEEF 3.orv", "CRUNCHYNUT.orv", "DISTANT TIDE CLEAN.orv", "FAST N THRASH.orv",
-    "FAST.orv", "HC RIFF 2.orv", "HC RIFF.orv", "HEAVY 1.orv", "HEAVY 2.orv", "HEAVY 3.orv", "HEAVY 4.orv",
-    "HIGHER PLACE CLEAN.orv", "LEAD N KICKIN.orv", "RIFF CITY.orv", "RIFF MACHINE.orv", "SOLO MACHINE.orv",
-};
+const auto& expectedOrder = testsupport::shippedPresetFiles;
 
 const char* const documentText = "<GravlokParameters/>";
 

@@ -1,3 +1,5 @@
+#include "processor/HostedPluginSupport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -79,15 +81,6 @@ TEST (Vst3Bypass, DISABLED_BypassedOnEveryLayout)
 
 TEST (Vst3Bypass, PlaysTheInputDelayedByItsLatencyOnEveryOutputWithoutAssertion)
 {
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { self.getFullPathName(), "--gtest_also_run_disabled_tests",
-                                                  "--gtest_filter=Vst3Bypass.DISABLED_BypassedOnEveryLayout" },
-                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (120000));
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-    EXPECT_FALSE (output.contains ("JUCE Assertion")) << output;
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    const auto session = testsupport::runDisabledTestInChild ("Vst3Bypass.DISABLED_BypassedOnEveryLayout", 120000);
+    EXPECT_TRUE (session.passedCleanly()) << session.output;
 }

@@ -330,17 +330,8 @@ TEST (Vst3Unload, DISABLED_HostSessionWithAnEditor)
 
 TEST (Vst3Unload, AHostQuittingAfterTheEditorLogsNoAssertion)
 {
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { self.getFullPathName(), "--gtest_also_run_disabled_tests",
-                                                  "--gtest_filter=Vst3Unload.DISABLED_HostSessionWithAnEditor" },
-                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (60000));
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-    EXPECT_FALSE (output.contains ("JUCE Assertion")) << output;
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    const auto session = testsupport::runDisabledTestInChild ("Vst3Unload.DISABLED_HostSessionWithAnEditor", 60000);
+    EXPECT_TRUE (session.passedCleanly()) << session.output;
 }
 
 TEST (Vst3Load, TellsTheHostItsEditorCannotBeResized)
