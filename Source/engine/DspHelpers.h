@@ -75,7 +75,7 @@ struct DesignCache
 
     bool moved (float newValue) const noexcept   { return newValue != value && ! std::isnan (newValue); }
 
-    /** True (and remembers the value) when it moved far enough to redesign. */
+    /** True (and remembers the value) when it moved. */
     bool needsDesign (float newValue) noexcept
     {
         if (! moved (newValue))
