@@ -204,6 +204,9 @@ if(GRAVLOK_BUILD_TOOLS)
     set_tests_properties(PresetStandaloneEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE)
 endif()
 
+# How the end-to-end scripts judge a recording of the outputs, on crafted recordings.
+add_test(NAME OutputPeakJudge COMMAND ${CMAKE_SOURCE_DIR}/tests/support/output_peak_tests.py)
+
 # The standalone program on a JACK dummy server of its own, driven from outside with xdotool.
 # Serial: it moves the one shared pointer.
 add_test(NAME StandaloneAppEndToEnd

@@ -20,7 +20,8 @@
 #   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
 #   feed PORT                     the tone to that port only; none when PORT is empty
 #   connected PORT SOURCE         whether PORT is connected to SOURCE
-#   expect_sound NAME WHAT / expect_silence NAME WHAT   a second of both outputs, kept as NAME.wav
+#   expect_sound NAME WHAT / expect_silence NAME WHAT   a second of both outputs, kept as NAME.wav,
+#                                 judged from where the program took the recorder's connection
 #                                 (the ports in $outputs: the standalone program's unless set)
 
 out=""
@@ -238,20 +239,18 @@ feed()   # input port: the tone goes to this port only
     fi
 }
 
-# The loudest sample of a second of both outputs, as a fraction of full scale.
+# The loudest sample of a second of both outputs, as a fraction of full scale. The recorder's new
+# connection replays a stale period until the program's device takes it: output_peak.py judges
+# from there.
+silence_peak=0.0005
+
 output_peak()   # name
 {
     local file="$out/$1.wav"
     rm -f "$file"
     # shellcheck disable=SC2086 # two port names
     timeout 10 jack_rec -f "$file" -d 1 $outputs > /dev/null 2>&1 || fail "could not record $1"
-    python3 - "$file" <<'PY'
-import array, sys, wave
-with wave.open(sys.argv[1]) as w:
-    assert w.getsampwidth() == 2 and w.getnframes() >= 40000, "short or odd recording"
-    samples = array.array("h", w.readframes(w.getnframes()))
-print("%.5f" % (max(map(abs, samples)) / 32768))
-PY
+    "$(dirname "${BASH_SOURCE[0]}")/output_peak.py" "$file" "$silence_peak"
 }
 
 expect_sound()   # name what
@@ -265,7 +264,7 @@ expect_silence()   # name what
 {
     local p; p=$(output_peak "$1")
     echo "$1: output peak $p"
-    awk -v p="$p" 'BEGIN { exit !(p < 0.0005) }' || fail "$2 (peak $p)"
+    awk -v p="$p" -v s="$silence_peak" 'BEGIN { exit !(p < s) }' || fail "$2 (peak $p)"
 }
 
 e2e_quit()   # SIGTERM, a clean exit and no framework assertion in the log
