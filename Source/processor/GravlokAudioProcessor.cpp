@@ -24,7 +24,7 @@ void forEachRangedParameter (juce::AudioProcessor& processor, Function&& functio
 }
 } // namespace
 
-GravlokAudioProcessor::MessageThreadHold::MessageThreadHold()
+void GravlokAudioProcessor::MessageThreadHold::hold()
 {
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating(); manager != nullptr && ! manager->isThisTheMessageThread())
         lock = std::make_unique<juce::MessageManagerLock>();
@@ -73,6 +73,11 @@ GravlokAudioProcessor::~GravlokAudioProcessor()
 
     tunerRunning = false;
     destroyTunerEngine();
+
+    // Released once the members are gone. A change message still queued would be delivered to
+    // the bases as they go: it is taken now, while nothing listens.
+    messageThreadHold.hold();
+    dispatchPendingMessages();
 }
 
 //==============================================================================

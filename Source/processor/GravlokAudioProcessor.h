@@ -146,13 +146,16 @@ public:
 
     //==============================================================================
 private:
-    /** A host builds the processor on its own thread while the plug-in's message thread runs:
-        this holds that thread still until the constructor returns, so neither the parameter
-        state's flush timer nor ours runs on a half-built object (the flush would write into
-        trees not yet made). Nothing to hold on the message thread itself. */
+    /** A host builds and destroys the processor on its own thread while the plug-in's message
+        thread runs: this holds that thread still until the constructor returns, and again from
+        the end of the destructor's body until the members are gone, so neither the parameter
+        state's flush timer nor ours runs on a half-built or half-destroyed object (the flush
+        would write into trees not yet made, or restart its timer as it is destroyed). Nothing
+        to hold on the message thread itself. */
     struct MessageThreadHold
     {
-        MessageThreadHold();
+        MessageThreadHold() { hold(); }
+        void hold();
         std::unique_ptr<juce::MessageManagerLock> lock;
     } messageThreadHold;
 

@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <ctime>
 #include <iterator>
@@ -292,5 +293,69 @@ TEST (ProcessorThreads, DestructionWaitsOutATickInFlight)
         processor.reset();
         EXPECT_TRUE (tickReturned.load()) << "the processor went away under its own tick, round " << i;
         messageThread.join();
+    }
+}
+
+// A host destroys the processor on its own thread while the plug-in's message thread is inside
+// the parameter state's flush, stalled there as a loaded machine may stall it. The flush ends by
+// restarting its timer: the destruction must wait it out, not take the state from under it.
+TEST (ProcessorThreads, DestructionWaitsOutAParameterFlushInFlight)
+{
+    struct StalledFlush : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread() || inFlush.exchange (true))
+                return;
+
+            while (! destroying.load())
+                std::this_thread::yield();
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            listenerReturned = true;
+        }
+
+        std::atomic<bool> inFlush { false }, destroying { false }, listenerReturned { false };
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto processor = std::make_unique<GravlokAudioProcessor>();
+        const auto startDeadline = juce::Time::getMillisecondCounter() + 20000;
+
+        while (! Access::startupDone (*processor) && juce::Time::getMillisecondCounter() < startDeadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        ASSERT_TRUE (Access::startupDone (*processor));
+
+        StalledFlush flush;
+        processor->parameters.state.addListener (&flush);
+        auto* gain = processor->parameters.getParameter ("amp7170Gain");
+        gain->setValueNotifyingHost (std::fmod (gain->getValue() + 0.3f, 1.0f));
+
+        std::atomic<bool> hostDone { false }, flushSeen { false }, flushOverWhenGone { false };
+
+        std::thread host ([&]
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+            while (! flush.inFlush.load() && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::yield();
+
+            flushSeen = flush.inFlush.load();
+            flush.destroying = true;
+            processor.reset();
+            flushOverWhenGone = flush.listenerReturned.load();
+            hostDone = true;
+        });
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (! hostDone.load() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        host.join();
+        EXPECT_TRUE (flushSeen.load()) << "round " << round << ": the parameter state never flushed";
+        EXPECT_TRUE (flushOverWhenGone.load()) << "round " << round << ": the processor went away under the flush";
     }
 }
