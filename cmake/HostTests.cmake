@@ -6,7 +6,7 @@
 juce_add_console_app(GravlokHostTests PRODUCT_NAME "GravlokHostTests")
 target_sources(GravlokHostTests PRIVATE tests/main.cpp tests/processor/TemporaryHomeEnvironment.cpp
     tests/support/VirtualXServer.cpp tests/processor/Vst3LoadTests.cpp tests/processor/Lv2LoadTests.cpp
-    tests/processor/Vst3BypassTests.cpp tests/processor/HostRestoreTests.cpp)
+    tests/processor/FormatBypassTests.cpp tests/processor/HostRestoreTests.cpp)
 target_compile_definitions(GravlokHostTests PRIVATE
     JUCE_PLUGINHOST_LV2=1
     JUCE_PLUGINHOST_VST3=1

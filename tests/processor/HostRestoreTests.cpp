@@ -74,14 +74,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadInstance (const Format& format)
     return plugin;
 }
 
-/** A VST3 reports its latency through a restart request the host takes up later on its message
-    thread: it must arrive while the instance is still there. */
-void release (juce::AudioPluginInstance& plugin)
-{
-    plugin.releaseResources();
-    EXPECT_TRUE (waitFor ([&] { return plugin.getLatencySamples() == 4; })) << "the host is told the latency";
-}
-
 struct SavedState
 {
     juce::MemoryBlock host, processor;

@@ -10,6 +10,9 @@ namespace testsupport
 constexpr double hostRate = 48000.0;
 constexpr int hostBlockSize = 512;
 
+/** What the processor reports at hostRate with its default oversampling: the resamplers' delay. */
+constexpr int defaultLatency = 4;
+
 /** What a disabled test of this binary printed when run on its own in a child process, so a
     host session can end with its process and the assertions it logs on the way be read. */
 struct ChildSession

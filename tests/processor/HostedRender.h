@@ -3,6 +3,7 @@
 #include "processor/HostedPluginSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
@@ -74,6 +75,15 @@ inline bool waitFor (const std::function<bool()>& condition)
     }
 
     return true;
+}
+
+/** Releases a plug-in prepared at hostRate with the default oversampling. A VST3 reports its
+    latency through a restart request the host takes up later on its message thread: it must
+    arrive while the instance is still there, or the host's restart reaches a deleted instance. */
+inline void release (juce::AudioPluginInstance& plugin)
+{
+    plugin.releaseResources();
+    EXPECT_TRUE (waitFor ([&] { return plugin.getLatencySamples() == defaultLatency; })) << "the host is told the latency";
 }
 
 /** A plug-in given no state loads its default preset at its first timer tick. Waits for that

@@ -18,9 +18,6 @@ constexpr auto uri = GRAVLOK_LV2_URI;
 constexpr auto rate = testsupport::hostRate;
 constexpr auto blockSize = testsupport::hostBlockSize;
 
-/** What the processor reports at this rate with its default oversampling: the resamplers' delay. */
-constexpr int defaultLatency = 4;
-
 /** Points LV2_PATH into the build, as a user would for a bundle outside the standard folders. */
 class Lv2PathEnvironment : public ::testing::Environment
 {
@@ -115,12 +112,7 @@ juce::AudioBuffer<float> renderInPlugin (juce::AudioPluginInstance& plugin, cons
         beforeAudio();
 
     const auto result = render (plugin, guitarLikeInput(), (int) rate * 4);
-    plugin.releaseResources();
-
-    // A VST3 tells its host the new latency through a restart request that the host takes up
-    // later on its message thread: let it arrive while the instance is still there.
-    EXPECT_TRUE (waitFor ([&] { return plugin.getLatencySamples() == defaultLatency; }))
-        << "the host is told the processor's latency";
+    testsupport::release (plugin);
     return result;
 }
 
