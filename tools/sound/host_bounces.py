@@ -16,22 +16,35 @@ Per format and rig it prints how many distinct bounces there are and, over all p
 difference's RMS re the bounce's RMS in dB (smallest, median, largest), the worst pair's peak
 difference re the bounce's peak, where that pair differs (first and last sample above -120 dB re
 the peak, and the share of its difference energy after the guitar ends), the bounces that land
-early or late against the first and how they differ once moved back, and the first bounce against
-gravlok_render of the same rig and input, aligned by the lag that matches them best.
+early or late against the most common one and how they differ once moved back, and that bounce
+against gravlok_render of the same rig and input, aligned by the lag that matches them best.
+The format "none" bounces the same session with no plug-in on the track (a single rig, "dry"),
+compared with the input instead of gravlok_render: Ardour's own timing, as a baseline.
 
 ardour7-export 7.3 itself now and then hangs as the export starts (such a run is killed and run
 again) or corrupts its heap after writing the file (the file still counts when whole; the exit
 status is reported); it does both with no plug-in on the track too.
 
+--loads N also loads each session N times afresh with ardour7-lua and prints, per load, the track's
+playback and signal latency, the session's worst latency pre-roll (and the plug-in's latency,
+whether it is active and enabled), read as the session is loaded and again 1 s later.
+
+--bypass also bounces a 220 Hz tone with clicks (1 s silence, 3 s tone, 1 s silence), racks off,
+with the plug-in saved active, deactivated (Ardour's own switch-off, Processor::deactivate) and
+disabled (PluginInsert::enable (false), which sets the plug-in's own bypass control where it
+declares one: the LV2's lv2:enabled port, the VST3's bypass parameter), and prints where each
+distinct bounce lands against the input and its difference from the input as it is and moved back.
+
 --oversampling also bounces an impulse and a 100 Hz sine through the LV2 with each oversampling
 choice (set in the saved state) and prints where each lands, after Ardour's latency compensation,
 in fractional samples against "Off" (cross-correlation peak, refined by a parabola).
 
-Usage: host_bounces.py FOLDER [--exports N] [--formats vst3 lv2] [--rigs NAME ...] [--jobs N]
-                       [--render PATH] [--oversampling] [--compare-only]
+Usage: host_bounces.py FOLDER [--exports N] [--formats vst3 lv2 none] [--rigs [NAME ...]] [--jobs N]
+                       [--render PATH] [--loads N] [--bypass] [--oversampling] [--compare-only]
   FOLDER          scratch: Ardour's HOME, the sessions and the bounces (kept)
-  --exports       bounces per session (default 20)
-  --rigs          racks_off time circle flood time_flood (default all)
+  --exports       bounces per session (default 20), with --bypass per setting too
+  --formats       vst3 lv2 (default), none: no plug-in
+  --rigs          racks_off time circle flood time_flood (default all; none given: no rig bounces)
   --jobs          bounces at once (default 4)
   --render        gravlok_render (default $GRAVLOK_RENDER, else the newest build*/gravlok_render)
   --compare-only  compares the bounces an earlier run left in FOLDER
@@ -76,6 +89,12 @@ assert (backend:set_buffer_size (%(block)d) == 0)
 local s = create_session ("%(folder)s", "%(name)s", %(rate)d)
 assert (s)
 local track = s:new_audio_track (2, 2, nil, 1, "Guitar", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+%(insert)s
+s:save_state ("", false, false, false, false, false)
+close_session ()
+"""
+
+INSERT_LUA = """
 local proc = ARDOUR.LuaAPI.new_plugin (s, "%(plugin)s", ARDOUR.PluginType.%(type)s, "")
 assert (not proc:isnil ())
 assert (track:add_processor_by_index (proc, 0, nil, true) == 0)
@@ -89,7 +108,32 @@ for j = 0, plugin:parameter_count () - 1 do
   end
 end
 for label, _ in pairs (wanted) do error ("no parameter " .. label) end
-s:save_state ("", false, false, false, false, false)
+%(bypass)s
+"""
+
+# Ardour's own switch-off (processor inactive) and the plug-in's bypass control (what enable () sets when the
+# plug-in declares one); each saved with the session.
+BYPASS_LUA = {"active": "", "deactivated": "proc:deactivate ()\nassert (not proc:active ())",
+              "disabled": "proc:to_insert ():enable (false)\nassert (proc:active () and not proc:to_insert ():enabled ())"}
+
+PROBE_LUA = """
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend:set_buffer_size (%(block)d) == 0)
+local s = load_session ("%(folder)s", "%(name)s")
+assert (s)
+local track = s:route_by_name ("Guitar")
+local proc = track:nth_plugin (0)
+for _, when in ipairs ({"load", "1s"}) do
+  if when == "1s" then ARDOUR.LuaAPI.usleep (1000000) end
+  if proc:isnil () then
+    print (string.format ("PROBE %%s playback=%%d signal=%%d preroll=%%d", when, track:playback_latency (false),
+                          track:signal_latency (), s:worst_latency_preroll ()))
+  else
+    print (string.format ("PROBE %%s playback=%%d signal=%%d preroll=%%d plugin=%%d active=%%s enabled=%%s", when,
+                          track:playback_latency (false), track:signal_latency (), s:worst_latency_preroll (),
+                          proc:signal_latency (), tostring (proc:active ()), tostring (proc:to_insert ():enabled ())))
+  end
+end
 close_session ()
 """
 
@@ -125,14 +169,48 @@ def run_lua(folder, script, log):
         sys.exit("ardour7-lua failed, see " + log)
 
 
-def make_session(folder, name, fmt, switches, channels, oversampling=None):
-    """A saved session FOLDER/sessions/NAME/NAME.ardour playing channels (two lists of samples)."""
-    plugin, kind = FORMATS[fmt]
+def probe(folder, session, name, tag):
+    """What a fresh load of a copy of the saved session reports (ardour7-lua), PROBE lines without the prefix."""
+    for _ in range(3):
+        work = os.path.join(folder, "work", "probe_" + tag)
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.copytree(session, os.path.join(work, name))
+        path = os.path.join(work, "probe.lua")
+        with open(path, "w") as f:
+            f.write(PROBE_LUA % dict(block=BLOCK, folder=os.path.join(work, name), name=name))
+        try:
+            out = subprocess.run(["ardour7-lua", path], env=ardour_env(folder), capture_output=True, text=True,
+                                 timeout=EXPORT_SECONDS)
+        except subprocess.TimeoutExpired:
+            continue
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        lines = [line[6:] for line in out.stdout.splitlines() if line.startswith("PROBE ")]
+        if len(lines) == 2:
+            return lines
+        raise RuntimeError("ardour7-lua could not probe %s:\n%s" % (name, out.stdout + out.stderr))
+    raise RuntimeError("ardour7-lua hung three times probing " + name)
+
+
+def print_probes(folder, session, name, loads, threads):
+    results = list(threads.map(lambda k: probe(folder, session, name, "%s_%02d" % (name, k)), range(loads)))
+    print("  %d fresh loads (ardour7-lua; track latencies in samples, at load and 1 s later):" % loads)
+    for k, lines in enumerate(results):
+        print("    load %02d: %s" % (k, "; ".join(lines)))
+
+
+def make_session(folder, name, fmt, switches, channels, oversampling=None, bypass="active"):
+    """A saved session FOLDER/sessions/NAME/NAME.ardour playing channels (two lists of samples); fmt "none"
+    leaves the track without a plug-in."""
     session = os.path.join(folder, "sessions", name)
     shutil.rmtree(session, ignore_errors=True)
-    wanted = ", ".join('["%s"] = 1' % SWITCHES[s] for s in switches) if fmt == "vst3" else ""
-    run_lua(folder, MAKE_SESSION_LUA % dict(block=BLOCK, folder=session, name=name, rate=RATE, plugin=plugin,
-                                            type=kind, wanted=wanted), os.path.join(folder, "sessions", name + ".log"))
+    insert = ""
+    if fmt != "none":
+        plugin, kind = FORMATS[fmt]
+        wanted = ", ".join('["%s"] = 1' % SWITCHES[s] for s in switches) if fmt == "vst3" else ""
+        insert = INSERT_LUA % dict(plugin=plugin, type=kind, wanted=wanted, bypass=BYPASS_LUA[bypass])
+    run_lua(folder, MAKE_SESSION_LUA % dict(block=BLOCK, folder=session, name=name, rate=RATE, insert=insert),
+            os.path.join(folder, "sessions", name + ".log"))
     add_region(session, name, channels)
     if fmt == "lv2":
         edit_lv2_state(session, switches, oversampling)
@@ -237,6 +315,8 @@ def edit_lv2_state(session, switches, oversampling):
 
 def saved_switches(session, name):
     """The rack switches and the oversampling as the saved session holds them, read back from its plug-in state."""
+    if name.startswith("none_"):
+        return [], "(no plug-in)"
     with open(os.path.join(session, name + ".ardour")) as f:
         xml = f.read()
     chunk = re.search(r"<chunk>([^<]*)</chunk>", xml)
@@ -256,8 +336,9 @@ def saved_switches(session, name):
 def bounce(folder, session, name, out):
     """Exports a fresh copy of the saved session (a new Ardour process) as 32-bit float. Returns
     (exit status, hung tries): ardour7-export now and then hangs as the export starts, or dies after
-    writing the whole file; a hung one is tried again, a whole file counts whatever the status."""
-    hung = 0
+    (or, rarely, before) writing the whole file; a hung one or one that left the file short is tried
+    again, a whole file counts whatever the status."""
+    hung = died = 0
     while True:
         work = os.path.join(folder, "work", os.path.basename(out)[:-4])
         shutil.rmtree(work, ignore_errors=True)
@@ -268,18 +349,27 @@ def bounce(folder, session, name, out):
                                     capture_output=True, text=True, timeout=EXPORT_SECONDS)
         except subprocess.TimeoutExpired:
             hung += 1
-            if hung == 3:
-                raise RuntimeError("ardour7-export hung three times for " + out)
+            if hung == 5:
+                raise RuntimeError("ardour7-export hung five times for " + out)
             continue
         finally:
             shutil.rmtree(work, ignore_errors=True)
-        break
-    log = result.stdout + result.stderr + "\nexit status %d, hung before %d times\n" % (result.returncode, hung)
-    with open(out[:-4] + ".log", "w") as f:
-        f.write(log)
-    if not os.path.exists(out) or len(wav_data(out)) != expected_bytes(session, name):
-        raise RuntimeError("ardour7-export failed for %s:\n%s" % (out, log))
-    return result.returncode, hung
+        log = result.stdout + result.stderr + "\nexit status %d, hung before %d times, died short %d times\n" % (
+            result.returncode, hung, died)
+        with open(out[:-4] + ".log", "w") as f:
+            f.write(log)
+        if os.path.exists(out) and whole(out, expected_bytes(session, name)):
+            return result.returncode, hung
+        died += 1
+        if died == 3:
+            raise RuntimeError("ardour7-export failed three times for %s:\n%s" % (out, log))
+
+
+def whole(path, size):
+    try:
+        return len(wav_data(path)) == size
+    except ValueError:
+        return False
 
 
 def expected_bytes(session, name):
@@ -360,16 +450,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folder")
     parser.add_argument("--exports", type=int, default=20)
-    parser.add_argument("--formats", nargs="+", default=["vst3", "lv2"], choices=sorted(FORMATS))
-    parser.add_argument("--rigs", nargs="+", default=list(RIGS), choices=list(RIGS))
+    parser.add_argument("--formats", nargs="+", default=["vst3", "lv2"], choices=sorted(FORMATS) + ["none"])
+    parser.add_argument("--rigs", nargs="*", default=list(RIGS), choices=list(RIGS))
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--render", help="path of gravlok_render")
     parser.add_argument("--oversampling", action="store_true")
+    parser.add_argument("--bypass", action="store_true")
+    parser.add_argument("--loads", type=int, default=0)
     parser.add_argument("--compare-only", action="store_true", help="compare the bounces already in FOLDER")
     args = parser.parse_args()
     if shutil.which("ardour7-export") is None:
         sys.exit("needs the ardour package (Ardour 7): apt-get install ardour")
-    tool = args.render or find_render()
+    plugins = [f for f in args.formats if f != "none"]
+    tool = args.render or find_render() if plugins else None
     folder = os.path.abspath(args.folder)
     os.makedirs(os.path.join(folder, "sessions"), exist_ok=True)
     os.makedirs(os.path.join(folder, "bounces"), exist_ok=True)
@@ -377,7 +470,8 @@ def main():
     # The render of a mono input equals that of a stereo input with both sides the same, as the track plays.
     mono_input = os.path.join(folder, "guitar.wav")
     if not args.compare_only:
-        install_plugins(folder)
+        if plugins or args.oversampling:
+            install_plugins(folder)
         write_wav(mono_input, guitar)
     version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "ardour"], capture_output=True, text=True).stdout
     print("Ardour %s (ardour7-export, dummy backend), %d Hz, block %d; input %.1f s: %.0f s silence, guitar, %.0f s silence"
@@ -386,10 +480,16 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as threads, \
             concurrent.futures.ProcessPoolExecutor(args.jobs) as processes:
         for fmt in args.formats:
-            for rig in args.rigs:
+            for rig in (["dry"] if fmt == "none" else args.rigs):
                 if not args.compare_only:
                     bounce_rig(folder, tool, fmt, rig, guitar, mono_input, args.exports, threads)
                 compare_rig(folder, fmt, rig, args.exports, processes)
+                if args.loads and not args.compare_only:
+                    name = "%s_%s" % (fmt, rig)
+                    print_probes(folder, os.path.join(folder, "sessions", name), name, args.loads, threads)
+        if args.bypass and not args.compare_only:
+            for fmt in plugins:
+                measure_bypass(folder, fmt, args.exports, args.loads, threads)
         if args.oversampling and not args.compare_only:
             measure_oversampling(folder, threads)
 
@@ -397,16 +497,18 @@ def main():
 def bounce_rig(folder, tool, fmt, rig, guitar, input_path, exports, threads):
     """Makes the rig's session, bounces it, and renders the same with gravlok_render."""
     name = "%s_%s" % (fmt, rig)
-    session = make_session(folder, name, fmt, RIGS[rig], [guitar, guitar])
+    switches = RIGS.get(rig, [])
+    session = make_session(folder, name, fmt, switches, [guitar, guitar])
     on, _ = saved_switches(session, name)
-    if sorted(on) != sorted(RIGS[rig]):
-        sys.exit("%s: the saved state has %s on, not %s" % (name, on, RIGS[rig]))
+    if sorted(on) != sorted(switches):
+        sys.exit("%s: the saved state has %s on, not %s" % (name, on, switches))
     outs = [os.path.join(folder, "bounces", "%s_%02d.wav" % (name, k)) for k in range(exports)]
     for o in outs:
         if os.path.exists(o):
             os.remove(o)
     list(threads.map(lambda o: bounce(folder, session, name, o), outs))
-    render(tool, input_path, os.path.join(folder, "bounces", "%s_render.wav" % name), RIGS[rig])
+    if fmt != "none":
+        render(tool, input_path, os.path.join(folder, "bounces", "%s_render.wav" % name), switches)
 
 
 def compare_rig(folder, fmt, rig, exports, processes):
@@ -416,8 +518,12 @@ def compare_rig(folder, fmt, rig, exports, processes):
     statuses = []
     for o in outs:
         with open(o[:-4] + ".log") as f:
-            statuses.append(tuple(int(v) for v in re.search(r"exit status (-?\d+), hung before (\d+)", f.read()).groups()))
-    rendered = float_wav.read_channels(os.path.join(folder, "bounces", "%s_render.wav" % name))
+            found = re.search(r"exit status (-?\d+), hung before (\d+) times(?:, died short (\d+))?", f.read())
+        statuses.append((int(found.group(1)), int(found.group(2)), int(found.group(3) or 0)))
+    if fmt == "none":
+        rendered, versus = float_wav.read_channels(os.path.join(folder, "guitar.wav")) * 2, "the input"
+    else:
+        rendered, versus = float_wav.read_channels(os.path.join(folder, "bounces", "%s_render.wav" % name)), "gravlok_render"
 
     contents, garbage = {}, []
     for o in outs:
@@ -427,6 +533,8 @@ def compare_rig(folder, fmt, rig, exports, processes):
             garbage.append((o, max(abs(v) for v in values)))
             continue
         contents.setdefault(data, []).append(o)
+    # The most common bounce leads, so that early or late ones count against the majority.
+    contents = dict(sorted(contents.items(), key=lambda item: -len(item[1])))
     distinct = [paths[0] for paths in contents.values()]
     first = float_wav.read_channels(distinct[0])
     label = "bounce " + os.path.basename(distinct[0])[-6:-4]
@@ -436,16 +544,26 @@ def compare_rig(folder, fmt, rig, exports, processes):
     same_pairs = sum(len(p) * (len(p) - 1) // 2 for p in contents.values())
     rms = sorted([f["rms"] for f in figures] + [-math.inf] * same_pairs)
 
-    print("\n%s, %s (saved state: %s on, oversampling %s): %d bounces, %d distinct"
-          % (FORMATS[fmt][1], rig.replace("_", " "), "+".join(on) or "no rack", oversampling, exports,
-             len(distinct) + len(garbage)))
-    failed = [s for s, _ in statuses if s != 0]
+    setting = "no plug-in" if fmt == "none" else "saved state: %s on, oversampling %s" % ("+".join(on) or "no rack",
+                                                                                        oversampling)
+    print("\n%s, %s (%s): %d bounces, %d distinct, the first of the largest group (%d) is %s"
+          % (FORMATS.get(fmt, ("", "No plug-in"))[1], rig.replace("_", " "), setting, exports,
+             len(distinct) + len(garbage), len(next(iter(contents.values()))), label))
+    failed = [s for s, _, _ in statuses if s != 0]
     if failed:
         print("  ardour7-export exited with %s in %d of %d runs, after writing the whole file"
               % (sorted(set(failed)), len(failed), exports))
+        # Its teardown can scribble into a bounce below the garbage limit, so name those that stand alone.
+        status = dict(zip(outs, (s for s, _, _ in statuses)))
+        alone = [os.path.basename(p[0])[-6:-4] for p in contents.values() if len(p) == 1 and status[p[0]] != 0]
+        if alone:
+            print("  distinct bounces made by such a run, each alone: %s" % ", ".join(alone))
     for o, worst in garbage:
         print("  %s carries garbage (up to %.3g), left out below" % (os.path.basename(o), worst))
-    hangs = sum(h for _, h in statuses)
+    short = sum(d for _, _, d in statuses)
+    if short:
+        print("  ardour7-export died before writing the whole file %d times (run again)" % short)
+    hangs = sum(h for _, h, _ in statuses)
     if hangs:
         print("  ardour7-export hung %d times (killed after %d s and run again)" % (hangs, EXPORT_SECONDS))
     if not figures:
@@ -456,12 +574,13 @@ def compare_rig(folder, fmt, rig, exports, processes):
               % (fmt_db(rms[0]), fmt_db(statistics.median(rms)), rms[-1]))
         print("  worst pair (%s, %s): %s" % (os.path.basename(pairs[worst][0]), os.path.basename(pairs[worst][1]),
                                              describe(figures[worst])))
-        print_timing(contents, first, label)
+        print("  %d of %d bounces land early or late against %s"
+              % (print_timing(contents, first, label), len(outs) - len(garbage), label))
 
     start = int((LEAD + 0.05) * RATE)
     lag = best_lag(first, rendered, start)
-    print("  %s against gravlok_render (render %d samples behind): %s"
-          % (label, lag, describe(pair_figures(first, shifted(rendered, lag, len(first[0])), first))))
+    print("  %s against %s (%s %d samples behind): %s"
+          % (label, versus, versus, lag, describe(pair_figures(first, shifted(rendered, lag, len(first[0])), first))))
 
 
 def shifted(channels, lag, length):
@@ -474,8 +593,9 @@ def shifted(channels, lag, length):
 
 
 def print_timing(contents, first, label):
-    """Bounces that land early or late against the first, and how they differ once aligned."""
+    """Bounces that land early or late against the first, and how they differ once aligned; returns their count."""
     start = int((LEAD + 0.05) * RATE)
+    off = 0
     for data, paths in contents.items():
         other = float_wav.read_channels(paths[0])
         lag = best_lag(first, other, start)
@@ -485,6 +605,8 @@ def print_timing(contents, first, label):
             print("  %d bounce(s) (%s) land %d samples %s %s; moved back: %.1f / %.1f dB"
                   % (len(paths), ", ".join(os.path.basename(p)[-6:-4] for p in paths), abs(lag),
                      "after" if lag > 0 else "before", label, fig["rms"], fig["peak"]))
+            off += len(paths)
+    return off
 
 
 def wav_data(path):
@@ -502,6 +624,44 @@ def wav_data(path):
 
 def fmt_db(v):
     return "identical" if v == -math.inf else "%.1f dB" % v
+
+
+def measure_bypass(folder, fmt, exports, loads, threads):
+    """A 220 Hz tone with clicks through the plug-in, racks off, saved active, deactivated by Ardour and bypassed
+    through the plug-in's own control: where each bounce lands against the input and how far it is from it."""
+    tone = [0.0] * RATE + [0.25 * math.sin(2.0 * math.pi * 220.0 * i / RATE) for i in range(3 * RATE)] + [0.0] * RATE
+    # The clicks make the match unambiguous where the tone alone repeats every period.
+    for k in range(12):
+        tone[int((1.07 + 0.25 * k) * RATE)] += 0.5
+    # As the source file holds it, so that a bit-exact pass shows as identical.
+    tone = list(struct.unpack("<%df" % len(tone), struct.pack("<%df" % len(tone), *tone)))
+    dry = [tone, tone]
+    start = int((LEAD + 0.05) * RATE)
+    window = sum(v * v for v in tone[start:start + 4800])
+    for mode in BYPASS_LUA:
+        name = "%s_bypass_%s" % (fmt, mode)
+        session = make_session(folder, name, fmt, [], dry, bypass=mode)
+        outs = [os.path.join(folder, "bounces", "%s_%02d.wav" % (name, k)) for k in range(exports)]
+        list(threads.map(lambda o: bounce(folder, session, name, o), outs))
+        groups = {}
+        for o in outs:
+            groups.setdefault(wav_data(o), []).append(o)
+        print("\n%s, tone with clicks, insert %s: %d bounces, %d distinct" % (FORMATS[fmt][1], mode, exports, len(groups)))
+        for paths in sorted(groups.values(), key=len, reverse=True):
+            bounced = float_wav.read_channels(paths[0])
+            lag = best_lag(bounced, dry, start)
+            residual = mismatch(bounced[0], dry[0], start, lag) / window
+            still = pair_figures(bounced, dry, dry)
+            moved = pair_figures(bounced, shifted(dry, lag, len(bounced[0])), dry)
+            # As in print_timing: a lag counts only where it matches 20 dB better than the input's own level.
+            timing = ("no lag matches the input (best %+d samples, residual %.1f dB re the input)"
+                      if residual > 0.01 else "lag %+d samples against the input (+: later; residual %.1f dB)")
+            print("  %d bounce(s) (%s): %s; difference re the input %s / %s as they are, %s / %s moved back"
+                  % (len(paths), ", ".join(os.path.basename(p)[-6:-4] for p in paths),
+                     timing % (-lag, db(math.sqrt(residual))), fmt_db(still["rms"]), fmt_db(still["peak"]),
+                     fmt_db(moved["rms"]), fmt_db(moved["peak"])))
+        if loads:
+            print_probes(folder, session, name, loads, threads)
 
 
 def measure_oversampling(folder, threads):
