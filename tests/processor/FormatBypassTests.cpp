@@ -104,14 +104,11 @@ TEST_P (FormatBypassSession, DISABLED_BypassedOnEveryLayout)
 
             const auto start = b * hostBlockSize;
             block.clear();
-            referenceBlock.clear();
 
             for (int ch = 0; ch < ins; ++ch)
-            {
                 block.copyFrom (ch, 0, input, ch, start, hostBlockSize);
-                referenceBlock.copyFrom (ch, 0, input, ch, start, hostBlockSize);
-            }
 
+            referenceBlock.makeCopyOf (block, true);
             plugin->processBlock (block, midi);
             reference->processBlock (referenceBlock, midi);
 
