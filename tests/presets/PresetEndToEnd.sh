@@ -22,6 +22,13 @@ barShot() { crop "$out/$1.png" "$out/$1-bar.png" 264 80 464 56; }
 # A dialog's header and button strip (the card lets the view shine through its middle).
 dialogParts() { convert "$1" -crop 640x224+176+248 +repage \( -clone 0 -crop 640x48+0+0 \) \( -clone 0 -crop 640x56+0+160 \) -delete 0 -append +repage "$2"; }
 dialogShot() { dialogParts "$out/$1.png" "$out/$1-card.png"; dialogParts "$out/reference/$2.png" "$out/$2-card.png"; }
+# A dialog opens on the message loop some time after the click: shoots until its card matches.
+dialogMatches() { shot "$1"; dialogShot "$1" "$2"; awk -v d="$(difference "$out/$1-card.png" "$out/$2-card.png")" 'BEGIN { exit !(d != "" && d < 0.03) }'; }
+expectDialog()   # name reference what
+{
+    wait_until "$3: the dialog never showed" dialogMatches "$1" "$2"
+    expect_similar "$out/$1-card.png" "$out/$2-card.png" "$3" 0.03
+}
 rowY() { echo $(( 134 + 4 + $1 * 28 + 14 )); }
 params() { grep -o 'id="[^"]*" value="[^"]*"' "$1" | sort; }
 shared() { comm -12 <(params "$1") <(params "$2") | wc -l; }
@@ -53,9 +60,7 @@ expect_different "$out/chosen-bar.png" "$out/start-bar.png" "the bar names the c
 
 # "+" and a typed name.
 click 288 108
-shot prompt
-dialogShot prompt preset-dialog-save
-expect_similar "$out/prompt-card.png" "$out/preset-dialog-save-card.png" "'+' opens the name prompt" 0.03
+expectDialog prompt preset-dialog-save "'+' opens the name prompt"
 xdotool type --delay 50 "My Tone"
 xdotool key Return
 move 600 14
@@ -73,14 +78,11 @@ expect_similar "$out/saved-bar.png" "$out/reference/preset-bar-saved.png" "the b
 before=$(md5sum "$saved")
 click 288 108
 xdotool key Return
-sleep 0.5
-shot overwrite
-dialogShot overwrite preset-dialog-overwrite
-expect_similar "$out/overwrite-card.png" "$out/preset-dialog-overwrite-card.png" "saving the same name asks to overwrite" 0.03
+expectDialog overwrite preset-dialog-overwrite "saving the same name asks to overwrite"
 click 570 434   # CANCEL
-shot cancelled
+dialogGone() { shot cancelled; dialogParts "$out/cancelled.png" "$out/cancelled-card.png"; awk -v d="$(difference "$out/cancelled-card.png" "$out/overwrite-card.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
+wait_until "CANCEL closes the dialog: it stayed" dialogGone
 [ "$(md5sum "$saved")" = "$before" ] || fail "CANCEL changed the file"
-dialogParts "$out/cancelled.png" "$out/cancelled-card.png"
 expect_different "$out/cancelled-card.png" "$out/overwrite-card.png" "CANCEL closes the dialog"
 
 # Deleting the current user preset: the menu opens scrolled to it, "Delete Current Preset" is
@@ -88,9 +90,7 @@ expect_different "$out/cancelled-card.png" "$out/overwrite-card.png" "CANCEL clo
 click 480 108
 sleep 0.3
 click 400 "$(rowY 14)"
-shot delete
-dialogShot delete preset-dialog-delete
-expect_similar "$out/delete-card.png" "$out/preset-dialog-delete-card.png" "the delete asks first" 0.03
+expectDialog delete preset-dialog-delete "the delete asks first"
 click 422 434   # DELETE
 move 600 14
 wait_until "the user preset is still there" test ! -e "$saved"
@@ -106,9 +106,7 @@ move 400 "$(rowY 7)"
 xdotool click --repeat 40 --delay 10 5
 sleep 0.3
 click 400 "$(rowY 14)"
-shot refused
-dialogShot refused preset-dialog-factory-delete
-expect_similar "$out/refused-card.png" "$out/preset-dialog-factory-delete-card.png" "factory presets cannot be deleted" 0.03
+expectDialog refused preset-dialog-factory-delete "factory presets cannot be deleted"
 click 496 434   # DONE
 [ -f "$presets/Factory/Default.orv" ] || fail "a factory preset was deleted"
 
