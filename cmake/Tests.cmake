@@ -148,6 +148,7 @@ set(GRAVLOK_TEST_SOURCES
 
     # standalone
     tests/standalone/BrandedOkDialogTests.cpp
+    tests/standalone/ChannelGridTests.cpp
     tests/standalone/ChosenInputTests.cpp
     tests/standalone/DeviceRestartTests.cpp
     tests/standalone/FakeAudioDevice.h

@@ -1,5 +1,7 @@
 #include "standalone/StandaloneDeviceRules.h"
 
+#include <optional>
+
 namespace juce::gravlok_standalone
 {
 namespace
@@ -95,11 +97,11 @@ bool hasChosenJackDevice (AudioDeviceManager& deviceManager, const StringArray& 
 }
 
 /** Steps 1 to 3: the driver and valid devices; under JACK without a chosen device, the ports'
-    first choice. Returns an error text, or nothing; applied tells whether the device reopened,
-    ports holds the JACK server's ports under JACK. */
+    first choice. Returns an error text, or nothing; applied holds the setup the device reopened
+    with, ports the JACK server's ports under JACK. */
 String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* settings,
                                const std::function<std::vector<JackPort>()>& listPorts,
-                               std::vector<JackPort>& ports, bool& applied)
+                               std::vector<JackPort>& ports, std::optional<AudioDeviceManager::AudioDeviceSetup>& applied)
 {
     const auto preferred = settings != nullptr ? settings->getValue (preferredDriverKey) : String();
     const auto target = findDeviceType (deviceManager, preferred) != nullptr ? preferred
@@ -171,7 +173,7 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
     if (setup == original && ! fresh)
         return {};
 
-    applied = true;
+    applied = setup;
     return deviceManager.setAudioDeviceSetup (setup, true);
 }
 
@@ -196,9 +198,9 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
                                        const std::function<std::vector<JackPort>()>& listPorts)
 {
     std::vector<JackPort> ports;
-    auto reopened = false;
+    std::optional<AudioDeviceManager::AudioDeviceSetup> applied;
 
-    if (auto error = selectDriverAndDevices (deviceManager, settings, listPorts, ports, reopened); error.isNotEmpty())
+    if (auto error = selectDriverAndDevices (deviceManager, settings, listPorts, ports, applied); error.isNotEmpty())
         return error;
 
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -206,19 +208,34 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
     if (device == nullptr)
         return {};
 
-    auto setup = deviceManager.getAudioDeviceSetup();
+    // A JACK device reports the channels connected so far, and PipeWire's JACK connects after the
+    // open returns: after an open of the rules' own, the channels asked for are the ones that count.
+    const auto currentSetup = [&]
+    {
+        auto current = deviceManager.getAudioDeviceSetup();
+
+        if (applied.has_value() && isJack (deviceManager))
+        {
+            current.inputChannels = applied->inputChannels;
+            current.outputChannels = applied->outputChannels;
+        }
+
+        return current;
+    };
+
+    auto setup = currentSetup();
     const auto bufferSize = chooseBufferSize (device->getCurrentBufferSizeSamples(), setup.bufferSize,
                                               device->getAvailableBufferSizes());
 
     if (bufferSize != setup.bufferSize)
     {
         setup.bufferSize = bufferSize;
-        reopened = true;
+        applied = setup;
 
         if (auto error = deviceManager.setAudioDeviceSetup (setup, true); error.isNotEmpty())
             return error;
 
-        setup = deviceManager.getAudioDeviceSetup();
+        setup = currentSetup();
         device = deviceManager.getCurrentAudioDevice();
 
         if (device == nullptr)
@@ -230,7 +247,7 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
 
     // A JACK device reports its connections as its channels: with the device left open as it was
     // chosen, a port connected or disconnected elsewhere is the player's patch and stays.
-    if (isJack (deviceManager) && ! reopened && ! setup.useDefaultInputChannels && ! setup.useDefaultOutputChannels)
+    if (isJack (deviceManager) && ! applied.has_value() && ! setup.useDefaultInputChannels && ! setup.useDefaultOutputChannels)
     {
         if (const auto active = device->getActiveInputChannels(); remembered < 0 && hasOneChannelBelow (active, inputNames.size()))
             rememberInputChannel (deviceManager, settings, inputNames[active.getHighestBit()]);
@@ -258,10 +275,11 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
     if (auto error = deviceManager.setAudioDeviceSetup (setup, true); error.isNotEmpty())
         return error;
 
-    // The driver may have refused the request: fall back to the remembered channel once more.
+    // The driver may have refused the request: fall back to the remembered channel once more. Not
+    // JACK's: what it has not connected yet, or no longer, is its business.
     device = deviceManager.getCurrentAudioDevice();
 
-    if (device == nullptr || setup.inputChannels.isZero())
+    if (device == nullptr || setup.inputChannels.isZero() || isJack (deviceManager))
         return {};
 
     const auto finalNames = device->getInputChannelNames();

@@ -332,7 +332,8 @@ void StyledAudioDeviceSelector::updateDeviceCombo (ComboBox& box, bool isInput)
         if (names[i].isNotEmpty())
             box.addItem (names[i], i + 1);
 
-    box.setTextWhenNothingSelected (names.isEmpty() ? "No device" : "");
+    // Under JACK with no source to listen to, the rules leave the input empty: the box says so.
+    box.setTextWhenNothingSelected (names.isEmpty() ? "No device" : (isInput ? "No input" : ""));
     box.setTextWhenNoChoicesAvailable ("No device");
 
     const auto setup = deviceManager.getAudioDeviceSetup();

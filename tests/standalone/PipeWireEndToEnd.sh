@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The first start under PipeWire's JACK (pw-jack), on a PipeWire, WirePlumber, session bus and X
 # server of the script's own: a null sink and a virtual source of one description make one JACK
-# client whose sink monitors come first, as a desktop's card does. in_1 must listen to the
+# client whose sink monitors come first, as a desktop's card does. The program must listen to the
 # source's capture port, never a monitor; with LIVE on, a tone fed into the source comes out
 # processed; after TEST, with the tone gone, the outputs fall silent (no loop through a monitor).
 # Recordings and screenshots stay in OUT_DIR.
@@ -50,10 +50,15 @@ printf '#!/bin/sh\nexec pw-jack "%s"\n' "$standalone" > "$home/gravlok"
 chmod +x "$home/gravlok"
 e2e_start "$home/gravlok"
 
-wait_until "in_1 listens to no port" sh -c 'jack_lsp -c GRAVLOK:in_1 | grep -q "^   "'
+# The framework's device has a port for each of the client's channels and listens on the one of
+# the chosen channel: capture_FL, the client's third source, is in_3.
+sources_of_inputs() { jack_lsp -c | awk '/^GRAVLOK:in_/ { port = $0; next } /^   / && port { print } !/^   / { port = "" }'; }
+wait_until "the program listens to no port" sh -c "jack_lsp -c | grep -A1 '^GRAVLOK:in_' | grep -q '^   '"
 jack_lsp -c > "$out/connections.txt"
-connected GRAVLOK:in_1 "$client:capture_FL" || fail "in_1 listens to $(jack_lsp -c GRAVLOK:in_1 | sed -n 2p), not the capture port"
+[ "$(sources_of_inputs | sort -u)" = "   $client:capture_FL" ] \
+    || fail "the program listens to $(sources_of_inputs | tr -s ' ' | paste -sd,), not the capture port alone"
 connected GRAVLOK:out_1 "$client:playback_FL" || fail "out_1 does not play into the sink"
+connected GRAVLOK:out_2 "$client:playback_FR" || fail "out_2 does not play into the sink"
 
 e2e_tone ""
 jack_connect gravlok-tone:120_bpm "$client:input_FL" || fail "could not feed the source"
