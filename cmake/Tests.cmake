@@ -148,6 +148,7 @@ set(GRAVLOK_TEST_SOURCES
 
     # standalone
     tests/standalone/BrandedOkDialogTests.cpp
+    tests/standalone/ChannelGridTests.cpp
     tests/standalone/ChosenInputTests.cpp
     tests/standalone/DeviceRestartTests.cpp
     tests/standalone/FakeAudioDevice.h
@@ -240,3 +241,17 @@ add_test(NAME TunerRestartEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/TunerRestartEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/tuner-restart-end-to-end)
 set_tests_properties(TunerRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
+
+# A patch made outside the program stays, with the settings page closed and open, on a JACK dummy
+# server and an X server of its own.
+add_test(NAME JackPatchEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/JackPatchEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/jack-patch-end-to-end)
+set_tests_properties(JackPatchEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
+# The first start under PipeWire's JACK (pw-jack) on a PipeWire, WirePlumber and X server of its
+# own; skipped where PipeWire is not installed. Its JACK clients share the user's metadata too.
+add_test(NAME PipeWireEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/PipeWireEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-end-to-end)
+set_tests_properties(PipeWireEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)

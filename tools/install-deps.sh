@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick
     jackd2 openbox x11-utils wmctrl
+    pipewire pipewire-bin wireplumber pipewire-jack dbus-daemon
     jalv serdi lilv-utils
 )
 

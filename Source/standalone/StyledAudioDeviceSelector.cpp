@@ -51,15 +51,21 @@ Rectangle<int> StyledAudioDeviceSelector::ChannelGridContent::buttonBounds (int 
     return { index % 2 == 0 ? 0 : secondColumnX, (index / 2) * rowHeight, buttonWidth, buttonHeight };
 }
 
-void StyledAudioDeviceSelector::ChannelGridContent::setChannelNames (const StringArray& names)
+void StyledAudioDeviceSelector::ChannelGridContent::setChannelNames (const StringArray& names, const BigInteger& hidden)
 {
-    while (buttons.size() > names.size())
+    Array<int> shown;
+
+    for (int i = 0; i < names.size(); ++i)
+        if (! hidden[i])
+            shown.add (i);
+
+    while (buttons.size() > shown.size())
     {
         buttons.getLast()->setLookAndFeel (nullptr);
         buttons.removeLast();
     }
 
-    while (buttons.size() < names.size())
+    while (buttons.size() < shown.size())
     {
         auto* button = buttons.add (new ToggleButton());
         addAndMakeVisible (button);
@@ -73,10 +79,10 @@ void StyledAudioDeviceSelector::ChannelGridContent::setChannelNames (const Strin
         };
     }
 
-    for (int i = 0; i < names.size(); ++i)
+    for (int i = 0; i < shown.size(); ++i)
     {
-        buttons[i]->setButtonText (names[i]);
-        buttons[i]->getProperties().set ("channelIndex", i);
+        buttons[i]->setButtonText (names[shown[i]]);
+        buttons[i]->getProperties().set ("channelIndex", shown[i]);
         buttons[i]->setVisible (true);
     }
 
@@ -85,8 +91,8 @@ void StyledAudioDeviceSelector::ChannelGridContent::setChannelNames (const Strin
 
 void StyledAudioDeviceSelector::ChannelGridContent::setActiveChannels (const BigInteger& bits)
 {
-    for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setToggleState (bits[i], dontSendNotification);
+    for (auto* button : buttons)
+        button->setToggleState (bits[(int) button->getProperties()["channelIndex"]], dontSendNotification);
 }
 
 void StyledAudioDeviceSelector::ChannelGridContent::resized()
@@ -277,15 +283,24 @@ void StyledAudioDeviceSelector::updateAllControls()
 void StyledAudioDeviceSelector::rebuildChannelGrids()
 {
     StringArray outputs, inputs;
+    BigInteger midiOutputs, midiInputs;
 
     if (auto* device = deviceManager.getCurrentAudioDevice())
     {
         outputs = device->getOutputChannelNames();
         inputs = device->getInputChannelNames();
+
+        if (device->getTypeName() == "JACK")
+        {
+            const auto setup = deviceManager.getAudioDeviceSetup();
+            const auto ports = listJackPorts();
+            midiOutputs = findJackMidiChannels (ports, setup.outputDeviceName, false);
+            midiInputs = findJackMidiChannels (ports, setup.inputDeviceName, true);
+        }
     }
 
-    outputChannelGrid.setChannelNames (outputs);
-    inputChannelGrid.setChannelNames (inputs);
+    outputChannelGrid.setChannelNames (outputs, midiOutputs);
+    inputChannelGrid.setChannelNames (inputs, midiInputs);
 }
 
 StringArray StyledAudioDeviceSelector::getDeviceNames (bool isInput) const
@@ -317,7 +332,8 @@ void StyledAudioDeviceSelector::updateDeviceCombo (ComboBox& box, bool isInput)
         if (names[i].isNotEmpty())
             box.addItem (names[i], i + 1);
 
-    box.setTextWhenNothingSelected (names.isEmpty() ? "No device" : "");
+    // Under JACK with no source to listen to, the rules leave the input empty: the box says so.
+    box.setTextWhenNothingSelected (names.isEmpty() ? "No device" : (isInput ? "No input" : ""));
     box.setTextWhenNoChoicesAvailable ("No device");
 
     const auto setup = deviceManager.getAudioDeviceSetup();

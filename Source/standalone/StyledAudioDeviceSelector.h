@@ -24,7 +24,9 @@ public:
         ChannelGridContent (LookAndFeel* lookAndFeel, bool isInput);
         ~ChannelGridContent() override;
 
-        void setChannelNames (const StringArray& names);
+        /** One button per channel that is not hidden (the MIDI ports a JACK client lists among
+            its channels), laid out in order; each keeps its channel's index. */
+        void setChannelNames (const StringArray& names, const BigInteger& hidden = {});
         void setActiveChannels (const BigInteger& bits);
         void resized() override;
 

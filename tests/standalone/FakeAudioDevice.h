@@ -170,6 +170,10 @@ public:
     int getDefaultDeviceIndex (bool) const override { return 0; }
     bool hasSeparateInputsAndOutputs() const override { return false; }
 
+    /** What the JACK driver does after a port got or lost a connection: the device manager takes
+        the device's active channels into its setup and broadcasts a change. */
+    void notifyChannelsChanged() { callDeviceChangeListeners(); }
+
     int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
     {
         return device != nullptr ? getDeviceNames (false).indexOf (device->getName()) : -1;

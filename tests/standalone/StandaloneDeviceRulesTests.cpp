@@ -227,6 +227,200 @@ INSTANTIATE_TEST_SUITE_P (Cases, DriverRule, ::testing::Values (
     DriverCase { "MissingPreferenceNoJackServer", false, false, "ASIO", "ALSA", "A", true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+//==============================================================================
+/** Ports as the servers list them, in their order. */
+juce::gravlok_standalone::JackPort source (const char* name, bool physical = false, bool audio = true) { return { name, true, physical, audio }; }
+juce::gravlok_standalone::JackPort sink (const char* name, bool physical = false, bool audio = true) { return { name, false, physical, audio }; }
+
+using Ports = std::vector<juce::gravlok_standalone::JackPort>;
+
+/** PipeWire 0.3.65 under pw-jack, as jack_lsp -p -t shows a null sink and a virtual source of one
+    description: one client, the sink's ports first; only the input ports are physical. */
+Ports pipeWireMergedClient()
+{
+    return { sink ("Built-in Audio Analog Stereo:playback_FL", true), sink ("Built-in Audio Analog Stereo:playback_FR", true),
+             source ("Built-in Audio Analog Stereo:monitor_FL"), source ("Built-in Audio Analog Stereo:monitor_FR"),
+             sink ("Built-in Audio Analog Stereo:input_FL", true), sink ("Built-in Audio Analog Stereo:input_FR", true),
+             source ("Built-in Audio Analog Stereo:capture_FL"), source ("Built-in Audio Analog Stereo:capture_FR") };
+}
+
+struct PortsCase
+{
+    const char* name;
+    Ports ports;
+    const char* inputClient;
+    int inputChannel;
+    const char* outputClient;
+    juce::BigInteger outputChannels;
+};
+
+void PrintTo (const PortsCase& c, std::ostream* os) { *os << c.name; }
+
+class JackPortRule : public ::testing::TestWithParam<PortsCase> {};
+
+TEST_P (JackPortRule, ListensToACaptureAndPlaysToPlayback)
+{
+    const auto& c = GetParam();
+    const auto choice = chooseJackPorts (c.ports);
+    EXPECT_EQ (choice.inputClient, c.inputClient);
+    EXPECT_EQ (choice.inputChannel, c.inputChannel);
+    EXPECT_EQ (choice.outputClient, c.outputClient);
+    EXPECT_EQ (choice.outputChannels, c.outputChannels);
+}
+
+INSTANTIATE_TEST_SUITE_P (Servers, JackPortRule, ::testing::Values (
+    PortsCase { "JackdSystem",
+                { source ("system:capture_1", true), source ("system:capture_2", true),
+                  sink ("system:playback_1", true), sink ("system:playback_2", true) },
+                "system", 0, "system", bits ({ 0, 1 }) },
+    PortsCase { "PipeWireMergedClientMonitorsFirst", pipeWireMergedClient(),
+                "Built-in Audio Analog Stereo", 2, "Built-in Audio Analog Stereo", bits ({ 0, 1 }) },
+    PortsCase { "PhysicalCaptureAfterAMonitor",
+                { source ("Card:monitor_FL"), source ("Card:capture_FL", true), sink ("Card:playback_FL", true) },
+                "Card", 1, "Card", bits ({ 0 }) },
+    PortsCase { "SeparatelyNamedSinkFirst",
+                { sink ("Speakers:playback_FL", true), sink ("Speakers:playback_FR", true),
+                  source ("Speakers:monitor_FL"), source ("Speakers:monitor_FR"),
+                  sink ("Mic:input_MONO", true), source ("Mic:capture_MONO") },
+                "Mic", 0, "Speakers", bits ({ 0, 1 }) },
+    PortsCase { "VirtualSourceBeforeTheSink",   // its physical inputs feed the input: never outputs
+                { sink ("Mic:input_FL", true), sink ("Mic:input_FR", true), source ("Mic:capture_FL"),
+                  sink ("Speakers:playback_FL", true), sink ("Speakers:playback_FR", true), source ("Speakers:monitor_FL") },
+                "Mic", 0, "Speakers", bits ({ 0, 1 }) },
+    PortsCase { "MidiPortsFirst",
+                { source ("Midi-Bridge:Midi Through Port-0 (capture)", true, false),
+                  source ("system:midi_capture_1", true, false), sink ("system:midi_playback_1", true, false),
+                  source ("system:capture_1", true), sink ("system:playback_1", true), sink ("system:playback_2", true) },
+                "system", 1, "system", bits ({ 1, 2 }) },
+    PortsCase { "NoPhysicalCapturePort",
+                { sink ("Speakers:playback_FL", true), source ("Speakers:monitor_FL"),
+                  source ("GRAVLOK:out_1"), sink ("GRAVLOK:in_1"), source ("Metronome:out") },
+                "Metronome", 0, "Speakers", bits ({ 0 }) },
+    PortsCase { "NothingToListenTo",
+                { sink ("Speakers:playback_FL", true), source ("Speakers:monitor_FL"), source ("GRAVLOK:out_1"),
+                  source ("Keys:midi_out", false, false) },
+                "", -1, "Speakers", bits ({ 0 }) },
+    PortsCase { "NoServer", {}, "", -1, "", bits ({}) }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+struct ClientCase { const char* client; int expected; };
+
+class JackClientInputRule : public ::testing::TestWithParam<ClientCase> {};
+
+TEST_P (JackClientInputRule, TakesTheClientsBestAudioSource)
+{
+    const Ports ports { source ("Sink:monitor_FL"), source ("Sink:monitor_FR"),
+                        source ("Card:midi_in", true, false), source ("Card:monitor_FL"), source ("Card:capture_FL"),
+                        source ("Keys:midi_out", false, false),
+                        source ("Interface:line_1"), source ("Interface:capture_1", true) };
+    EXPECT_EQ (chooseJackInputChannel (ports, GetParam().client), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, JackClientInputRule, ::testing::Values (
+    ClientCase { "Interface", 1 },   // physical first
+    ClientCase { "Card", 2 },        // not a monitor, not MIDI
+    ClientCase { "Sink", 0 },        // a client of monitors only: the player chose it
+    ClientCase { "Keys", -1 },       // MIDI only
+    ClientCase { "Gone", -1 }));
+
+TEST (JackMidiChannels, AreTheClientsMidiPortsInChannelOrder)
+{
+    const Ports ports { source ("system:capture_1", true), source ("system:midi_capture_1", true, false),
+                        sink ("system:midi_playback_1", true, false), source ("system:capture_2", true),
+                        sink ("system:playback_1", true) };
+    EXPECT_EQ (findJackMidiChannels (ports, "system", true), bits ({ 1 }));
+    EXPECT_EQ (findJackMidiChannels (ports, "system", false), bits ({ 0 }));
+    EXPECT_TRUE (findJackMidiChannels (ports, "other", true).isZero());
+}
+
+//==============================================================================
+/** The rules on a fake JACK driver whose ports the test lists. */
+struct JackRulesFixture : public RulesFixture
+{
+    void openJack (const juce::String& client, FakeDeviceSetup setup)
+    {
+        auto type = std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { client, std::move (setup) } });
+        jack = type.get();
+        manager.addAudioDeviceType (std::move (type));
+        manager.initialise (1, 2, nullptr, true);
+    }
+
+    juce::String configureJack() { return configureStandaloneAudioDevice (manager, &settings, 1, 2, [this] { return ports; }); }
+
+    standalonetest::FakeAudioDevice& device() { return dynamic_cast<standalonetest::FakeAudioDevice&> (*manager.getCurrentAudioDevice()); }
+
+    /** A patchbay's change: the driver reports its connections, the device manager takes them. */
+    void connectElsewhere (const juce::BigInteger& inputs)
+    {
+        device().switchInputsLikeJack (inputs);
+        jack->notifyChannelsChanged();
+    }
+
+    FakeAudioDeviceType* jack = nullptr;
+    Ports ports;
+};
+
+FakeDeviceSetup mergedClient()
+{
+    FakeDeviceSetup setup;
+    setup.inputChannels = { "monitor_FL", "monitor_FR", "capture_FL", "capture_FR" };
+    setup.outputChannels = { "playback_FL", "playback_FR", "input_FL", "input_FR" };
+    return setup;
+}
+
+TEST_F (JackRulesFixture, AFirstStartListensToTheCaptureNotTheMonitor)
+{
+    ports = pipeWireMergedClient();
+    openJack ("Built-in Audio Analog Stereo", mergedClient());
+    ASSERT_EQ (device().getActiveInputChannels(), bits ({ 0 }));   // the framework's pick: monitor_FL
+
+    EXPECT_TRUE (configureJack().isEmpty());
+
+    EXPECT_EQ (device().getActiveInputChannels(), bits ({ 2 }));
+    EXPECT_EQ (device().getActiveOutputChannels(), bits ({ 0, 1 }));
+    EXPECT_EQ (settings.getValue (makeLastInputKey ("JACK", "Built-in Audio Analog Stereo")), "capture_FL");
+
+    // The player's own choice of the monitor stays.
+    settings.setValue (makeLastInputKey ("JACK", "Built-in Audio Analog Stereo"), "monitor_FL");
+    selectDevice ("Built-in Audio Analog Stereo", bits ({ 0 }));
+    EXPECT_TRUE (configureJack().isEmpty());
+    EXPECT_EQ (device().getActiveInputChannels(), bits ({ 0 }));
+}
+
+struct PatchCase { const char* name; juce::BigInteger patched; };
+
+void PrintTo (const PatchCase& c, std::ostream* os) { *os << c.name; }
+
+class JackPatchRule : public JackRulesFixture, public ::testing::WithParamInterface<PatchCase> {};
+
+TEST_P (JackPatchRule, APatchMadeElsewhereStays)
+{
+    ports = { source ("system:capture_1", true), source ("system:capture_2", true),
+              source ("system:capture_3", true), source ("system:capture_4", true),
+              sink ("system:playback_1", true), sink ("system:playback_2", true) };
+    openJack ("system", fourInputs());
+    ASSERT_TRUE (configureJack().isEmpty());
+    ASSERT_EQ (device().getActiveInputChannels(), bits ({ 0 }));
+    const auto opens = manager.getAudioDeviceSetup();
+
+    for (auto round = 0; round < 3; ++round)   // the settings page runs the rules on every change
+    {
+        connectElsewhere (GetParam().patched);
+        EXPECT_TRUE (configureJack().isEmpty());
+        EXPECT_EQ (device().getActiveInputChannels(), GetParam().patched);
+        EXPECT_EQ (manager.getAudioDeviceSetup().inputChannels, GetParam().patched);   // what the page shows
+    }
+
+    EXPECT_EQ (settings.getValue (makeLastInputKey ("JACK", "system")), "Guitar");   // still the chosen channel
+    EXPECT_EQ (manager.getAudioDeviceSetup().outputChannels, opens.outputChannels);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, JackPatchRule, ::testing::Values (
+    PatchCase { "Disconnected", bits ({}) },
+    PatchCase { "AnotherPortAdded", bits ({ 0, 2 }) },
+    PatchCase { "MovedToAnotherPort", bits ({ 3 }) }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST_F (RulesFixture, WithoutSettingsTheRulesStillApply)
 {
     open ({ { "ALSA", { { "A", fourInputs() } } } });

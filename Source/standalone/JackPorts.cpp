@@ -1,0 +1,85 @@
+#include "standalone/JackPorts.h"
+
+#include <dlfcn.h>
+#include <jack/jack.h>
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+struct LibJack
+{
+    LibJack()
+    {
+        // Under pw-jack, LD_LIBRARY_PATH leads this to PipeWire's libjack, as it does the framework.
+        handle = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+
+        if (handle == nullptr)
+            return;
+
+        load (clientOpen, "jack_client_open");
+        load (clientClose, "jack_client_close");
+        load (getPorts, "jack_get_ports");
+        load (portByName, "jack_port_by_name");
+        load (portFlags, "jack_port_flags");
+        load (portType, "jack_port_type");
+        load (freeMemory, "jack_free");
+    }
+
+    template <typename Function>
+    void load (Function& function, const char* name)
+    {
+        function = reinterpret_cast<Function> (dlsym (handle, name));
+    }
+
+    bool isLoaded() const
+    {
+        return clientOpen != nullptr && clientClose != nullptr && getPorts != nullptr && portByName != nullptr
+            && portFlags != nullptr && portType != nullptr && freeMemory != nullptr;
+    }
+
+    void* handle = nullptr;
+    jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
+    int (*clientClose) (jack_client_t*) = nullptr;
+    const char** (*getPorts) (jack_client_t*, const char*, const char*, unsigned long) = nullptr;
+    jack_port_t* (*portByName) (jack_client_t*, const char*) = nullptr;
+    int (*portFlags) (const jack_port_t*) = nullptr;
+    const char* (*portType) (const jack_port_t*) = nullptr;
+    void (*freeMemory) (void*) = nullptr;
+};
+} // namespace
+
+std::vector<JackPort> listJackPorts()
+{
+    static const LibJack jack;
+    std::vector<JackPort> ports;
+
+    if (! jack.isLoaded())
+        return ports;
+
+    jack_status_t status {};
+    auto* client = jack.clientOpen ("GRAVLOK-ports", JackNoStartServer, &status);
+
+    if (client == nullptr)
+        return ports;
+
+    if (auto** names = jack.getPorts (client, nullptr, nullptr, 0))
+    {
+        for (auto** name = names; *name != nullptr; ++name)
+        {
+            if (auto* port = jack.portByName (client, *name))
+            {
+                const auto flags = jack.portFlags (port);
+                const auto* type = jack.portType (port);
+                ports.push_back ({ CharPointer_UTF8 (*name), (flags & JackPortIsOutput) != 0, (flags & JackPortIsPhysical) != 0,
+                                   type != nullptr && String (type) == JACK_DEFAULT_AUDIO_TYPE });
+            }
+        }
+
+        jack.freeMemory (names);
+    }
+
+    jack.clientClose (client);
+    return ports;
+}
+} // namespace juce::gravlok_standalone
