@@ -240,3 +240,12 @@ add_test(NAME TunerRestartEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/TunerRestartEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/tuner-restart-end-to-end)
 set_tests_properties(TunerRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
+
+# A listed ALSA device that cannot open, alone and beside a working one, with no JACK server: on an
+# X server of its own, so it may run beside the others.
+foreach(case alone beside)
+    add_test(NAME BrokenDeviceEndToEnd.${case}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/BrokenDeviceEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/broken-device-end-to-end/${case} ${case})
+    set_tests_properties(BrokenDeviceEndToEnd.${case} PROPERTIES TIMEOUT 180)
+endforeach()
