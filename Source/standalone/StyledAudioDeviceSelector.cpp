@@ -542,17 +542,38 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
     }
 
     const auto wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+    const auto onlyInputChanged = setup.inputDeviceName != before.inputDeviceName
+                               && setup.outputDeviceName == before.outputDeviceName;
+    auto failedDevice = onlyInputChanged ? setup.inputDeviceName : setup.outputDeviceName;
+    auto error = deviceManager.setAudioDeviceSetup (setup, true);
 
-    if (const auto error = deviceManager.setAudioDeviceSetup (setup, true); error.isNotEmpty())
+    // The ALSA driver opens an output and an input it cannot reach as the other alone, and says
+    // nothing: a chosen device without channels did not open either.
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && error.isEmpty())
     {
-        const auto onlyInputChanged = setup.inputDeviceName != before.inputDeviceName
-                                   && setup.outputDeviceName == before.outputDeviceName;
-        noteOpenFailure (onlyInputChanged ? setup.inputDeviceName : setup.outputDeviceName, error);
+        const auto withoutChannels = setup.outputDeviceName.isNotEmpty() && device->getOutputChannelNames().isEmpty()
+                                       ? setup.outputDeviceName
+                                   : setup.inputDeviceName != setup.outputDeviceName && device->getInputChannelNames().isEmpty()
+                                       ? setup.inputDeviceName
+                                       : String();
+
+        if (withoutChannels.isNotEmpty())
+        {
+            failedDevice = withoutChannels;
+            error = "no channels";
+        }
+    }
+
+    if (error.isNotEmpty())
+    {
+        noteOpenFailure (failedDevice, error);
 
         // Back to what played before, rather than to the driver's default, which may be the same
         // broken device; the rules take the default only when that fails too.
         if (wasOpen)
             deviceManager.setAudioDeviceSetup (before, true);
+        else
+            deviceManager.closeAudioDevice();
     }
     else
     {

@@ -3,7 +3,7 @@
 # that does not exist), with no JACK server to be found, driven from outside on an X server of its
 # own.
 #   alone:  "broken" is the only device. SETTINGS tries it once: one error box, the same window for
-#           5 s while the program uses little CPU and scans JACK no more; Return dismisses it, the
+#           5 s while the message thread idles and JACK is scanned no more; Return dismisses it, the
 #           page stays quiet and Escape closes it. SETTINGS again tries once more, and SIGTERM with
 #           that box up ends the program within 2 s, settings saved.
 #   beside: a working null device "works" beside it, open from the start. Choosing "broken" as the
@@ -44,9 +44,10 @@ boxes() { xdotool search --onlyvisible --name "$boxTitle" 2>/dev/null || true; }
 one_box() { [ "$(boxes | wc -l)" -eq 1 ]; }
 no_box() { [ -z "$(boxes)" ]; }
 scans() { grep -c "Cannot connect to server socket" "$out/standalone.log" || true; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+# The message thread is the main one. (ALSA's null device has no clock: its audio thread runs flat out.)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat"; }
 
-# Over 5 s: the program's share of one core in per cent, and the JACK scans it made.
+# Over 5 s: the message thread's share of one core in per cent, and the JACK scans it made.
 expect_quiet()   # what
 {
     local ticks scansBefore start elapsed used
@@ -57,8 +58,8 @@ expect_quiet()   # what
     used=$(( $(cpu_ticks) - ticks ))
     elapsed=$(( ($(date +%s%N) - start) / 10000000 ))   # in ticks of 10 ms
     local percent=$(( 100 * used / elapsed )) newScans=$(( $(scans) - scansBefore ))
-    echo "$1: $percent % of a core, $newScans JACK scans over 5 s"
-    [ "$percent" -lt 10 ] || fail "$1: the program uses $percent % of a core"
+    echo "$1: message thread $percent % of a core, $newScans JACK scans over 5 s"
+    [ "$percent" -lt 10 ] || fail "$1: the message thread uses $percent % of a core"
     [ "$newScans" -lt 10 ] || fail "$1: $newScans JACK scans in 5 s"
 }
 

@@ -342,29 +342,42 @@ TEST_F (SettingsPage, ADeviceThatCannotOpenIsTriedOnceAndItsErrorStaysUntilDismi
     }
 }
 
-// A device the user chooses that cannot open: the driver's default one plays instead, and the
+// A device the user chooses that cannot open, or that opens without a channel (what the ALSA
+// driver makes of one side of a pair it cannot reach): what played before plays again, and the
 // box names both. Choosing it again is a new action: it is tried again, once.
 TEST_F (SettingsPage, ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstead)
 {
-    FakeDeviceSetup broken;
-    broken.openError = "The device is busy.";
-    build ({}, true, { { "Broken Device", broken } });
+    FakeDeviceSetup busy, withoutOutputs;
+    busy.openError = "The device is busy.";
+    withoutOutputs.outputChannels.clear();
+    const std::pair<FakeDeviceSetup, juce::String> cases[] = {
+        { busy, "The device is busy." },
+        { withoutOutputs, "The driver found no channels on it: the device behind it may be missing, or in use by another program." },
+    };
 
-    for (int round = 0; round < 2; ++round)
+    for (const auto& [broken, reason] : cases)
     {
-        const auto made = fakeType->devicesMade;
-        selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+        build ({}, true, { { "Broken Device", broken } });
 
-        ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
-        EXPECT_EQ (messageText(), "The audio device \"Broken Device\" could not be opened.\nThe device is busy.\n\n"
-                                  "Using \"Fake Device\" instead.");
-        ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
-        EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "Fake Device");
-        EXPECT_EQ (selector().getOutputDeviceBox().getText(), "Fake Device");
-        EXPECT_TRUE (pumpUntilDriverIdles());
-        EXPECT_EQ (fakeType->devicesMade, made + 2) << "the chosen device and the one used instead, once each";
-        selector().getMessageBox()->exitModalState (0);
-        EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto made = fakeType->devicesMade;
+            selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+
+            ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
+            EXPECT_EQ (messageText(), "The audio device \"Broken Device\" could not be opened.\n" + reason + "\n\n"
+                                      "Using \"Fake Device\" instead.");
+            ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
+            EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "Fake Device");
+            EXPECT_EQ (devices().getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+            EXPECT_EQ (selector().getOutputDeviceBox().getText(), "Fake Device");
+            EXPECT_TRUE (pumpUntilDriverIdles());
+            EXPECT_EQ (fakeType->devicesMade, made + 2) << "the chosen device and the one before, once each";
+            selector().getMessageBox()->exitModalState (0);
+            EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
+        }
+
+        TearDown();
     }
 }
 
