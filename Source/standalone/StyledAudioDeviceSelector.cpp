@@ -682,7 +682,6 @@ void StyledAudioDeviceSelector::openMessageBox (const String& text)
     // The framework of this version has no scoped message box: owning the window does the same
     // (a later error replaces, and so closes, an earlier box; the selector's end closes it).
     messageBox = std::make_unique<AlertWindow> ("Error when trying to open audio device!", text, MessageBoxIconType::WarningIcon, this);
-    messageBox->setDescription (text);   // what a screen reader reads out
     messageBox->addButton ("OK", 1, KeyPress (KeyPress::returnKey), KeyPress (KeyPress::escapeKey));
     messageBox->enterModalState (true, ModalCallbackFunction::create ([safe = SafePointer<StyledAudioDeviceSelector> (this),
                                                                        box = messageBox.get()] (int)

@@ -36,6 +36,9 @@ if [ "$case" = beside ]; then
     echo 'pcm.works { type null  hint { show on  description "A working device" } }' >> "$HOME/.asoundrc"
 fi
 
+# A program that ignores SIGTERM would hold the cleanup: it is killed outright after a failure.
+trap '[ -z "$pid" ] || kill -KILL "$pid" 2> /dev/null; e2e_cleanup' EXIT
+
 e2e_xserver 1280x1024
 e2e_start "$standalone"
 
@@ -88,8 +91,8 @@ expect_one_box()   # name what
     wait_until "no error box $2" one_box
     local box; box=$(boxes)
     sleep 1
-    import -window root "$out/$1-screen.png"
-    import -window "$box" "$out/$1.png"
+    timeout 10 import -window root "$out/$1-screen.png" || fail "no screenshot $2"
+    timeout 10 import -window "$box" "$out/$1.png" || fail "the error box $2 went away"
     expect_quiet "error box up $2"
     one_box && [ "$(boxes)" = "$box" ] || fail "the error box $2 was built again ($(boxes | wc -l) boxes)"
 }

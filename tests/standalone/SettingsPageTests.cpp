@@ -79,7 +79,12 @@ protected:
         return false;
     }
 
-    juce::String messageText() { return selector().getMessageBox() != nullptr ? selector().getMessageBox()->getDescription() : juce::String(); }
+    /** The box's message, from what it gives a screen reader: its title, ". ", the message. */
+    juce::String messageText()
+    {
+        auto* box = selector().getMessageBox();
+        return box != nullptr ? box->getDescription().fromFirstOccurrenceOf ("!. ", false, false) : juce::String();
+    }
 
     juce::PropertySet settings;
     FakeAudioDeviceType* fakeType = nullptr;
