@@ -256,3 +256,12 @@ add_test(NAME PipeWireEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/PipeWireEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-end-to-end)
 set_tests_properties(PipeWireEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
+# A listed ALSA device that cannot open, alone and beside a working one, with no JACK server: on an
+# X server of its own, so it may run beside the others.
+foreach(case alone beside)
+    add_test(NAME BrokenDeviceEndToEnd.${case}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/BrokenDeviceEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/broken-device-end-to-end/${case} ${case})
+    set_tests_properties(BrokenDeviceEndToEnd.${case} PROPERTIES TIMEOUT 180)
+endforeach()

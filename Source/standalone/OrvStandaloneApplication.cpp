@@ -75,16 +75,9 @@ void OrvStandaloneApplication::systemRequestedQuit()
     if (mainWindow != nullptr)
         mainWindow->getPluginHolder().savePluginState();
 
-    if (ModalComponentManager::getInstance()->cancelAllModalComponents())
-    {
-        Timer::callAfterDelay (100, []
-        {
-            if (auto* app = JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
-        return;
-    }
-
+    // The dismissed boxes' callbacks are posted before the quit message, so they run first; a box
+    // that something opens again after them cannot hold the program, as waiting for none could.
+    ModalComponentManager::getInstance()->cancelAllModalComponents();
     quit();
 }
 } // namespace juce::gravlok_standalone

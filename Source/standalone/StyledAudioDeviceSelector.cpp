@@ -247,7 +247,11 @@ void StyledAudioDeviceSelector::updateAllControls()
     if (auto* type = deviceManager.getCurrentDeviceTypeObject())
         type->scanForDevices();
 
-    enforceDeviceRules();
+    // A failed open sends the device manager's change message, which brings this refresh back:
+    // the same device on the same list is not tried again until the user acts or the list changes.
+    if (deviceManager.getCurrentAudioDevice() != nullptr || listWithoutDevice != getDeviceList())
+        enforceDeviceRules();
+
     rebuildChannelGrids();
 
     const auto setup = deviceManager.getAudioDeviceSetup();
@@ -278,6 +282,12 @@ void StyledAudioDeviceSelector::updateAllControls()
     setSize (defaultWidth, defaultHeight);
     resized();
     repaint();
+    showOpenFailure();
+}
+
+StyledAudioDeviceSelector::DeviceList StyledAudioDeviceSelector::getDeviceList() const
+{
+    return { deviceManager.getCurrentAudioDeviceType(), getDeviceNames (false), getDeviceNames (true) };
 }
 
 void StyledAudioDeviceSelector::rebuildChannelGrids()
@@ -413,6 +423,7 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
     }
 
     const ScopedValueSetter<bool> applying (isApplyingSetup, true);
+    listWithoutDevice.reset();
     deviceManager.setCurrentAudioDeviceType (name, true);
     enforceDeviceRules();
     updateAllControls();
@@ -519,6 +530,8 @@ void StyledAudioDeviceSelector::resetAudioSettings()
                 settings->removeValue (key);
     }
 
+    listWithoutDevice.reset();
+
     {
         const ScopedValueSetter<bool> applying (isApplyingSetup, true);
 
@@ -534,19 +547,55 @@ void StyledAudioDeviceSelector::resetAudioSettings()
 void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDeviceSetup& setup)
 {
     const ScopedValueSetter<bool> applying (isApplyingSetup, true);
+    listWithoutDevice.reset();
 
-    if (setup == deviceManager.getAudioDeviceSetup())
+    const auto before = deviceManager.getAudioDeviceSetup();
+
+    if (setup == before)
     {
         updateAllControls();
         return;
     }
 
-    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    const auto wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+    const auto onlyInputChanged = setup.inputDeviceName != before.inputDeviceName
+                               && setup.outputDeviceName == before.outputDeviceName;
+    auto failedDevice = onlyInputChanged ? setup.inputDeviceName : setup.outputDeviceName;
+    auto error = deviceManager.setAudioDeviceSetup (setup, true);
 
-    if (error.isEmpty())
+    // The ALSA driver opens an output and an input it cannot reach as the other alone, and says
+    // nothing: a chosen device without channels did not open either.
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && error.isEmpty())
+    {
+        const auto withoutChannels = setup.outputDeviceName.isNotEmpty() && device->getOutputChannelNames().isEmpty()
+                                       ? setup.outputDeviceName
+                                   : setup.inputDeviceName != setup.outputDeviceName && device->getInputChannelNames().isEmpty()
+                                       ? setup.inputDeviceName
+                                       : String();
+
+        if (withoutChannels.isNotEmpty())
+        {
+            failedDevice = withoutChannels;
+            error = "no channels";
+        }
+    }
+
+    if (error.isNotEmpty())
+    {
+        noteOpenFailure (failedDevice, error);
+
+        // Back to what played before, rather than to the driver's default, which may be the same
+        // broken device; the rules take the default only when that fails too.
+        if (wasOpen)
+            deviceManager.setAudioDeviceSetup (before, true);
+        else
+            deviceManager.closeAudioDevice();
+    }
+    else
+    {
         enforceDeviceRules();
+    }
 
-    showDeviceError (error);
     updateAllControls();
 }
 
@@ -556,7 +605,78 @@ void StyledAudioDeviceSelector::enforceDeviceRules()
         return;
 
     const ScopedValueSetter<bool> enforcing (isEnforcingRules, true);
-    showDeviceError (configureStandaloneAudioDevice (deviceManager, settings, maxInputChannels, maxOutputChannels));
+    const auto before = deviceManager.getAudioDeviceSetup();
+    const auto driverBefore = deviceManager.getCurrentAudioDeviceType();
+
+    const auto error = configureStandaloneAudioDevice (deviceManager, settings, maxInputChannels, maxOutputChannels);
+
+    if (error.isEmpty())
+        return;
+
+    noteOpenFailure (getDeviceTriedByRules (before, driverBefore), error);
+
+    // A failed open leaves no device: the rules would only try the same one again.
+    listWithoutDevice = getDeviceList();
+}
+
+String StyledAudioDeviceSelector::getDeviceTriedByRules (const AudioDeviceManager::AudioDeviceSetup& before,
+                                                         const String& driverBefore) const
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return {};
+
+    const auto names = type->getDeviceNames (false);
+
+    if (deviceManager.getCurrentAudioDeviceType() == driverBefore && names.contains (before.outputDeviceName))
+        return before.outputDeviceName;
+
+    // Without a listed device the rules take the driver's default one.
+    const auto index = type->getDefaultDeviceIndex (false);
+    return isPositiveAndBelow (index, names.size()) ? names[index] : names[0];
+}
+
+void StyledAudioDeviceSelector::noteOpenFailure (const String& device, const String& reason)
+{
+    if (! openFailure.has_value())
+        openFailure = OpenFailure { device, reason };
+}
+
+void StyledAudioDeviceSelector::showOpenFailure()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device != nullptr)
+        listWithoutDevice.reset();
+
+    if (! openFailure.has_value())
+        return;
+
+    const auto failure = *openFailure;
+    openFailure.reset();
+    showDeviceError (describeOpenFailure (failure.device, failure.reason, device != nullptr ? device->getName() : String()));
+}
+
+String StyledAudioDeviceSelector::describeOpenFailure (const String& failedDevice, const String& reason, const String& openDevice)
+{
+    auto text = failedDevice.isNotEmpty() ? "The audio device \"" + failedDevice + "\" could not be opened."
+                                          : String ("The audio device could not be opened.");
+
+    // All the ALSA driver says of a device it cannot reach: it found no channels to open.
+    if (reason.trim() == "no channels")
+        text << "\nThe driver found no channels on it: the device behind it may be missing, or in use by another program.\n\n";
+    else
+        text << "\n" << reason.trim() << "\n\n";
+
+    if (openDevice.isEmpty())
+        text << "No audio device is open: choose another device or driver.";
+    else if (openDevice == failedDevice)
+        text << "\"" << openDevice << "\" is open again.";
+    else
+        text << "Using \"" << openDevice << "\" instead.";
+
+    return text;
 }
 
 void StyledAudioDeviceSelector::showDeviceError (const String& text)
@@ -564,9 +684,20 @@ void StyledAudioDeviceSelector::showDeviceError (const String& text)
     if (text.isEmpty())
         return;
 
+    // The page may not be on the screen yet (its first refresh runs as it is built): the box opens
+    // once the message that shows the page is done, centred on it.
+    MessageManager::callAsync ([safe = SafePointer<StyledAudioDeviceSelector> (this), text]
+    {
+        if (safe != nullptr)
+            safe->openMessageBox (text);
+    });
+}
+
+void StyledAudioDeviceSelector::openMessageBox (const String& text)
+{
     // The framework of this version has no scoped message box: owning the window does the same
     // (a later error replaces, and so closes, an earlier box; the selector's end closes it).
-    messageBox = std::make_unique<AlertWindow> ("Error when trying to open audio device!", text, MessageBoxIconType::WarningIcon);
+    messageBox = std::make_unique<AlertWindow> ("Error when trying to open audio device!", text, MessageBoxIconType::WarningIcon, this);
     messageBox->addButton ("OK", 1, KeyPress (KeyPress::returnKey), KeyPress (KeyPress::escapeKey));
     messageBox->enterModalState (true, ModalCallbackFunction::create ([safe = SafePointer<StyledAudioDeviceSelector> (this),
                                                                        box = messageBox.get()] (int)
@@ -575,8 +706,26 @@ void StyledAudioDeviceSelector::showDeviceError (const String& text)
             MessageManager::callAsync ([safe, box]
             {
                 if (safe != nullptr && safe->messageBox.get() == box)
+                {
                     safe->messageBox = nullptr;
+                    safe->returnKeyboardFocus();
+                }
             });
     }), false);
+}
+
+void StyledAudioDeviceSelector::returnKeyboardFocus()
+{
+    // The box took the focus: the page it covered gets it back, so Escape closes the page again.
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        if (parent->getWantsKeyboardFocus())
+        {
+            if (parent->isShowing())
+                parent->grabKeyboardFocus();
+
+            return;
+        }
+    }
 }
 } // namespace juce::gravlok_standalone

@@ -3,6 +3,7 @@
 #include "standalone/StandaloneInputLevelMeter.h"
 
 #include <functional>
+#include <optional>
 
 namespace juce::gravlok_standalone
 {
@@ -12,7 +13,8 @@ class SettingsLookAndFeel;
     devices, a grid of output channels (at most the maximum on), a grid of input channels (exactly
     one on, remembered per driver and device), TEST and the input meter. After every change it
     makes or sees it applies the device rules and refreshes from the device manager. Guards keep
-    every refresh and apply single-entry. Message thread. */
+    every refresh and apply single-entry. A device that did not open is tried again only after a
+    user action or a change of the device list, and its error shows once. Message thread. */
 class StyledAudioDeviceSelector : public Component,
                                   private ChangeListener
 {
@@ -75,17 +77,47 @@ public:
     Viewport& getInputViewport() noexcept     { return inputChannelViewport; }
     Label& getLabel (int index) noexcept      { return *labels[index]; }
 
-    /** The last error box, while it is open. */
+    /** The last error box, while it is open (it opens on the message after the error). */
     Component* getMessageBox() const noexcept { return messageBox.get(); }
+
+    /** The error box's text: the device that did not open (empty when unknown) and why, then the
+        device open now (empty for none). */
+    static String describeOpenFailure (const String& failedDevice, const String& reason, const String& openDevice);
 
     static constexpr int defaultWidth = 580, defaultHeight = 480;
 
 private:
     void changeListenerCallback (ChangeBroadcaster*) override;
 
+    /** A driver and the devices it lists. */
+    struct DeviceList
+    {
+        String driver;
+        StringArray outputs, inputs;
+
+        bool operator== (const DeviceList& other) const
+        {
+            return driver == other.driver && outputs == other.outputs && inputs == other.inputs;
+        }
+
+        bool operator!= (const DeviceList& other) const { return ! operator== (other); }
+    };
+
+    /** The first open that failed during a user action or refresh, shown when the refresh ends. */
+    struct OpenFailure
+    {
+        String device, reason;
+    };
+
     void enforceDeviceRules();
     void applySetup (const AudioDeviceManager::AudioDeviceSetup& setup);
+    void noteOpenFailure (const String& device, const String& reason);
+    void showOpenFailure();
     void showDeviceError (const String& text);
+    void openMessageBox (const String& text);
+    void returnKeyboardFocus();
+    DeviceList getDeviceList() const;
+    String getDeviceTriedByRules (const AudioDeviceManager::AudioDeviceSetup& before, const String& driverBefore) const;
 
     void driverTypeComboChanged();
     void deviceComboChanged (bool isInput);
@@ -112,6 +144,8 @@ private:
     ChannelGridContent outputChannelGrid, inputChannelGrid;
     Viewport outputChannelViewport, inputChannelViewport;
     std::unique_ptr<AlertWindow> messageBox;
+    std::optional<OpenFailure> openFailure;
+    std::optional<DeviceList> listWithoutDevice;   // set while nothing is open after a failed open
 
     bool isRefreshing = false, isApplyingSetup = false, isEnforcingRules = false;
     Rectangle<int> outputFrame, inputFrame;

@@ -146,7 +146,7 @@ private:
     juce::AudioIODeviceCallback* callback = nullptr;
 };
 
-/** A driver with a fixed list of fake devices. */
+/** A driver with a fixed list of fake devices, counting its scans and the devices made. */
 class FakeAudioDeviceType : public juce::AudioIODeviceType
 {
 public:
@@ -155,7 +155,7 @@ public:
     FakeAudioDeviceType (const juce::String& typeName, Devices devicesToOffer)
         : AudioIODeviceType (typeName), devices (std::move (devicesToOffer)) {}
 
-    void scanForDevices() override {}
+    void scanForDevices() override { ++scans; }
 
     juce::StringArray getDeviceNames (bool) const override
     {
@@ -182,6 +182,7 @@ public:
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
         const auto name = outputName.isNotEmpty() ? outputName : inputName;
+        ++devicesMade;
 
         for (const auto& device : devices)
             if (device.first == name)
@@ -189,6 +190,8 @@ public:
 
         return nullptr;
     }
+
+    int scans = 0, devicesMade = 0;
 
 private:
     Devices devices;

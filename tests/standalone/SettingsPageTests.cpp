@@ -34,6 +34,7 @@ protected:
         std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
         moreDevices.insert (moreDevices.begin(), { "Fake Device", device });
         types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", std::move (moreDevices)));
+        fakeType = dynamic_cast<FakeAudioDeviceType*> (types.front().get());
         types.push_back (std::make_unique<FakeAudioDeviceType> ("Other", FakeAudioDeviceType::Devices { { "Other Device", FakeDeviceSetup {} } }));
         const auto setup = preferredSetup();
         holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
@@ -60,7 +61,33 @@ protected:
         return all;
     }
 
+    /** Runs the message loop until the driver neither scans nor makes a device for half a second;
+        false when it never settles. */
+    bool pumpUntilDriverIdles()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            const auto before = std::pair { fakeType->scans, fakeType->devicesMade };
+            pumpMessages (500);
+
+            if (before == std::pair { fakeType->scans, fakeType->devicesMade })
+                return true;
+        }
+
+        return false;
+    }
+
+    /** The box's message, from what it gives a screen reader: its title, ". ", the message. */
+    juce::String messageText()
+    {
+        auto* box = selector().getMessageBox();
+        return box != nullptr ? box->getDescription().fromFirstOccurrenceOf ("!. ", false, false) : juce::String();
+    }
+
     juce::PropertySet settings;
+    FakeAudioDeviceType* fakeType = nullptr;
     std::unique_ptr<OrvStandalonePluginHolder> holder;
     std::unique_ptr<StandaloneSettingsComponent> card;
 };
@@ -262,6 +289,7 @@ TEST_F (SettingsPage, DeviceErrorsShowOneWarningBoxAtATime)
     EXPECT_EQ (selector().getMessageBox(), nullptr);
 
     selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
     auto* box = dynamic_cast<juce::AlertWindow*> (selector().getMessageBox());
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Error when trying to open audio device!");
@@ -269,11 +297,110 @@ TEST_F (SettingsPage, DeviceErrorsShowOneWarningBoxAtATime)
         << "the lists show what the device manager has";
 
     selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return selector().getMessageBox() != box; })) << "a later error replaces the earlier box";
     EXPECT_NE (selector().getMessageBox(), nullptr);
-    EXPECT_NE (selector().getMessageBox(), box) << "a later error replaces the earlier box";
 
     selector().getOutputDeviceBox().setSelectedId (1, juce::sendNotificationSync);
     EXPECT_NE (devices().getCurrentAudioDevice(), nullptr) << "a working device opens again";
+}
+
+// A listed device that cannot open, alone on its driver: opening the page tries it once and
+// shows its error once, while the device manager's change messages come and go; the box stays
+// until OK, Return or Escape dismisses it, and nothing is tried again then either.
+TEST_F (SettingsPage, ADeviceThatCannotOpenIsTriedOnceAndItsErrorStaysUntilDismissed)
+{
+    FakeDeviceSetup broken;
+    broken.openError = "The device is busy.";
+    const std::function<void (juce::AlertWindow&)> dismissals[] = {
+        [] (juce::AlertWindow& box) { box.triggerButtonClick ("OK"); },
+        [] (juce::AlertWindow& box) { static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); },
+        [] (juce::AlertWindow& box) { static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
+    };
+
+    for (const auto& dismiss : dismissals)
+    {
+        build (broken);
+        const auto madeBeforePage = fakeType->devicesMade;
+        card = nullptr;
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+        EXPECT_EQ (fakeType->devicesMade, madeBeforePage + 1) << "opening the page tries the device once";
+
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
+        auto* box = dynamic_cast<juce::AlertWindow*> (selector().getMessageBox());
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getName(), "Error when trying to open audio device!");
+        EXPECT_EQ (messageText(), "The audio device \"Fake Device\" could not be opened.\nThe device is busy.\n\n"
+                                  "No audio device is open: choose another device or driver.");
+
+        const auto made = fakeType->devicesMade;
+        ASSERT_TRUE (pumpUntilDriverIdles()) << "the page keeps scanning or opening: " << fakeType->devicesMade - made << " more devices";
+        EXPECT_EQ (fakeType->devicesMade, made) << "tried again without a user action";
+        EXPECT_EQ (selector().getMessageBox(), box) << "the box was built again";
+        EXPECT_TRUE (box->isCurrentlyModal());
+
+        dismiss (*box);
+        EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
+        EXPECT_TRUE (pumpUntilDriverIdles());
+        EXPECT_EQ (fakeType->devicesMade, made);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        TearDown();
+    }
+}
+
+// A device the user chooses that cannot open, or that opens without a channel (what the ALSA
+// driver makes of one side of a pair it cannot reach): what played before plays again, and the
+// box names both. Choosing it again is a new action: it is tried again, once.
+TEST_F (SettingsPage, ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstead)
+{
+    FakeDeviceSetup busy, withoutOutputs;
+    busy.openError = "The device is busy.";
+    withoutOutputs.outputChannels.clear();
+    const std::pair<FakeDeviceSetup, juce::String> cases[] = {
+        { busy, "The device is busy." },
+        { withoutOutputs, "The driver found no channels on it: the device behind it may be missing, or in use by another program." },
+    };
+
+    for (const auto& [broken, reason] : cases)
+    {
+        build ({}, true, { { "Broken Device", broken } });
+
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto made = fakeType->devicesMade;
+            selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+
+            ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
+            EXPECT_EQ (messageText(), "The audio device \"Broken Device\" could not be opened.\n" + reason + "\n\n"
+                                      "Using \"Fake Device\" instead.");
+            ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
+            EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "Fake Device");
+            EXPECT_EQ (devices().getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+            EXPECT_EQ (selector().getOutputDeviceBox().getText(), "Fake Device");
+            EXPECT_TRUE (pumpUntilDriverIdles());
+            EXPECT_EQ (fakeType->devicesMade, made + 2) << "the chosen device and the one before, once each";
+            selector().getMessageBox()->exitModalState (0);
+            EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
+        }
+
+        TearDown();
+    }
+}
+
+TEST (DeviceErrorText, NamesTheDeviceWhyAndWhatIsOpenNow)
+{
+    using juce::gravlok_standalone::StyledAudioDeviceSelector;
+    struct Case { const char* failed; const char* reason; const char* open; const char* text; };
+    const Case cases[] = {
+        { "Broken", "Busy.\n", "", "The audio device \"Broken\" could not be opened.\nBusy.\n\nNo audio device is open: choose another device or driver." },
+        { "Broken", "Busy.", "Works", "The audio device \"Broken\" could not be opened.\nBusy.\n\nUsing \"Works\" instead." },
+        { "Card", "No such rate.", "Card", "The audio device \"Card\" could not be opened.\nNo such rate.\n\n\"Card\" is open again." },
+        { "Missing", "no channels", "", "The audio device \"Missing\" could not be opened.\nThe driver found no channels on it: the device "
+                                        "behind it may be missing, or in use by another program.\n\nNo audio device is open: choose another device or driver." },
+        { "", "No such device: x", "", "The audio device could not be opened.\nNo such device: x\n\nNo audio device is open: choose another device or driver." },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (StyledAudioDeviceSelector::describeOpenFailure (c.failed, c.reason, c.open), c.text) << c.failed << " " << c.open;
 }
 
 //==============================================================================
