@@ -176,6 +176,10 @@ void GravlokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
         settled = consumeSettleCount();
         refreshed = general || tone || presenceDepth || cabRoom || stageCard || settled;
 
+        // A transport start is an event: the block that sees it hands it to the racks, and no
+        // later block does, or each would restart the racks' fade-in.
+        settings.playbackStarted = false;
+
         if (refreshed)
         {
             refreshEngineSettings (false);
@@ -213,6 +217,8 @@ void GravlokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
         if (racksChanged || settled)
             pushRackAndUnmudSettings();
+        else if (settings.playbackStarted)
+            rackEngine.updateParameters (settings, stereoSpec);
     }
 
     updateLevelMeter (inputLevel, inputMeter, buffer, n, rawValueOr (Raw::inputGain, 0.0f));

@@ -179,6 +179,109 @@ TEST (ProcessorPlayHead, IsAskedOnlyInsideABlockWhichStillSeesTempoAndTransportS
     }
 }
 
+struct RackCase
+{
+    const char* name;
+    const char* onId;
+};
+
+void PrintTo (const RackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr int blocksAfterChange = 60;
+
+/** The output of a rig with the amplifier bypassed and the rack (if any) on, fed a sine: the
+    transport rolls or not from a start no parameter change sees, then one change of the input
+    gain takes the start; returns the blocks from that change on. */
+juce::AudioBuffer<float> runThroughLateStart (const char* rackOnId, bool starts)
+{
+    GravlokAudioProcessor p;
+    BlockOnlyPlayHead head;
+    head.playing = false;
+    p.setPlayHead (&head);
+    setPlain (p, "tabBypassAmp", 1.0f);
+
+    if (rackOnId != nullptr)
+        setPlain (p, rackOnId, 1.0f);
+
+    p.prepareToPlay (testRate, testBlock);
+
+    juce::AudioBuffer<float> buffer (2, testBlock), output (2, blocksAfterChange * testBlock);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    const auto run = [&] (int count, bool recorded)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            fillSine (buffer, phase, 440.0, testRate, 0.3f);
+            head.blockThread = std::this_thread::get_id();
+            p.processBlock (buffer, midi);
+            head.blockThread = std::thread::id {};
+
+            if (recorded)
+                for (int ch = 0; ch < 2; ++ch)
+                    output.copyFrom (ch, i * testBlock, buffer, ch, 0, testBlock);
+        }
+    };
+
+    run (30, false);
+    head.playing = starts;
+    run (10, false);
+    askForRefresh (p);
+    run (blocksAfterChange, true);
+    p.releaseResources();
+    return output;
+}
+
+/** How far a differs from b over [start, start + length) of every channel (RMS). */
+float rmsDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int length)
+{
+    auto sum = 0.0;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = start; i < start + length; ++i)
+            sum += juce::square ((double) a.getSample (ch, i) - b.getSample (ch, i));
+
+    return (float) std::sqrt (sum / (a.getNumChannels() * length));
+}
+
+class ProcessorTransportStart : public ::testing::TestWithParam<RackCase> {};
+
+// A start is an event the racks take once, in the block that sees it: the rack fades in again
+// there, and the blocks after must not restart that fade (which kept the rack silent until the
+// next parameter change).
+TEST_P (ProcessorTransportStart, IsTakenOnceByTheBlockThatSeesIt)
+{
+    const testsupport::ScopedTemporaryHome home;
+    const auto dry = runThroughLateStart (nullptr, false);
+    const auto withoutStart = runThroughLateStart (GetParam().onId, false);
+    const auto withStart = runThroughLateStart (GetParam().onId, true);
+
+    // The rack as heard: how far it takes the output from the dry rig's.
+    const auto heard = [&] (const juce::AudioBuffer<float>& out, int start, int length)
+    {
+        return rmsDifference (out, dry, start, length);
+    };
+
+    constexpr int fadeStart = 64;
+    ASSERT_GT (heard (withoutStart, 0, fadeStart), 0.01f);
+    EXPECT_LT (heard (withStart, 0, fadeStart), 0.1f * heard (withoutStart, 0, fadeStart));
+
+    constexpr int settled = 10 * testBlock;
+    const auto length = blocksAfterChange * testBlock - settled;
+    ASSERT_GT (heard (withoutStart, settled, length), 0.01f);
+    EXPECT_GT (heard (withStart, settled, length), 0.7f * heard (withoutStart, settled, length));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ProcessorTransportStart, ::testing::Values (
+    RackCase { "Delay", "delayRackOn" },
+    RackCase { "Reverb", "reverbRackOn" },
+    RackCase { "Chorus", "chorusRackOn" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 struct TeardownCase
 {
     const char* name;
