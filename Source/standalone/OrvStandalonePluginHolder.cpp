@@ -52,7 +52,9 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
                                                       const Array<PluginInOuts>& channels,
                                                       std::vector<std::unique_ptr<AudioIODeviceType>> deviceTypes)
     : settings (settingsToUse, takeOwnershipOfSettings),
-      channelConfiguration (channels)
+      channelConfiguration (channels),
+      jackServerWatch (deviceManager, settings.get(),
+                       channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts)
 {
     // Made here, on the message thread, so threads that post later only copy it.
     const WeakReference<OrvStandalonePluginHolder> firstReference (this);
@@ -327,10 +329,14 @@ void OrvStandalonePluginHolder::audioDeviceStopped()
     chosenInputSlot = -1;
 
     // Released only when no start followed: a JACK connection stops and starts the device at once.
+    // A JACK device also stops when its server goes away, on the server's thread.
     MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this), starts = deviceStarts.load()]
     {
         if (holder != nullptr && holder->deviceStarts.load() == starts)
             holder->releasePlayer();
+
+        if (holder != nullptr)
+            holder->jackServerWatch.deviceStopped();
     });
 
     // A driver also stops and starts again when one of its ports gets a connection (JACK): the
