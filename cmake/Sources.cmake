@@ -291,6 +291,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/HoverAnimators.h
     Source/standalone/InputLevel.cpp
     Source/standalone/InputLevel.h
+    Source/standalone/JackDeviceType.cpp
+    Source/standalone/JackDeviceType.h
     Source/standalone/JackServerWatch.cpp
     Source/standalone/JackServerWatch.h
     Source/standalone/OrvStandaloneApplication.cpp

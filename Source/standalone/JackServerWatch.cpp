@@ -193,9 +193,9 @@ void JackServerWatch::enter (Phase newPhase)
             break;
 
         case Phase::probing:
-            // Here, not on a thread of its own: libjack, used from a second thread after its server
-            // went away, hands the device that opens next a dead process cycle. It fails at once
-            // without a server and takes a few milliseconds with one.
+            // Here, not on a thread of its own: the first client opened after the server went away
+            // makes libjack close the lost device's client, which must not race the framework's own
+            // calls. It fails at once without a server and takes a few milliseconds with one.
             probeAnswered (probe());
             return;   // the phase it led to has told the listener
 

@@ -2,6 +2,7 @@
 
 #include "processor/GravlokAudioProcessor.h"
 #include "standalone/ChosenInputDevice.h"
+#include "standalone/JackDeviceType.h"
 #include "standalone/StandaloneDeviceRules.h"
 #include "standalone/StandaloneSettings.h"
 
@@ -44,6 +45,16 @@ void post (const Callback& callback, Argument argument)
         MessageManager::callAsync ([callback, argument] { callback (argument); });
 }
 } // namespace
+
+//==============================================================================
+void OrvStandalonePluginHolder::DeviceManager::createAudioDeviceTypes (OwnedArray<AudioIODeviceType>& types)
+{
+    AudioDeviceManager::createAudioDeviceTypes (types);
+
+    for (int i = 0; i < types.size(); ++i)
+        if (types[i]->getTypeName() == "JACK")
+            types.insert (i, new JackDeviceType (std::unique_ptr<AudioIODeviceType> (types.removeAndReturn (i))));
+}
 
 //==============================================================================
 OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse, bool takeOwnershipOfSettings,

@@ -67,7 +67,14 @@ public:
 
     OptionalScopedPointer<PropertySet> settings;
     std::unique_ptr<AudioProcessor> processor;
-    AudioDeviceManager deviceManager;
+
+    /** The platform's device types, with the JACK one that outlives a server restart. */
+    struct DeviceManager : public AudioDeviceManager
+    {
+        void createAudioDeviceTypes (OwnedArray<AudioIODeviceType>& types) override;
+    };
+
+    DeviceManager deviceManager;
     AudioProcessorPlayer player;
     Array<PluginInOuts> channelConfiguration;
 

@@ -17,7 +17,8 @@
 #   frame_extents / frame_place / has_frame   the window manager's frame: "left,right,top,bottom", and
 #                                 frameX frameY frameW frameH titleHeight of the window's frame
 #   e2e_jack CAPTURE_PORTS        (after e2e_begin) a JACK dummy server of its own, 48 kHz, 2 playback ports
-#   e2e_jack_stop / e2e_jack_start   that server stopped (SIGTERM), and started again under the same name
+#   e2e_jack_stop / e2e_jack_start   that server stopped (SIGTERM; the tone ended too), and started again
+#                                 under the same name
 #   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
 #   feed PORT                     the tone to that port only; none when PORT is empty
 #   connected PORT SOURCE         whether PORT is connected to SOURCE
@@ -233,6 +234,9 @@ e2e_jack_stop()   # as QjackCtl's Stop: SIGTERM, the clients told; killed when i
     while kill -0 "$jack_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
     kill -KILL "$jack_pid" 2>/dev/null || true
     wait "$jack_pid" 2>/dev/null || true
+    # jack_metro outlives its server, waiting on a semaphore file the next server hands again to a
+    # client of the same name: a second tone would lose its wake-ups to it and stall that server.
+    if [ -n "${tone_pid:-}" ]; then kill "$tone_pid" 2>/dev/null || true; wait "$tone_pid" 2>/dev/null || true; fi
 }
 
 has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
@@ -242,6 +246,7 @@ e2e_tone()   # port
 {
     # Short gaps, so a tuner's reading never goes stale between beats.
     jack_metro -n gravlok-tone -f 440 -A 0.5 -b 120 -D 400 > /dev/null 2>&1 &
+    tone_pid=$!
     e2e_servers+=($!)
     wait_until "no tone port" has_port gravlok-tone:120_bpm
     feed "$1"
