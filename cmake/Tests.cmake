@@ -152,6 +152,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/DeviceRestartTests.cpp
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
+    tests/standalone/JackDeviceTypeTests.cpp
     tests/standalone/JackRecordingTests.cpp
     tests/standalone/JackServerWatchTests.cpp
     tests/standalone/PluginHolderTests.cpp
