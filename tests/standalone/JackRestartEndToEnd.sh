@@ -23,6 +23,7 @@ e2e_start "$standalone"
 # The banner's status text: the 600 x 32 strip between MUTED/LIVE and REC.
 status_shot()   # name
 {
+    e2e_expect_running   # a shot of a window that went waits for ever
     shot "$1"
     crop "$out/$1-window.png" "$out/$1-status.png" $(( editorX + 136 )) $(( editorY - 49 + 8 )) 600 32
 }
