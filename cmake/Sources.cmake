@@ -291,8 +291,12 @@ set(GRAVLOK_SOURCES
     Source/standalone/HoverAnimators.h
     Source/standalone/InputLevel.cpp
     Source/standalone/InputLevel.h
+    Source/standalone/JackDeviceType.cpp
+    Source/standalone/JackDeviceType.h
     Source/standalone/JackPorts.cpp
     Source/standalone/JackPorts.h
+    Source/standalone/JackServerWatch.cpp
+    Source/standalone/JackServerWatch.h
     Source/standalone/OrvStandaloneApplication.cpp
     Source/standalone/OrvStandaloneApplication.h
     Source/standalone/OrvStandalonePluginHolder.cpp

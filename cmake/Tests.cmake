@@ -154,7 +154,9 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/DeviceRestartTests.cpp
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
+    tests/standalone/JackDeviceTypeTests.cpp
     tests/standalone/JackRecordingTests.cpp
+    tests/standalone/JackServerWatchTests.cpp
     tests/standalone/PluginHolderTests.cpp
     tests/standalone/QuitSignalsTests.cpp
     tests/standalone/RecorderTests.cpp
@@ -236,6 +238,12 @@ add_test(NAME FramePlaceEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/FramePlaceEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/frame-place-end-to-end)
 set_tests_properties(FramePlaceEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# The JACK server stopped and started again under the same name while the program plays.
+add_test(NAME JackRestartEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/JackRestartEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/jack-restart-end-to-end)
+set_tests_properties(JackRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
 
 # The open tuner through a device restart: a new input channel on a JACK dummy server of its own.
 add_test(NAME TunerRestartEndToEnd

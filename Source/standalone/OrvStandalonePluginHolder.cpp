@@ -2,6 +2,7 @@
 
 #include "processor/GravlokAudioProcessor.h"
 #include "standalone/ChosenInputDevice.h"
+#include "standalone/JackDeviceType.h"
 #include "standalone/StandaloneDeviceRules.h"
 #include "standalone/StandaloneSettings.h"
 
@@ -46,13 +47,25 @@ void post (const Callback& callback, Argument argument)
 } // namespace
 
 //==============================================================================
+void OrvStandalonePluginHolder::DeviceManager::createAudioDeviceTypes (OwnedArray<AudioIODeviceType>& types)
+{
+    AudioDeviceManager::createAudioDeviceTypes (types);
+
+    for (int i = 0; i < types.size(); ++i)
+        if (types[i]->getTypeName() == "JACK")
+            types.insert (i, new JackDeviceType (std::unique_ptr<AudioIODeviceType> (types.removeAndReturn (i))));
+}
+
+//==============================================================================
 OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse, bool takeOwnershipOfSettings,
                                                       const String& preferredDefaultDeviceName,
                                                       const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
                                                       const Array<PluginInOuts>& channels,
                                                       std::vector<std::unique_ptr<AudioIODeviceType>> deviceTypes)
     : settings (settingsToUse, takeOwnershipOfSettings),
-      channelConfiguration (channels)
+      channelConfiguration (channels),
+      jackServerWatch (deviceManager, settings.get(),
+                       channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts)
 {
     // Made here, on the message thread, so threads that post later only copy it.
     const WeakReference<OrvStandalonePluginHolder> firstReference (this);
@@ -327,10 +340,14 @@ void OrvStandalonePluginHolder::audioDeviceStopped()
     chosenInputSlot = -1;
 
     // Released only when no start followed: a JACK connection stops and starts the device at once.
+    // A JACK device also stops when its server goes away, on the server's thread.
     MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this), starts = deviceStarts.load()]
     {
         if (holder != nullptr && holder->deviceStarts.load() == starts)
             holder->releasePlayer();
+
+        if (holder != nullptr)
+            holder->jackServerWatch.deviceStopped();
     });
 
     // A driver also stops and starts again when one of its ports gets a connection (JACK): the

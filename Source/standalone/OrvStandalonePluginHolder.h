@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/InputLevel.h"
+#include "standalone/JackServerWatch.h"
 #include "standalone/TakeRecorder.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -56,6 +57,9 @@ public:
     /** The level of the chosen input, before the mute. */
     const InputLevel& getInputLevel() const noexcept { return inputLevel; }
 
+    /** Takes the JACK server back when it went away and returns. */
+    JackServerWatch& getJackServerWatch() noexcept { return jackServerWatch; }
+
     //==============================================================================
     /** Posted to the message thread when a take ends with a message, or cleanly with its number. */
     std::function<void (const String&)> onRecordingError;
@@ -63,7 +67,14 @@ public:
 
     OptionalScopedPointer<PropertySet> settings;
     std::unique_ptr<AudioProcessor> processor;
-    AudioDeviceManager deviceManager;
+
+    /** The platform's device types, with the JACK one that outlives a server restart. */
+    struct DeviceManager : public AudioDeviceManager
+    {
+        void createAudioDeviceTypes (OwnedArray<AudioIODeviceType>& types) override;
+    };
+
+    DeviceManager deviceManager;
     AudioProcessorPlayer player;
     Array<PluginInOuts> channelConfiguration;
 
@@ -122,6 +133,7 @@ private:
     //==============================================================================
     std::atomic<bool> muteInput { true };
     InputLevel inputLevel;
+    JackServerWatch jackServerWatch;
     AudioBuffer<float> silentInputBuffer;
     int pieceLength = 0;
 

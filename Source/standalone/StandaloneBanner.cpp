@@ -134,9 +134,10 @@ void StandaloneBanner::updateStatusLabel()
         statusLabel.setAlpha (noticeAlpha);
         statusLabel.setVisible (noticeAlpha > 0.0f);
     }
-    else if (! deviceAvailable || (bool) muteValue.getValue())
+    else if (jackServerGone || ! deviceAvailable || (bool) muteValue.getValue())
     {
-        statusLabel.setText (deviceAvailable ? muteHint : noDeviceHint, dontSendNotification);
+        statusLabel.setText (jackServerGone ? jackServerGoneHint : deviceAvailable ? muteHint : noDeviceHint,
+                             dontSendNotification);
         statusLabel.setAlpha (1.0f);
         statusLabel.setVisible (true);
     }
@@ -150,6 +151,12 @@ void StandaloneBanner::updateStatusLabel()
 void StandaloneBanner::setDeviceAvailable (bool available)
 {
     deviceAvailable = available;
+    updateStatusLabel();
+}
+
+void StandaloneBanner::setJackServerGone (bool gone)
+{
+    jackServerGone = gone;
     updateStatusLabel();
 }
 

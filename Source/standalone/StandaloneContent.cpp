@@ -53,11 +53,13 @@ StandaloneContent::StandaloneContent (OrvStandaloneWindow& owner)
     banner.onSettingsClicked = [this] { showAudioSettings(); };
 
     holder.deviceManager.addChangeListener (this);
+    holder.getJackServerWatch().onServerGoneChanged = [this] { changeListenerCallback (nullptr); };
     changeListenerCallback (nullptr);
 }
 
 StandaloneContent::~StandaloneContent()
 {
+    window.getPluginHolder().getJackServerWatch().onServerGoneChanged = nullptr;
     window.getPluginHolder().deviceManager.removeChangeListener (this);
     messageDialog = nullptr;
     settingsHost = nullptr;
@@ -86,7 +88,9 @@ void StandaloneContent::componentMovedOrResized (Component&, bool, bool)
 
 void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
 {
-    banner.setDeviceAvailable (window.getPluginHolder().deviceManager.getCurrentAudioDevice() != nullptr);
+    auto& holder = window.getPluginHolder();
+    banner.setDeviceAvailable (holder.deviceManager.getCurrentAudioDevice() != nullptr);
+    banner.setJackServerGone (holder.getJackServerWatch().isServerGone());
 }
 
 void StandaloneContent::resized()

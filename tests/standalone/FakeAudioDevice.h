@@ -40,6 +40,9 @@ public:
         if (setup.openError.isNotEmpty())
             return setup.openError;
 
+        if (serverGone)
+            return "No JACK client running";
+
         activeInputs = inputs;
         activeOutputs = outputs;
 
@@ -99,7 +102,7 @@ public:
     bool isPlaying() override                    { return callback != nullptr; }
     juce::String getLastError() override         { return {}; }
     int getCurrentBufferSizeSamples() override   { return currentBufferSize; }
-    double getCurrentSampleRate() override       { return setup.sampleRate; }
+    double getCurrentSampleRate() override       { return serverGone ? 0.0 : setup.sampleRate; }
     int getCurrentBitDepth() override            { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override  { return activeInputs; }
@@ -125,6 +128,14 @@ public:
 
     void switchInputsLikeJack (const juce::BigInteger& connected) { switchPortsLikeJack (connected, activeOutputs); }
 
+    /** What the JACK driver does when its server shuts down: it forgets its client and closes,
+        and stays the device manager's device; it can never open again. */
+    void loseServerLikeJack()
+    {
+        serverGone = true;
+        close();
+    }
+
     /** One driver cycle: runs the callback, as the device's own thread would. */
     bool process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples)
     {
@@ -141,7 +152,7 @@ private:
     FakeDeviceSetup setup;
     juce::BigInteger activeInputs, activeOutputs;
     int currentBufferSize = 0, refusals = 0;
-    bool opened = false;
+    bool opened = false, serverGone = false;
     juce::CriticalSection lock;
     juce::AudioIODeviceCallback* callback = nullptr;
 };

@@ -121,6 +121,33 @@ TEST_F (Banner, MuteHintReturnsAfterANoticeAndNoDeviceIsSaid)
     EXPECT_TRUE (banner->getStatusLabel().isVisible()) << "live without a device still says so";
 }
 
+TEST_F (Banner, AGoneJackServerIsSaidBeforeEverythingButANotice)
+{
+    struct Case { bool muted, deviceAvailable; };
+
+    for (const auto& c : { Case { true, true }, Case { false, true }, Case { false, false }, Case { true, false } })
+    {
+        set (mute, c.muted);
+        banner->setDeviceAvailable (c.deviceAvailable);
+        banner->setJackServerGone (true);
+        EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::jackServerGoneHint) << c.muted << c.deviceAvailable;
+        EXPECT_TRUE (banner->getStatusLabel().isVisible());
+    }
+
+    banner->showRecordingSavedNotice (3);
+    tick (150);
+    EXPECT_TRUE (banner->getStatusLabel().getText().startsWith ("Rec 3"));
+    tick (1500);
+    tick (150);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::jackServerGoneHint) << "back after the notice";
+
+    banner->setDeviceAvailable (true);
+    banner->setJackServerGone (false);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::muteHint);
+    set (mute, false);
+    EXPECT_FALSE (banner->getStatusLabel().isVisible()) << "live with the server back: no status";
+}
+
 TEST_F (Banner, RecordingShowsStopBlinksAndLocksSettings)
 {
     set (mute, false);

@@ -17,6 +17,8 @@
 #   frame_extents / frame_place / has_frame   the window manager's frame: "left,right,top,bottom", and
 #                                 frameX frameY frameW frameH titleHeight of the window's frame
 #   e2e_jack CAPTURE_PORTS        (after e2e_begin) a JACK dummy server of its own, 48 kHz, 2 playback ports
+#   e2e_jack_stop / e2e_jack_start   that server stopped (SIGTERM; the tone ended too), and started again
+#                                 under the same name
 #   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
 #   feed PORT                     the tone to that port only; none when PORT is empty
 #   connected PORT SOURCE         whether PORT is connected to SOURCE
@@ -211,10 +213,30 @@ frame_place()
 e2e_jack()   # capture ports
 {
     export JACK_DEFAULT_SERVER="gravlok-e2e-$$-$RANDOM"
-    setpriv --pdeathsig KILL jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C "$1" -P 2 > "$out/jackd.log" 2>&1 &
+    jack_capture_ports=$1
+    e2e_jack_start
+}
+
+e2e_jack_start()   # the server of e2e_jack, again under the same name after e2e_jack_stop
+{
+    setpriv --pdeathsig KILL jackd -n "$JACK_DEFAULT_SERVER" -r -S -d dummy -r 48000 -p 256 -C "$jack_capture_ports" -P 2 \
+        >> "$out/jackd.log" 2>&1 &
+    jack_pid=$!
     e2e_servers+=($!)
     # Clients open only once the server answers.
     timeout 40 jack_wait -w -s "$JACK_DEFAULT_SERVER" -t 30 > /dev/null || fail "the JACK server did not come up"
+}
+
+e2e_jack_stop()   # as QjackCtl's Stop: SIGTERM, the clients told; killed when it hangs on them
+{
+    kill -TERM "$jack_pid"
+    local deadline=$(( SECONDS + 10 ))
+    while kill -0 "$jack_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+    kill -KILL "$jack_pid" 2>/dev/null || true
+    wait "$jack_pid" 2>/dev/null || true
+    # jack_metro outlives its server, waiting on a semaphore file the next server hands again to a
+    # client of the same name: a second tone would lose its wake-ups to it and stall that server.
+    if [ -n "${tone_pid:-}" ]; then kill "$tone_pid" 2>/dev/null || true; wait "$tone_pid" 2>/dev/null || true; fi
 }
 
 has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
@@ -224,6 +246,7 @@ e2e_tone()   # port
 {
     # Short gaps, so a tuner's reading never goes stale between beats.
     jack_metro -n gravlok-tone -f 440 -A 0.5 -b 120 -D 400 > /dev/null 2>&1 &
+    tone_pid=$!
     e2e_servers+=($!)
     wait_until "no tone port" has_port gravlok-tone:120_bpm
     feed "$1"
@@ -267,7 +290,7 @@ expect_silence()   # name what
     awk -v p="$p" -v s="$silence_peak" 'BEGIN { exit !(p < s) }' || fail "$2 (peak $p)"
 }
 
-e2e_quit()   # SIGTERM, a clean exit and no framework assertion in the log
+e2e_quit()   # [allowed]: SIGTERM, a clean exit and no framework assertion in the log but the allowed ones
 {
     e2e_expect_running
     kill -TERM "$pid"
@@ -275,5 +298,5 @@ e2e_quit()   # SIGTERM, a clean exit and no framework assertion in the log
     wait "$pid" || rc=$?
     pid=""
     [ "$rc" -eq 0 ] || fail "the program quit with $rc on SIGTERM"
-    ! grep -h "JUCE Assertion" "$out/standalone.log" || fail "the program logged framework assertions"
+    ! grep -h "JUCE Assertion" "$out/standalone.log" | grep -v -x "${1:-^$}" || fail "the program logged framework assertions"
 }
