@@ -17,6 +17,8 @@ struct LibJack
         if (handle == nullptr)
             return;
 
+        load (setErrorFunction, "jack_set_error_function");
+        load (setInfoFunction, "jack_set_info_function");
         load (clientOpen, "jack_client_open");
         load (clientClose, "jack_client_close");
         load (getPorts, "jack_get_ports");
@@ -39,6 +41,8 @@ struct LibJack
     }
 
     void* handle = nullptr;
+    void (*setErrorFunction) (void (*) (const char*)) = nullptr;
+    void (*setInfoFunction) (void (*) (const char*)) = nullptr;
     jack_client_t* (*clientOpen) (const char*, jack_options_t, jack_status_t*, ...) = nullptr;
     int (*clientClose) (jack_client_t*) = nullptr;
     const char** (*getPorts) (jack_client_t*, const char*, const char*, unsigned long) = nullptr;
@@ -47,21 +51,30 @@ struct LibJack
     const char* (*portType) (const jack_port_t*) = nullptr;
     void (*freeMemory) (void*) = nullptr;
 };
+
+void quiet (const char*) {}
 } // namespace
 
-std::vector<JackPort> listJackPorts()
+std::optional<std::vector<JackPort>> readJackServer()
 {
     static const LibJack jack;
-    std::vector<JackPort> ports;
 
     if (! jack.isLoaded())
-        return ports;
+        return std::nullopt;
+
+    // libjack reports a missing server in five lines each time; the handlers are the process's,
+    // and the framework sets a quiet one of its own for errors whenever it opens a device.
+    for (auto* setHandler : { jack.setErrorFunction, jack.setInfoFunction })
+        if (setHandler != nullptr)
+            setHandler (quiet);
 
     jack_status_t status {};
     auto* client = jack.clientOpen ("GRAVLOK-ports", JackNoStartServer, &status);
 
     if (client == nullptr)
-        return ports;
+        return std::nullopt;
+
+    std::vector<JackPort> ports;
 
     if (auto** names = jack.getPorts (client, nullptr, nullptr, 0))
     {
@@ -81,5 +94,10 @@ std::vector<JackPort> listJackPorts()
 
     jack.clientClose (client);
     return ports;
+}
+
+std::vector<JackPort> listJackPorts()
+{
+    return readJackServer().value_or (std::vector<JackPort> {});
 }
 } // namespace juce::gravlok_standalone

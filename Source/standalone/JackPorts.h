@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 namespace juce::gravlok_standalone
@@ -19,7 +20,11 @@ struct JackPort
 };
 
 /** Every port of the running JACK server in the server's order, the order the framework's JACK
-    driver numbers a client's channels in. Empty without libjack or a server; libjack is loaded
-    at run time, as the framework does, so the program starts where it is not installed. */
+    driver numbers a client's channels in; nothing when no server answers or libjack is missing.
+    libjack is loaded at run time, as the framework does, so the program starts where it is not
+    installed, and its reports of a missing server are kept out of the log. */
+std::optional<std::vector<JackPort>> readJackServer();
+
+/** readJackServer's ports, or none. */
 std::vector<JackPort> listJackPorts();
 } // namespace juce::gravlok_standalone

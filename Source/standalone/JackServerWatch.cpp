@@ -1,9 +1,7 @@
 #include "standalone/JackServerWatch.h"
 
+#include "standalone/JackPorts.h"
 #include "standalone/StandaloneDeviceRules.h"
-
-#include <dlfcn.h>
-#include <jack/jack.h>
 
 namespace juce::gravlok_standalone
 {
@@ -12,37 +10,13 @@ namespace
 constexpr const char* jackTypeName = "JACK";
 constexpr int probeIntervalMs = 1000;
 
-void quiet (const char*) {}
-
-template <typename Function>
-Function* loadJackFunction (const char* name)
+StringArray clientsOf (const std::vector<JackPort>& ports, bool outputs)
 {
-    // The framework opens the same library, so this only finds it again.
-    static void* const library = []
-    {
-        auto* handle = dlopen ("libjack.so.0", RTLD_LAZY);
-        return handle != nullptr ? handle : dlopen ("libjack.so", RTLD_LAZY);
-    }();
-
-    return library != nullptr ? reinterpret_cast<Function*> (dlsym (library, name)) : nullptr;
-}
-
-StringArray clientsOfPorts (jack_client_t* client, unsigned long flags)
-{
-    static auto* const getPorts = loadJackFunction<decltype (::jack_get_ports)> ("jack_get_ports");
-    static auto* const freePorts = loadJackFunction<decltype (::jack_free)> ("jack_free");
     StringArray clients;
 
-    if (getPorts == nullptr || freePorts == nullptr)
-        return clients;
-
-    if (auto** ports = getPorts (client, nullptr, nullptr, flags))
-    {
-        for (auto** port = ports; *port != nullptr; ++port)
-            clients.addIfNotAlreadyThere (String::fromUTF8 (*port).upToFirstOccurrenceOf (":", false, false));
-
-        freePorts (ports);
-    }
+    for (const auto& port : ports)
+        if (port.isOutput == outputs)
+            clients.addIfNotAlreadyThere (port.getClientName());
 
     return clients;
 }
@@ -86,35 +60,12 @@ JackServerWatch::Event JackServerWatch::judgeProbe (const ProbeResult& probe, co
 
 JackServerWatch::ProbeResult JackServerWatch::probeJackServer()
 {
-    static auto* const setErrorFunction = loadJackFunction<decltype (::jack_set_error_function)> ("jack_set_error_function");
-    static auto* const setInfoFunction = loadJackFunction<decltype (::jack_set_info_function)> ("jack_set_info_function");
-    static auto* const openClient = loadJackFunction<decltype (::jack_client_open)> ("jack_client_open");
-    static auto* const closeClient = loadJackFunction<decltype (::jack_client_close)> ("jack_client_close");
+    const auto ports = readJackServer();
 
-    ProbeResult result;
+    if (! ports.has_value())
+        return {};
 
-    if (openClient == nullptr || closeClient == nullptr)
-        return result;
-
-    // libjack reports a missing server in five lines each time; the handlers are the process's,
-    // and the framework sets a quiet one of its own for errors whenever it opens a device.
-    if (setErrorFunction != nullptr)
-        setErrorFunction (quiet);
-
-    if (setInfoFunction != nullptr)
-        setInfoFunction (quiet);
-
-    jack_status_t status {};
-
-    if (auto* client = openClient ("GRAVLOK probe", JackNoStartServer, &status))
-    {
-        result.answered = true;
-        result.captureClients = clientsOfPorts (client, JackPortIsOutput);
-        result.playbackClients = clientsOfPorts (client, JackPortIsInput);
-        closeClient (client);
-    }
-
-    return result;
+    return { true, clientsOf (*ports, true), clientsOf (*ports, false) };
 }
 
 //==============================================================================
