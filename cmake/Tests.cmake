@@ -10,6 +10,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
     tests/support/CraftedWav.h
+    tests/support/SanitizerBuild.h
     tests/support/TestWav.h
     tests/support/VirtualXServer.cpp
 
@@ -240,3 +241,5 @@ add_test(NAME TunerRestartEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/TunerRestartEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/tuner-restart-end-to-end)
 set_tests_properties(TunerRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
+
+gravlok_sanitize_tests()
