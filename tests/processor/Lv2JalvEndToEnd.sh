@@ -10,6 +10,10 @@ source "$(dirname "$0")/../support/EndToEnd.sh"
 
 LV2_PATH=$(dirname "$bundle")
 export LV2_PATH
+# A sanitizer build's plug-in needs its sanitizer runtimes loaded first, before anything of jalv's
+# (which is not instrumented): they are preloaded, and any report of theirs fails the test.
+runtimes=$(ldd "$bundle"/*.so | awk '$1 ~ /^lib(asan|ubsan|tsan)\.so/ { print $3 }' | paste -sd ' ')
+no_sanitizer_report() { ! grep -E -h "ERROR: [A-Za-z]+Sanitizer|runtime error:|WARNING: ThreadSanitizer" "$1" || fail "$2"; }
 e2e_begin "$3"
 rm -f "$out"/*.wav
 
@@ -18,7 +22,7 @@ rm -f "$out"/*.wav
 e2e_jack 1
 mkfifo "$home/commands"
 exec 5<> "$home/commands"
-jalv -n GRAVLOK -x "$uri" <&5 > "$out/jalv.log" 2>&1 &
+LD_PRELOAD=$runtimes jalv -n GRAVLOK -x "$uri" <&5 > "$out/jalv.log" 2>&1 &
 pid=$!
 wait_until "jalv registered no ports" has_port GRAVLOK:audio_out_2
 
@@ -31,11 +35,12 @@ kill -TERM "$pid"
 wait "$pid" || true
 pid=""
 ! grep -h "JUCE Assertion" "$out/jalv.log" || fail "jalv's log holds framework assertions"
+no_sanitizer_report "$out/jalv.log" "jalv's log holds a sanitizer's report"
 
 #==============================================================================
 # The GTK host and the plug-in's own editor, embedded in jalv's window.
 e2e_xserver 1280x1024
-NO_AT_BRIDGE=1 jalv.gtk3 --jack-name GRAVLOK-UI "$uri" > "$out/jalv-gtk.log" 2>&1 &
+NO_AT_BRIDGE=1 LD_PRELOAD=$runtimes jalv.gtk3 --jack-name GRAVLOK-UI "$uri" > "$out/jalv-gtk.log" 2>&1 &
 pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name 'GRAVLOK' | head -1)
 [ -n "$window" ] || fail "no jalv window"
@@ -59,4 +64,5 @@ kill -TERM "$pid"
 wait "$pid" || true
 pid=""
 ! grep -h "JUCE Assertion" "$out/jalv-gtk.log" || fail "jalv.gtk3's log holds framework assertions"
+no_sanitizer_report "$out/jalv-gtk.log" "jalv.gtk3's log holds a sanitizer's report"
 echo "ok"
