@@ -67,6 +67,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/ProcessorBlockTests.cpp
     tests/processor/ProcessorBypassTests.cpp
     tests/processor/ProcessorLifecycleTests.cpp
+    tests/processor/ProcessorPlayHeadTests.cpp
     tests/processor/ProcessorPrepareTests.cpp
     tests/processor/ProcessorRoutingTests.cpp
     tests/processor/ProcessorSettingsTests.cpp

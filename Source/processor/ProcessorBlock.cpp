@@ -26,6 +26,17 @@ void copyChannel (juce::AudioBuffer<float>& destination, int destinationChannel,
 {
     destination.copyFrom (destinationChannel, 0, source, sourceChannel, 0, numSamples);
 }
+
+/** Whether the host's transport rolls. The framework lets its play head be asked only inside a
+    block (a host may destroy it before the processor): the block's functions alone call this. */
+bool isHostPlaying (juce::AudioPlayHead* playHead)
+{
+    if (playHead != nullptr)
+        if (const auto position = playHead->getPosition())
+            return position->getIsPlaying();
+
+    return false;
+}
 } // namespace
 
 //==============================================================================
@@ -57,6 +68,10 @@ void GravlokAudioProcessor::processPieces (juce::AudioBuffer<float>& buffer, boo
             buffer.clear();
             return;
         }
+
+        // The first block since prepare: a transport already rolling is a start for the racks,
+        // as for a fresh instance.
+        wasPlaying = false;
     }
 
     const auto pieceLength = maxBlockSize;
@@ -164,6 +179,11 @@ void GravlokAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
         if (refreshed)
         {
             refreshEngineSettings (false);
+
+            const auto playing = isHostPlaying (getPlayHead());
+            settings.hostPlaying = playing;
+            settings.playbackStarted = playing && ! wasPlaying;
+            wasPlaying = playing;
 
             for (auto& engine : channelEngines)
                 engine.updateFromSettings (settings, sampleRate);

@@ -33,9 +33,6 @@ void GravlokAudioProcessor::prepareEngines (double newSampleRate, int maximumExp
     lastSeenProcessed = 0;
     idleTicks = 0;
 
-    // A transport already rolling is a start for the racks, as for a fresh instance.
-    wasPlaying = false;
-
     tempoRamp.reset (newSampleRate, tempoRampSeconds);
     tempoRamp.setCurrentAndTargetValue (hostBpm);
     tempoStarted = true;

@@ -186,16 +186,9 @@ void GravlokAudioProcessor::refreshEngineSettings (bool forceEqDesign) noexcept
     if (settings.bypassRacks)
         settings.delayOn = settings.reverbOn = settings.chorusOn = false;
 
-    auto playing = false;
-
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
-            playing = position->getIsPlaying();
-
+    // Only a block asks the play head (processChunk): a prepare leaves the transport at rest
+    // and keeps the tempo the last block read.
     settings.tempoBpm = hostBpm;
-    settings.hostPlaying = playing;
-    settings.playbackStarted = playing && ! wasPlaying;
-    wasPlaying = playing;
 
     if (forceEqDesign)
         cabEq.designNow (readCabEqTargets());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 /** Lets the processor tests look at the block chain's private state. */
 struct GravlokAudioProcessorTestAccess
 {
@@ -125,6 +127,17 @@ struct RollingPlayHead : public juce::AudioPlayHead
         return info;
     }
 };
+
+/** Runs the message loop until done, or fails once 30 s pass. */
+inline void runMessageLoopUntil (const std::function<bool()>& done)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    EXPECT_TRUE (done());
+}
 
 inline void expectFiniteWithin (const juce::AudioBuffer<float>& buffer, float limit)
 {

@@ -12,23 +12,12 @@ namespace
 using namespace soundtest;
 
 constexpr size_t startupFade = (size_t) (0.05 * testRate);
-constexpr int deadlineMs = 20000;
 
 /** The host's message loop between its calls, for as long as the case asks. */
 void runMessageLoop (int milliseconds)
 {
     if (milliseconds > 0)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-void runMessageLoopUntil (const std::function<bool()>& done)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
-
-    while (! done() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    EXPECT_TRUE (done());
 }
 
 /** Prepared as the small host prepares it, with the start-up tick behind it, playing. */
