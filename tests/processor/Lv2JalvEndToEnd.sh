@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lv2JalvEndToEnd.sh BUNDLE URI OUT_DIR: the LV2 bundle in a real host. jalv runs it on a JACK
 # dummy server of the script's own with a tone on its first input: sound comes out. Then jalv's
-# GTK window on an X server of the script's own shows the plug-in's editor (OUT_DIR/editor.png).
-# Neither log may hold a framework assertion.
+# GTK window on an X server of the script's own shows the plug-in's editor (OUT_DIR/editor.png);
+# a sanitizer build skips that part (see there). Neither log may hold a framework assertion.
 set -euo pipefail
 bundle=$(cd "$1" && pwd)
 uri=$2
@@ -39,6 +39,14 @@ no_sanitizer_report "$out/jalv.log" "jalv's log holds a sanitizer's report"
 
 #==============================================================================
 # The GTK host and the plug-in's own editor, embedded in jalv's window.
+# With a sanitizer runtime preloaded (libasan 8, libtsan 2), jalv.gtk3 finds glibc's gettext lock
+# with a reader count of -1 before its main runs and hangs in GTK's first bindtextdomain, even as
+# `jalv.gtk3 --help` with no plug-in: nothing of the project runs there to check.
+if [ -n "$runtimes" ]; then
+    echo "skipped jalv.gtk3: it hangs at start-up with the sanitizer runtimes preloaded ($runtimes)"
+    echo "ok"
+    exit 0
+fi
 e2e_xserver 1280x1024
 NO_AT_BRIDGE=1 LD_PRELOAD=$runtimes jalv.gtk3 --jack-name GRAVLOK-UI "$uri" > "$out/jalv-gtk.log" 2>&1 &
 pid=$!
