@@ -1,6 +1,8 @@
 # The two commands of a fresh Debian 12 machine: `make run` and `make test`.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
+# address (ASan + UBSan) or thread (TSan): kept in the build directory once configured.
+SANITIZE ?=
 JOBS ?= $(shell nproc)
 STANDALONE := $(BUILD_DIR)/Gravlok_artefacts/$(BUILD_TYPE)/Standalone/GRAVLOK
 
@@ -10,7 +12,7 @@ deps:
 	@tools/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(SANITIZE),-DGRAVLOK_SANITIZE=$(SANITIZE))
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)

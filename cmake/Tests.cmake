@@ -10,6 +10,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/support/AllocationCounter.h
     tests/support/AllocationCounterTests.cpp
     tests/support/CraftedWav.h
+    tests/support/SanitizerBuild.h
     tests/support/TestWav.h
     tests/support/VirtualXServer.cpp
 
@@ -273,3 +274,5 @@ foreach(case alone beside)
                 $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/broken-device-end-to-end/${case} ${case})
     set_tests_properties(BrokenDeviceEndToEnd.${case} PROPERTIES TIMEOUT 180)
 endforeach()
+
+gravlok_sanitize_tests()

@@ -12,36 +12,38 @@ source "$(dirname "$0")/../support/EndToEnd.sh"
 
 e2e_setup "$@"
 
-# Parks the pointer on a bare part of the top bar, which also gives the editor keyboard focus.
-click 600 14
-shot start
-expect_similar "$out/start.png" "$out/reference/amps.png" "window shows the editor at 992 x 720 on the amps tab"
-
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-xdotool key t
-sleep 0.7
-shot tuner
-crop "$out/tuner.png" "$out/tuner-card.png" 192 160 608 400
-crop "$out/reference/tuner.png" "$out/reference-tuner-card.png" 192 160 608 400
-crop "$out/start.png" "$out/start-card.png" 192 160 608 400
-expect_similar "$out/tuner-card.png" "$out/reference-tuner-card.png" "'T' opens the tuner overlay"
-expect_different "$out/tuner-card.png" "$out/start-card.png" "the overlay covers the view"
-
-click 60 650   # the backdrop, outside the 608 x 400 card
-shot closed
-expect_similar "$out/closed.png" "$out/start.png" "a click on the backdrop closes the tuner"
-
-# The wordmark: lit under the real pointer, which the hover follows; its menu under it with the
-# default 4x ticked; 8x chosen closes the menu, and the menu opened again ticks 8x.
-not() { ! "$@"; }
-menu_area() { crop "$1" "$2" 644 88 220 148; }
-row() { crop "$1" "$2" 648 $(( 92 + 28 * $3 )) 212 28; }   # a menu row, 0 = "Oversampling: Off"
+# The program draws on its message loop some time after a key or a click (later on a loaded
+# machine or in a sanitizer build): each expected picture is shot until it shows.
 looks() # name x y w h reference (cropped alike) max: a fresh shot's area within max of the reference
 {
     shot "$1"
     crop "$out/$1.png" "$out/$1-part.png" "$2" "$3" "$4" "$5"
     awk -v d="$(difference "$out/$1-part.png" "$6")" -v m="$7" 'BEGIN { exit !(d != "" && d < m) }'
 }
+not() { ! "$@"; }
+
+# Parks the pointer on a bare part of the top bar, which also gives the editor keyboard focus.
+click 600 14
+what="window shows the editor at 992 x 720 on the amps tab"
+wait_until "$what" looks start 0 0 992 720 "$out/reference/amps.png" 0.04
+expect_similar "$out/start.png" "$out/reference/amps.png" "$what"
+
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key t
+crop "$out/reference/tuner.png" "$out/reference-tuner-card.png" 192 160 608 400
+crop "$out/start.png" "$out/start-card.png" 192 160 608 400
+wait_until "'T' opens the tuner overlay" looks tuner 192 160 608 400 "$out/reference-tuner-card.png" 0.04
+expect_similar "$out/tuner-part.png" "$out/reference-tuner-card.png" "'T' opens the tuner overlay"
+expect_different "$out/tuner-part.png" "$out/start-card.png" "the overlay covers the view"
+
+click 60 650   # the backdrop, outside the 608 x 400 card
+wait_until "a click on the backdrop closes the tuner" looks closed 0 0 992 720 "$out/start.png" 0.04
+expect_similar "$out/closed.png" "$out/start.png" "a click on the backdrop closes the tuner"
+
+# The wordmark: lit under the real pointer, which the hover follows; its menu under it with the
+# default 4x ticked; 8x chosen closes the menu, and the menu opened again ticks 8x.
+menu_area() { crop "$1" "$2" 644 88 220 148; }
+row() { crop "$1" "$2" 648 $(( 92 + 28 * $3 )) 212 28; }   # a menu row, 0 = "Oversampling: Off"
 crop "$out/closed.png" "$out/wordmark-rest.png" 684 40 140 32
 menu_area "$out/closed.png" "$out/menu-closed.png"
 
@@ -68,12 +70,12 @@ click 600 14   # outside: closes the menu
 wait_until "a click outside closes the menu" looks menu-gone 644 88 220 148 "$out/menu-closed.png" 0.04
 
 click 360 56   # the pedals tab
-shot pedals
-crop "$out/pedals.png" "$out/pedals-view.png" 0 144 992 576
 crop "$out/reference/pedals.png" "$out/reference-pedals-view.png" 0 144 992 576
 crop "$out/start.png" "$out/start-view.png" 0 144 992 576
-expect_similar "$out/pedals-view.png" "$out/reference-pedals-view.png" "a click on the pedals tab shows the pedals view"
-expect_different "$out/pedals-view.png" "$out/start-view.png" "the view changed"
+what="a click on the pedals tab shows the pedals view"
+wait_until "$what" looks pedals 0 144 992 576 "$out/reference-pedals-view.png" 0.04
+expect_similar "$out/pedals-part.png" "$out/reference-pedals-view.png" "$what"
+expect_different "$out/pedals-part.png" "$out/start-view.png" "the view changed"
 
 e2e_expect_running
 echo "PASS"

@@ -3,6 +3,7 @@
 #include "processor/StateTree.h"
 #include "support/AliasingFigure.h"
 #include "support/AllocationCounter.h"
+#include "support/SanitizerBuild.h"
 
 #include <cstring>
 #include <functional>
@@ -70,6 +71,9 @@ constexpr OffCase offCases[] {
 
 TEST (OversamplingOff, PlaysByteForByteWhatThePresetsPlayedBefore)
 {
+    if (testsupport::sanitizerBuild)
+        GTEST_SKIP() << "sanitizer build: the hashes are the Release build's bits, and other optimisation gives other bits";
+
     for (const auto& c : offCases)
     {
         const auto out = renderStereo ([&] (auto& p)

@@ -2,6 +2,7 @@
 
 #include "engine/FactoryCabs.h"
 #include "support/AllocationCounter.h"
+#include "support/SanitizerBuild.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -192,10 +193,15 @@ void useFreshPagesForLargeAllocations()
     mallopt (M_MMAP_THRESHOLD, 64 * 1024);
 }
 
+constexpr auto shadowPageFaults = "sanitizer build: the sanitizers' shadow memory takes page faults of its own";
+
 class ProcessorFirstOn : public ::testing::TestWithParam<FirstOnCase> {};
 
 TEST_P (ProcessorFirstOn, TakesNoPageFaultOnTheAudioThread)
 {
+    if (testsupport::sanitizerBuild)
+        GTEST_SKIP() << shadowPageFaults;
+
     const auto& c = GetParam();
     useFreshPagesForLargeAllocations();
     const WarmProcessor warm;
@@ -240,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P (Units, ProcessorFirstOn, ::testing::Values (
     fault, the engines' refresh after each restore and the cabinet rebuilds included. */
 TEST (ProcessorFirstOn, ShippedPresetsInTurnTakeNoPageFault)
 {
+    if (testsupport::sanitizerBuild)
+        GTEST_SKIP() << shadowPageFaults;
+
     useFreshPagesForLargeAllocations();
     const WarmProcessor warm;
 
