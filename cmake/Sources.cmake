@@ -330,4 +330,6 @@ set(GRAVLOK_SOURCES
     Source/standalone/TakeRecorder.h
     Source/standalone/WindowPlace.cpp
     Source/standalone/WindowPlace.h
+    Source/standalone/XEventQueuePump.cpp
+    Source/standalone/XEventQueuePump.h
 )

@@ -168,6 +168,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/StandaloneDeviceRulesTests.cpp
     tests/standalone/StandaloneLookAndFeelTests.cpp
     tests/standalone/StandaloneWindowTests.cpp
+    tests/standalone/XEventQueuePumpTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})

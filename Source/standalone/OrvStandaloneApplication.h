@@ -2,6 +2,7 @@
 
 #include "standalone/OrvStandaloneWindow.h"
 #include "standalone/QuitSignals.h"
+#include "standalone/XEventQueuePump.h"
 
 namespace juce::gravlok_standalone
 {
@@ -31,6 +32,7 @@ private:
     ApplicationProperties appProperties;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<XEventQueuePump> xEventQueuePump;
     std::unique_ptr<OrvStandaloneWindow> mainWindow;
     std::unique_ptr<OrvStandalonePluginHolder> windowlessHolder;
 
