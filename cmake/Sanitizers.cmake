@@ -23,6 +23,11 @@ elseif(NOT GRAVLOK_SANITIZE STREQUAL "")
     message(FATAL_ERROR "GRAVLOK_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# The end-to-end scripts' way of knowing: instrumented code runs several times slower.
+if(NOT GRAVLOK_SANITIZE STREQUAL "")
+    list(APPEND GRAVLOK_SANITIZER_ENVIRONMENT "GRAVLOK_SANITIZER_BUILD=set:1")
+endif()
+
 # A sanitizer build's tests know it is one (tests/support/SanitizerBuild.h) and run with the
 # environment above: those of this directory now, and the cases a test binary lists when ctest
 # runs, right after each list file (which sets <target>_TESTS afresh).

@@ -50,6 +50,10 @@ scans() { grep -c "Cannot connect to server socket" "$out/standalone.log" || tru
 # The message thread is the main one. (ALSA's null device has no clock: its audio thread runs flat out.)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat"; }
 
+# A retry loop takes a whole core; with the sanitizers, the quiet program takes 9 to 12 % here.
+cpuLimit=10
+[ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || cpuLimit=50
+
 # Over 5 s: the message thread's share of one core in per cent, and the JACK scans it made.
 expect_quiet()   # what
 {
@@ -62,7 +66,7 @@ expect_quiet()   # what
     elapsed=$(( ($(date +%s%N) - start) / 10000000 ))   # in ticks of 10 ms
     local percent=$(( 100 * used / elapsed )) newScans=$(( $(scans) - scansBefore ))
     echo "$1: message thread $percent % of a core, $newScans JACK scans over 5 s"
-    [ "$percent" -lt 10 ] || fail "$1: the message thread uses $percent % of a core"
+    [ "$percent" -lt "$cpuLimit" ] || fail "$1: the message thread uses $percent % of a core"
     [ "$newScans" -lt 10 ] || fail "$1: $newScans JACK scans in 5 s"
 }
 
