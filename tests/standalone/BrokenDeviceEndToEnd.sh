@@ -50,7 +50,8 @@ scans() { grep -c "Cannot connect to server socket" "$out/standalone.log" || tru
 # The message thread is the main one. (ALSA's null device has no clock: its audio thread runs flat out.)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat"; }
 
-# A retry loop takes a whole core; with the sanitizers, the quiet program takes 9 to 12 % here.
+# With the sanitizers the quiet program alone took 9 to 12 % here, unloaded; the scan count's
+# bound stays.
 cpuLimit=10
 [ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || cpuLimit=50
 
