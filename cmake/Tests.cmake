@@ -267,6 +267,12 @@ add_test(NAME PipeWireEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-end-to-end)
 set_tests_properties(PipeWireEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
+# Channels chosen in SETTINGS under pw-jack come back after each way of quitting.
+add_test(NAME PipeWireQuitEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/PipeWireQuitEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-quit-end-to-end)
+set_tests_properties(PipeWireQuitEndToEnd PROPERTIES TIMEOUT 300 RESOURCE_LOCK jack-server)
+
 # A listed ALSA device that cannot open, alone and beside a working one, with no JACK server: on an
 # X server of its own, so it may run beside the others.
 foreach(case alone beside)

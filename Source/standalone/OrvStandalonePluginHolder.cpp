@@ -153,7 +153,12 @@ void OrvStandalonePluginHolder::saveAudioDeviceState()
         return;
 
     if (auto xml = deviceManager.createStateXml())
+    {
+        if (played.has_value())
+            describePlayedDevice (*xml, played->type, played->setup);
+
         settings->setValue ("audioSetup", xml.get());
+    }
 
     settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());
 }
@@ -262,6 +267,16 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 
     if (takeInterrupted && resumesTake (*device))
         takeInterrupted = false;
+
+    if (const auto activeInputs = device->getActiveInputChannels(); ! activeInputs.isZero() || ! activeOutputs.isZero())
+    {
+        auto setup = deviceManager.getAudioDeviceSetup();
+        setup.sampleRate = device->getCurrentSampleRate();
+        setup.bufferSize = device->getCurrentBufferSizeSamples();
+        setup.inputChannels = activeInputs;
+        setup.outputChannels = activeOutputs;
+        played = PlayedDevice { device->getTypeName(), setup };
+    }
 
     chosenInputChannel = findChosenInputChannel (*device);
     chosenInputSlot = ChosenInputDevice::findSlot (device->getActiveInputChannels(), chosenInputChannel);

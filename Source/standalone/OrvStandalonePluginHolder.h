@@ -154,6 +154,15 @@ private:
 
     std::optional<PreparedDevice> prepared;
 
+    /** The device as it last played into or from a channel (message thread): what a quit saves. */
+    struct PlayedDevice
+    {
+        String type;
+        AudioDeviceManager::AudioDeviceSetup setup;
+    };
+
+    std::optional<PlayedDevice> played;
+
     /** Counts device starts, so a release asked for at a stop is dropped once it started again. */
     std::atomic<int> deviceStarts { 0 };
 

@@ -451,6 +451,19 @@ BigInteger findJackMidiChannels (const std::vector<JackPort>& ports, const Strin
     return midi;
 }
 
+void describePlayedDevice (XmlElement& chosen, const String& playedType, const AudioDeviceManager::AudioDeviceSetup& played)
+{
+    if (chosen.getStringAttribute ("deviceType") != playedType
+        || chosen.getStringAttribute ("audioOutputDeviceName") != played.outputDeviceName
+        || chosen.getStringAttribute ("audioInputDeviceName") != played.inputDeviceName)
+        return;
+
+    chosen.setAttribute ("audioDeviceRate", played.sampleRate);
+    chosen.setAttribute ("audioDeviceBufferSize", played.bufferSize);
+    chosen.setAttribute ("audioDeviceInChans", played.inputChannels.toString (2));
+    chosen.setAttribute ("audioDeviceOutChans", played.outputChannels.toString (2));
+}
+
 String makeLastInputKey (const String& driverName, const String& deviceName)
 {
     return lastInputKeyPrefix + String::toHexString ((driverName + "|" + deviceName).hashCode64());

@@ -69,6 +69,12 @@ BigInteger chooseOutputChannels (const BigInteger& requested, int numDeviceOutpu
 int chooseInputChannel (int rememberedIndex, const BigInteger& active, const BigInteger& requested,
                         int numDeviceInputs);
 
+/** Writes into the device manager's saved state (chosen) the rate, buffer size and channels the
+    device of type playedType last played with, when that is the device the state names: a JACK
+    device's channels are its connections, which PipeWire's JACK makes only after the open that
+    the manager's record was taken at. */
+void describePlayedDevice (XmlElement& chosen, const String& playedType, const AudioDeviceManager::AudioDeviceSetup& played);
+
 /** "gravlokStandaloneLastInput_" + hex of the 64-bit hash of "driver|device". */
 String makeLastInputKey (const String& driverName, const String& deviceName);
 

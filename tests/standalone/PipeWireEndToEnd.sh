@@ -10,40 +10,13 @@
 #        dbus-daemon, jackd2's tools, xdotool, ImageMagick, Xvfb, python3)
 set -euo pipefail
 
-for tool in pipewire wireplumber pw-jack pw-cli dbus-daemon; do
-    command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 0; }
-done
-
 source "$(dirname "$0")/../support/EndToEnd.sh"
 
 standalone=$1
 e2e_begin "$2"
 e2e_xserver 1280x1024
 
-# Everything of this PipeWire lives under a runtime directory of its own.
-export XDG_RUNTIME_DIR=$home/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" > "$out/dbus.log" 2>&1 &
-e2e_servers+=($!)
-wait_until "the session bus did not come up" test -S "$XDG_RUNTIME_DIR/bus"
-pipewire > "$out/pipewire.log" 2>&1 &
-e2e_servers+=($!)
-wait_until "PipeWire did not come up" test -S "$XDG_RUNTIME_DIR/pipewire-0"
-wireplumber > "$out/wireplumber.log" 2>&1 &
-e2e_servers+=($!)
-
-client="Built-in Audio Analog Stereo"
-for node in "hw-sink media.class=Audio/Sink" "hw-src media.class=Audio/Source/Virtual"; do
-    pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$node
-        node.description=\"$client\" audio.position=[FL FR] object.linger=true }" > /dev/null
-done
-
-# Every JACK client of the script, the program's included, runs on PipeWire's libjack, at the
-# 256-frame periods the recordings are judged in.
-export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
-export PIPEWIRE_QUANTUM=256/48000
-wait_until "no merged client of the sink and the source" has_port "$client:capture_FL"
+e2e_pipewire
 jack_lsp -p -t > "$out/ports.txt"
 
 printf '#!/bin/sh\nexec pw-jack "%s"\n' "$standalone" > "$home/gravlok"

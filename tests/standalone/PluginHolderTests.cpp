@@ -150,6 +150,38 @@ TEST (PluginHolder, StoredStateIsBackBeforeTheProcessorsStartupTick)
     EXPECT_FLOAT_EQ (second.parameter ("amp7170Gain"), 8.25f);
 }
 
+/** A driver that makes the connections asked for only after its open returned, as PipeWire's JACK
+    does: the channels that played are what the end saves, and the next start opens them. */
+TEST (PluginHolder, SavesTheChannelsThatPlayedThoughTheyWereConnectedAfterTheOpen)
+{
+    juce::PropertySet settings;
+    juce::BigInteger secondChannel;
+    secondChannel.setBit (1);
+
+    {
+        FakeDeviceSetup connectsLate;
+        connectsLate.activeOutputsOnOpen = 0;
+        HolderHarness h (&settings, connectsLate);
+        auto setup = h.holder->deviceManager.getAudioDeviceSetup();
+        setup.inputChannels = setup.outputChannels = secondChannel;
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+        ASSERT_EQ (h.holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
+        juce::gravlok_standalone::rememberInputChannel (h.holder->deviceManager, &settings, "In 2");   // as SETTINGS does
+        h.device().switchPortsLikeJack (secondChannel, secondChannel);
+    }
+
+    const auto saved = settings.getXmlValue ("audioSetup");
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("audioDeviceInChans"), "10");
+    EXPECT_EQ (saved->getStringAttribute ("audioDeviceOutChans"), "10");
+    EXPECT_EQ (saved->getDoubleAttribute ("audioDeviceRate"), testSampleRate);
+    EXPECT_EQ (saved->getIntAttribute ("audioDeviceBufferSize"), testBlockSize);
+
+    HolderHarness next (&settings);
+    EXPECT_EQ (next.device().getActiveInputChannels(), secondChannel);
+    EXPECT_EQ (next.device().getActiveOutputChannels(), secondChannel);
+}
+
 TEST (PluginHolder, KeepsItsStateInTheSettingsFileUnderTheConfigFolder)
 {
     const auto options = juce::gravlok_standalone::makeStandaloneSettingsOptions();

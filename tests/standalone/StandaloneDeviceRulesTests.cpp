@@ -89,6 +89,48 @@ TEST (LastInputKey, HashesDriverAndDevice)
 }
 
 //==============================================================================
+struct PlayedCase { const char* name; const char* type; const char* output; const char* input; bool described; };
+
+class PlayedDeviceRule : public ::testing::TestWithParam<PlayedCase> {};
+
+TEST_P (PlayedDeviceRule, DescribesOnlyTheDeviceTheStateNames)
+{
+    juce::XmlElement state ("DEVICESETUP");
+    state.setAttribute ("deviceType", "JACK");
+    state.setAttribute ("audioOutputDeviceName", "Card");
+    state.setAttribute ("audioInputDeviceName", "Card");
+    state.setAttribute ("audioDeviceOutChans", "0");
+    const auto before = state.toString();
+
+    juce::AudioDeviceManager::AudioDeviceSetup played;
+    played.outputDeviceName = GetParam().output;
+    played.inputDeviceName = GetParam().input;
+    played.sampleRate = 44100.0;
+    played.bufferSize = 256;
+    played.inputChannels = bits ({ 3 });
+    played.outputChannels = bits ({ 1, 2 });
+    describePlayedDevice (state, GetParam().type, played);
+
+    if (! GetParam().described)
+    {
+        EXPECT_EQ (state.toString(), before);
+        return;
+    }
+
+    EXPECT_EQ (state.getDoubleAttribute ("audioDeviceRate"), 44100.0);
+    EXPECT_EQ (state.getIntAttribute ("audioDeviceBufferSize"), 256);
+    EXPECT_EQ (state.getStringAttribute ("audioDeviceInChans"), "1000");
+    EXPECT_EQ (state.getStringAttribute ("audioDeviceOutChans"), "110");
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, PlayedDeviceRule, ::testing::Values (
+    PlayedCase { "SameDevice", "JACK", "Card", "Card", true },
+    PlayedCase { "OtherDriver", "ALSA", "Card", "Card", false },
+    PlayedCase { "OtherOutputDevice", "JACK", "Sink", "Card", false },
+    PlayedCase { "OtherInputDevice", "JACK", "Card", "Source", false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 FakeDeviceSetup fourInputs()
 {
     FakeDeviceSetup setup;

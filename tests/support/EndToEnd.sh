@@ -17,6 +17,9 @@
 #   frame_extents / frame_place / has_frame   the window manager's frame: "left,right,top,bottom", and
 #                                 frameX frameY frameW frameH titleHeight of the window's frame
 #   e2e_jack CAPTURE_PORTS        (after e2e_begin) a JACK dummy server of its own, 48 kHz, 2 playback ports
+#   e2e_pipewire                  (after e2e_begin; skips where PipeWire is missing) a session bus, PipeWire and WirePlumber of its own with a
+#                                 null sink and a virtual source of one description, the JACK client $client;
+#                                 the script's JACK clients then run on PipeWire's libjack, 256-frame periods
 #   e2e_jack_stop / e2e_jack_start   that server stopped (SIGTERM; the tone ended too), and started again
 #                                 under the same name
 #   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
@@ -237,6 +240,40 @@ e2e_jack_stop()   # as QjackCtl's Stop: SIGTERM, the clients told; killed when i
     # jack_metro outlives its server, waiting on a semaphore file the next server hands again to a
     # client of the same name: a second tone would lose its wake-ups to it and stall that server.
     if [ -n "${tone_pid:-}" ]; then kill "$tone_pid" 2>/dev/null || true; wait "$tone_pid" 2>/dev/null || true; fi
+}
+
+e2e_pipewire()   # skips the script where PipeWire is not installed
+{
+    local tool
+    for tool in pipewire wireplumber pw-jack pw-cli dbus-daemon; do
+        command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 0; }
+    done
+
+    # Everything of this PipeWire lives under a runtime directory of its own.
+    export XDG_RUNTIME_DIR=$home/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+    dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" > "$out/dbus.log" 2>&1 &
+    e2e_servers+=($!)
+    wait_until "the session bus did not come up" test -S "$XDG_RUNTIME_DIR/bus"
+    pipewire > "$out/pipewire.log" 2>&1 &
+    e2e_servers+=($!)
+    wait_until "PipeWire did not come up" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+    wireplumber > "$out/wireplumber.log" 2>&1 &
+    e2e_servers+=($!)
+
+    client="Built-in Audio Analog Stereo"
+    local node
+    for node in "hw-sink media.class=Audio/Sink" "hw-src media.class=Audio/Source/Virtual"; do
+        pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$node
+            node.description=\"$client\" audio.position=[FL FR] object.linger=true }" > /dev/null
+    done
+
+    # Every JACK client of the script, the program's included, runs on PipeWire's libjack, at the
+    # 256-frame periods the recordings are judged in.
+    export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
+    export PIPEWIRE_QUANTUM=256/48000
+    wait_until "no merged client of the sink and the source" has_port "$client:capture_FL"
 }
 
 has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
