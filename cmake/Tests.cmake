@@ -273,6 +273,13 @@ add_test(NAME PipeWireQuitEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-quit-end-to-end)
 set_tests_properties(PipeWireQuitEndToEnd PROPERTIES TIMEOUT 300 RESOURCE_LOCK jack-server)
 
+# A take onto a 2 MB tmpfs that fills, on a JACK dummy server and an X server of its own; skipped
+# when not root (the mount).
+add_test(NAME FullDiskEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/FullDiskEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/full-disk-end-to-end)
+set_tests_properties(FullDiskEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
 # A listed ALSA device that cannot open, alone and beside a working one, with no JACK server: on an
 # X server of its own, so it may run beside the others.
 foreach(case alone beside)

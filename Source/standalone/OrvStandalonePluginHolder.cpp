@@ -20,6 +20,9 @@ constexpr int fallbackBlockSize = 1024;
 /** The recorder copies device blocks in pieces of at least this many samples. */
 constexpr int minimumRecorderPiece = 4096;
 
+/** How often a running take is checked for lost audio. */
+constexpr int lossCheckIntervalMs = 100;
+
 /** The state block with the limiter parameter switched off; unchanged when it has none. */
 MemoryBlock withSafeModeOff (const MemoryBlock& state)
 {
@@ -440,7 +443,16 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
     takeInterrupted = false;
     recorder.publish();
     postRecordingState (true);
+    lossWatch.startTimer (lossCheckIntervalMs);
     return {};
+}
+
+void OrvStandalonePluginHolder::LossWatch::timerCallback()
+{
+    if (! holder.recorder.isRecording())
+        stopTimer();
+    else if (holder.recorder.hasLostAudio())
+        holder.stopRecording (true, {});
 }
 
 void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String& message)

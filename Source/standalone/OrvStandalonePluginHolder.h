@@ -183,6 +183,15 @@ private:
     /** The device stopped during the take: nothing is captured until it is back. */
     std::atomic<bool> takeInterrupted { false };
 
+    /** Ends a running take at its first lost audio, so the player hears of it at once; it reads
+        the recorder's counts on the message thread and adds nothing to the audio thread. */
+    struct LossWatch : public Timer
+    {
+        explicit LossWatch (OrvStandalonePluginHolder& h) : holder (h) {}
+        void timerCallback() override;
+        OrvStandalonePluginHolder& holder;
+    } lossWatch { *this };
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandalonePluginHolder)
 };

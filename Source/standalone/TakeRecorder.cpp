@@ -45,6 +45,65 @@ File takeFile (const File& folder, int number, const char* suffix)
 {
     return folder.getChildFile ("GRAVLOK Rec " + String (number) + " " + suffix + ".wav");
 }
+
+/** Less room than this left on the take's disk after a failed write: the disk is full. */
+constexpr int64 fullDiskBytes = 1024 * 1024;
+
+/** Cuts a RIFF WAVE file back to the whole frames its data chunk holds on disk and makes its RIFF
+    and data sizes say so: a file whose writes failed ends readable where its data ends. Returns
+    the frames it holds, or -1 when it is no such file or cannot be rewritten. */
+int64 keepWholeFrames (const File& file)
+{
+    const auto chunk = [] (const char* name) { return (int) ByteOrder::littleEndianInt (name); };
+    int64 dataStart = -1, blockAlign = 0;
+
+    {
+        FileInputStream in (file);
+        const auto riff = in.readInt();
+        in.readInt();
+
+        if (in.failedToOpen() || riff != chunk ("RIFF") || in.readInt() != chunk ("WAVE"))
+            return -1;
+
+        while (dataStart < 0 && in.getNumBytesRemaining() >= 8)
+        {
+            const auto id = in.readInt();
+            const auto size = (int64) (uint32) in.readInt();
+            const auto start = in.getPosition();
+
+            if (id == chunk ("data"))
+                dataStart = start;
+            else if (id == chunk ("fmt ") && in.setPosition (start + 12))
+                blockAlign = (uint16) in.readShort();
+
+            in.setPosition (start + size + (size & 1));
+        }
+    }
+
+    if (dataStart < 0 || blockAlign <= 0)
+        return -1;
+
+    auto frames = jmax ((int64) 0, file.getSize() - dataStart) / blockAlign;
+
+    if (((frames * blockAlign) & 1) != 0)   // a chunk of odd length would need a pad byte
+        --frames;
+
+    const auto bytes = frames * blockAlign;
+    FileOutputStream out (file);
+
+    if (out.failedToOpen() || ! out.setPosition (4) || ! out.writeInt ((int) (dataStart + bytes - 8))
+        || ! out.setPosition (dataStart - 4) || ! out.writeInt ((int) bytes) || ! out.setPosition (dataStart + bytes)
+        || out.truncate().failed())
+        return -1;
+
+    return frames;
+}
+
+String formatDuration (int64 frames, double sampleRate)
+{
+    const auto seconds = (int64) ((double) frames / jmax (1.0, sampleRate));
+    return String (seconds / 60) + ":" + String (seconds % 60).paddedLeft ('0', 2);
+}
 } // namespace
 
 //==============================================================================
@@ -65,6 +124,7 @@ TakeRecorder::~TakeRecorder()
 String TakeRecorder::open (const File& folder, int number, const Format& format)
 {
     recordingNumber = number;
+    sampleRate = format.sampleRate;
 
     for (auto* track : { &di, &amp })
     {
@@ -127,16 +187,31 @@ String TakeRecorder::finish (Finished& take)
         return {};
 
     StringArray lostFiles;
+    auto writeFailed = false;
 
     for (const auto* track : { &di, &amp })
+    {
         if (track->lostAudio())
             lostFiles.add (track->file.getFullPathName());
+
+        writeFailed = writeFailed || track->writeFailures.load() > 0;
+    }
 
     if (lostFiles.isEmpty())
         return {};
 
-    return "Some audio could not be recorded, so take " + String (take.number)
-           + " is incomplete. Its files were kept:\n" + lostFiles.joinIntoString ("\n");
+    auto kept = std::numeric_limits<int64>::max();
+
+    for (const auto* track : { &di, &amp })
+        kept = jmin (kept, keepWholeFrames (track->file));
+
+    const auto reason = ! writeFailed ? "writing to the disk fell behind and some audio was dropped"
+                      : di.file.getBytesFreeOnVolume() < fullDiskBytes ? "the disk is full"
+                                                                       : "the disk could not be written";
+    const auto length = kept < 0 ? String() : ", after " + formatDuration (kept, sampleRate);
+
+    return "Some audio could not be recorded: " + String (reason) + ". Take " + String (take.number) + " ended there"
+           + length + ", and its files were kept. Audio is missing from:\n" + lostFiles.joinIntoString ("\n");
 }
 
 //==============================================================================

@@ -56,8 +56,13 @@ public:
     Finished unpublish() noexcept;
 
     /** Releases the writers (every buffered sample is written and the files closed), then
-        returns the text that reports lost audio, or an empty text. */
+        returns the text that reports lost audio, or an empty text. A file that could not be
+        written to the end is cut back to its last whole frame and its header made to match, so
+        it reads as the take up to there. */
     String finish (Finished& take);
+
+    /** Some audio of the running take was lost already (message thread, while it runs). */
+    bool hasLostAudio() const noexcept { return di.lostAudio() || amp.lostAudio(); }
 
     //==============================================================================
     /** Audio thread: copies one device block into the DI or the Amp file. */
@@ -100,6 +105,7 @@ private:
     Track di, amp;
     std::atomic<bool> recording { false };
     int recordingNumber = 0;
+    double sampleRate = 44100.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeRecorder)
 };

@@ -2,6 +2,8 @@
 #include "ui/UiTestSupport.h"
 
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -394,54 +396,113 @@ struct StalledWriterThread : public juce::TimeSliceClient
     juce::WaitableEvent entered, released;
 };
 
-TEST_F (TakeTest, ATakeThatDroppedBlocksIsReportedInsteadOfSaved)
+/** A file-size limit: the disk refuses the rest of a take, as a full one does. */
+struct RefusingDisk
 {
-    startTake();
-
+    explicit RefusingDisk (rlim_t bytes)
     {
-        const StalledWriterThread stall (h.holder->getRecorder().getWriterThread());
-        std::vector<float> left, right;
-        recordSine (h, (TakeRecorder::writerBufferSamples / testBlockSize) + 8, left, right);
+        EXPECT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+        auto small = previous;
+        small.rlim_cur = bytes;
+        EXPECT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
     }
 
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ~RefusingDisk()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
 
-    EXPECT_TRUE (saved.isEmpty());
-    ASSERT_EQ (errors.size(), 1);
-    EXPECT_TRUE (errors[0].startsWith (lostAudioText));
-    EXPECT_TRUE (errors[0].contains (takeFile ("DI").getFullPathName()));
-    EXPECT_TRUE (errors[0].contains (takeFile ("Amp").getFullPathName()));
-    // What fitted into the stalled writer's buffer is on disk, whole blocks only.
-    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(),
-               (TakeRecorder::writerBufferSamples - 1) / testBlockSize * testBlockSize);
+    rlimit previous {};
+    void (*previousHandler) (int) = std::signal (SIGXFSZ, SIG_IGN);
+};
+
+/** A WAV file whose RIFF and data sizes say where the file ends, and whose data is whole frames. */
+void expectWhole (const juce::File& file, int channels)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto size = (int) bytes.getSize();
+    const auto dataStart = [&]
+    {
+        for (int i = 12; i + 8 <= size; ++i)
+            if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, "data", 4) == 0)
+                return i + 8;
+
+        return -1;
+    }();
+    ASSERT_GT (dataStart, 0) << file.getFullPathName();
+    const auto readInt = [&] (int at) { return (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + at); };
+
+    EXPECT_EQ (readInt (4), size - 8) << file.getFullPathName();
+    EXPECT_EQ (readInt (dataStart - 4), size - dataStart) << file.getFullPathName();
+    EXPECT_EQ ((size - dataStart) % (channels * 3), 0) << file.getFullPathName();
+    EXPECT_EQ (readWav (file).samples.getNumSamples(), (size - dataStart) / (channels * 3)) << file.getFullPathName();
 }
 
-TEST_F (TakeTest, ATakeThatCouldNotBeWrittenIsReportedInsteadOfSaved)
+/** The two ways a take loses audio: the disk refuses the rest of it, or the writer thread stalls
+    past its buffer, as a disk that cannot keep up does. */
+struct LostAudio
+{
+    const char* name;
+    bool diskRefuses;
+    const char* reason;
+};
+
+class TakeLosingAudio : public TakeTest, public ::testing::WithParamInterface<LostAudio> {};
+
+TEST_P (TakeLosingAudio, EndsAtOnceSayingWhatWasLostAndKeepsItsFilesWhole)
 {
     startTake();
-
-    // A file-size limit makes the disk refuse the rest of the take, as a full disk would.
-    rlimit previous {};
-    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 16 * 1024;
-    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
-
     std::vector<float> left, right;
-    recordSine (h, 100, left, right);
-    h.holder->stopRecording (true, {});
+    const auto input = exactSine (testBlockSize, 196.0);
 
-    ::setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, previousHandler);
+    {
+        std::optional<RefusingDisk> disk;
+        std::optional<StalledWriterThread> stall;
+
+        if (GetParam().diskRefuses)
+            disk.emplace (16 * 1024);
+        else
+            stall.emplace (h.holder->getRecorder().getWriterThread());
+
+        for (int b = 0; b < (TakeRecorder::writerBufferSamples / testBlockSize) + 8; ++b)
+            h.process (input.data(), testBlockSize, left, right);
+
+        // Nobody presses STOP: the take ends by itself, while a refused disk still gets blocks.
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (h.holder->isRecording() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            stall.reset();
+
+            if (disk.has_value())
+                h.process (input.data(), testBlockSize, left, right);
+
+            uitest::pumpMessages (2);
+        }
+    }
+
+    EXPECT_FALSE (h.holder->isRecording());
     ASSERT_TRUE (uitest::runPostedMessages());
-
     EXPECT_TRUE (saved.isEmpty());
     ASSERT_EQ (errors.size(), 1);
-    EXPECT_TRUE (errors[0].startsWith (lostAudioText));
-    EXPECT_TRUE (takeFile ("Amp").existsAsFile());
+    EXPECT_TRUE (errors[0].startsWith (lostAudioText)) << errors[0];
+    EXPECT_TRUE (errors[0].contains (GetParam().reason)) << errors[0];
+    EXPECT_TRUE (errors[0].contains ("Take 1 ended there")) << errors[0];
+    EXPECT_TRUE (errors[0].contains (takeFile ("Amp").getFullPathName())) << errors[0];
+    expectWhole (takeFile ("DI"), 1);
+    expectWhole (takeFile ("Amp"), 2);
+
+    if (! GetParam().diskRefuses)   // what fitted into the stalled writer's buffer, whole blocks only
+        EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(),
+                   (TakeRecorder::writerBufferSamples - 1) / testBlockSize * testBlockSize);
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryWay, TakeLosingAudio, ::testing::Values (
+    LostAudio { "DiskRefusesTheRest", true, "the disk could not be written" },
+    LostAudio { "WriterFellBehind", false, "writing to the disk fell behind" }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 /** The user starts and stops takes while the device's thread also ends them and the audio
