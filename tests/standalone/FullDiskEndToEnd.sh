@@ -44,7 +44,8 @@ box_shown()
     shot box
     awk -v d="$(difference "$out/box.png" "$out/recording.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'
 }
-full() { [ "$(free_blocks)" -eq 0 ]; }
+# Full: the take's files take the last pages, and the end of a take may give back one of each.
+full() { [ "$(free_blocks)" -le 2 ]; }
 wait_until "the disk did not fill" full
 full_at=$(date +%s.%N)
 wait_until "nothing was said within 30 s of the disk filling" box_shown

@@ -28,7 +28,8 @@ patch() { jack_lsp -c | awk '/^GRAVLOK:/ { port = $0; next } /^   / && port { su
 
 chosen=$(printf 'GRAVLOK:in_4\t%s:capture_FR\nGRAVLOK:out_2\t%s:playback_FR' "$client" "$client")
 first=$(printf 'GRAVLOK:in_3\t%s:capture_FL\nGRAVLOK:out_1\t%s:playback_FL\nGRAVLOK:out_2\t%s:playback_FR' "$client" "$client" "$client")
-has_patch() { [ "$(patch)" = "$1" ]; }
+new_input=$(printf 'GRAVLOK:in_4\t%s:capture_FR\nGRAVLOK:out_1\t%s:playback_FL\nGRAVLOK:out_2\t%s:playback_FR' "$client" "$client" "$client")
+has_patch() { patch > "$out/patch.txt"; [ "$(cat "$out/patch.txt")" = "$1" ]; }   # the last one seen kept
 
 expect_heard()   # name
 {
@@ -53,7 +54,7 @@ quit_by()   # TERM, INT, HUP or close
 }
 
 e2e_start "$home/gravlok"
-wait_until "a first start does not connect the first start's ports: $(patch | paste -sd ' ')" has_patch "$first"
+wait_until "a first start does not connect the first start's ports (patch.txt)" has_patch "$first"
 
 e2e_tone ""
 jack_connect gravlok-tone:120_bpm "$client:input_FR" || fail "could not feed the source's FR channel"
@@ -65,9 +66,11 @@ page_open() { shot settings; awk -v d="$(difference "$out/settings.png" "$out/st
 banner_click 920 24   # SETTINGS
 wait_until "the settings page did not open" page_open
 click 570 456   # capture_FR
-wait_until "choosing capture_FR did not connect it" sh -c "jack_lsp -c GRAVLOK:in_4 | grep -q capture_FR"
+# PipeWire's JACK makes connections after the open that asked for them: a change made before they
+# are all there could meet one that arrives late.
+wait_until "choosing capture_FR does not connect it alone (patch.txt)" has_patch "$new_input"
 click 369 234   # playback_FL off
-wait_until "playback_FL is still connected: $(patch | paste -sd ' ')" has_patch "$chosen"
+wait_until "unticking playback_FL does not leave playback_FR alone (patch.txt)" has_patch "$chosen"
 shot chosen
 click 244 598   # MUTED -> LIVE
 click 747 599   # CLOSE
@@ -76,7 +79,7 @@ expect_heard chosen
 for way in TERM INT HUP close; do
     quit_by "$way"
     e2e_start "$home/gravlok"
-    wait_until "after $way the start connects $(patch | paste -sd ' ')" has_patch "$chosen"
+    wait_until "the start after $way does not connect the chosen ports (patch.txt)" has_patch "$chosen"
     expect_heard "$way"
 done
 
