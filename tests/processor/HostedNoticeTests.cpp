@@ -38,14 +38,16 @@ class HostSession
 public:
     explicit HostSession (const Format& format) : plugin (format.load())
     {
-        // The LV2 hosting builds a new instance at prepare from the old one's state: the start-up
-        // preset is waited for first, so the new one plays it too.
-        if (plugin == nullptr || ! waitForTheDefaultPreset (*plugin))
+        if (plugin == nullptr)
             return;
 
+        // The LV2 hosting builds a new instance at prepare from the old one's state: the start-up
+        // preset is waited for first, so the new one plays it too.
         plugin->addListener (&notices);
-        plugin->prepareToPlay (hostRate, hostBlockSize);
-        ready = true;
+        ready = waitForTheDefaultPreset (*plugin);
+
+        if (ready)
+            plugin->prepareToPlay (hostRate, hostBlockSize);
     }
 
     ~HostSession()
