@@ -276,13 +276,8 @@ void SFXView::writeDelayKnobValue()
         return;
 
     const auto value = (float) knobs[delayTime].getValue();
-    const auto plain = parameter->getNormalisableRange().snapToLegalValue (delayKnobShowsDivisions ? (float) juce::roundToInt (value) : value);
-
-    // A wheel turn or a typed value is a whole edit of its own, as a drag is.
-    if (delayKnobDragging)
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-    else
-        setPlainValueAsGesture (*parameter, plain);
+    const auto plain = delayKnobShowsDivisions ? (float) juce::roundToInt (value) : value;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (plain)));
 }
 
 void SFXView::mouseUp (const juce::MouseEvent& e)
@@ -317,19 +312,8 @@ void SFXView::setUpDecayKnob()
 
     knob.onValueChange = [this]
     {
-        if (decayUpdating)
-            return;
-
-        // A wheel turn or a typed value is a whole edit of its own; a drag is one already.
-        const auto ownGesture = ! knobs[reverbDecay].isMouseButtonDown();
-
-        if (ownGesture)
-            decayParameter->beginChangeGesture();
-
-        decayParameter->setValueNotifyingHost (reverbDecayToNormalised ((float) knobs[reverbDecay].getValue()));
-
-        if (ownGesture)
-            decayParameter->endChangeGesture();
+        if (! decayUpdating)
+            decayParameter->setValueNotifyingHost (reverbDecayToNormalised ((float) knobs[reverbDecay].getValue()));
     };
     knob.onDragStart = [this] { decayParameter->beginChangeGesture(); };
     knob.onDragEnd = [this] { decayParameter->endChangeGesture(); };
