@@ -6,7 +6,8 @@
 juce_add_console_app(GravlokHostTests PRODUCT_NAME "GravlokHostTests")
 target_sources(GravlokHostTests PRIVATE tests/main.cpp tests/processor/TemporaryHomeEnvironment.cpp
     tests/support/VirtualXServer.cpp tests/processor/Vst3LoadTests.cpp tests/processor/Lv2LoadTests.cpp
-    tests/processor/FormatBypassTests.cpp tests/processor/HostRestoreTests.cpp)
+    tests/processor/FormatBypassTests.cpp tests/processor/HostRestoreTests.cpp
+    tests/processor/HostedEditorWindow.cpp tests/processor/HostedNoticeTests.cpp)
 target_compile_definitions(GravlokHostTests PRIVATE
     JUCE_PLUGINHOST_LV2=1
     JUCE_PLUGINHOST_VST3=1
@@ -35,9 +36,15 @@ add_test(NAME CrossBuildStateWriter
 set_tests_properties(CrossBuildStateWriter PROPERTIES
     ENVIRONMENT "GRAVLOK_STATE_EXCHANGE=${GRAVLOK_STATE_EXCHANGE}"
     FIXTURES_SETUP processorState)
+# The editors moved with xdotool share the X server's one pointer and focus: nothing else runs.
+set(GRAVLOK_HOST_POINTER_SUITES "Formats/HostedNotice.*")
 gtest_discover_tests(GravlokHostTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    TEST_FILTER "-${GRAVLOK_HOST_POINTER_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_STATE_EXCHANGE=${GRAVLOK_STATE_EXCHANGE}"
                FIXTURES_REQUIRED processorState)
+gtest_discover_tests(GravlokHostTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    TEST_FILTER "${GRAVLOK_HOST_POINTER_SUITES}"
+    PROPERTIES RUN_SERIAL TRUE)
 
 # The Turtle the helper wrote parses, names the plug-in by its URI, and lilv lists it.
 add_test(NAME Lv2BundleTurtle

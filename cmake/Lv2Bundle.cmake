@@ -7,5 +7,5 @@ target_compile_definitions(Gravlok_LV2 PRIVATE JucePlugin_LV2URI="${GRAVLOK_LV2_
 
 # Post-build steps run in the order they were added: this one after the framework's helper.
 add_custom_command(TARGET Gravlok_LV2 POST_BUILD
-    COMMAND ${CMAKE_SOURCE_DIR}/tools/lv2/fix-turtle.sh $<TARGET_FILE_DIR:Gravlok_LV2>/dsp.ttl
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/lv2/fix-turtle.sh $<TARGET_FILE_DIR:Gravlok_LV2>
     VERBATIM)

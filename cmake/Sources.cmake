@@ -99,6 +99,7 @@ set(GRAVLOK_SOURCES
     Source/processor/PresetFolder.cpp
     Source/processor/PresetFolder.h
     Source/processor/ProcessorBlock.cpp
+    Source/processor/ProcessorHostNotice.cpp
     Source/processor/ProcessorOversampling.cpp
     Source/processor/ProcessorPrepare.cpp
     Source/processor/ProcessorPresetState.cpp

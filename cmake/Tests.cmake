@@ -145,6 +145,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/EditorTestSupport.h
     tests/editor/EditorTunerTests.cpp
     tests/editor/EditorWindowTests.cpp
+    tests/editor/HostNoticeTests.cpp
     tests/editor/StageCardTests.cpp
     tests/editor/WordmarkMenuTests.cpp
 
@@ -182,7 +183,7 @@ target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 # Suites that open real windows share one X server, and keyboard focus there is global: they take
 # a lock so they run one at a time while everything else runs in parallel.
-set(GRAVLOK_WINDOW_SUITES "DialogHost.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:WordmarkMenu.*:PresetController.*:PresetDialogs.*:StandaloneWindowOnScreen.*:XEventQueue.*")
+set(GRAVLOK_WINDOW_SUITES "DialogHost.*:HostNotice.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:WordmarkMenu.*:PresetController.*:PresetDialogs.*:StandaloneWindowOnScreen.*:XEventQueue.*")
 # Every JACK server and client of one user shares a metadata database that each server deletes
 # when it exits: the cases and scripts with a JACK server of their own take another lock.
 set(GRAVLOK_JACK_SUITES "JackDevice.*")

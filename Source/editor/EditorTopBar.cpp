@@ -97,7 +97,11 @@ void GravlokAudioProcessorEditor::setupMonoStereoButton()
         const auto stereo = monoStereoButton.getToggleState();
 
         if (auto* parameter = processor.parameters.getParameter ("monoStereoMode"))
+        {
+            parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (stereo ? 1.0f : 0.0f));
+            parameter->endChangeGesture();
+        }
 
         monoStereoButton.setButtonText (stereo ? "S" : "M");
     };

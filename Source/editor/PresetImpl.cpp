@@ -1,6 +1,7 @@
 #include "editor/PresetImpl.h"
 
 #include "presets/PresetKeys.h"
+#include "processor/GravlokAudioProcessor.h"
 #include "views/CabView.h"
 
 GravlokAudioProcessorEditor::PresetImpl::PresetImpl (GravlokAudioProcessorEditor* editorToUse, GravlokAudioProcessor* processorToUse)
@@ -17,10 +18,19 @@ bool GravlokAudioProcessorEditor::PresetImpl::isFactoryPreset (const juce::Strin
 // processor's own user-response choices.
 bool GravlokAudioProcessorEditor::PresetImpl::loadPreset (const juce::String& key)
 {
-    return store.loadPreset (key, editor->cabView.get(), onPresetApplied);
+    return reported (store.loadPreset (key, editor->cabView.get(), onPresetApplied));
 }
 
+// The saved preset becomes the current one, its mark clean: the host's project recalls both.
 bool GravlokAudioProcessorEditor::PresetImpl::savePreset (const juce::String& key, bool overwrite)
 {
-    return store.savePreset (key, overwrite, editor->cabView.get());
+    return reported (store.savePreset (key, overwrite, editor->cabView.get()));
+}
+
+bool GravlokAudioProcessorEditor::PresetImpl::reported (bool changed)
+{
+    if (changed)
+        processor->reportPlayerChange();
+
+    return changed;
 }

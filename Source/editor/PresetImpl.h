@@ -25,5 +25,8 @@ struct GravlokAudioProcessorEditor::PresetImpl : public orvane::presets::Provide
     std::function<void()> onPresetApplied;
 
 private:
+    /** Tells the host of a load or save that happened. */
+    bool reported (bool changed);
+
     orvane::presets::PresetStore store;
 };

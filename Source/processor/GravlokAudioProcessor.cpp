@@ -41,6 +41,7 @@ GravlokAudioProcessor::GravlokAudioProcessor()
     forEachRangedParameter (*this, [this] (juce::RangedAudioParameter& parameter)
     {
         parameters.addParameterListener (parameter.getParameterID(), this);
+        parameter.addListener (this);
     });
 
     initCleanSnapshot();
@@ -69,6 +70,7 @@ GravlokAudioProcessor::~GravlokAudioProcessor()
     forEachRangedParameter (*this, [this] (juce::RangedAudioParameter& parameter)
     {
         parameters.removeParameterListener (parameter.getParameterID(), this);
+        parameter.removeListener (this);
     });
 
     tunerRunning = false;

@@ -33,6 +33,7 @@ class TunerEngine;
 class GravlokAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener,
                               public juce::ChangeBroadcaster,
+                              private juce::AudioProcessorParameter::Listener,
                               private juce::AsyncUpdater,
                               private juce::Timer
 {
@@ -133,10 +134,16 @@ public:
     void selectUserIRForCab (int cab, int index);
 
     /** How much the drive section is oversampled. Kept in the state tree ("oversampling"), saved
-        and restored with the host's state, left alone by presets; never a host parameter.
-        Message thread. */
+        and restored with the host's state, left alone by presets; never a host parameter. The
+        player's choice: a new one is reported to the host. Message thread. */
     AmpCore::OversamplingChoice getOversampling() const noexcept;
     void setOversampling (AmpCore::OversamplingChoice choice);
+
+    /** Tells the host that the player changed what it saves, so it marks its project modified
+        (the VST3's and the LV2's hosts alike). For changes made in the editor only: the host
+        knows of its own restores and parameter changes, and the start-up preset is no change
+        of the player's. The end of each edit gesture tells it too. Message thread. */
+    void reportPlayerChange();
 
     /** The stage card changed stageValues: the next block refreshes the engines. */
     void markStageValuesChanged() noexcept;
@@ -204,6 +211,10 @@ private:
     //==============================================================================
     void timerCallback() override;
     void handleAsyncUpdate() override;
+
+    // Gestures come from the editor's controls alone: a host sets values without them.
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool gestureIsStarting) override;
 
     // block chain
     void processPieces (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;

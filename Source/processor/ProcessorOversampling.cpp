@@ -9,8 +9,15 @@ AmpCore::OversamplingChoice GravlokAudioProcessor::getOversampling() const noexc
 
 void GravlokAudioProcessor::setOversampling (AmpCore::OversamplingChoice choice)
 {
-    const HostCallGuard lock (hostCallLock);
-    applyOversampling (choice);
+    const auto changed = choice != getOversampling();
+
+    {
+        const HostCallGuard lock (hostCallLock);
+        applyOversampling (choice);
+    }
+
+    if (changed)
+        reportPlayerChange();
 }
 
 void GravlokAudioProcessor::applyOversampling (AmpCore::OversamplingChoice choice)

@@ -138,7 +138,13 @@ void CabSelector::syncFromProcessor()
 
 void CabSelector::selectFactoryCab (int id)
 {
+    const auto previous = processor.getUserIRIndexForCab (slot);
     processor.clearUserIRForCab (slot);
+
+    // A factory cabinet's own change reaches the host as the index parameter's gesture.
+    if (previous != 0)
+        processor.reportPlayerChange();
+
     source = factory;
     comboBox->setText ({}, juce::dontSendNotification);
     comboBox->setSelectedId (id, juce::sendNotificationSync);
@@ -148,7 +154,12 @@ void CabSelector::selectUserCab (int index)
 {
     source = user;
     userIndex = juce::jmax (1, index);
+    const auto previous = processor.getUserIRIndexForCab (slot);
     processor.selectUserIRForCab (slot, userIndex);
+
+    if (previous != userIndex)
+        processor.reportPlayerChange();
+
     comboBox->setText (userText (userIndex), juce::dontSendNotification);
     repaint();
 }
@@ -420,6 +431,7 @@ void CabSelector::onScanFinished (UserIRScan::Result result)
         const auto previousPaths = processor.getUserIRPaths();
         userIndex = juce::jlimit (1, count, result.preferredIndex);
         processor.setUserIRs (std::move (result.entries));
+        processor.reportPlayerChange();
         setSource (user);
 
         if (onUserListPublished)

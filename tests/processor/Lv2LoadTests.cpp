@@ -363,3 +363,13 @@ TEST (Lv2Load, OpensItsEditorAt992By720)
     plugin->editorBeingDeleted (editor.get());
     editor.reset();
 }
+
+TEST (Lv2Load, OffersTheHostNoPresetThatDoesNothing)
+{
+    auto plugin = loadLv2();
+    ASSERT_NE (plugin, nullptr);
+
+    // The framework writes one preset per program, and the plug-in's one program is no preset:
+    // the presets are the editor's.
+    EXPECT_EQ (plugin->getNumPrograms(), 0);
+}
