@@ -9,6 +9,9 @@
 #   click X Y / move X Y          the pointer, in editor coordinates
 #   banner_click X Y              a click in the banner's coordinates (the 49 high strip above the editor)
 #   expect_similar A B WHAT [MAX] / expect_different A B WHAT [MIN]   normalised RMSE of two pictures
+#   status_shot NAME              NAME-status.png: the banner's status text (with the shot NAME.png)
+#   status_differs NAME REF / status_like NAME REF   a new status shot against a reference status shot
+#   take_seconds FILE             the seconds of a take's 24-bit mono 48 kHz file, from its size
 #   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 30 s
 #   wait_for SECONDS WHAT TEST... the same with a deadline of its own
 #   e2e_busy                      two busy loops per core the script may run on, stopped when it ends
@@ -156,6 +159,31 @@ click()   # x y in editor coordinates
 banner_click()   # x y in the banner's coordinates
 {
     click "$1" $(( $2 - 49 ))
+}
+
+# The banner's status text: the 600 x 32 strip between MUTED/LIVE and REC.
+status_shot()   # name
+{
+    e2e_expect_running   # a shot of a window that went waits for ever
+    shot "$1"
+    crop "$out/$1-window.png" "$out/$1-status.png" $(( editorX + 136 )) $(( editorY - 49 + 8 )) 600 32
+}
+
+status_differs()   # name reference-status
+{
+    status_shot "$1"
+    awk -v d="$(difference "$out/$1-status.png" "$2")" 'BEGIN { exit !(d != "" && d > 0.04) }'
+}
+
+status_like()   # name reference-status
+{
+    status_shot "$1"
+    awk -v d="$(difference "$out/$1-status.png" "$2")" 'BEGIN { exit !(d != "" && d < 0.02) }'
+}
+
+take_seconds()   # file
+{
+    awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.2f", (b - 44) / 3 / 48000 }'
 }
 
 # A loaded machine: two busy loops for each core this script may run on (its CPU affinity, which
