@@ -268,6 +268,14 @@ add_test(NAME PipeWireEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-end-to-end)
 set_tests_properties(PipeWireEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
+# PipeWire killed and started again under the program playing through PipeWire's ALSA plug-in
+# (unpacked by tools/install-deps.sh); skipped where PipeWire or the plug-in is missing. Its JACK
+# clients share the user's metadata too.
+add_test(NAME PipeWireRestartEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/PipeWireRestartEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_SOURCE_DIR}/.deps/pipewire-alsa ${CMAKE_BINARY_DIR}/pipewire-restart-end-to-end)
+set_tests_properties(PipeWireRestartEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
 # A listed ALSA device that cannot open, alone and beside a working one, with no JACK server: on an
 # X server of its own, so it may run beside the others.
 foreach(case alone beside)

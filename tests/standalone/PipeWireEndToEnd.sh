@@ -20,24 +20,8 @@ standalone=$1
 e2e_begin "$2"
 e2e_xserver 1280x1024
 
-# Everything of this PipeWire lives under a runtime directory of its own.
-export XDG_RUNTIME_DIR=$home/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
-dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" > "$out/dbus.log" 2>&1 &
-e2e_servers+=($!)
-wait_until "the session bus did not come up" test -S "$XDG_RUNTIME_DIR/bus"
-pipewire > "$out/pipewire.log" 2>&1 &
-e2e_servers+=($!)
-wait_until "PipeWire did not come up" test -S "$XDG_RUNTIME_DIR/pipewire-0"
-wireplumber > "$out/wireplumber.log" 2>&1 &
-e2e_servers+=($!)
-
 client="Built-in Audio Analog Stereo"
-for node in "hw-sink media.class=Audio/Sink" "hw-src media.class=Audio/Source/Virtual"; do
-    pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$node
-        node.description=\"$client\" audio.position=[FL FR] object.linger=true }" > /dev/null
-done
+e2e_pipewire "$client"
 
 # Every JACK client of the script, the program's included, runs on PipeWire's libjack, at the
 # 256-frame periods the recordings are judged in.

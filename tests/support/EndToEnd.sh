@@ -22,15 +22,18 @@
 #   e2e_jack CAPTURE_PORTS        (after e2e_begin) a JACK dummy server of its own, 48 kHz, 2 playback ports
 #   e2e_jack_stop / e2e_jack_start   that server stopped (SIGTERM; the tone ended too), and started again
 #                                 under the same name
+#   e2e_pipewire CLIENT           (after e2e_begin) a session bus, PipeWire and WirePlumber of its own, with a
+#                                 null sink and a virtual source described as CLIENT (one JACK client);
+#                                 e2e_pipewire_stop (killed, as a crash) and e2e_pipewire_start again
 #   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
 #   feed PORT                     the tone to that port only; none when PORT is empty
 #   connected PORT SOURCE         whether PORT is connected to SOURCE
 #   expect_sound NAME WHAT / expect_silence NAME WHAT   a second of both outputs, kept as NAME.wav,
 #                                 judged from where the program took the recorder's connection
-#                                 (the ports in $outputs: the standalone program's unless set)
+#                                 (the ports in $outputs, one a line: the standalone program's unless set)
 
 out=""
-outputs="GRAVLOK:out_1 GRAVLOK:out_2"
+outputs=$'GRAVLOK:out_1\nGRAVLOK:out_2'
 home=""
 pid=""
 window=""
@@ -267,6 +270,43 @@ e2e_jack_stop()   # as QjackCtl's Stop: SIGTERM, the clients told; killed when i
     if [ -n "${tone_pid:-}" ]; then kill "$tone_pid" 2>/dev/null || true; wait "$tone_pid" 2>/dev/null || true; fi
 }
 
+e2e_pipewire()   # client description
+{
+    pipewire_client=$1
+    export XDG_RUNTIME_DIR=$home/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+    dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" > "$out/dbus.log" 2>&1 &
+    e2e_servers+=($!)
+    wait_until "the session bus did not come up" test -S "$XDG_RUNTIME_DIR/bus"
+    e2e_pipewire_start
+}
+
+e2e_pipewire_start()   # PipeWire and WirePlumber of e2e_pipewire, again after e2e_pipewire_stop
+{
+    pipewire >> "$out/pipewire.log" 2>&1 &
+    pipewire_pid=$!
+    e2e_servers+=($!)
+    wait_until "PipeWire did not come up" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+    wireplumber >> "$out/wireplumber.log" 2>&1 &
+    wireplumber_pid=$!
+    e2e_servers+=($!)
+
+    local node
+    for node in "hw-sink media.class=Audio/Sink" "hw-src media.class=Audio/Source/Virtual"; do
+        pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$node
+            node.description=\"$pipewire_client\" audio.position=[FL FR] object.linger=true }" > /dev/null
+    done
+}
+
+e2e_pipewire_stop()   # as a crash: SIGKILL, and the tone that ran on it ended too
+{
+    kill -KILL "$pipewire_pid" "$wireplumber_pid" 2>/dev/null || true
+    wait "$pipewire_pid" "$wireplumber_pid" 2>/dev/null || true
+    rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock"
+    if [ -n "${tone_pid:-}" ]; then kill "$tone_pid" 2>/dev/null || true; wait "$tone_pid" 2>/dev/null || true; fi
+}
+
 has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
 connected() { grep -qx "   $2" <<< "$(jack_lsp -c "$1" 2>/dev/null)"; }
 
@@ -299,8 +339,9 @@ output_peak()   # name
 {
     local file="$out/$1.wav"
     rm -f "$file"
-    # shellcheck disable=SC2086 # two port names
-    timeout 10 jack_rec -f "$file" -d 1 $outputs > /dev/null 2>&1 || fail "could not record $1"
+    local ports
+    mapfile -t ports <<< "$outputs"   # names may hold spaces (PipeWire's clients)
+    timeout 10 jack_rec -f "$file" -d 1 "${ports[@]}" > /dev/null 2>&1 || fail "could not record $1"
     "$(dirname "${BASH_SOURCE[0]}")/output_peak.py" "$file" "$silence_peak"
 }
 
