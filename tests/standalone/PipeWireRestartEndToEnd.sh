@@ -28,8 +28,6 @@ e2e_xserver 1280x1024
 client="Built-in Audio Analog Stereo"
 e2e_pipewire "$client"
 
-takes="$home/takes"
-mkdir "$takes"
 printf '%s\n' \
     "pcm_type.pipewire { lib \"$plugin\" }" \
     'pcm.!default {' \
@@ -38,8 +36,7 @@ printf '%s\n' \
     '    capture_node "hw-src"' \
     '    hint { show on  description "Default ALSA Output (currently PipeWire Media Server)" }' \
     '}' > "$HOME/.asoundrc"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="recordingsFolderPrompted" val="1"/>\n  <VALUE name="recordingsFolderPath" val="%s"/>\n</PROPERTIES>\n' \
-    "$takes" > "$HOME/.config/GRAVLOK/GRAVLOK.settings"
+e2e_takes_folder
 
 # The program finds no JACK server (its libjack is jackd2's): it plays through ALSA.
 printf '#!/bin/sh\nJACK_DEFAULT_SERVER=gravlok-absent-%s JACK_NO_START_SERVER=1 exec "%s"\n' "$$" "$standalone" > "$home/gravlok"
@@ -51,9 +48,6 @@ e2e_start "$home/gravlok"
 export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
 outputs="$client:monitor_FL"$'\n'"$client:monitor_FR"
 sounds() { has_port "$client:monitor_FL" && awk -v p="$(output_peak "$1")" 'BEGIN { exit !(p > 0.01) }'; }
-seconds_since() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
-size_of() { stat -c %s "$1"; }
-stays() { local before; before=$(size_of "$1"); sleep 1; [ "$(size_of "$1")" -eq "$before" ]; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 tone_into_source()
 {
@@ -69,11 +63,7 @@ banner_click 72 24   # MUTED -> LIVE
 wait_until "the tone fed into the source is not heard" sounds live
 status_shot live
 
-banner_click 800 24   # REC
-di="$takes/GRAVLOK Rec 1 DI.wav"
-wait_until "no take was started" test -f "$di"
-recording=$(date +%s.%N)
-wait_until "the take does not grow" sh -c "[ \$(stat -c %s '$di') -gt 100000 ]"
+e2e_record
 
 e2e_pipewire_stop
 killed=$(date +%s.%N)
@@ -81,15 +71,7 @@ wait_until "nothing tells that the device stopped" status_differs killed "$out/l
 echo "noticed $(seconds_since "$killed") s after PipeWire was killed"
 ranFor=$(seconds_since "$recording")
 
-wait_until "the take did not end" stays "$di"
-shot take-ended
-xdotool key Return   # the take's message box
-wait_until "the banner does not say that the device stopped" status_differs stopped "$out/muted-status.png"
-expect_different "$out/stopped-status.png" "$out/live-status.png" "the banner says the device stopped"
-seconds=$(take_seconds "$di")
-echo "the take holds $seconds s; it ran for $ranFor s until the device was noticed gone"
-awk -v t="$seconds" -v r="$ranFor" 'BEGIN { exit !(t > 0.5 && t <= r + 0.5) }' \
-    || fail "the take holds $seconds s in $ranFor s"
+expect_take_ended "$ranFor"
 
 # Waiting, the program asks once a second and otherwise idles (the framework's thread ran free here,
 # more than a core). The sanitizers' instrumentation makes the quiet program itself slower.

@@ -22,8 +22,7 @@ export JACK_DEFAULT_SERVER="gravlok-absent-$$-$RANDOM"
 export JACK_NO_START_SERVER=1
 
 device="$home/device"
-takes="$home/takes"
-mkdir "$device" "$takes"
+mkdir "$device"
 touch "$device/present"
 printf '%s\n' \
     "pcm_type.gravlok_vanishing { lib \"$plugin\" }" \
@@ -33,17 +32,13 @@ printf '%s\n' \
     "    status \"$device/status\"" \
     '    hint { show on  description "A device that can be pulled out" }' \
     '}' > "$HOME/.asoundrc"
-printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="recordingsFolderPrompted" val="1"/>\n  <VALUE name="recordingsFolderPath" val="%s"/>\n</PROPERTIES>\n' \
-    "$takes" > "$HOME/.config/GRAVLOK/GRAVLOK.settings"
+e2e_takes_folder
 
 # What the device took last: the frames so far and the peak of the last period.
 frames() { cut -d' ' -f1 "$device/status" 2>/dev/null || echo 0; }
 peak() { cut -d' ' -f2 "$device/status" 2>/dev/null || echo 0; }
 takes_frames() { local before; before=$(frames); sleep 0.2; [ "$(frames)" -gt "$before" ]; }
 sounds() { takes_frames && awk -v p="$(peak)" 'BEGIN { exit !(p > 0.01) }'; }
-seconds_since() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
-size_of() { stat -c %s "$1"; }
-stays() { local before; before=$(size_of "$1"); sleep 1; [ "$(size_of "$1")" -eq "$before" ]; }
 
 e2e_xserver 1280x1024
 e2e_start "$standalone"
@@ -54,11 +49,7 @@ banner_click 72 24   # MUTED -> LIVE
 wait_until "the device takes no sound with LIVE on" sounds
 status_shot live
 
-banner_click 800 24   # REC
-di="$takes/GRAVLOK Rec 1 DI.wav"
-wait_until "no take was started" test -f "$di"
-recording=$(date +%s.%N)
-wait_until "the take does not grow" sh -c "[ \$(stat -c %s '$di') -gt 100000 ]"
+e2e_record
 
 rm "$device/present"
 pulled=$(date +%s.%N)
@@ -66,16 +57,7 @@ wait_until "nothing tells that the device was pulled out" status_differs pulled 
 echo "noticed $(seconds_since "$pulled") s after the device was pulled out"
 ranFor=$(seconds_since "$recording")
 
-# The take ended with a message box over the window; Return dismisses it.
-wait_until "the take did not end" stays "$di"
-shot take-ended
-xdotool key Return
-wait_until "the banner does not say that the device stopped" status_differs stopped "$out/muted-status.png"
-expect_different "$out/stopped-status.png" "$out/live-status.png" "the banner says the device stopped"
-seconds=$(take_seconds "$di")
-echo "the take holds $seconds s; it ran for $ranFor s until the device was noticed gone"
-awk -v t="$seconds" -v r="$ranFor" 'BEGIN { exit !(t > 0.5 && t <= r + 0.5) }' \
-    || fail "the take holds $seconds s in $ranFor s"
+expect_take_ended "$ranFor"
 
 touch "$device/present"
 plugged=$(date +%s.%N)

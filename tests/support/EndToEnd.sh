@@ -12,6 +12,7 @@
 #   status_shot NAME              NAME-status.png: the banner's status text (with the shot NAME.png)
 #   status_differs NAME REF / status_like NAME REF   a new status shot against a reference status shot
 #   take_seconds FILE             the seconds of a take's 24-bit mono 48 kHz file, from its size
+#   e2e_takes_folder / e2e_record / expect_take_ended SECONDS   a take in $home/takes, ended by a lost device
 #   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 30 s
 #   wait_for SECONDS WHAT TEST... the same with a deadline of its own
 #   e2e_busy                      two busy loops per core the script may run on, stopped when it ends
@@ -187,6 +188,43 @@ status_like()   # name reference-status
 take_seconds()   # file
 {
     awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.2f", (b - 44) / 3 / 48000 }'
+}
+
+seconds_since() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
+
+# A file that kept its size for a second.
+stays() { local before; before=$(stat -c %s "$1"); sleep 1; [ "$(stat -c %s "$1")" -eq "$before" ]; }
+
+e2e_takes_folder()   # (after e2e_begin) the settings name $takes as the recordings folder
+{
+    takes="$home/takes"
+    mkdir -p "$takes"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="recordingsFolderPrompted" val="1"/>\n  <VALUE name="recordingsFolderPath" val="%s"/>\n</PROPERTIES>\n' \
+        "$takes" > "$HOME/.config/GRAVLOK/GRAVLOK.settings"
+}
+
+e2e_record()   # REC: take 1 runs and grows; $di is its DI file, $recording when it started
+{
+    banner_click 800 24
+    di="$takes/GRAVLOK Rec 1 DI.wav"
+    wait_until "no take was started" test -f "$di"
+    recording=$(date +%s.%N)
+    wait_until "the take does not grow" sh -c "[ \$(stat -c %s '$di') -gt 100000 ]"
+}
+
+# The device stopped under a running take ($out/live-status.png and muted-status.png taken before):
+# the take ends with a message box (take-ended.png), Return dismisses it, the banner says that the
+# device stopped, and the take holds no more than the time it ran until the loss was noticed.
+expect_take_ended()   # seconds the take ran until the loss was noticed
+{
+    wait_until "the take did not end" stays "$di"
+    shot take-ended
+    xdotool key Return
+    wait_until "the banner does not say that the device stopped" status_differs stopped "$out/muted-status.png"
+    expect_different "$out/stopped-status.png" "$out/live-status.png" "the banner says the device stopped"
+    local seconds; seconds=$(take_seconds "$di")
+    echo "the take holds $seconds s; it ran for $1 s until the device was noticed gone"
+    awk -v t="$seconds" -v r="$1" 'BEGIN { exit !(t > 0.5 && t <= r + 0.5) }' || fail "the take holds $seconds s in $1 s"
 }
 
 # A loaded machine: two busy loops for each core this script may run on (its CPU affinity, which
