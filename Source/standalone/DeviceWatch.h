@@ -78,8 +78,10 @@ public:
     /** Asks the driver for a device of the lost setup's names with the channels it used. */
     static ProbeResult probeDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost);
 
-    /** Whether the device's own time is judged: a JACK server tells its clients when it goes away,
-        and may run them faster than real time on purpose (freewheeling) or pause them. */
+    /** Whether the device's own time is judged, and a take on it keeps only real time: the ALSA
+        driver's, whose thread runs free or ends when its device fails. A JACK server tells its
+        clients when it goes away, and may run them faster than real time on purpose
+        (freewheeling) or pause them. */
     static bool judgesClockOf (const String& typeName) noexcept;
 
     DeviceWatch (AudioDeviceManager& deviceManager, PropertySet* settings, int maxInputs, int maxOutputs);

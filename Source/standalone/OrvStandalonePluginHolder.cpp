@@ -224,8 +224,11 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
         return false;
     }
 
-    // A driver that runs free (its wait fails at once) would fill the take with seconds of
+    // An ALSA device that runs free (its wait fails at once) would fill the take with seconds of
     // silence in a moment: the take holds only what came in real time.
+    if (! deviceClockJudged)
+        return true;
+
     const auto now = DeviceClock::now();
 
     if (! std::exchange (takeClockRunning, true))
@@ -284,6 +287,7 @@ void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* 
 
 void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 {
+    deviceClockJudged = DeviceWatch::judgesClockOf (device->getTypeName());
     activity.sampleRate = device->getCurrentSampleRate();
     activity.bufferSize = device->getCurrentBufferSizeSamples();
     ++activity.starts;

@@ -112,8 +112,9 @@ private:
     void playInPieces (const float* input, float* const* outputs, int numOutputs,
                        int numSamples, const AudioIODeviceCallbackContext& context, bool capture) noexcept;
 
-    /** Whether this block goes into the take: one is running, its device did not stop, and the
-        device keeps real time (else the take captures no more). Audio thread. */
+    /** Whether this block goes into the take: one is running, its device did not stop, and a
+        device whose clock the watch judges keeps real time (else the take captures no more).
+        Audio thread. */
     bool capturesBlock (int numSamples) noexcept;
 
     /** The device came back as the player was prepared for it: same device, rate, block size
@@ -178,9 +179,10 @@ private:
     /** The device stopped during the take: nothing is captured until it is back. */
     std::atomic<bool> takeInterrupted { false };
 
-    /** The take's own clock, audio thread only: whether it runs since the capture began. */
+    /** The take's own clock, audio thread only: whether it runs since the capture began, and
+        (set while the device starts, when no callback runs) whether the device's clock is judged. */
     DeviceClock takeClock;
-    bool takeClockRunning = false;
+    bool takeClockRunning = false, deviceClockJudged = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandalonePluginHolder)
