@@ -284,6 +284,10 @@ set(GRAVLOK_SOURCES
     Source/standalone/DecoratorConstrainer.h
     Source/standalone/DesktopWindowName.cpp
     Source/standalone/DesktopWindowName.h
+    Source/standalone/DeviceClock.cpp
+    Source/standalone/DeviceClock.h
+    Source/standalone/DeviceWatch.cpp
+    Source/standalone/DeviceWatch.h
     Source/standalone/FixedSizeHints.cpp
     Source/standalone/FixedSizeHints.h
     Source/standalone/FrameExtentsWatch.cpp
@@ -296,8 +300,6 @@ set(GRAVLOK_SOURCES
     Source/standalone/JackDeviceType.h
     Source/standalone/JackPorts.cpp
     Source/standalone/JackPorts.h
-    Source/standalone/JackServerWatch.cpp
-    Source/standalone/JackServerWatch.h
     Source/standalone/OrvStandaloneApplication.cpp
     Source/standalone/OrvStandaloneApplication.h
     Source/standalone/OrvStandalonePluginHolder.cpp

@@ -153,12 +153,13 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/BrandedOkDialogTests.cpp
     tests/standalone/ChannelGridTests.cpp
     tests/standalone/ChosenInputTests.cpp
+    tests/standalone/DeviceClockTests.cpp
     tests/standalone/DeviceRestartTests.cpp
+    tests/standalone/DeviceWatchTests.cpp
     tests/standalone/FakeAudioDevice.h
     tests/standalone/HolderTestSupport.h
     tests/standalone/JackDeviceTypeTests.cpp
     tests/standalone/JackRecordingTests.cpp
-    tests/standalone/JackServerWatchTests.cpp
     tests/standalone/PluginHolderTests.cpp
     tests/standalone/QuitSignalsTests.cpp
     tests/standalone/RecorderTests.cpp
@@ -281,6 +282,14 @@ add_test(NAME FullDiskEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/full-disk-end-to-end)
 set_tests_properties(FullDiskEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
+# PipeWire killed and started again under the program playing through PipeWire's ALSA plug-in
+# (unpacked by tools/install-deps.sh); skipped where PipeWire or the plug-in is missing. Its JACK
+# clients share the user's metadata too.
+add_test(NAME PipeWireRestartEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/PipeWireRestartEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_SOURCE_DIR}/.deps/pipewire-alsa ${CMAKE_BINARY_DIR}/pipewire-restart-end-to-end)
+set_tests_properties(PipeWireRestartEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
 # A listed ALSA device that cannot open, alone and beside a working one, with no JACK server: on an
 # X server of its own, so it may run beside the others.
 foreach(case alone beside)
@@ -289,5 +298,18 @@ foreach(case alone beside)
                 $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/broken-device-end-to-end/${case} ${case})
     set_tests_properties(BrokenDeviceEndToEnd.${case} PROPERTIES TIMEOUT 180)
 endforeach()
+
+# An ALSA device that can be pulled out (an external I/O plug-in the end-to-end tests name in their
+# .asoundrc), pulled out and plugged in again under the playing program, on an X server of its own.
+find_package(ALSA REQUIRED)
+add_library(gravlok_vanishing_alsa_device MODULE tests/standalone/VanishingAlsaDevice.c)
+set_target_properties(gravlok_vanishing_alsa_device PROPERTIES PREFIX "lib" OUTPUT_NAME asound_module_pcm_gravlok_vanishing)
+target_compile_definitions(gravlok_vanishing_alsa_device PRIVATE PIC)   # alsa-lib: a plug-in loaded at run time
+target_link_libraries(gravlok_vanishing_alsa_device PRIVATE ALSA::ALSA m)
+add_dependencies(GravlokTests gravlok_vanishing_alsa_device)
+add_test(NAME VanishingDeviceEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/VanishingDeviceEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/vanishing-device-end-to-end)
+set_tests_properties(VanishingDeviceEndToEnd PROPERTIES TIMEOUT 180)
 
 gravlok_sanitize_tests()

@@ -20,10 +20,25 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# PipeWire's ALSA plug-in, which the tests name in a .asoundrc of their own: unpacked beside the
+# sources, never installed (installed, it becomes ALSA's default device for every program and test).
+pipewireAlsa="$(cd "$(dirname "$0")/.." && pwd)/.deps/pipewire-alsa"
+if ! compgen -G "$pipewireAlsa/usr/lib/*/alsa-lib/libasound_module_pcm_pipewire.so" > /dev/null; then
+    version=$(dpkg-query -W -f='${Version}' pipewire)
+    download=$(mktemp -d)
+    echo "Unpacking pipewire-alsa $version into $pipewireAlsa"
+    (cd "$download" && { apt-get download "pipewire-alsa=$version" 2>/dev/null \
+        || { $sudo apt-get update && apt-get download "pipewire-alsa=$version"; }; })
+    mkdir -p "$pipewireAlsa"
+    dpkg -x "$download"/pipewire-alsa_*.deb "$pipewireAlsa"
+    rm -rf "$download"
+fi

@@ -2,8 +2,12 @@
 
 namespace juce::gravlok_standalone
 {
-/** The framework's device, handed back to the type when deleted. */
-class JackDeviceType::Device : public AudioIODevice
+/** The framework's device, handed back to the type when deleted. Its callbacks pass through
+    here: a stop on a thread other than the message thread is the server's shutdown, which
+    closes the framework's device on the server's thread. From then on nothing here reads or
+    closes it (the server's thread may still be inside its close()); it is kept. */
+class JackDeviceType::Device : public AudioIODevice,
+                               private AudioIODeviceCallback
 {
 public:
     Device (JackDeviceType& ownerType, std::unique_ptr<AudioIODevice> frameworkDevice)
@@ -14,9 +18,9 @@ public:
 
     ~Device() override
     {
-        // A device that had a client and has none lost it to the server's shutdown.
-        const auto lostServer = hadClient && device->getCurrentSampleRate() <= 0.0;
-        device->close();
+        if (! lostServer)
+            device->close();
+
         owner.release (std::move (device), lostServer);
     }
 
@@ -31,32 +35,69 @@ public:
     String open (const BigInteger& inputChannels, const BigInteger& outputChannels,
                  double sampleRate, int bufferSizeSamples) override
     {
-        hadClient = hadClient || device->getCurrentSampleRate() > 0.0;
+        if (lostServer)
+            return "No JACK client running";
+
         return device->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
     }
 
-    void close() override                                  { device->close(); }
-    bool isOpen() override                                 { return device->isOpen(); }
-    void start (AudioIODeviceCallback* callback) override  { device->start (callback); }
-    void stop() override                                   { device->stop(); }
-    bool isPlaying() override                              { return device->isPlaying(); }
+    void close() override                                  { if (! lostServer) device->close(); }
+    bool isOpen() override                                 { return ! lostServer && device->isOpen(); }
+
+    void start (AudioIODeviceCallback* newCallback) override
+    {
+        if (lostServer)
+            return;
+
+        // The framework's device tells the old callback that it stopped from inside its start().
+        if (newCallback == nullptr)
+        {
+            device->start (nullptr);
+            callback = nullptr;
+            return;
+        }
+
+        callback = newCallback;
+        device->start (this);
+    }
+
+    void stop() override                                   { start (nullptr); }
+    bool isPlaying() override                              { return ! lostServer && device->isPlaying(); }
     String getLastError() override                         { return device->getLastError(); }
-    int getCurrentBufferSizeSamples() override             { return device->getCurrentBufferSizeSamples(); }
-    double getCurrentSampleRate() override                 { return device->getCurrentSampleRate(); }
+    int getCurrentBufferSizeSamples() override             { return lostServer ? 0 : device->getCurrentBufferSizeSamples(); }
+    double getCurrentSampleRate() override                 { return lostServer ? 0.0 : device->getCurrentSampleRate(); }
     int getCurrentBitDepth() override                      { return device->getCurrentBitDepth(); }
-    BigInteger getActiveOutputChannels() const override    { return device->getActiveOutputChannels(); }
-    BigInteger getActiveInputChannels() const override     { return device->getActiveInputChannels(); }
-    int getOutputLatencyInSamples() override               { return device->getOutputLatencyInSamples(); }
-    int getInputLatencyInSamples() override                { return device->getInputLatencyInSamples(); }
+    BigInteger getActiveOutputChannels() const override    { return lostServer ? BigInteger() : device->getActiveOutputChannels(); }
+    BigInteger getActiveInputChannels() const override     { return lostServer ? BigInteger() : device->getActiveInputChannels(); }
+    int getOutputLatencyInSamples() override               { return lostServer ? 0 : device->getOutputLatencyInSamples(); }
+    int getInputLatencyInSamples() override                { return lostServer ? 0 : device->getInputLatencyInSamples(); }
     bool hasControlPanel() const override                  { return device->hasControlPanel(); }
     bool showControlPanel() override                       { return device->showControlPanel(); }
     bool setAudioPreprocessingEnabled (bool on) override   { return device->setAudioPreprocessingEnabled (on); }
     int getXRunCount() const noexcept override             { return device->getXRunCount(); }
 
 private:
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                           int numOutputs, int numSamples, const AudioIODeviceCallbackContext& context) override
+    {
+        callback->audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
+    }
+
+    void audioDeviceAboutToStart (AudioIODevice*) override    { callback->audioDeviceAboutToStart (this); }
+    void audioDeviceError (const String& message) override    { callback->audioDeviceError (message); }
+
+    void audioDeviceStopped() override
+    {
+        if (! MessageManager::existsAndIsCurrentThread())
+            lostServer = true;
+
+        callback->audioDeviceStopped();
+    }
+
     JackDeviceType& owner;
     std::unique_ptr<AudioIODevice> device;
-    bool hadClient = false;
+    AudioIODeviceCallback* callback = nullptr;
+    std::atomic<bool> lostServer { false };
 };
 
 //==============================================================================

@@ -67,8 +67,9 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
                                                       std::vector<std::unique_ptr<AudioIODeviceType>> deviceTypes)
     : settings (settingsToUse, takeOwnershipOfSettings),
       channelConfiguration (channels),
-      jackServerWatch (deviceManager, settings.get(),
-                       channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts)
+      deviceWatch (deviceManager, settings.get(),
+                   channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts),
+      activity (deviceWatch.getActivity())
 {
     // Made here, on the message thread, so threads that post later only copy it.
     const WeakReference<OrvStandalonePluginHolder> firstReference (this);
@@ -76,6 +77,9 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
     shouldMuteInput.addListener (this);
     shouldMuteInput = true;
     recordingState = false;
+
+    deviceWatch.onDeviceLost = [this] { stopRecording (true, recordingDeviceLostMessage); };
+    deviceWatch.onTakeRanAhead = [this] { stopRecording (true, recordingRanAheadMessage); };
 
     handleCreatePlugin();
 
@@ -209,16 +213,45 @@ void OrvStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* c
     // The guitar is the chosen channel alone; whatever else the driver delivers is not heard.
     const auto* input = isPositiveAndBelow (chosenInputSlot, numInputChannels) ? inputChannelData[chosenInputSlot] : nullptr;
     inputLevel.measure (input, numSamples);
+    const auto capture = capturesBlock (numSamples);
 
     // The dry take is the input before muting and processing.
-    if (recorder.isRecording() && ! takeInterrupted)
+    if (capture)
         recorder.captureDi (&input, 1, numSamples);
 
-    playInPieces (input, outputChannelData, numOutputChannels, numSamples, context);
+    playInPieces (input, outputChannelData, numOutputChannels, numSamples, context, capture);
+}
+
+bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
+{
+    const auto total = activity.samples.fetch_add (numSamples, std::memory_order_relaxed) + numSamples;
+
+    if (! recorder.isRecording() || takeInterrupted || activity.takeRanAhead)
+    {
+        takeClockRunning = false;
+        return false;
+    }
+
+    // An ALSA device that runs free (its wait fails at once) would fill the take with seconds of
+    // silence in a moment: the take holds only what came in real time.
+    if (! deviceClockJudged)
+        return true;
+
+    const auto now = DeviceClock::now();
+
+    if (! std::exchange (takeClockRunning, true))
+        takeClock.restart (now, total - numSamples);
+
+    if (takeClock.update (now, total, activity.sampleRate, activity.bufferSize) != DeviceClock::Verdict::runsAhead)
+        return true;
+
+    activity.takeRanAhead = true;
+    return false;
 }
 
 void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* outputs, int numOutputs,
-                                              int numSamples, const AudioIODeviceCallbackContext& context) noexcept
+                                              int numSamples, const AudioIODeviceCallbackContext& context,
+                                              bool capture) noexcept
 {
     if (pieceLength <= 0)   // before the device announced itself: nothing safe to play
     {
@@ -231,7 +264,6 @@ void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* 
     const auto ins = chosenInputChannel >= 0 ? 1 : 0;
     const auto silent = muteInput.load() || input == nullptr;
     const auto channels = processed.getNumChannels();
-    const auto capture = recorder.isRecording() && ! takeInterrupted;
     silentInputBuffer.clear();   // a no-op while it is clear, and the player only reads it
 
     // A device may deliver more than it announced (JACK can grow its period behind our back):
@@ -263,7 +295,10 @@ void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* 
 
 void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 {
-    ++deviceStarts;
+    deviceClockJudged = DeviceWatch::judgesClockOf (device->getTypeName());
+    activity.sampleRate = device->getCurrentSampleRate();
+    activity.bufferSize = device->getCurrentBufferSizeSamples();
+    ++activity.starts;
     const auto activeOutputs = device->getActiveOutputChannels();
     const auto maxOutputs = channelConfiguration.isEmpty() ? 2 : jmax (1, (int) channelConfiguration[0].numOuts);
     const auto playedOutputs = ChosenInputDevice::findPlayedOutputs (activeOutputs, maxOutputs);
@@ -357,15 +392,19 @@ void OrvStandalonePluginHolder::audioDeviceStopped()
     player.setMidiOutput (nullptr);
     chosenInputSlot = -1;
 
+    ++activity.stops;
+
     // Released only when no start followed: a JACK connection stops and starts the device at once.
-    // A JACK device also stops when its server goes away, on the server's thread.
-    MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this), starts = deviceStarts.load()]
+    // A device that stops itself does so on a thread of its own (a JACK device whose server
+    // went away, on the server's thread).
+    MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this), starts = activity.starts.load(),
+                                byItself = ! MessageManager::existsAndIsCurrentThread()]
     {
-        if (holder != nullptr && holder->deviceStarts.load() == starts)
+        if (holder != nullptr && holder->activity.starts.load() == starts)
             holder->releasePlayer();
 
         if (holder != nullptr)
-            holder->jackServerWatch.deviceStopped();
+            holder->deviceWatch.deviceStopped (byItself);
     });
 
     // A driver also stops and starts again when one of its ports gets a connection (JACK): the
@@ -441,6 +480,7 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
 
     takeDevice = { device->getName(), device->getTypeName(), device->getCurrentSampleRate() };
     takeInterrupted = false;
+    activity.takeRanAhead = false;
     recorder.publish();
     postRecordingState (true);
     lossWatch.startTimer (lossCheckIntervalMs);
@@ -464,6 +504,7 @@ void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String
     const ScopedLock sl (recorderLock);
     auto take = recorder.unpublish();
     takeInterrupted = false;
+    activity.takeRanAhead = false;
     callbackLock.exit();
 
     const auto lostAudio = recorder.finish (take);

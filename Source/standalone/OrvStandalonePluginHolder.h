@@ -1,7 +1,7 @@
 #pragma once
 
+#include "standalone/DeviceWatch.h"
 #include "standalone/InputLevel.h"
-#include "standalone/JackServerWatch.h"
 #include "standalone/TakeRecorder.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -57,8 +57,8 @@ public:
     /** The level of the chosen input, before the mute. */
     const InputLevel& getInputLevel() const noexcept { return inputLevel; }
 
-    /** Takes the JACK server back when it went away and returns. */
-    JackServerWatch& getJackServerWatch() noexcept { return jackServerWatch; }
+    /** Takes the device back when it stopped working (or its JACK server went away) and returns. */
+    DeviceWatch& getDeviceWatch() noexcept { return deviceWatch; }
 
     //==============================================================================
     /** Posted to the message thread when a take ends with a message, or cleanly with its number. */
@@ -87,6 +87,8 @@ public:
 
     static constexpr const char* recordingDeviceLostMessage
         = "Recording stopped because the active audio device became unavailable.";
+    static constexpr const char* recordingRanAheadMessage
+        = "Recording stopped because the audio device delivered audio faster than real time.";
 
     //==============================================================================
     /** Device callbacks: the dry take, the mute, the player, the processed take. */
@@ -108,7 +110,12 @@ private:
         the device's outputs (and the take), so they never hold anything but processed sound or
         silence. */
     void playInPieces (const float* input, float* const* outputs, int numOutputs,
-                       int numSamples, const AudioIODeviceCallbackContext& context) noexcept;
+                       int numSamples, const AudioIODeviceCallbackContext& context, bool capture) noexcept;
+
+    /** Whether this block goes into the take: one is running, its device did not stop, and a
+        device whose clock the watch judges keeps real time (else the take captures no more).
+        Audio thread. */
+    bool capturesBlock (int numSamples) noexcept;
 
     /** The device came back as the player was prepared for it: same device, rate, block size
         and chosen input, and no output to play that it did not have then. */
@@ -133,7 +140,8 @@ private:
     //==============================================================================
     std::atomic<bool> muteInput { true };
     InputLevel inputLevel;
-    JackServerWatch jackServerWatch;
+    DeviceWatch deviceWatch;
+    DeviceWatch::Activity& activity;
     AudioBuffer<float> silentInputBuffer;
     int pieceLength = 0;
 
@@ -163,9 +171,6 @@ private:
 
     std::optional<PlayedDevice> played;
 
-    /** Counts device starts, so a release asked for at a stop is dropped once it started again. */
-    std::atomic<int> deviceStarts { 0 };
-
     // Set while the device starts, when no callback runs: the chosen input channel and where
     // its samples lie among the channels the driver delivers (-1: not delivered).
     int chosenInputChannel = -1, chosenInputSlot = -1;
@@ -191,6 +196,11 @@ private:
         void timerCallback() override;
         OrvStandalonePluginHolder& holder;
     } lossWatch { *this };
+
+    /** The take's own clock, audio thread only: whether it runs since the capture began, and
+        (set while the device starts, when no callback runs) whether the device's clock is judged. */
+    DeviceClock takeClock;
+    bool takeClockRunning = false, deviceClockJudged = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandalonePluginHolder)

@@ -134,9 +134,11 @@ void StandaloneBanner::updateStatusLabel()
         statusLabel.setAlpha (noticeAlpha);
         statusLabel.setVisible (noticeAlpha > 0.0f);
     }
-    else if (jackServerGone || ! deviceAvailable || (bool) muteValue.getValue())
+    else if (jackServerGone || deviceStopped || ! deviceAvailable || (bool) muteValue.getValue())
     {
-        statusLabel.setText (jackServerGone ? jackServerGoneHint : deviceAvailable ? muteHint : noDeviceHint,
+        statusLabel.setText (jackServerGone ? jackServerGoneHint
+                             : deviceStopped ? deviceStoppedHint
+                             : deviceAvailable ? muteHint : noDeviceHint,
                              dontSendNotification);
         statusLabel.setAlpha (1.0f);
         statusLabel.setVisible (true);
@@ -157,6 +159,12 @@ void StandaloneBanner::setDeviceAvailable (bool available)
 void StandaloneBanner::setJackServerGone (bool gone)
 {
     jackServerGone = gone;
+    updateStatusLabel();
+}
+
+void StandaloneBanner::setDeviceStopped (bool stopped)
+{
+    deviceStopped = stopped;
     updateStatusLabel();
 }
 

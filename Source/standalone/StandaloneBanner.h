@@ -47,9 +47,13 @@ public:
     /** While the JACK server is gone the status says so, before anything but a notice. */
     void setJackServerGone (bool gone);
 
+    /** While the device that stopped working is awaited the status says so, as for JACK. */
+    void setDeviceStopped (bool stopped);
+
     static constexpr const char* muteHint = "Check your audio settings before unmuting.";
     static constexpr const char* noDeviceHint = "No audio device is available. Open SETTINGS to choose one.";
     static constexpr const char* jackServerGoneHint = "The JACK server has stopped. Waiting for it to return.";
+    static constexpr const char* deviceStoppedHint = "The audio device has stopped. Waiting for it to return.";
 
 private:
     void valueChanged (Value&) override;
@@ -67,7 +71,7 @@ private:
     int noticePhase = 0;   // 0 none, 1 fading in, 2 holding, 3 fading out
     float noticeAlpha = 0.0f;
     uint32 noticePhaseStart = 0, lastBlinkToggle = 0;
-    bool blinkOn = false, deviceAvailable = true, jackServerGone = false;
+    bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false;
     float dangerAlpha = 1.0f, dangerFadeFrom = 1.0f, dangerFadeTo = 1.0f;
     uint32 dangerFadeStart = 0;
     bool dangerFadeRunning = false;

@@ -53,13 +53,13 @@ StandaloneContent::StandaloneContent (OrvStandaloneWindow& owner)
     banner.onSettingsClicked = [this] { showAudioSettings(); };
 
     holder.deviceManager.addChangeListener (this);
-    holder.getJackServerWatch().onServerGoneChanged = [this] { changeListenerCallback (nullptr); };
+    holder.getDeviceWatch().onDeviceGoneChanged = [this] { changeListenerCallback (nullptr); };
     changeListenerCallback (nullptr);
 }
 
 StandaloneContent::~StandaloneContent()
 {
-    window.getPluginHolder().getJackServerWatch().onServerGoneChanged = nullptr;
+    window.getPluginHolder().getDeviceWatch().onDeviceGoneChanged = nullptr;
     window.getPluginHolder().deviceManager.removeChangeListener (this);
     messageDialog = nullptr;
     settingsHost = nullptr;
@@ -90,7 +90,9 @@ void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
 {
     auto& holder = window.getPluginHolder();
     banner.setDeviceAvailable (holder.deviceManager.getCurrentAudioDevice() != nullptr);
-    banner.setJackServerGone (holder.getJackServerWatch().isServerGone());
+    const auto& watch = holder.getDeviceWatch();
+    banner.setJackServerGone (watch.isJackServerGone());
+    banner.setDeviceStopped (watch.isDeviceGone() && ! watch.isJackServerGone());
 }
 
 void StandaloneContent::resized()

@@ -534,9 +534,20 @@ void StyledAudioDeviceSelector::resetAudioSettings()
 
     {
         const ScopedValueSetter<bool> applying (isApplyingSetup, true);
+        const auto driver = findLowLatencyDeviceTypeName (deviceManager);
+        const auto setup = deviceManager.getAudioDeviceSetup();
 
-        if (const auto driver = findLowLatencyDeviceTypeName (deviceManager); driver.isNotEmpty())
+        // The driver in use: its device is opened again, so that one that stopped working plays again.
+        if (driver == deviceManager.getCurrentAudioDeviceType()
+            && (setup.inputDeviceName.isNotEmpty() || setup.outputDeviceName.isNotEmpty()))
+        {
+            deviceManager.closeAudioDevice();
+            deviceManager.restartLastAudioDevice();
+        }
+        else if (driver.isNotEmpty())
+        {
             deviceManager.setCurrentAudioDeviceType (driver, true);
+        }
     }
 
     enforceDeviceRules();

@@ -57,7 +57,8 @@ public:
     void paint (Graphics&) override;
 
     /** RESET AUDIO: forgets the device setup, the preferred driver and every remembered input,
-        goes back to the low-latency driver and re-applies the rules. The mute stays. */
+        goes back to the low-latency driver (opening the device in use again when it is that
+        driver's) and re-applies the rules. The mute stays. */
     void resetAudioSettings();
 
     void updateAllControls();

@@ -26,7 +26,7 @@ LD_PRELOAD=$runtimes jalv -n GRAVLOK -x "$uri" <&5 > "$out/jalv.log" 2>&1 &
 pid=$!
 wait_until "jalv registered no ports" has_port GRAVLOK:audio_out_2
 
-outputs="GRAVLOK:audio_out_1 GRAVLOK:audio_out_2"
+outputs=$'GRAVLOK:audio_out_1\nGRAVLOK:audio_out_2'
 e2e_tone GRAVLOK:audio_in_1
 expect_sound jalv-tone "no sound from the plug-in in jalv"
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,12 +130,15 @@ public:
 
     void switchInputsLikeJack (const juce::BigInteger& connected) { switchPortsLikeJack (connected, activeOutputs); }
 
-    /** What the JACK driver does when its server shuts down: it forgets its client and closes,
-        and stays the device manager's device; it can never open again. */
+    /** What the JACK driver does when its server shuts down: on the server's thread it forgets
+        its client and closes, and stays the device manager's device; it can never open again. */
     void loseServerLikeJack()
     {
-        serverGone = true;
-        close();
+        std::thread ([this]
+        {
+            serverGone = true;
+            close();
+        }).join();
     }
 
     /** One driver cycle: runs the callback, as the device's own thread would. */
@@ -152,7 +157,8 @@ private:
     FakeDeviceSetup setup;
     juce::BigInteger activeInputs, activeOutputs;
     int currentBufferSize = 0, refusals = 0;
-    bool opened = false, serverGone = false;
+    bool opened = false;
+    std::atomic<bool> serverGone { false };
     juce::CriticalSection lock;
     juce::AudioIODeviceCallback* callback = nullptr;
 };

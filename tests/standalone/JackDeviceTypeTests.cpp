@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 // The JACK type's devices outlive a server that went away: libjack keeps calling the framework's
-// device through the client it forgot, so deleting that device is a use after free.
+// device through the client it forgot, so deleting that device is a use after free. The type learns
+// of the loss from the device's stop on the server's thread.
 namespace
 {
 using namespace standalonetest;
@@ -53,8 +54,10 @@ TEST (JackDeviceType, KeepsOnlyADeviceThatLostItsServer)
         if (c.life == Life::serverGoneBeforeOpen)
             made.last->loseServerLikeJack();
 
-        if (c.life != Life::neverOpened)
-            device->open (1, 3, 48000.0, 256);
+        juce::AudioSourcePlayer player;   // a callback, as the device manager starts its devices with
+
+        if (c.life != Life::neverOpened && device->open (1, 3, 48000.0, 256).isEmpty())
+            device->start (&player);
 
         if (c.life == Life::lostWhileOpen)
             made.last->loseServerLikeJack();

@@ -20,26 +20,6 @@ e2e_begin "$2"
 e2e_jack 2
 e2e_start "$standalone"
 
-# The banner's status text: the 600 x 32 strip between MUTED/LIVE and REC.
-status_shot()   # name
-{
-    e2e_expect_running   # a shot of a window that went waits for ever
-    shot "$1"
-    crop "$out/$1-window.png" "$out/$1-status.png" $(( editorX + 136 )) $(( editorY - 49 + 8 )) 600 32
-}
-
-status_differs()   # name reference-status
-{
-    status_shot "$1"
-    awk -v d="$(difference "$out/$1-status.png" "$2")" 'BEGIN { exit !(d != "" && d > 0.04) }'
-}
-
-status_like()   # name reference-status
-{
-    status_shot "$1"
-    awk -v d="$(difference "$out/$1-status.png" "$2")" 'BEGIN { exit !(d != "" && d < 0.02) }'
-}
-
 plays_into_system()
 {
     connected GRAVLOK:in_1 system:capture_1 && connected GRAVLOK:out_1 system:playback_1 \

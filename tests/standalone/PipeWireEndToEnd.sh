@@ -16,7 +16,9 @@ standalone=$1
 e2e_begin "$2"
 e2e_xserver 1280x1024
 
-e2e_pipewire
+client="Built-in Audio Analog Stereo"
+e2e_pipewire "$client"
+e2e_pipewire_jack
 jack_lsp -p -t > "$out/ports.txt"
 
 printf '#!/bin/sh\nexec pw-jack "%s"\n' "$standalone" > "$home/gravlok"

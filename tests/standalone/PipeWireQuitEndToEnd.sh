@@ -17,7 +17,9 @@ source "$(dirname "$0")/../support/EndToEnd.sh"
 standalone=$1
 e2e_begin "$2"
 e2e_desktop 1280x1024
-e2e_pipewire
+client="Built-in Audio Analog Stereo"
+e2e_pipewire "$client"
+e2e_pipewire_jack
 settings=$home/.config/GRAVLOK/GRAVLOK.settings
 
 printf '#!/bin/sh\nexec pw-jack "%s"\n' "$standalone" > "$home/gravlok"

@@ -33,7 +33,7 @@ protected:
     {
         std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
         moreDevices.insert (moreDevices.begin(), { "Fake Device", device });
-        types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", std::move (moreDevices)));
+        types.push_back (std::make_unique<FakeAudioDeviceType> (driverName, std::move (moreDevices)));
         fakeType = dynamic_cast<FakeAudioDeviceType*> (types.front().get());
         types.push_back (std::make_unique<FakeAudioDeviceType> ("Other", FakeAudioDeviceType::Devices { { "Other Device", FakeDeviceSetup {} } }));
         const auto setup = preferredSetup();
@@ -50,6 +50,9 @@ protected:
         card = nullptr;
         holder = nullptr;
     }
+
+    /** The first driver's name ("ALSA" makes it the low-latency driver the rules prefer). */
+    juce::String driverName = "Fake";
 
     StyledAudioDeviceSelector& selector() { return card->getSelector(); }
     juce::AudioDeviceManager& devices() { return holder->deviceManager; }
@@ -243,6 +246,29 @@ TEST_F (SettingsPage, ResetAudioForgetsTheDriverSetupAndRememberedInputsOnly)
     EXPECT_TRUE (settings.containsKey (makeLastInputKey ("Fake", "Fake Device")));
     EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue()) << "the mute stays";
     EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Fake") << "no low-latency driver here: the driver stays";
+}
+
+// A device that stopped working comes back with RESET AUDIO, whatever its driver.
+TEST_F (SettingsPage, ResetAudioOpensTheDeviceInUseAgain)
+{
+    driverName = "ALSA";
+    build();
+
+    for (const auto closedBefore : { false, true })
+    {
+        if (closedBefore)
+            devices().closeAudioDevice();   // as the device watch leaves a device that stopped working
+
+        const auto made = fakeType->devicesMade;
+        card->getResetButton().onClick();
+
+        EXPECT_EQ (fakeType->devicesMade, made + 1) << "closed before: " << closedBefore;
+        ASSERT_NE (currentFakeDevice (devices()), nullptr) << "closed before: " << closedBefore;
+        EXPECT_TRUE (currentFakeDevice (devices())->isOpen());
+        EXPECT_TRUE (currentFakeDevice (devices())->isPlaying());
+        EXPECT_EQ (devices().getCurrentAudioDeviceType(), "ALSA");
+        EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "Fake Device");
+    }
 }
 
 TEST_F (SettingsPage, NonStandardDriverBufferIsShownAsCurrent)

@@ -9,6 +9,10 @@
 #   click X Y / move X Y          the pointer, in editor coordinates
 #   banner_click X Y              a click in the banner's coordinates (the 49 high strip above the editor)
 #   expect_similar A B WHAT [MAX] / expect_different A B WHAT [MIN]   normalised RMSE of two pictures
+#   status_shot NAME              NAME-status.png: the banner's status text (with the shot NAME.png)
+#   status_differs NAME REF / status_like NAME REF   a new status shot against a reference status shot
+#   take_seconds FILE             the seconds of a take's 24-bit mono 48 kHz file, from its size
+#   e2e_takes_folder / e2e_record / expect_take_ended SECONDS   a take in $home/takes, ended by a lost device
 #   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 30 s
 #   wait_for SECONDS WHAT TEST... the same with a deadline of its own
 #   e2e_busy                      two busy loops per core the script may run on, stopped when it ends
@@ -17,20 +21,23 @@
 #   frame_extents / frame_place / has_frame   the window manager's frame: "left,right,top,bottom", and
 #                                 frameX frameY frameW frameH titleHeight of the window's frame
 #   e2e_jack CAPTURE_PORTS        (after e2e_begin) a JACK dummy server of its own, 48 kHz, 2 playback ports
-#   e2e_pipewire                  (after e2e_begin; skips where PipeWire is missing) a session bus, PipeWire and WirePlumber of its own with a
-#                                 null sink and a virtual source of one description, the JACK client $client;
-#                                 the script's JACK clients then run on PipeWire's libjack, 256-frame periods
 #   e2e_jack_stop / e2e_jack_start   that server stopped (SIGTERM; the tone ended too), and started again
 #                                 under the same name
+#   e2e_pipewire CLIENT           (after e2e_begin; skips where PipeWire is missing) a session bus, PipeWire and
+#                                 WirePlumber of its own, with a null sink and a virtual source described as
+#                                 CLIENT (one JACK client); e2e_pipewire_stop (killed, as a crash) and
+#                                 e2e_pipewire_start again
+#   e2e_pipewire_jack             the script's JACK clients then run on PipeWire's libjack, 256-frame periods,
+#                                 once the CLIENT's ports are there
 #   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
 #   feed PORT                     the tone to that port only; none when PORT is empty
 #   connected PORT SOURCE         whether PORT is connected to SOURCE
 #   expect_sound NAME WHAT / expect_silence NAME WHAT   a second of both outputs, kept as NAME.wav,
 #                                 judged from where the program took the recorder's connection
-#                                 (the ports in $outputs: the standalone program's unless set)
+#                                 (the ports in $outputs, one a line: the standalone program's unless set)
 
 out=""
-outputs="GRAVLOK:out_1 GRAVLOK:out_2"
+outputs=$'GRAVLOK:out_1\nGRAVLOK:out_2'
 home=""
 pid=""
 window=""
@@ -161,6 +168,68 @@ banner_click()   # x y in the banner's coordinates
     click "$1" $(( $2 - 49 ))
 }
 
+# The banner's status text: the 600 x 32 strip between MUTED/LIVE and REC.
+status_shot()   # name
+{
+    e2e_expect_running   # a shot of a window that went waits for ever
+    shot "$1"
+    crop "$out/$1-window.png" "$out/$1-status.png" $(( editorX + 136 )) $(( editorY - 49 + 8 )) 600 32
+}
+
+status_differs()   # name reference-status
+{
+    status_shot "$1"
+    awk -v d="$(difference "$out/$1-status.png" "$2")" 'BEGIN { exit !(d != "" && d > 0.04) }'
+}
+
+status_like()   # name reference-status
+{
+    status_shot "$1"
+    awk -v d="$(difference "$out/$1-status.png" "$2")" 'BEGIN { exit !(d != "" && d < 0.02) }'
+}
+
+take_seconds()   # file
+{
+    awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.2f", (b - 44) / 3 / 48000 }'
+}
+
+seconds_since() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }'; }
+
+# A file that kept its size for a second.
+stays() { local before; before=$(stat -c %s "$1"); sleep 1; [ "$(stat -c %s "$1")" -eq "$before" ]; }
+
+e2e_takes_folder()   # (after e2e_begin) the settings name $takes as the recordings folder
+{
+    takes="$home/takes"
+    mkdir -p "$takes"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="recordingsFolderPrompted" val="1"/>\n  <VALUE name="recordingsFolderPath" val="%s"/>\n</PROPERTIES>\n' \
+        "$takes" > "$HOME/.config/GRAVLOK/GRAVLOK.settings"
+}
+
+e2e_record()   # REC: take 1 runs and grows; $di is its DI file, $recording when it started
+{
+    banner_click 800 24
+    di="$takes/GRAVLOK Rec 1 DI.wav"
+    wait_until "no take was started" test -f "$di"
+    recording=$(date +%s.%N)
+    wait_until "the take does not grow" sh -c "[ \$(stat -c %s '$di') -gt 100000 ]"
+}
+
+# The device stopped under a running take ($out/live-status.png and muted-status.png taken before):
+# the take ends with a message box (take-ended.png), Return dismisses it, the banner says that the
+# device stopped, and the take holds no more than the time it ran until the loss was noticed.
+expect_take_ended()   # seconds the take ran until the loss was noticed
+{
+    wait_until "the take did not end" stays "$di"
+    shot take-ended
+    xdotool key Return
+    wait_until "the banner does not say that the device stopped" status_differs stopped "$out/muted-status.png"
+    expect_different "$out/stopped-status.png" "$out/live-status.png" "the banner says the device stopped"
+    local seconds; seconds=$(take_seconds "$di")
+    echo "the take holds $seconds s; it ran for $1 s until the device was noticed gone"
+    awk -v t="$seconds" -v r="$1" 'BEGIN { exit !(t > 0.5 && t <= r + 0.5) }' || fail "the take holds $seconds s in $1 s"
+}
+
 # A loaded machine: two busy loops for each core this script may run on (its CPU affinity, which
 # the loops inherit), stopped with the servers.
 e2e_busy()
@@ -242,7 +311,7 @@ e2e_jack_stop()   # as QjackCtl's Stop: SIGTERM, the clients told; killed when i
     if [ -n "${tone_pid:-}" ]; then kill "$tone_pid" 2>/dev/null || true; wait "$tone_pid" 2>/dev/null || true; fi
 }
 
-e2e_pipewire()   # skips the script where PipeWire is not installed
+e2e_pipewire()   # client description; skips the script where PipeWire is not installed
 {
     local tool
     for tool in pipewire wireplumber pw-jack pw-cli dbus-daemon; do
@@ -250,30 +319,48 @@ e2e_pipewire()   # skips the script where PipeWire is not installed
     done
 
     # Everything of this PipeWire lives under a runtime directory of its own.
+    pipewire_client=$1
     export XDG_RUNTIME_DIR=$home/run
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
     dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" > "$out/dbus.log" 2>&1 &
     e2e_servers+=($!)
     wait_until "the session bus did not come up" test -S "$XDG_RUNTIME_DIR/bus"
-    pipewire > "$out/pipewire.log" 2>&1 &
+    e2e_pipewire_start
+}
+
+e2e_pipewire_start()   # PipeWire and WirePlumber of e2e_pipewire, again after e2e_pipewire_stop
+{
+    pipewire >> "$out/pipewire.log" 2>&1 &
+    pipewire_pid=$!
     e2e_servers+=($!)
     wait_until "PipeWire did not come up" test -S "$XDG_RUNTIME_DIR/pipewire-0"
-    wireplumber > "$out/wireplumber.log" 2>&1 &
+    wireplumber >> "$out/wireplumber.log" 2>&1 &
+    wireplumber_pid=$!
     e2e_servers+=($!)
 
-    client="Built-in Audio Analog Stereo"
     local node
     for node in "hw-sink media.class=Audio/Sink" "hw-src media.class=Audio/Source/Virtual"; do
         pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$node
-            node.description=\"$client\" audio.position=[FL FR] object.linger=true }" > /dev/null
+            node.description=\"$pipewire_client\" audio.position=[FL FR] object.linger=true }" > /dev/null
     done
+}
 
+e2e_pipewire_stop()   # as a crash: SIGKILL, and the tone that ran on it ended too
+{
+    kill -KILL "$pipewire_pid" "$wireplumber_pid" 2>/dev/null || true
+    wait "$pipewire_pid" "$wireplumber_pid" 2>/dev/null || true
+    rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock"
+    if [ -n "${tone_pid:-}" ]; then kill "$tone_pid" 2>/dev/null || true; wait "$tone_pid" 2>/dev/null || true; fi
+}
+
+e2e_pipewire_jack()   # after e2e_pipewire
+{
     # Every JACK client of the script, the program's included, runs on PipeWire's libjack, at the
     # 256-frame periods the recordings are judged in.
     export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
     export PIPEWIRE_QUANTUM=256/48000
-    wait_until "no merged client of the sink and the source" has_port "$client:capture_FL"
+    wait_until "no merged client of the sink and the source" has_port "$pipewire_client:capture_FL"
 }
 
 has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }
@@ -308,8 +395,9 @@ output_peak()   # name
 {
     local file="$out/$1.wav"
     rm -f "$file"
-    # shellcheck disable=SC2086 # two port names
-    timeout 10 jack_rec -f "$file" -d 1 $outputs > /dev/null 2>&1 || fail "could not record $1"
+    local ports
+    mapfile -t ports <<< "$outputs"   # names may hold spaces (PipeWire's clients)
+    timeout 10 jack_rec -f "$file" -d 1 "${ports[@]}" > /dev/null 2>&1 || fail "could not record $1"
     "$(dirname "${BASH_SOURCE[0]}")/output_peak.py" "$file" "$silence_peak"
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace juce::gravlok_standalone
+{
+/** Whether an open device keeps real time, judged from the samples its callbacks delivered over
+    a span of wall-clock time. A working device runs ahead of the wall clock by at most its
+    buffer; one that no longer works may run free (a driver whose wait fails at once) or stop
+    calling back while it says it plays. Fed from one thread only: the audio thread for a take,
+    the message thread for the device watch. Allocates nothing, locks nothing. */
+class DeviceClock
+{
+public:
+    enum class Verdict { keepsTime, runsAhead, stopped };
+
+    /** A span starts again after this long, so that a device clock slightly faster than the
+        wall clock never adds up to the slack. */
+    static constexpr double spanSeconds = 10.0;
+
+    /** No callback for this long while the device plays: it stopped. */
+    static constexpr double stoppedSeconds = 3.0;
+
+    /** Kept time for this long since the restart: the device worked (ALSA's null device never
+        does, it has no clock). */
+    static constexpr double provenSeconds = 2.0;
+
+    /** How far ahead of the wall clock a device may be: a quarter of a second, or eight of its
+        buffers when that is more. */
+    static double slackSeconds (double sampleRate, int bufferSize) noexcept;
+
+    /** The verdict over a span of elapsedSeconds in which the callbacks delivered samples, the
+        last of them secondsSinceLastCallback ago. */
+    static Verdict judge (double elapsedSeconds, int64 samples, double secondsSinceLastCallback,
+                          double sampleRate, int bufferSize) noexcept;
+
+    /** Starts a span now; totalSamples is the running count of delivered samples. */
+    void restart (double nowSeconds, int64 totalSamples) noexcept;
+
+    /** The verdict on the span so far; a span that kept time starts again after spanSeconds. */
+    Verdict update (double nowSeconds, int64 totalSamples, double sampleRate, int bufferSize) noexcept;
+
+    /** Whether the device kept time for provenSeconds since the restart. */
+    bool hasKeptTime() const noexcept { return keptTime; }
+
+    /** Seconds on a monotonic clock, safe on the audio thread. */
+    static double now() noexcept { return Time::getMillisecondCounterHiRes() * 0.001; }
+
+private:
+    double restartedAt = 0.0, spanStart = 0.0, lastCallback = 0.0;
+    int64 spanStartSamples = 0, lastSamples = 0;
+    bool keptTime = false;
+};
+} // namespace juce::gravlok_standalone
