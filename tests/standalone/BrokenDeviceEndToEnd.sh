@@ -102,7 +102,10 @@ expect_one_box()   # name what
     one_box && [ "$(boxes)" = "$box" ] || fail "the error box $2 was built again ($(boxes | wc -l) boxes)"
 }
 
-shot before
+# The picture the closed page must give back: the first one may still be coming (an instrumented
+# build draws slowly), so it is taken once two shots a second apart are the same.
+still_picture() { shot before-earlier; sleep 1; shot before; awk -v d="$(difference "$out/before.png" "$out/before-earlier.png")" 'BEGIN { exit !(d != "" && d < 0.002) }'; }
+wait_until "the window never stood still" still_picture
 banner_click 920 24   # SETTINGS
 
 if [ "$case" = alone ]; then
