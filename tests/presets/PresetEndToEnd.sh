@@ -44,12 +44,12 @@ click 600 14   # a bare part of the top bar: focus, pointer parked
 expectBar start preset-bar.png "the bar shows Default, unmodified"
 
 # The menu, and a row.
-click 480 108
-sleep 0.5   # past the 150 ms fade
-shot menu
-crop "$out/menu.png" "$out/menu-card.png" 272 134 448 428
 crop "$out/reference/preset-menu.png" "$out/reference-menu-card.png" 272 134 448 428
 crop "$out/start.png" "$out/start-card.png" 272 134 448 428
+# Shoots until the menu's 150 ms fade is over.
+menuShown() { shot menu; crop "$out/menu.png" "$out/menu-card.png" 272 134 448 428; awk -v d="$(difference "$out/menu-card.png" "$out/reference-menu-card.png")" 'BEGIN { exit !(d != "" && d < 0.04) }'; }
+click 480 108
+wait_until "the menu never opened under the bar" menuShown
 expect_similar "$out/menu-card.png" "$out/reference-menu-card.png" "the menu opens under the bar"
 expect_different "$out/menu-card.png" "$out/start-card.png" "the menu covers the view"
 crop "$out/menu.png" "$out/menu-above.png" 272 129 448 4

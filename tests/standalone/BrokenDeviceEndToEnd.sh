@@ -124,12 +124,15 @@ if [ "$case" = alone ]; then
     expect_one_box error-box-again "when the page opens again"
     expect_quit_on TERM
 else
+    # The null device's audio thread runs flat out: instrumented, the page and the list open late.
+    page_open() { shot settings; awk -v d="$(difference "$out/settings.png" "$out/before.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
+    list_open() { shot output-list; crop "$out/output-list.png" "$out/list-area.png" 350 207 330 48; crop "$out/settings.png" "$out/page-area.png" 350 207 330 48; awk -v d="$(difference "$out/list-area.png" "$out/page-area.png")" 'BEGIN { exit !(d != "" && d > 0.05) }'; }
+    wait_until "SETTINGS did not open the page" page_open
     sleep 2
     no_box || fail "an error box with a working device open"
-    shot settings
     crop "$out/settings.png" "$out/output-works.png" 350 175 330 32
     outputBox
-    shot output-list
+    wait_until "the output list did not open" list_open
     click 515 221   # the list's first item: "broken"
     expect_one_box error-box "for the chosen device"
     shot fallback
