@@ -242,6 +242,10 @@ add_test(NAME FramePlaceEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/FramePlaceEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/frame-place-end-to-end)
 set_tests_properties(FramePlaceEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+if(NOT GRAVLOK_SANITIZE STREQUAL "")
+    # Instrumented, each start beside the busy loops takes about a minute (see the script).
+    set_tests_properties(FramePlaceEndToEnd PROPERTIES TIMEOUT 1800)
+endif()
 
 # The JACK server stopped and started again under the same name while the program plays.
 add_test(NAME JackRestartEndToEnd

@@ -233,11 +233,17 @@ void GravlokAudioProcessorEditor::stepMeters()
     dt = (lastMeterTickMs == 0 || ! std::isfinite (dt)) ? 1.0f / 60.0f : juce::jlimit (0.0f, 0.25f, dt);
     lastMeterTickMs = now;
 
-    inputMeterLevel = smoothMeterLevel (inputMeterLevel, processor.inputMeter.load (std::memory_order_relaxed), inputMeterHold, dt);
-    outputMeterLevel = smoothMeterLevel (outputMeterLevel, processor.outputMeter.load (std::memory_order_relaxed), outputMeterHold, dt);
+    const auto step = [this, dt] (float& level, float& hold, const std::atomic<float>& measured, juce::Rectangle<int> area)
+    {
+        const auto shown = level;
+        level = smoothMeterLevel (level, measured.load (std::memory_order_relaxed), hold, dt);
 
-    // Two small areas rather than their union, which would span the knobs and the preset bar.
-    for (const auto& area : { inputMeterBounds, outputMeterBounds })
-        if (! area.isEmpty())
+        // Each area alone rather than their union, which would span the knobs and the preset bar;
+        // a meter standing still is not drawn again, so an idle window draws nothing.
+        if (level != shown && ! area.isEmpty())
             repaint (area);
+    };
+
+    step (inputMeterLevel, inputMeterHold, processor.inputMeter, inputMeterBounds);
+    step (outputMeterLevel, outputMeterHold, processor.outputMeter, outputMeterBounds);
 }

@@ -371,6 +371,42 @@ TEST (EditorWindow, PaintsTheMetersAndTheActiveTabDot)
     EXPECT_NE (image.getPixelAt (368, 28), juce::Colours::white);
 }
 
+/** A see-through child over the whole editor: every drawing of the window draws it too. */
+struct PaintCounter : juce::Component
+{
+    PaintCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+
+    int paints = 0;
+};
+
+// Silence in and out, nothing moving: once the first picture is up, the window comes to rest
+// and draws nothing (the meters were drawn again 60 times a second, busying the message thread).
+TEST (EditorWindow, DrawsNothingWhileIdle)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    PaintCounter counter;
+    e.addAndMakeVisible (counter);
+    counter.setBounds (e.getLocalBounds());
+    e.addToDesktop (0);
+    e.setVisible (true);
+    ASSERT_TRUE (uitest::pumpUntil ([&counter] { return counter.paints > 0; })) << "the window was never drawn";
+
+    // What the first picture sets going may draw once more; then a whole second of rest.
+    auto restedMs = 0;
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 10000; restedMs < 1000 && juce::Time::getMillisecondCounter() < end;)
+    {
+        counter.paints = 0;
+        settle (250);
+        restedMs = counter.paints == 0 ? restedMs + 250 : 0;
+    }
+
+    EXPECT_GE (restedMs, 1000) << "the idle window kept drawing";
+    e.removeFromDesktop();
+}
+
 float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
 {
     float brightest = 0.0f;

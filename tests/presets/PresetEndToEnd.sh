@@ -19,6 +19,13 @@ wait_until "the shipped presets were not installed" test -f "$presets/Factory/De
 # Bar (272, 88, 448, 40): "+" at x 272..304, the name 304..656; the menu card opens 6 px below it,
 # rows of 28 px after a 4 px margin.
 barShot() { crop "$out/$1.png" "$out/$1-bar.png" 264 80 464 56; }
+# A load dims the bar for a moment: shoots until the bar matches the reference.
+barMatches() { shot "$1"; barShot "$1"; awk -v d="$(difference "$out/$1-bar.png" "$out/reference/$2")" 'BEGIN { exit !(d != "" && d < 0.02) }'; }
+expectBar()   # name reference what
+{
+    wait_until "$3: the bar never showed it" barMatches "$1" "$2"
+    expect_similar "$out/$1-bar.png" "$out/reference/$2" "$3" 0.02
+}
 # A dialog's header and button strip (the card lets the view shine through its middle).
 dialogParts() { convert "$1" -crop 640x224+176+248 +repage \( -clone 0 -crop 640x48+0+0 \) \( -clone 0 -crop 640x56+0+160 \) -delete 0 -append +repage "$2"; }
 dialogShot() { dialogParts "$out/$1.png" "$out/$1-card.png"; dialogParts "$out/reference/$2.png" "$out/$2-card.png"; }
@@ -34,17 +41,15 @@ params() { grep -o 'id="[^"]*" value="[^"]*"' "$1" | sort; }
 shared() { comm -12 <(params "$1") <(params "$2") | wc -l; }
 
 click 600 14   # a bare part of the top bar: focus, pointer parked
-shot start
-barShot start
-expect_similar "$out/start-bar.png" "$out/reference/preset-bar.png" "the bar shows Default, unmodified" 0.02
+expectBar start preset-bar.png "the bar shows Default, unmodified"
 
 # The menu, and a row.
-click 480 108
-sleep 0.5   # past the 150 ms fade
-shot menu
-crop "$out/menu.png" "$out/menu-card.png" 272 134 448 428
 crop "$out/reference/preset-menu.png" "$out/reference-menu-card.png" 272 134 448 428
 crop "$out/start.png" "$out/start-card.png" 272 134 448 428
+# Shoots until the menu's 150 ms fade is over.
+menuShown() { shot menu; crop "$out/menu.png" "$out/menu-card.png" 272 134 448 428; awk -v d="$(difference "$out/menu-card.png" "$out/reference-menu-card.png")" 'BEGIN { exit !(d != "" && d < 0.04) }'; }
+click 480 108
+wait_until "the menu never opened under the bar" menuShown
 expect_similar "$out/menu-card.png" "$out/reference-menu-card.png" "the menu opens under the bar"
 expect_different "$out/menu-card.png" "$out/start-card.png" "the menu covers the view"
 crop "$out/menu.png" "$out/menu-above.png" 272 129 448 4
@@ -65,14 +70,11 @@ xdotool type --delay 50 "My Tone"
 xdotool key Return
 move 600 14
 wait_until "no $saved" test -s "$saved"
-sleep 0.8   # past the load flash
 chosenShared=$(shared "$saved" "$presets/Factory/00s Chorus Bass.orv")
 defaultShared=$(shared "$saved" "$presets/Factory/Default.orv")
 echo "saved sound: $chosenShared settings as the chosen preset, $defaultShared as Default"
 [ "$chosenShared" -gt "$defaultShared" ] || fail "the menu row did not load its preset"
-shot saved
-barShot saved
-expect_similar "$out/saved-bar.png" "$out/reference/preset-bar-saved.png" "the bar shows My Tone, unmodified" 0.02
+expectBar saved preset-bar-saved.png "the bar shows My Tone, unmodified"
 
 # The same name again: asked first; CANCEL keeps the bytes.
 before=$(md5sum "$saved")
@@ -94,10 +96,7 @@ expectDialog delete preset-dialog-delete "the delete asks first"
 click 422 434   # DELETE
 move 600 14
 wait_until "the user preset is still there" test ! -e "$saved"
-sleep 0.8   # past the load flash
-shot deleted
-barShot deleted
-expect_similar "$out/deleted-bar.png" "$out/reference/preset-bar.png" "Factory/Default is loaded" 0.02
+expectBar deleted preset-bar.png "Factory/Default is loaded"
 
 # A factory preset: the menu opens at the top; scroll to its end and choose the delete row.
 click 480 108

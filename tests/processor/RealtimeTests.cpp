@@ -26,7 +26,8 @@ struct RealtimeCase
 class ProcessorRealtime : public ::testing::TestWithParam<RealtimeCase> {};
 
 /** Random host block sizes (up to four times the prepared size) while another thread moves
-    random parameters: the audio thread allocates nothing and every sample stays finite. */
+    random parameters: the audio thread allocates nothing and every sample stays finite, over the
+    case's time and at least the blocks it needs (an instrumented build is slower). */
 TEST_P (ProcessorRealtime, NoAllocationAndFiniteOutputUnderRandomAutomation)
 {
     const auto& c = GetParam();
@@ -53,15 +54,17 @@ TEST_P (ProcessorRealtime, NoAllocationAndFiniteOutputUnderRandomAutomation)
         }
     });
 
+    constexpr auto blocksNeeded = 50;
     std::int64_t allocations = 0;
     auto blocks = 0;
     auto allFinite = true;
     const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsedMs = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
 
     {
         const testsupport::ScopedAllocationCount count;
 
-        while (juce::Time::getMillisecondCounterHiRes() - start < c.seconds * 1000.0 && blocks < 5000)
+        while ((elapsedMs() < c.seconds * 1000.0 || blocks <= blocksNeeded) && elapsedMs() < 30000.0 && blocks < 5000)
         {
             const auto length = 1 + random.nextInt (maxHostBlock);
             juce::AudioBuffer<float> host (buffer.getArrayOfWritePointers(), channels, length);
@@ -87,7 +90,7 @@ TEST_P (ProcessorRealtime, NoAllocationAndFiniteOutputUnderRandomAutomation)
 
     EXPECT_EQ (allocations, 0) << c.name;
     EXPECT_TRUE (allFinite) << c.name;
-    EXPECT_GT (blocks, 50) << c.name;
+    EXPECT_GT (blocks, blocksNeeded) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, ProcessorRealtime, ::testing::Values (

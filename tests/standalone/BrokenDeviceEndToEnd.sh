@@ -102,7 +102,10 @@ expect_one_box()   # name what
     one_box && [ "$(boxes)" = "$box" ] || fail "the error box $2 was built again ($(boxes | wc -l) boxes)"
 }
 
-shot before
+# The picture the closed page must give back: the first one may still be coming (an instrumented
+# build draws slowly), so it is taken once two shots a second apart are the same.
+still_picture() { shot before-earlier; sleep 1; shot before; awk -v d="$(difference "$out/before.png" "$out/before-earlier.png")" 'BEGIN { exit !(d != "" && d < 0.002) }'; }
+wait_until "the window never stood still" still_picture
 banner_click 920 24   # SETTINGS
 
 if [ "$case" = alone ]; then
@@ -121,12 +124,15 @@ if [ "$case" = alone ]; then
     expect_one_box error-box-again "when the page opens again"
     expect_quit_on TERM
 else
+    # The null device's audio thread runs flat out: instrumented, the page and the list open late.
+    page_open() { shot settings; awk -v d="$(difference "$out/settings.png" "$out/before.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
+    list_open() { shot output-list; crop "$out/output-list.png" "$out/list-area.png" 350 207 330 48; crop "$out/settings.png" "$out/page-area.png" 350 207 330 48; awk -v d="$(difference "$out/list-area.png" "$out/page-area.png")" 'BEGIN { exit !(d != "" && d > 0.05) }'; }
+    wait_until "SETTINGS did not open the page" page_open
     sleep 2
     no_box || fail "an error box with a working device open"
-    shot settings
     crop "$out/settings.png" "$out/output-works.png" 350 175 330 32
     outputBox
-    shot output-list
+    wait_until "the output list did not open" list_open
     click 515 221   # the list's first item: "broken"
     expect_one_box error-box "for the chosen device"
     shot fallback

@@ -20,6 +20,9 @@ e2e_begin "$2"
 e2e_desktop 1600x1200
 e2e_busy
 settings="$home/.config/GRAVLOK/GRAVLOK.settings"
+# The busy loops leave the program a third of a core: instrumented, about a minute to its window.
+windowDeadline=60
+[ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || windowDeadline=300
 
 frame_at_bottom_left()
 {
@@ -39,8 +42,7 @@ XML
     started=$(date +%s%N)
     "$standalone" > "$out/start-$run.log" 2>&1 &
     pid=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^GRAVLOK$' | head -1)
-    [ -n "$window" ] || fail "start $run: no GRAVLOK window"
+    wait_for "$windowDeadline" "start $run: no GRAVLOK window" window_shown
     wait_for 30 "start $run: openbox did not frame the window" has_frame
     deadline=$(( SECONDS + 30 ))
     until frame_at_bottom_left || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done

@@ -15,8 +15,37 @@
 
 extern char** environ;
 
+#ifdef __SANITIZE_THREAD__
+extern "C" void AnnotateIgnoreReadsBegin (const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd (const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin (const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd (const char* file, int line);
+#endif
+
 namespace
 {
+/** Around the test's own clients' reads and writes of JACK port buffers. libjack hands a buffer
+    from client to client in the graph's order, each client waiting on a futex in shared memory
+    that the one before raises with atomics of libjack's own, which is not instrumented: TSan sees
+    no order between those accesses and the program's client, and reports races the graph rules
+    out. Only the test's side is kept out of its view; the program's accesses are still seen. */
+struct ScopedPortBufferAccess
+{
+#ifdef __SANITIZE_THREAD__
+    ScopedPortBufferAccess()
+    {
+        AnnotateIgnoreReadsBegin (__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin (__FILE__, __LINE__);
+    }
+
+    ~ScopedPortBufferAccess()
+    {
+        AnnotateIgnoreWritesEnd (__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd (__FILE__, __LINE__);
+    }
+#endif
+};
+
 using namespace standalonetest;
 
 constexpr int sequenceLength = 1 << 20;
@@ -173,9 +202,11 @@ private:
     {
         auto& self = *static_cast<SignalSource*> (arg);
         auto* out = static_cast<float*> (jack_port_get_buffer (self.port, numFrames));
+        const auto start = self.position.fetch_add (numFrames, std::memory_order_relaxed);
+        const ScopedPortBufferAccess access;
 
         for (jack_nframes_t i = 0; i < numFrames; ++i)
-            out[i] = sequenceValue (self.position.fetch_add (1, std::memory_order_relaxed));
+            out[i] = sequenceValue (start + (juce::int64) i);
 
         return 0;
     }
@@ -233,7 +264,7 @@ public:
     {
         constexpr juce::int64 settlingFrames = 4096;
         hear (settlingFrames);
-        peak = 0.0f;
+        resetPending = true;
         hear (numFrames);
         return peak.load();
     }
@@ -252,11 +283,14 @@ private:
     static int process (jack_nframes_t numFrames, void* arg)
     {
         auto& self = *static_cast<OutputListener*> (arg);
-        auto loudest = self.peak.load (std::memory_order_relaxed);
+        // Reset here, not from the test's thread: a reset there between this load and the store
+        // below would be lost, and the peak of the settling stretch would count.
+        auto loudest = self.resetPending.exchange (false) ? 0.0f : self.peak.load (std::memory_order_relaxed);
 
         for (auto* port : self.ports)
         {
             const auto* in = static_cast<const float*> (jack_port_get_buffer (port, numFrames));
+            const ScopedPortBufferAccess access;
 
             for (jack_nframes_t i = 0; i < numFrames; ++i)
                 loudest = juce::jmax (loudest, std::abs (in[i]));
@@ -269,6 +303,7 @@ private:
 
     std::array<jack_port_t*, 2> ports {};
     std::atomic<float> peak { 0.0f };
+    std::atomic<bool> resetPending { false };
     std::atomic<juce::int64> heard { 0 };
 };
 
@@ -526,6 +561,7 @@ private:
         for (size_t i = 0; i < self.ports.size(); ++i)
         {
             const auto* in = static_cast<const float*> (jack_port_get_buffer (self.ports[i], numFrames));
+            const ScopedPortBufferAccess access;
             std::copy (in, in + numFrames, self.recorded[i].begin() + (std::ptrdiff_t) at);
         }
 

@@ -1,5 +1,6 @@
 #include "HolderTestSupport.h"
 #include "standalone/StandaloneSettingsHost.h"
+#include "ui/PictureStore.h"
 #include "ui/UiTestSupport.h"
 
 namespace
@@ -89,6 +90,9 @@ protected:
         return box != nullptr ? box->getDescription().fromFirstOccurrenceOf ("!. ", false, false) : juce::String();
     }
 
+    // Held as the program's editor under the page holds it: the card's shadow is made once, not
+    // on every repaint of the meter.
+    const std::shared_ptr<PictureStore> pictures = PictureStore::share();
     juce::PropertySet settings;
     FakeAudioDeviceType* fakeType = nullptr;
     std::unique_ptr<OrvStandalonePluginHolder> holder;

@@ -35,8 +35,7 @@ start()   # log name
 {
     "$standalone" > "$out/$1.log" 2>&1 &
     pid=$!
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^GRAVLOK$' | head -1)
-    [ -n "$window" ] || fail "no GRAVLOK window ($1)"
+    wait_for "$window_deadline" "no GRAVLOK window ($1)" window_shown
     wait_until "openbox did not frame the window ($1)" has_frame
     wait_until "the window did not reach 992 x 769 ($1)" has_size 992 769
 }

@@ -4,6 +4,7 @@
 #   e2e_setup STANDALONE SNAPSHOT_TOOL OUT_DIR   both below, with the tool's references in OUT_DIR/reference
 #   e2e_begin OUT_DIR             makes OUT_DIR (old PNGs removed) and a temporary HOME, exported
 #   e2e_start STANDALONE          starts the program, finds its window and the editor's origin
+#   window_shown                  whether the program's window is mapped; sets window to it
 #   shot NAME                     OUT_DIR/NAME.png: the editor's 992 x 720 (the window in NAME-window.png)
 #   crop IN OUT X Y W H           a part of a picture
 #   click X Y / move X Y          the pointer, in editor coordinates
@@ -80,8 +81,7 @@ e2e_start()   # standalone
     "$1" > "$out/standalone.log" 2>&1 &
     pid=$!
 
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^GRAVLOK$' | head -1)
-    [ -n "$window" ] || fail "no GRAVLOK window"
+    wait_for "$window_deadline" "no GRAVLOK window" window_shown
     sleep 2   # first paint and the start-up preset work
 
     local WIDTH HEIGHT X Y SCREEN
@@ -92,6 +92,16 @@ e2e_start()   # standalone
     # The editor sits at the bottom of the window: anything the shell puts above it moves it down.
     editorY=$(( HEIGHT - border - 720 ))
     [ "$editorY" -ge 0 ] || fail "window is $HEIGHT high: no room for a 720 high editor"
+}
+
+# Instrumented, the program takes about 20 s of a core to show its window (decoding its pictures).
+window_deadline=30
+[ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || window_deadline=120
+
+window_shown()   # sets window to the program's mapped window, when there is one
+{
+    window=$(xdotool search --onlyvisible --name '^GRAVLOK$' 2> /dev/null | head -1 || true)
+    [ -n "$window" ]
 }
 
 e2e_setup()   # standalone snapshot_tool out_dir
