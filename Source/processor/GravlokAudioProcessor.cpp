@@ -54,6 +54,11 @@ GravlokAudioProcessor::GravlokAudioProcessor()
     if (! loadDefaultPreset())
         markPresetClean ("Factory/Default");
 
+    // The first prepare builds everything from the parameters as they are now.
+    for (auto* flag : { &changeFlags.general, &changeFlags.tone, &changeFlags.presenceDepth, &changeFlags.cabRoom,
+                        &changeFlags.cabEq, &changeFlags.racks, &changeFlags.stageCard })
+        flag->store (false);
+
     startTimer (startupDelayMs);
     messageThreadHold.lock.reset();
 }

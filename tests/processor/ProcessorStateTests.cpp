@@ -50,11 +50,14 @@ TEST_F (ProcessorState, SavesParametersUserIRsAndTheCleanReferenceAfterConstruct
     ASSERT_NE (xml, nullptr);
     ASSERT_TRUE (xml->hasTagName (stateType));
 
-    ASSERT_EQ (xml->getNumAttributes(), 2) << "no editor session properties";
-    EXPECT_EQ (xml->getAttributeName (0), juce::String ("tunerFastModeSession"));
-    EXPECT_EQ (xml->getAttributeValue (0), juce::String ("1"));
-    EXPECT_EQ (xml->getAttributeName (1), juce::String ("oversampling"));
-    EXPECT_EQ (xml->getAttributeValue (1), AmpCore::oversamplingName (AmpCore::defaultOversampling));
+    // The default preset's own two, then the session's.
+    ASSERT_EQ (xml->getNumAttributes(), 4) << "no editor session properties";
+    EXPECT_EQ (xml->getAttributeName (0), juce::String ("presetSchemaVersion"));
+    EXPECT_EQ (xml->getAttributeName (1), juce::String ("productVersion"));
+    EXPECT_EQ (xml->getAttributeName (2), juce::String ("tunerFastModeSession"));
+    EXPECT_EQ (xml->getAttributeValue (2), juce::String ("1"));
+    EXPECT_EQ (xml->getAttributeName (3), juce::String ("oversampling"));
+    EXPECT_EQ (xml->getAttributeValue (3), AmpCore::oversamplingName (AmpCore::defaultOversampling));
 
     const auto count = xml->getNumChildElements();
     ASSERT_EQ (count, 104);
