@@ -49,7 +49,17 @@ GravlokAudioProcessor::GravlokAudioProcessor()
     for (size_t i = 0; i < numRawParams; ++i)
         rawParams[i] = parameters.getRawParameterValue (rawParamIds[i]);
 
-    markPresetClean ("Factory/Default");
+    // The initial state, set before any wrapper listens: no host hears of it and nothing the host
+    // sets later is undone by it. Set later on the plug-in's own thread, it would reach the
+    // host's listeners while the host restores the state or tears the instance down.
+    if (! loadDefaultPreset())
+        markPresetClean ("Factory/Default");
+
+    // The first prepare builds everything from the parameters as they are now.
+    for (auto* flag : { &changeFlags.general, &changeFlags.tone, &changeFlags.presenceDepth, &changeFlags.cabRoom,
+                        &changeFlags.cabEq, &changeFlags.racks, &changeFlags.stageCard })
+        flag->store (false);
+
     startTimer (startupDelayMs);
     messageThreadHold.lock.reset();
 }
@@ -90,30 +100,12 @@ void GravlokAudioProcessor::timerCallback()
     if (! pass.isOpen())
         return;
 
-    // Later ticks would have nothing left to do.
+    // Later ticks would have nothing left to do. Files only: the parameters and the state are
+    // the host's to change from here on.
     stopTimer();
 
-    // Writing the preset files needs no lock: a restore meanwhile leaves its default load to us.
-    const auto firstTick = ! startupDone.exchange (true);
-
-    if (firstTick)
+    if (! startupDone.exchange (true))
         prepareShippedPresetsOnStartup();
-
-    // Under the lock, so a host state restored meanwhile is either seen or restored after the default.
-    const HostCallGuard lock (hostCallLock);
-
-    auto loaded = firstTick && takePendingDefaultLoad();
-
-    if (! stateRestored.load() && ! defaultLoadDone.exchange (true))
-        loaded = loadDefaultPreset() || loaded;
-
-    if (loaded)
-    {
-        keepEarlyHostValues();
-        playRestoredRig();
-    }
-
-    earlyHostValuesSettled = true;
 }
 
 //==============================================================================

@@ -28,7 +28,8 @@ class TunerEngine;
 
 /** The one object every wrapper creates: parameters and state, both channel engines, the
     racks, the cabinet EQ, UNMUD, limiter, meters and the tuner feed. The constructor does no
-    audio work and reads no file; a 100 ms start-up timer does the first preset work.
+    audio work and reads no file: it starts on the built-in default preset, and a 100 ms
+    start-up timer writes the shipped preset files.
 */
 class GravlokAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener,
@@ -259,6 +260,7 @@ private:
     void updateModifiedMask (const juce::String& parameterID) noexcept;
     void recomputeModifiedMask();
     void prepareShippedPresetsOnStartup();
+    /** Applies the built-in default preset; false leaves the parameters as they were. */
     bool loadDefaultPreset();
     bool restoreState (const void* data, int sizeInBytes);
 
@@ -274,8 +276,6 @@ private:
     void playRestoredRig();
     void prepareEngines (double newSampleRate, int maximumExpectedSamplesPerBlock);
     bool holdOffFirstBlock() noexcept;
-    void loadDefaultAfterUnusableState();
-    bool takePendingDefaultLoad();
     juce::String currentStateDocumentText();
     juce::String currentUserIRText() const;
     void refreshUserIRModifiedFlag();
@@ -284,27 +284,9 @@ private:
     void refreshModifiedState() noexcept;
     void markChangePending() noexcept;
     bool adoptCleanSnapshot (const juce::String& documentText);
-    void noteEarlyHostValue (const juce::String& parameterID, float plainValue) noexcept;
-    void keepEarlyHostValues();
-
-    /** Marks the parameter changes this thread makes as the processor's own (a state or preset
-        being applied), not the host's. */
-    class OwnParameterWrites
-    {
-    public:
-        explicit OwnParameterWrites (GravlokAudioProcessor& p) noexcept
-            : writer (p.ownParameterWriter), previous (writer.exchange (std::this_thread::get_id())) {}
-        ~OwnParameterWrites() { writer.store (previous); }
-
-    private:
-        std::atomic<std::thread::id>& writer;
-        const std::thread::id previous;
-    };
 
     //==============================================================================
-    std::atomic<bool> stateRestored { false };
     std::atomic<bool> startupDone { false };
-    std::atomic<bool> defaultLoadDone { false };
 
     juce::CriticalSection presetLock;
     juce::String currentPresetPath { "Factory/Default" };
@@ -323,17 +305,7 @@ private:
     std::array<std::atomic<juce::uint64>, 2> modifiedMask {};
     std::atomic<bool> userIRModified { false }, presetModified { false };
 
-    // A restore of unusable data asks for the default preset once the shipped ones are on disk.
-    std::atomic<bool> shippedPresetsReady { false }, defaultLoadWanted { false };
     std::atomic<bool> suppressModifiedTracking { false };
-
-    // Values the host set before the first tick (plain values by snapshot index), put back after
-    // that tick's default load so it never undoes them; recorded until the first tick ends.
-    std::atomic<std::thread::id> ownParameterWriter {};
-    std::array<std::atomic<float>, maxSnapshotEntries> earlyHostValues {};
-    std::array<std::atomic<juce::uint64>, 2> earlyHostMask {};
-    std::atomic<int> earlyHostWrites { 0 };
-    std::atomic<bool> earlyHostValuesSettled { false };
     std::atomic<bool> changePending { false };
 
     // Whether a block has run since prepare. A restore before the first block prepares again
@@ -345,9 +317,9 @@ private:
     std::atomic<AmpCore::OversamplingChoice> oversampling { AmpCore::defaultOversampling };
 
     // A host calls prepare, release and the state on its own thread while the thread doing
-    // message work runs the start-up tick, the async update, idle work and the user
-    // impulse-response and tuner operations: each of those holds hostCallLock (none of them
-    // can start before the constructor returns: messageThreadHold). The audio
+    // message work runs the async update, idle work and the user impulse-response and tuner
+    // operations: each of those holds hostCallLock (none of them can start before the
+    // constructor returns: messageThreadHold). The start-up tick (files only), the audio
     // thread and parameterChanged never take it. Lock order: hostCallLock, then presetLock,
     // the parameter state's lock, or the tuner thread's stop (tunerMutex); none of them is
     // held while taking hostCallLock (so no listener of a state replacement made outside it

@@ -29,10 +29,8 @@ void raise (std::atomic<bool>& flag) noexcept
 } // namespace
 
 //==============================================================================
-void GravlokAudioProcessor::parameterChanged (const juce::String& id, float newValue)
+void GravlokAudioProcessor::parameterChanged (const juce::String& id, float)
 {
-    noteEarlyHostValue (id, newValue);
-
     if (id.startsWith ("cabEq") || id.startsWith ("eq") || id == "unmudThresh")
     {
         raise (changeFlags.cabEq);

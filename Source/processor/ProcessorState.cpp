@@ -63,17 +63,10 @@ void GravlokAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const HostCallGuard lock (hostCallLock);
 
-    // Any restore, even of unusable data, keeps the start-up timer from loading the default,
-    // and replaces what the host set before it: nothing of that is kept through a default load.
-    stateRestored = true;
-
-    for (auto& word : earlyHostMask)
-        word = 0;
-
     try
     {
-        if (! restoreState (data, sizeInBytes))
-            loadDefaultAfterUnusableState();
+        if (! restoreState (data, sizeInBytes) && ! loadDefaultPreset())
+            markPresetClean (defaultPresetKey);
     }
     catch (...)
     {
@@ -91,8 +84,6 @@ bool GravlokAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     if (xml == nullptr || ! xml->hasTagName (StateTags::stateType.toString()))
         return false;
-
-    defaultLoadWanted = false;
 
     juce::String presetKey (defaultPresetKey), snapshot;
     bool valid = false;
@@ -139,7 +130,6 @@ bool GravlokAudioProcessor::restoreState (const void* data, int sizeInBytes)
 
     {
         const ScopedAtomicFlag suppress (suppressModifiedTracking);
-        const OwnParameterWrites own (*this);
         parameters.replaceState (tree);
         AmpCore::UserIRBank::makeSharedList (userIRs, loaded);
 

@@ -32,8 +32,7 @@ constexpr int blocks = 18;
 constexpr int toggleOffBlock = 6, toggleOnBlock = 12;
 const int fadeSamples = (int) std::lround (hostRate * 0.02);
 
-/** A fresh instance with the layout, its default preset loaded (the LV2 host builds a new
-    instance at each prepare and hands it the old one's state), prepared. */
+/** A fresh instance with the layout, prepared. */
 std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const Format& format, const std::pair<Set, Set>& layout)
 {
     auto plugin = format.load();
@@ -41,7 +40,7 @@ std::unique_ptr<juce::AudioPluginInstance> prepareInstance (const Format& format
     buses.inputBuses.add (layout.first);
     buses.outputBuses.add (layout.second);
 
-    if (plugin == nullptr || ! plugin->setBusesLayout (buses) || ! waitForTheDefaultPreset (*plugin))
+    if (plugin == nullptr || ! plugin->setBusesLayout (buses))
         return nullptr;
 
     plugin->prepareToPlay (hostRate, hostBlockSize);

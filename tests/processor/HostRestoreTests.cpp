@@ -84,9 +84,7 @@ SavedState saveState (const Format& format, const Rig& rig)
 {
     auto plugin = loadInstance (format);
 
-    // The LV2 host builds a new instance at each prepare and hands it the old one's state, so
-    // the default preset is waited for first.
-    if (plugin == nullptr || ! waitForTheDefaultPreset (*plugin))
+    if (plugin == nullptr)
         return {};
 
     plugin->prepareToPlay (hostRate, hostBlockSize);

@@ -86,18 +86,6 @@ inline void release (juce::AudioPluginInstance& plugin)
     EXPECT_TRUE (waitFor ([&] { return plugin.getLatencySamples() == defaultLatency; })) << "the host is told the latency";
 }
 
-/** A plug-in given no state loads its default preset at its first timer tick. Waits for that
-    tick, so that it cannot land on values a test sets. */
-inline bool waitForTheDefaultPreset (juce::AudioPluginInstance& plugin)
-{
-    return waitFor ([&]
-    {
-        const auto state = processorState (plugin);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        return xml != nullptr && xml->hasAttribute ("productVersion");
-    });
-}
-
 /** The largest difference of two renders from sample `from` on, in dB below the first one's peak there. */
 inline double differenceDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other, int from = 0)
 {

@@ -116,7 +116,6 @@ juce::AudioBuffer<float> renderInPlugin (juce::AudioPluginInstance& plugin, cons
     return result;
 }
 
-using testsupport::waitForTheDefaultPreset;
 } // namespace
 
 //==============================================================================
@@ -262,7 +261,7 @@ TEST (Lv2Load, AParameterSetByTheHostChangesTheSoundAsInTheVst3)
     // Fresh instances each time: a VST3 prepared again keeps some of its earlier state.
     const auto renderSetting = [] (std::unique_ptr<juce::AudioPluginInstance> plugin, const juce::String& name, float value)
     {
-        if (plugin == nullptr || ! waitForTheDefaultPreset (*plugin))
+        if (plugin == nullptr)
             return juce::AudioBuffer<float>();
 
         return renderInPlugin (*plugin, [&plugin, &name, value]
@@ -332,9 +331,6 @@ TEST (Lv2Load, SavesTheDocumentTheVst3SavesForTheSameSettings)
     auto vst3 = loadVst3();
     ASSERT_NE (lv2, nullptr);
     ASSERT_NE (vst3, nullptr);
-
-    ASSERT_TRUE (waitForTheDefaultPreset (*lv2));
-    ASSERT_TRUE (waitForTheDefaultPreset (*vst3));
 
     for (const auto& change : crossBuildParameterChanges)
         vst3->getParameters()[change.index]->setValueNotifyingHost (change.normalisedValue);

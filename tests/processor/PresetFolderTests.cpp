@@ -208,15 +208,13 @@ TEST_F (PresetFolder, StrayCopiesOfShippedPresetsAreMovedIntoPlace)
     EXPECT_TRUE (root.getChildFile ("Old").isDirectory()) << "the folder itself stays";
 }
 
-TEST_F (PresetFolder, ASpecialFileInPlaceOfTheDefaultNeitherBlocksNorLoads)
+TEST_F (PresetFolder, ASpecialFileInPlaceOfTheDefaultIsReplacedWithoutBlocking)
 {
     const auto defaultFile = root.getChildFile ("Factory/Default.orv");
     ASSERT_TRUE (defaultFile.getParentDirectory().createDirectory());
     ASSERT_EQ (::mkfifo (defaultFile.getFullPathName().toRawUTF8(), 0600), 0);
 
     GravlokAudioProcessor processor;
-    EXPECT_FALSE (Access::loadDefaultPreset (processor));
-
     Access::timerTick (processor);
     EXPECT_TRUE (isRegularFile (defaultFile)) << "replaced by the shipped file";
     EXPECT_FLOAT_EQ (plain (processor, "cab2Index"), 7.0f);

@@ -185,47 +185,31 @@ bool pumpUntilStarted (GravlokAudioProcessor& processor)
     return Access::startupDone (processor);
 }
 
-TEST (ProcessorStartup, FirstTickLoadsTheDefaultOnceWithoutARestore)
+TEST (ProcessorStartup, StartsOnTheDefaultPresetBeforeItsFirstTick)
 {
     GravlokAudioProcessor processor;
     EXPECT_FALSE (Access::startupDone (processor));
-    EXPECT_TRUE (pumpUntilStarted (processor));
-    EXPECT_TRUE (Access::defaultLoadDone (processor));
+    EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cab2Index")->load(), 7.0f);
     EXPECT_EQ (processor.getCurrentPresetPath(), juce::String ("Factory/Default"));
+    EXPECT_FALSE (processor.isPresetModified());
 }
 
-TEST (ProcessorStartup, RestoreBeforeTheFirstTickSkipsTheDefault)
+TEST (ProcessorStartup, TheFirstTickUndoesNoRestore)
 {
-    GravlokAudioProcessor processor;
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (pumpUntilStarted (processor));
-    EXPECT_TRUE (Access::stateRestored (processor));
-    EXPECT_FALSE (Access::defaultLoadDone (processor));
-}
+    for (const auto tickFirst : { false, true })
+    {
+        GravlokAudioProcessor saved, processor;
+        setPlain (saved, "eq1k", 5.0f);
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
 
-TEST (ProcessorStartup, UnusableStateLeavesTheDefaultLoadToTheStateFallback)
-{
-    GravlokAudioProcessor processor;
-    const char junk[] = "not a state";
-    processor.setStateInformation (junk, (int) sizeof (junk));
-    Access::timerTick (processor);
+        if (tickFirst)
+            Access::timerTick (processor);
 
-    EXPECT_TRUE (Access::stateRestored (processor));
-    EXPECT_FALSE (Access::defaultLoadDone (processor));
-}
-
-TEST (ProcessorStartup, RestoreAfterTheFirstTickDoesNotUndoIt)
-{
-    GravlokAudioProcessor processor;
-    Access::timerTick (processor);
-    ASSERT_TRUE (Access::defaultLoadDone (processor));
-
-    const char junk[] = "x";
-    processor.setStateInformation (junk, 1);
-    Access::timerTick (processor);
-    EXPECT_TRUE (Access::defaultLoadDone (processor));
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_TRUE (pumpUntilStarted (processor));
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("eq1k")->load(), 5.0f) << tickFirst;
+    }
 }
 
 // A host sets a parameter this many milliseconds after creation, before or after the first tick.
@@ -244,7 +228,6 @@ TEST_P (ProcessorEarlyHostValue, SurvivesTheFirstTickAndAStateRoundTrip)
     setPlain (processor, "amp7170Gain", 2.5f);
 
     ASSERT_TRUE (pumpUntilStarted (processor));
-    ASSERT_TRUE (Access::defaultLoadDone (processor));
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("cab2Index")->load(), 7.0f) << "the default preset, " << when;
 
     GravlokAudioProcessor restored;

@@ -166,6 +166,7 @@ TEST (ProcessorSettingsLayout, MonoInAndOutKeepsTheDelayMono)
     EXPECT_FALSE (Access::settings (processor).delayStereo);
 
     GravlokAudioProcessor stereo;
+    setPlain (stereo, "delayRackStereoMode", 1.0f);
     stereo.prepareToPlay (48000.0, 64);
     EXPECT_TRUE (Access::settings (stereo).delayStereo);
 }

@@ -50,11 +50,14 @@ TEST_F (ProcessorState, SavesParametersUserIRsAndTheCleanReferenceAfterConstruct
     ASSERT_NE (xml, nullptr);
     ASSERT_TRUE (xml->hasTagName (stateType));
 
-    ASSERT_EQ (xml->getNumAttributes(), 2) << "no editor session properties";
-    EXPECT_EQ (xml->getAttributeName (0), juce::String ("tunerFastModeSession"));
-    EXPECT_EQ (xml->getAttributeValue (0), juce::String ("1"));
-    EXPECT_EQ (xml->getAttributeName (1), juce::String ("oversampling"));
-    EXPECT_EQ (xml->getAttributeValue (1), AmpCore::oversamplingName (AmpCore::defaultOversampling));
+    // The default preset's own two, then the session's.
+    ASSERT_EQ (xml->getNumAttributes(), 4) << "no editor session properties";
+    EXPECT_EQ (xml->getAttributeName (0), juce::String ("presetSchemaVersion"));
+    EXPECT_EQ (xml->getAttributeName (1), juce::String ("productVersion"));
+    EXPECT_EQ (xml->getAttributeName (2), juce::String ("tunerFastModeSession"));
+    EXPECT_EQ (xml->getAttributeValue (2), juce::String ("1"));
+    EXPECT_EQ (xml->getAttributeName (3), juce::String ("oversampling"));
+    EXPECT_EQ (xml->getAttributeValue (3), AmpCore::oversamplingName (AmpCore::defaultOversampling));
 
     const auto count = xml->getNumChildElements();
     ASSERT_EQ (count, 104);
@@ -246,19 +249,21 @@ TEST_P (ProcessorUnusableState, LoadsTheDefaultPresetAtOnceAfterTheFirstTick)
     EXPECT_FALSE (processor.getTunerFastMode()) << "no tuner mode is applied";
 }
 
-TEST_P (ProcessorUnusableState, LoadsTheDefaultPresetAtTheFirstTickWhenItComesFirst)
+TEST_P (ProcessorUnusableState, LoadsTheDefaultPresetAtOnceBeforeTheFirstTick)
 {
     const auto data = GetParam().make (saveState (processor));
     setPlain (processor, "eq1k", 5.0f);
+    setPlain (processor, "cab2Index", 3.0f);
     processor.setStateInformation (data.getData(), (int) data.getSize());
 
+    EXPECT_FLOAT_EQ (plain (processor, "eq1k"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "cab2Index"), 7.0f);
     EXPECT_EQ (processor.getCurrentPresetPath(), juce::String ("Factory/Default"));
     EXPECT_FALSE (processor.isPresetModified());
 
+    setPlain (processor, "eq1k", 5.0f);
     Access::timerTick (processor);
-    EXPECT_FLOAT_EQ (plain (processor, "eq1k"), 0.0f);
-    EXPECT_FLOAT_EQ (plain (processor, "cab2Index"), 7.0f);
-    EXPECT_FALSE (processor.isPresetModified());
+    EXPECT_FLOAT_EQ (plain (processor, "eq1k"), 5.0f) << "the first tick leaves the parameters alone";
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, ProcessorUnusableState, ::testing::Values (
@@ -282,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P (Kinds, ProcessorUnusableState, ::testing::Values (
     } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (ProcessorState, AGoodRestoreCancelsADefaultLoadAskedForEarlier)
+TEST_F (ProcessorState, AGoodRestoreAfterAnUnusableOneStaysThroughTheFirstTick)
 {
     const char junk[] = "junk";
     setPlain (processor, "eq1k", 5.0f);
@@ -293,16 +298,17 @@ TEST_F (ProcessorState, AGoodRestoreCancelsADefaultLoadAskedForEarlier)
     Access::timerTick (processor);
 
     EXPECT_FLOAT_EQ (plain (processor, "eq1k"), 5.0f);
-    EXPECT_FALSE (Access::defaultLoadDone (processor));
 }
 
 //==============================================================================
-TEST_F (ProcessorState, WithoutARestoreTheFirstTickLoadsTheDefaultOnce)
+TEST_F (ProcessorState, StartsOnTheDefaultPresetWhichNoTickLoadsAgain)
 {
-    Access::timerTick (processor);
     EXPECT_FLOAT_EQ (plain (processor, "cab2Index"), 7.0f);
+    EXPECT_EQ (processor.getCurrentPresetPath(), juce::String ("Factory/Default"));
+    EXPECT_FALSE (processor.isPresetModified());
 
     setPlain (processor, "cab2Index", 4.0f);
+    Access::timerTick (processor);
     Access::timerTick (processor);
     EXPECT_FLOAT_EQ (plain (processor, "cab2Index"), 4.0f);
 }
@@ -310,6 +316,7 @@ TEST_F (ProcessorState, WithoutARestoreTheFirstTickLoadsTheDefaultOnce)
 TEST_F (ProcessorState, ARestoreBeforeTheFirstTickKeepsItsValues)
 {
     setPlain (processor, "eq1k", 5.0f);
+    setPlain (processor, "cab2Index", 2.0f);
     GravlokAudioProcessor restored;
     restoreState (restored, saveState (processor));
     Access::timerTick (restored);

@@ -16,8 +16,6 @@ struct GravlokAudioProcessorTestAccess
     static const AmpCore::EngineSettings& settings (const Processor& p) { return p.settings; }
     static double sampleRate (const Processor& p) { return p.sampleRate; }
     static int maxBlockSize (const Processor& p) { return p.maxBlockSize; }
-    static bool stateRestored (const Processor& p) { return p.stateRestored.load(); }
-    static bool defaultLoadDone (const Processor& p) { return p.defaultLoadDone.load(); }
     static bool startupDone (const Processor& p) { return p.startupDone.load(); }
     static const TunerFifo* tunerFifo (const Processor& p) { return p.tunerFifo.get(); }
     static bool hasTunerEngine (const Processor& p) { return p.tunerEngine != nullptr; }

@@ -273,7 +273,7 @@ TEST (ProcessorThreads, StartUpOverlapsHostCalls)
 TEST (ProcessorThreads, DestructionWaitsOutATickInFlight)
 {
     // A host may destroy the processor on its own thread while the plug-in's message thread is
-    // still inside the start-up tick (writing and reading preset files, then loading the default).
+    // still inside the start-up tick, writing the preset files.
     for (int i = 0; i < 3; ++i)
     {
         auto processor = std::make_unique<GravlokAudioProcessor>();

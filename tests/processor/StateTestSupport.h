@@ -18,8 +18,6 @@ struct GravlokStateTestAccess
     static void setSuppressTracking (Processor& p, bool on)       { p.suppressModifiedTracking = on; }
     static bool adoptCleanSnapshot (Processor& p, const juce::String& text) { return p.adoptCleanSnapshot (text); }
     static void timerTick (Processor& p)                          { p.timerCallback(); }
-    static bool defaultLoadDone (const Processor& p)              { return p.defaultLoadDone.load(); }
-    static bool loadDefaultPreset (Processor& p)                  { return p.loadDefaultPreset(); }
 
     static juce::String presetDocument (const Processor& p)
     {

@@ -1,5 +1,6 @@
 #include "processor/CrossBuildState.h"
 #include "processor/HostedPluginSupport.h"
+#include "processor/HostedRender.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 // Loads the built VST3 bundle the way a host does, through the framework's VST3 hosting.
@@ -291,6 +293,70 @@ TEST (Vst3Load, StaysWholeWhenHostCallsOverlapItsMessageThread)
     }
 
     plugin->releaseResources();
+}
+
+namespace
+{
+/** The parameter news a host hears on threads other than its own. */
+class ForeignThreadCalls : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { note (index); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { note (index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { note (index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::StringArray names (juce::AudioProcessor& plugin)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        juce::StringArray result;
+
+        for (const auto index : indices)
+            result.addIfNotAlreadyThere (plugin.getParameters()[index]->getName (64));
+
+        return result;
+    }
+
+private:
+    void note (int index)
+    {
+        if (std::this_thread::get_id() == hostThread)
+            return;
+
+        const std::lock_guard<std::mutex> lock (mutex);
+        indices.push_back (index);
+    }
+
+    const std::thread::id hostThread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::vector<int> indices;
+};
+} // namespace
+
+// The plug-in's own message thread may be anywhere in a host's restore or teardown when it runs:
+// whatever it tells the host about the parameters races those calls.
+TEST (Vst3Load, TellsTheHostOfNoParameterChangeFromItsOwnThreadAsItStarts)
+{
+    const auto vendorFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("orvane");
+    vendorFolder.deleteRecursively();
+
+    auto plugin = loadGravlok();
+    ASSERT_NE (plugin, nullptr);
+    ForeignThreadCalls calls;
+    plugin->addListener (&calls);
+
+    // The start-up tick has run once it has listed the shipped presets, and its state holds the
+    // default preset.
+    EXPECT_TRUE (testsupport::waitFor ([&]
+    {
+        const auto state = testsupport::processorState (*plugin);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        return xml != nullptr && xml->hasAttribute ("productVersion")
+            && ! vendorFolder.findChildFiles (juce::File::findFiles, true, ".orvane-shipped-presets-v1.txt").isEmpty();
+    }));
+
+    plugin->removeListener (&calls);
+    EXPECT_EQ (calls.names (*plugin).joinIntoString (", "), juce::String());
 }
 
 TEST (Vst3Load, OpensItsOwnEditorAt992By720)

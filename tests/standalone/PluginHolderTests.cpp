@@ -218,7 +218,8 @@ TEST (PluginHolder, UnusableStoredStateLeavesTheProcessorsOwn)
 
     HolderHarness h (&settings);
 
-    EXPECT_FALSE (GravlokAudioProcessorTestAccess::stateRestored (h.processor()));
+    EXPECT_FLOAT_EQ (h.parameter ("cab2Index"), 7.0f) << "the default preset it starts on";
+    EXPECT_FALSE (h.processor().isPresetModified());
     EXPECT_NE (h.holder->deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
 }
