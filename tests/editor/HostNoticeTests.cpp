@@ -201,7 +201,7 @@ TEST (HostNotice, TheStartUpPresetReachesTheHostAsNoChange)
     processor.addListener (&notices);
     processor.prepareToPlay (48000.0, 512);
 
-    // The first tick writes the shipped presets and loads the default.
+    // The default preset is there from construction; the first tick writes the shipped presets.
     GravlokAudioProcessorTestAccess::timerTick (processor);
     EXPECT_EQ (processor.getCurrentPresetPath(), "Factory/Default");
     uitest::pumpMessages (300);

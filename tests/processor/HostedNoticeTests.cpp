@@ -41,13 +41,9 @@ public:
         if (plugin == nullptr)
             return;
 
-        // The LV2 hosting builds a new instance at prepare from the old one's state: the start-up
-        // preset is waited for first, so the new one plays it too.
         plugin->addListener (&notices);
-        ready = waitForTheDefaultPreset (*plugin);
-
-        if (ready)
-            plugin->prepareToPlay (hostRate, hostBlockSize);
+        plugin->prepareToPlay (hostRate, hostBlockSize);
+        ready = true;
     }
 
     ~HostSession()
