@@ -51,12 +51,12 @@ static int vanishingStart (snd_pcm_ioplug_t* io)
 {
     Vanishing* v = io->private_data;
     const double period = (double) io->period_size / io->rate;
-    struct itimerspec spec;
-    spec.it_interval.tv_sec = (time_t) period;
-    spec.it_interval.tv_nsec = (long) ((period - (double) spec.it_interval.tv_sec) * 1e9);
-    spec.it_value = spec.it_interval;
+    struct itimerspec tick;
+    tick.it_interval.tv_sec = (time_t) period;
+    tick.it_interval.tv_nsec = (long) ((period - (double) tick.it_interval.tv_sec) * 1e9);
+    tick.it_value = tick.it_interval;
     clock_gettime (CLOCK_MONOTONIC, &v->started);
-    return timerfd_settime (v->timer, 0, &spec, NULL) < 0 ? -errno : 0;
+    return timerfd_settime (v->timer, 0, &tick, NULL) < 0 ? -errno : 0;
 }
 
 static int vanishingStop (snd_pcm_ioplug_t* io)
