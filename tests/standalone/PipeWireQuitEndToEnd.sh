@@ -33,6 +33,17 @@ first=$(printf 'GRAVLOK:in_3\t%s:capture_FL\nGRAVLOK:out_1\t%s:playback_FL\nGRAV
 new_input=$(printf 'GRAVLOK:in_4\t%s:capture_FR\nGRAVLOK:out_1\t%s:playback_FL\nGRAVLOK:out_2\t%s:playback_FR' "$client" "$client" "$client")
 has_patch() { patch > "$out/patch.txt"; [ "$(cat "$out/patch.txt")" = "$1" ]; }   # the last one seen kept
 
+# The page's ticks as the player sees them, 1 for ticked: capture_FL capture_FR playback_FL playback_FR.
+page_ticks()   # expected
+{
+    shot grid
+    local ticks="" xy
+    for xy in 369,456 570,456 369,234 570,234; do
+        ticks+=$(convert "$out/grid.png" -format "%[fx:p{$xy}.r - p{$xy}.g > 0.25 ? 1 : 0]" info:)
+    done
+    [ "$ticks" = "$1" ]
+}
+
 expect_heard()   # name
 {
     outputs=GRAVLOK:out_2 expect_sound "$1" "the tone fed into capture_FR is not heard on playback_FR after $1"
@@ -67,12 +78,15 @@ shot start
 page_open() { shot settings; awk -v d="$(difference "$out/settings.png" "$out/start.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
 banner_click 920 24   # SETTINGS
 wait_until "the settings page did not open" page_open
+wait_until "the page does not show the first start's channels (grid.png)" page_ticks 1011
 click 570 456   # capture_FR
-# PipeWire's JACK makes connections after the open that asked for them: a change made before they
-# are all there could meet one that arrives late.
+# PipeWire's JACK makes connections after the open that asked for them, and the page shows them
+# once the program hears of them: a player clicks what the page shows, so the test waits for it.
 wait_until "choosing capture_FR does not connect it alone (patch.txt)" has_patch "$new_input"
+wait_until "the page does not show capture_FR alone chosen (grid.png)" page_ticks 0111
 click 369 234   # playback_FL off
 wait_until "unticking playback_FL does not leave playback_FR alone (patch.txt)" has_patch "$chosen"
+wait_until "the page does not show playback_FL unticked (grid.png)" page_ticks 0101
 shot chosen
 click 244 598   # MUTED -> LIVE
 click 747 599   # CLOSE
