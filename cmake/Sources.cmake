@@ -321,6 +321,7 @@ set(GRAVLOK_SOURCES
     # standalone/shell
     Source/standalone/shell/DecoratorConstrainer.cpp
     Source/standalone/shell/DecoratorConstrainer.h
+    Source/standalone/shell/DeviceSelectorChanges.cpp
     Source/standalone/shell/OrvStandaloneApplication.cpp
     Source/standalone/shell/OrvStandaloneApplication.h
     Source/standalone/shell/OrvStandalonePluginHolder.cpp
