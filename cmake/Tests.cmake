@@ -164,6 +164,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/desktop/QuitSignalsTests.cpp
     tests/standalone/desktop/ServerWindow.cpp
     tests/standalone/desktop/ServerWindow.h
+    tests/standalone/desktop/WindowPlaceTests.cpp
     tests/standalone/desktop/XEventQueuePumpTests.cpp
 
     # standalone/look
