@@ -37,7 +37,7 @@ target_compile_definitions(Gravlok PUBLIC
 # framework's standalone wrapper reads the switch, so the shared code is not rebuilt for it.
 target_compile_definitions(Gravlok_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 # The window's size hints and its desktop name go to the X server directly (FixedSizeHints.cpp,
-# DesktopWindowName.cpp in Source/standalone); the plug-in never uses that code, so only the
+# DesktopWindowName.cpp in Source/standalone/desktop); the plug-in never uses that code, so only the
 # program links Xlib.
 pkg_check_modules(GRAVLOK_X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(Gravlok_Standalone PRIVATE PkgConfig::GRAVLOK_X11)

@@ -273,66 +273,73 @@ set(GRAVLOK_SOURCES
     Source/editor/WordmarkButton.cpp
     Source/editor/WordmarkButton.h
 
-    # standalone
-    Source/standalone/BrandedOkDialog.cpp
-    Source/standalone/BrandedOkDialog.h
-    Source/standalone/ButtonLookAndFeel.cpp
-    Source/standalone/ButtonLookAndFeel.h
-    Source/standalone/ChosenInputDevice.cpp
-    Source/standalone/ChosenInputDevice.h
-    Source/standalone/DecoratorConstrainer.cpp
-    Source/standalone/DecoratorConstrainer.h
-    Source/standalone/DesktopWindowName.cpp
-    Source/standalone/DesktopWindowName.h
-    Source/standalone/DeviceClock.cpp
-    Source/standalone/DeviceClock.h
-    Source/standalone/DeviceWatch.cpp
-    Source/standalone/DeviceWatch.h
-    Source/standalone/FixedSizeHints.cpp
-    Source/standalone/FixedSizeHints.h
-    Source/standalone/FrameExtentsWatch.cpp
-    Source/standalone/FrameExtentsWatch.h
-    Source/standalone/HoverAnimators.cpp
-    Source/standalone/HoverAnimators.h
-    Source/standalone/InputLevel.cpp
-    Source/standalone/InputLevel.h
-    Source/standalone/JackDeviceType.cpp
-    Source/standalone/JackDeviceType.h
-    Source/standalone/JackPorts.cpp
-    Source/standalone/JackPorts.h
-    Source/standalone/OrvStandaloneApplication.cpp
-    Source/standalone/OrvStandaloneApplication.h
-    Source/standalone/OrvStandalonePluginHolder.cpp
-    Source/standalone/OrvStandalonePluginHolder.h
-    Source/standalone/OrvStandaloneWindow.cpp
-    Source/standalone/OrvStandaloneWindow.h
-    Source/standalone/QuitSignals.cpp
-    Source/standalone/QuitSignals.h
-    Source/standalone/SettingsLookAndFeel.cpp
-    Source/standalone/SettingsLookAndFeel.h
-    Source/standalone/StandaloneBanner.cpp
-    Source/standalone/StandaloneBanner.h
-    Source/standalone/StandaloneContent.cpp
-    Source/standalone/StandaloneContent.h
-    Source/standalone/StandaloneDeviceRules.cpp
-    Source/standalone/StandaloneDeviceRules.h
-    Source/standalone/StandaloneInputLevelMeter.cpp
-    Source/standalone/StandaloneInputLevelMeter.h
-    Source/standalone/StandalonePalette.h
-    Source/standalone/StandaloneSettings.cpp
-    Source/standalone/StandaloneSettings.h
-    Source/standalone/StandaloneSettingsComponent.cpp
-    Source/standalone/StandaloneSettingsComponent.h
-    Source/standalone/StandaloneSettingsHost.cpp
-    Source/standalone/StandaloneSettingsHost.h
-    Source/standalone/StartupButtonLookAndFeel.cpp
-    Source/standalone/StartupButtonLookAndFeel.h
-    Source/standalone/StyledAudioDeviceSelector.cpp
-    Source/standalone/StyledAudioDeviceSelector.h
-    Source/standalone/TakeRecorder.cpp
-    Source/standalone/TakeRecorder.h
-    Source/standalone/WindowPlace.cpp
-    Source/standalone/WindowPlace.h
-    Source/standalone/XEventQueuePump.cpp
-    Source/standalone/XEventQueuePump.h
+    # standalone/audio
+    Source/standalone/audio/ChosenInputDevice.cpp
+    Source/standalone/audio/ChosenInputDevice.h
+    Source/standalone/audio/DeviceClock.cpp
+    Source/standalone/audio/DeviceClock.h
+    Source/standalone/audio/DeviceWatch.cpp
+    Source/standalone/audio/DeviceWatch.h
+    Source/standalone/audio/InputLevel.cpp
+    Source/standalone/audio/InputLevel.h
+    Source/standalone/audio/JackDeviceType.cpp
+    Source/standalone/audio/JackDeviceType.h
+    Source/standalone/audio/JackPorts.cpp
+    Source/standalone/audio/JackPorts.h
+    Source/standalone/audio/StandaloneDeviceRules.cpp
+    Source/standalone/audio/StandaloneDeviceRules.h
+    Source/standalone/audio/TakeRecorder.cpp
+    Source/standalone/audio/TakeRecorder.h
+
+    # standalone/desktop
+    Source/standalone/desktop/DesktopWindowName.cpp
+    Source/standalone/desktop/DesktopWindowName.h
+    Source/standalone/desktop/FixedSizeHints.cpp
+    Source/standalone/desktop/FixedSizeHints.h
+    Source/standalone/desktop/FrameExtentsWatch.cpp
+    Source/standalone/desktop/FrameExtentsWatch.h
+    Source/standalone/desktop/QuitSignals.cpp
+    Source/standalone/desktop/QuitSignals.h
+    Source/standalone/desktop/WindowPlace.cpp
+    Source/standalone/desktop/WindowPlace.h
+    Source/standalone/desktop/XEventQueuePump.cpp
+    Source/standalone/desktop/XEventQueuePump.h
+
+    # standalone/look
+    Source/standalone/look/BrandedOkDialog.cpp
+    Source/standalone/look/BrandedOkDialog.h
+    Source/standalone/look/ButtonLookAndFeel.cpp
+    Source/standalone/look/ButtonLookAndFeel.h
+    Source/standalone/look/HoverAnimators.cpp
+    Source/standalone/look/HoverAnimators.h
+    Source/standalone/look/SettingsLookAndFeel.cpp
+    Source/standalone/look/SettingsLookAndFeel.h
+    Source/standalone/look/StandalonePalette.h
+    Source/standalone/look/StartupButtonLookAndFeel.cpp
+    Source/standalone/look/StartupButtonLookAndFeel.h
+
+    # standalone/shell
+    Source/standalone/shell/DecoratorConstrainer.cpp
+    Source/standalone/shell/DecoratorConstrainer.h
+    Source/standalone/shell/DeviceSelectorChanges.cpp
+    Source/standalone/shell/OrvStandaloneApplication.cpp
+    Source/standalone/shell/OrvStandaloneApplication.h
+    Source/standalone/shell/OrvStandalonePluginHolder.cpp
+    Source/standalone/shell/OrvStandalonePluginHolder.h
+    Source/standalone/shell/OrvStandaloneWindow.cpp
+    Source/standalone/shell/OrvStandaloneWindow.h
+    Source/standalone/shell/StandaloneBanner.cpp
+    Source/standalone/shell/StandaloneBanner.h
+    Source/standalone/shell/StandaloneContent.cpp
+    Source/standalone/shell/StandaloneContent.h
+    Source/standalone/shell/StandaloneInputLevelMeter.cpp
+    Source/standalone/shell/StandaloneInputLevelMeter.h
+    Source/standalone/shell/StandaloneSettings.cpp
+    Source/standalone/shell/StandaloneSettings.h
+    Source/standalone/shell/StandaloneSettingsComponent.cpp
+    Source/standalone/shell/StandaloneSettingsComponent.h
+    Source/standalone/shell/StandaloneSettingsHost.cpp
+    Source/standalone/shell/StandaloneSettingsHost.h
+    Source/standalone/shell/StyledAudioDeviceSelector.cpp
+    Source/standalone/shell/StyledAudioDeviceSelector.h
 )

@@ -149,28 +149,35 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/StageCardTests.cpp
     tests/editor/WordmarkMenuTests.cpp
 
-    # standalone
-    tests/standalone/BrandedOkDialogTests.cpp
-    tests/standalone/ChannelGridTests.cpp
-    tests/standalone/ChosenInputTests.cpp
-    tests/standalone/DeviceClockTests.cpp
-    tests/standalone/DeviceRestartTests.cpp
-    tests/standalone/DeviceWatchTests.cpp
-    tests/standalone/FakeAudioDevice.h
-    tests/standalone/HolderTestSupport.h
-    tests/standalone/JackDeviceTypeTests.cpp
-    tests/standalone/JackRecordingTests.cpp
-    tests/standalone/PluginHolderTests.cpp
-    tests/standalone/QuitSignalsTests.cpp
-    tests/standalone/RecorderTests.cpp
-    tests/standalone/ServerWindow.cpp
-    tests/standalone/ServerWindow.h
-    tests/standalone/SettingsPageTests.cpp
-    tests/standalone/StandaloneBannerTests.cpp
-    tests/standalone/StandaloneDeviceRulesTests.cpp
-    tests/standalone/StandaloneLookAndFeelTests.cpp
-    tests/standalone/StandaloneWindowTests.cpp
-    tests/standalone/XEventQueuePumpTests.cpp
+    # standalone/audio
+    tests/standalone/audio/ChosenInputTests.cpp
+    tests/standalone/audio/DeviceClockTests.cpp
+    tests/standalone/audio/DeviceRestartTests.cpp
+    tests/standalone/audio/DeviceWatchTests.cpp
+    tests/standalone/audio/FakeAudioDevice.h
+    tests/standalone/audio/JackDeviceTypeTests.cpp
+    tests/standalone/audio/JackRecordingTests.cpp
+    tests/standalone/audio/RecorderTests.cpp
+    tests/standalone/audio/StandaloneDeviceRulesTests.cpp
+
+    # standalone/desktop
+    tests/standalone/desktop/QuitSignalsTests.cpp
+    tests/standalone/desktop/ServerWindow.cpp
+    tests/standalone/desktop/ServerWindow.h
+    tests/standalone/desktop/WindowPlaceTests.cpp
+    tests/standalone/desktop/XEventQueuePumpTests.cpp
+
+    # standalone/look
+    tests/standalone/look/BrandedOkDialogTests.cpp
+    tests/standalone/look/StandaloneLookAndFeelTests.cpp
+
+    # standalone/shell
+    tests/standalone/shell/ChannelGridTests.cpp
+    tests/standalone/shell/HolderTestSupport.h
+    tests/standalone/shell/PluginHolderTests.cpp
+    tests/standalone/shell/SettingsPageTests.cpp
+    tests/standalone/shell/StandaloneBannerTests.cpp
+    tests/standalone/shell/StandaloneWindowTests.cpp
 )
 
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
@@ -218,28 +225,28 @@ add_test(NAME OutputPeakJudge COMMAND ${CMAKE_SOURCE_DIR}/tests/support/output_p
 # The standalone program on a JACK dummy server of its own, driven from outside with xdotool.
 # Serial: it moves the one shared pointer.
 add_test(NAME StandaloneAppEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/StandaloneAppEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/shell/StandaloneAppEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/standalone-end-to-end)
 set_tests_properties(StandaloneAppEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
 
 # The standalone program under a window manager (openbox) on an X server and JACK server of its
 # own, driven from outside with xdotool: its own display, so it may run beside the others.
 add_test(NAME WindowManagerEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/WindowManagerEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/WindowManagerEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/window-manager-end-to-end)
 set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
 # Damaged settings and presets and a second input, under openbox on an X server and a JACK server
 # of its own (two capture ports). Serial: its menu clicks and load flashes are timed.
 add_test(NAME DamagedFilesEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/DamagedFilesEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/shell/DamagedFilesEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/damaged-files-end-to-end)
 set_tests_properties(DamagedFilesEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
 
 # The window's frame over 10 starts under openbox on an X server of its own, with busy loops the
 # test starts itself. Serial: the loops would slow every test beside it.
 add_test(NAME FramePlaceEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/FramePlaceEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/FramePlaceEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/frame-place-end-to-end)
 set_tests_properties(FramePlaceEndToEnd PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 if(NOT GRAVLOK_SANITIZE STREQUAL "")
@@ -249,40 +256,40 @@ endif()
 
 # The JACK server stopped and started again under the same name while the program plays.
 add_test(NAME JackRestartEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/JackRestartEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/JackRestartEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/jack-restart-end-to-end)
 set_tests_properties(JackRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
 
 # The open tuner through a device restart: a new input channel on a JACK dummy server of its own.
 add_test(NAME TunerRestartEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/TunerRestartEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/TunerRestartEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/tuner-restart-end-to-end)
 set_tests_properties(TunerRestartEndToEnd PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE RESOURCE_LOCK jack-server)
 
 # A patch made outside the program stays, with the settings page closed and open, on a JACK dummy
 # server and an X server of its own.
 add_test(NAME JackPatchEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/JackPatchEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/JackPatchEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/jack-patch-end-to-end)
 set_tests_properties(JackPatchEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
 # The first start under PipeWire's JACK (pw-jack) on a PipeWire, WirePlumber and X server of its
 # own; skipped where PipeWire is not installed. Its JACK clients share the user's metadata too.
 add_test(NAME PipeWireEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/PipeWireEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWireEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-end-to-end)
 set_tests_properties(PipeWireEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
 # Channels chosen in SETTINGS under pw-jack come back after each way of quitting.
 add_test(NAME PipeWireQuitEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/PipeWireQuitEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/PipeWireQuitEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-quit-end-to-end)
 set_tests_properties(PipeWireQuitEndToEnd PROPERTIES TIMEOUT 300 RESOURCE_LOCK jack-server)
 
 # A take onto a 2 MB tmpfs that fills, on a JACK dummy server and an X server of its own; skipped
 # when not root (the mount).
 add_test(NAME FullDiskEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/FullDiskEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/FullDiskEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/full-disk-end-to-end)
 set_tests_properties(FullDiskEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
@@ -290,7 +297,7 @@ set_tests_properties(FullDiskEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-
 # (unpacked by tools/install-deps.sh); skipped where PipeWire or the plug-in is missing. Its JACK
 # clients share the user's metadata too.
 add_test(NAME PipeWireRestartEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/PipeWireRestartEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWireRestartEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_SOURCE_DIR}/.deps/pipewire-alsa ${CMAKE_BINARY_DIR}/pipewire-restart-end-to-end)
 set_tests_properties(PipeWireRestartEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
@@ -298,7 +305,7 @@ set_tests_properties(PipeWireRestartEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOC
 # X server of its own, so it may run beside the others.
 foreach(case alone beside)
     add_test(NAME BrokenDeviceEndToEnd.${case}
-        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/BrokenDeviceEndToEnd.sh
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/BrokenDeviceEndToEnd.sh
                 $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/broken-device-end-to-end/${case} ${case})
     set_tests_properties(BrokenDeviceEndToEnd.${case} PROPERTIES TIMEOUT 180)
 endforeach()
@@ -306,13 +313,13 @@ endforeach()
 # An ALSA device that can be pulled out (an external I/O plug-in the end-to-end tests name in their
 # .asoundrc), pulled out and plugged in again under the playing program, on an X server of its own.
 find_package(ALSA REQUIRED)
-add_library(gravlok_vanishing_alsa_device MODULE tests/standalone/VanishingAlsaDevice.c)
+add_library(gravlok_vanishing_alsa_device MODULE tests/standalone/audio/VanishingAlsaDevice.c)
 set_target_properties(gravlok_vanishing_alsa_device PROPERTIES PREFIX "lib" OUTPUT_NAME asound_module_pcm_gravlok_vanishing)
 target_compile_definitions(gravlok_vanishing_alsa_device PRIVATE PIC)   # alsa-lib: a plug-in loaded at run time
 target_link_libraries(gravlok_vanishing_alsa_device PRIVATE ALSA::ALSA m)
 add_dependencies(GravlokTests gravlok_vanishing_alsa_device)
 add_test(NAME VanishingDeviceEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/VanishingDeviceEndToEnd.sh
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/VanishingDeviceEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/vanishing-device-end-to-end)
 set_tests_properties(VanishingDeviceEndToEnd PROPERTIES TIMEOUT 180)
 

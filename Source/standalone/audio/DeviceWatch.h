@@ -1,0 +1,135 @@
+#pragma once
+
+#include "standalone/audio/DeviceClock.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <functional>
+
+namespace juce::gravlok_standalone
+{
+/** Takes the audio device back after it stopped working. It learns that from the device's own
+    callbacks, never from the device's state, which the device's thread may be writing: a device
+    that stops itself from its own thread (the framework's JACK device when its server shuts
+    down), or one that keeps no time while it plays (an ALSA device whose wait fails at once runs
+    free; one whose read or write fails ends its thread and calls back no more). It then closes
+    the device, asks quietly once a second whether the same device answers again (the JACK server
+    with the lost setup's clients, or any after a grace of a few probes; another driver's device
+    with its channels), and when it does opens the lost setup again and applies the device rules.
+    Message thread, except Activity. */
+class DeviceWatch : private Timer
+{
+public:
+    /** Written by the device's callbacks (the audio callback counts samples with no lock and no
+        allocation); read by the watch on the message thread. */
+    struct Activity
+    {
+        std::atomic<int64> samples { 0 };
+        std::atomic<int> starts { 0 }, stops { 0 };
+        std::atomic<double> sampleRate { 0.0 };
+        std::atomic<int> bufferSize { 0 };
+
+        /** A take saw audio come faster than real time and captures no more. */
+        std::atomic<bool> takeRanAhead { false };
+
+        bool isPlaying() const noexcept { return starts.load() != stops.load(); }
+    };
+
+    /** watching: nothing lost; lost: waiting for the next probe; probing: a probe is running;
+        back: the device answered and is being opened again. */
+    enum class Phase { watching, lost, probing, back };
+
+    enum class Event
+    {
+        deviceLost,       // the device stopped itself or keeps no time
+        tick,             // the once-a-second timer
+        serverSilent,     // the probe found no device, or not yet the clients to open
+        serverAnswered,   // the probe found the device (under JACK: the server and the clients to open)
+        reopened,         // the device is open again
+        reopenFailed,
+        deviceWorking     // some device plays (the user chose one)
+    };
+
+    /** The phase after an event. */
+    static Phase next (Phase phase, Event event) noexcept;
+
+    /** What a probe saw: whether the device (or the JACK server) answered, and under JACK the
+        clients with ports to read from (capture) and to play into (playback). */
+    struct ProbeResult
+    {
+        bool answered = false;
+        StringArray captureClients, playbackClients;
+    };
+
+    /** Probes that answer without the lost setup's clients before the watcher opens the
+        type's default devices instead (a server may list its clients a moment after it answers). */
+    static constexpr int graceProbes = 5;
+
+    /** serverAnswered when the JACK server answered with every client the lost setup names, or with
+        any after the grace; else serverSilent. answeredBefore counts earlier probes that answered. */
+    static Event judgeProbe (const ProbeResult& probe, const AudioDeviceManager::AudioDeviceSetup& lost,
+                             int answeredBefore);
+
+    /** Asks the JACK server named by the environment, through libjack with its messages
+        silenced; never starts a server. Message thread. */
+    static ProbeResult probeJackServer();
+
+    /** Asks the driver for a device of the lost setup's names with the channels it used. */
+    static ProbeResult probeDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost);
+
+    /** Whether the device's own time is judged, and a take on it keeps only real time: the ALSA
+        driver's, whose thread runs free or ends when its device fails. A JACK server tells its
+        clients when it goes away, and may run them faster than real time on purpose
+        (freewheeling) or pause them. */
+    static bool judgesClockOf (const String& typeName) noexcept;
+
+    DeviceWatch (AudioDeviceManager& deviceManager, PropertySet* settings, int maxInputs, int maxOutputs);
+    ~DeviceWatch() override;
+
+    Activity& getActivity() noexcept { return activity; }
+
+    /** The device stopped: call on the message thread after each stop, saying whether the device
+        stopped itself from a thread of its own. */
+    void deviceStopped (bool byItself);
+
+    Phase getPhase() const noexcept    { return phase; }
+    bool isDeviceGone() const noexcept { return phase != Phase::watching; }
+
+    /** The device that is gone was a JACK server's. */
+    bool isJackServerGone() const noexcept;
+
+    /** Called whenever isDeviceGone changes. */
+    std::function<void()> onDeviceGoneChanged;
+
+    /** Called when the device is lost (the take ends there), and when a take saw audio faster than
+        real time. */
+    std::function<void()> onDeviceLost, onTakeRanAhead;
+
+    /** Replaces the probe (tests). */
+    void setProbe (std::function<ProbeResult()> newProbe);
+
+private:
+    void timerCallback() override;
+    void checkClock();
+    void handle (Event event);
+    void enter (Phase newPhase);
+    void probeAnswered (const ProbeResult& result);
+    ProbeResult runProbe();
+    bool reopen();
+    bool playsSinceLoss() const noexcept;
+
+    AudioDeviceManager& deviceManager;
+    PropertySet* settings;
+    const int maxInputs, maxOutputs;
+    Activity activity;
+    Phase phase = Phase::watching;
+    AudioDeviceManager::AudioDeviceSetup lostSetup;
+    String lostType;
+    int answeredProbes = 0, startsSeen = 0, startsAtLoss = 0;
+    DeviceClock clock;
+    std::function<ProbeResult()> probe;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceWatch)
+};
+} // namespace juce::gravlok_standalone

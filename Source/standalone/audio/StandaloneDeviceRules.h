@@ -1,0 +1,86 @@
+#pragma once
+
+#include "standalone/audio/JackPorts.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <functional>
+
+namespace juce::gravlok_standalone
+{
+/** Settings keys of the device rules. */
+inline constexpr const char* preferredDriverKey = "gravlokStandalonePreferredDriverType";
+inline constexpr const char* lastInputKeyPrefix = "gravlokStandaloneLastInput_";
+inline constexpr const char* audioSetupKey = "audioSetup";
+
+/** Brings the live device setup into the program's shape: preferred driver, valid devices, a
+    standard buffer size, at most maxOutputChannels outputs and exactly one remembered input.
+    Under JACK, where no device was chosen yet, the ports decide (chooseJackPorts); an open JACK
+    device's channels are its connections, which a patchbay may change: those are kept.
+    Returns the first error the device manager reported, or an empty text. settings may be
+    null. Message thread. */
+String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, PropertySet* settings,
+                                       int maxInputChannels, int maxOutputChannels,
+                                       const std::function<std::vector<JackPort>()>& listPorts = listJackPorts);
+
+/** The JACK client of the program, whose ports are never an input. */
+inline constexpr const char* ownJackClient = "GRAVLOK";
+
+/** Devices and channels on a JACK server: a client's output ports are its input channels and its
+    input ports its output channels, numbered in the server's order, MIDI ports included. */
+struct JackChoice
+{
+    String inputClient;
+    int inputChannel = -1;   // -1: no port to listen to
+    String outputClient;
+    BigInteger outputChannels;
+};
+
+/** The first choice: the input is the first physical audio capture port, else the first audio
+    source that is neither a monitor nor the program's own; the outputs are the first two physical
+    audio playback ports of one client ("playback" ones before others, such as a virtual
+    source's inputs). Never a MIDI port. */
+JackChoice chooseJackPorts (const std::vector<JackPort>& ports);
+
+/** The input channel of a client chosen without a channel: its first physical audio source, else
+    its first that is not a monitor, else its first audio one; -1 when it has none. */
+int chooseJackInputChannel (const std::vector<JackPort>& ports, const String& client);
+
+/** The channels of a client that are MIDI ports, which the framework counts as audio channels. */
+BigInteger findJackMidiChannels (const std::vector<JackPort>& ports, const String& client, bool inputChannels);
+
+/** The low-latency driver to prefer when none is chosen: JACK while a server is running,
+    else ALSA; empty when neither lists a device. */
+String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager);
+
+/** The standard sizes (16 .. 2048, powers of two) among the offered ones, ascending. */
+Array<int> getStandardBufferSizes (const Array<int>& availableSizes);
+
+/** The buffer-size rule: keep a size the device runs at and offers, else the setup's size when
+    standard and offered, else the setup's size when offered, else 128, else the smallest
+    standard size, else the current or the setup's size. */
+int chooseBufferSize (int currentSize, int setupSize, const Array<int>& availableSizes);
+
+/** At most maxOutputs of the first numDeviceOutputs channels; the first ones when none is left. */
+BigInteger chooseOutputChannels (const BigInteger& requested, int numDeviceOutputs, int maxOutputs);
+
+/** The one input channel: the remembered one when the device lists it (rememberedIndex >= 0),
+    else the single active one, else the setup's single one, else channel 0. */
+int chooseInputChannel (int rememberedIndex, const BigInteger& active, const BigInteger& requested,
+                        int numDeviceInputs);
+
+/** Writes into the device manager's saved state (chosen) the rate, buffer size and channels the
+    device of type playedType last played with, when that is the device the state names: a JACK
+    device's channels are its connections, which PipeWire's JACK makes only after the open that
+    the manager's record was taken at. */
+void describePlayedDevice (XmlElement& chosen, const String& playedType, const AudioDeviceManager::AudioDeviceSetup& played);
+
+/** "gravlokStandaloneLastInput_" + hex of the 64-bit hash of "driver|device". */
+String makeLastInputKey (const String& driverName, const String& deviceName);
+
+/** The key of the current driver and device; empty without settings. */
+String makeLastInputKey (AudioDeviceManager& deviceManager, PropertySet* settings);
+
+void rememberInputChannel (AudioDeviceManager& deviceManager, PropertySet* settings, const String& channelName);
+String getRememberedInputChannel (AudioDeviceManager& deviceManager, PropertySet* settings);
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,341 @@
+#include "standalone/shell/StyledAudioDeviceSelector.h"
+
+#include "standalone/audio/StandaloneDeviceRules.h"
+
+namespace juce::gravlok_standalone
+{
+void StyledAudioDeviceSelector::driverTypeComboChanged()
+{
+    if (isRefreshing)
+        return;
+
+    const auto names = getDriverTypeNames();
+    const auto name = names[driverTypeBox.getSelectedId() - 1];
+
+    if (name.isEmpty() || name == deviceManager.getCurrentAudioDeviceType())
+        return;
+
+    if (settings != nullptr)
+    {
+        settings->setValue (preferredDriverKey, name);
+        settings->removeValue (audioSetupKey);
+    }
+
+    const ScopedValueSetter<bool> applying (isApplyingSetup, true);
+    listWithoutDevice.reset();
+    deviceManager.setCurrentAudioDeviceType (name, true);
+    enforceDeviceRules();
+    updateAllControls();
+}
+
+void StyledAudioDeviceSelector::deviceComboChanged (bool isInput)
+{
+    if (isRefreshing)
+        return;
+
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+    const auto separate = type != nullptr && type->hasSeparateInputsAndOutputs();
+    auto setup = deviceManager.getAudioDeviceSetup();
+    auto outputName = getDeviceNames (false)[outputDeviceBox.getSelectedId() - 1];
+    const auto inputName = getDeviceNames (true)[inputDeviceBox.getSelectedId() - 1];
+
+    if (! separate && isInput)
+        outputName = inputName;
+
+    if (outputName.isNotEmpty())
+        setup.outputDeviceName = outputName;
+
+    if (! separate)
+        setup.inputDeviceName = setup.outputDeviceName;
+    else if (inputName.isNotEmpty())
+        setup.inputDeviceName = inputName;
+
+    if (! separate)
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = true;
+    else if (isInput)
+        setup.useDefaultInputChannels = true;
+    else
+        setup.useDefaultOutputChannels = true;
+
+    applySetup (setup);
+}
+
+void StyledAudioDeviceSelector::sampleRateComboChanged()
+{
+    if (isRefreshing || sampleRateBox.getSelectedId() <= 0)
+        return;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.sampleRate = sampleRateBox.getSelectedId();
+    applySetup (setup);
+}
+
+void StyledAudioDeviceSelector::bufferSizeComboChanged()
+{
+    if (isRefreshing || bufferSizeBox.getSelectedId() <= 0)
+        return;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.bufferSize = bufferSizeBox.getSelectedId();
+    applySetup (setup);
+}
+
+void StyledAudioDeviceSelector::channelToggled (int channel, bool isInput)
+{
+    if (isRefreshing)
+        return;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+
+    if (isInput)
+    {
+        setup.useDefaultInputChannels = false;
+        setup.inputChannels.clear();
+        setup.inputChannels.setBit (channel);
+
+        if (auto* device = deviceManager.getCurrentAudioDevice())
+            if (const auto names = device->getInputChannelNames(); isPositiveAndBelow (channel, names.size()))
+                rememberInputChannel (deviceManager, settings, names[channel]);
+
+        applySetup (setup);
+        return;
+    }
+
+    setup.useDefaultOutputChannels = false;
+
+    if (setup.outputChannels[channel])
+    {
+        if (setup.outputChannels.countNumberOfSetBits() > 1)
+            setup.outputChannels.clearBit (channel);
+
+        applySetup (setup);
+    }
+    else if (setup.outputChannels.countNumberOfSetBits() < maxOutputChannels)
+    {
+        setup.outputChannels.setBit (channel);
+        applySetup (setup);
+    }
+}
+
+void StyledAudioDeviceSelector::resetAudioSettings()
+{
+    if (settings != nullptr)
+    {
+        settings->removeValue (audioSetupKey);
+        settings->removeValue (preferredDriverKey);
+
+        for (const auto& key : settings->getAllProperties().getAllKeys())
+            if (key.startsWith (lastInputKeyPrefix))
+                settings->removeValue (key);
+    }
+
+    listWithoutDevice.reset();
+
+    {
+        const ScopedValueSetter<bool> applying (isApplyingSetup, true);
+        const auto driver = findLowLatencyDeviceTypeName (deviceManager);
+        const auto setup = deviceManager.getAudioDeviceSetup();
+
+        // The driver in use: its device is opened again, so that one that stopped working plays again.
+        if (driver == deviceManager.getCurrentAudioDeviceType()
+            && (setup.inputDeviceName.isNotEmpty() || setup.outputDeviceName.isNotEmpty()))
+        {
+            deviceManager.closeAudioDevice();
+            deviceManager.restartLastAudioDevice();
+        }
+        else if (driver.isNotEmpty())
+        {
+            deviceManager.setCurrentAudioDeviceType (driver, true);
+        }
+    }
+
+    enforceDeviceRules();
+    updateAllControls();
+}
+
+//==============================================================================
+void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    const ScopedValueSetter<bool> applying (isApplyingSetup, true);
+    listWithoutDevice.reset();
+
+    const auto before = deviceManager.getAudioDeviceSetup();
+
+    if (setup == before)
+    {
+        updateAllControls();
+        return;
+    }
+
+    const auto wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+    const auto onlyInputChanged = setup.inputDeviceName != before.inputDeviceName
+                               && setup.outputDeviceName == before.outputDeviceName;
+    auto failedDevice = onlyInputChanged ? setup.inputDeviceName : setup.outputDeviceName;
+    auto error = deviceManager.setAudioDeviceSetup (setup, true);
+
+    // The ALSA driver opens an output and an input it cannot reach as the other alone, and says
+    // nothing: a chosen device without channels did not open either.
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && error.isEmpty())
+    {
+        const auto withoutChannels = setup.outputDeviceName.isNotEmpty() && device->getOutputChannelNames().isEmpty()
+                                       ? setup.outputDeviceName
+                                   : setup.inputDeviceName != setup.outputDeviceName && device->getInputChannelNames().isEmpty()
+                                       ? setup.inputDeviceName
+                                       : String();
+
+        if (withoutChannels.isNotEmpty())
+        {
+            failedDevice = withoutChannels;
+            error = "no channels";
+        }
+    }
+
+    if (error.isNotEmpty())
+    {
+        noteOpenFailure (failedDevice, error);
+
+        // Back to what played before, rather than to the driver's default, which may be the same
+        // broken device; the rules take the default only when that fails too.
+        if (wasOpen)
+            deviceManager.setAudioDeviceSetup (before, true);
+        else
+            deviceManager.closeAudioDevice();
+    }
+    else
+    {
+        enforceDeviceRules();
+    }
+
+    updateAllControls();
+}
+
+void StyledAudioDeviceSelector::enforceDeviceRules()
+{
+    if (isEnforcingRules)
+        return;
+
+    const ScopedValueSetter<bool> enforcing (isEnforcingRules, true);
+    const auto before = deviceManager.getAudioDeviceSetup();
+    const auto driverBefore = deviceManager.getCurrentAudioDeviceType();
+
+    const auto error = configureStandaloneAudioDevice (deviceManager, settings, maxInputChannels, maxOutputChannels);
+
+    if (error.isEmpty())
+        return;
+
+    noteOpenFailure (getDeviceTriedByRules (before, driverBefore), error);
+
+    // A failed open leaves no device: the rules would only try the same one again.
+    listWithoutDevice = getDeviceList();
+}
+
+String StyledAudioDeviceSelector::getDeviceTriedByRules (const AudioDeviceManager::AudioDeviceSetup& before,
+                                                         const String& driverBefore) const
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr)
+        return {};
+
+    const auto names = type->getDeviceNames (false);
+
+    if (deviceManager.getCurrentAudioDeviceType() == driverBefore && names.contains (before.outputDeviceName))
+        return before.outputDeviceName;
+
+    // Without a listed device the rules take the driver's default one.
+    const auto index = type->getDefaultDeviceIndex (false);
+    return isPositiveAndBelow (index, names.size()) ? names[index] : names[0];
+}
+
+void StyledAudioDeviceSelector::noteOpenFailure (const String& device, const String& reason)
+{
+    if (! openFailure.has_value())
+        openFailure = OpenFailure { device, reason };
+}
+
+void StyledAudioDeviceSelector::showOpenFailure()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device != nullptr)
+        listWithoutDevice.reset();
+
+    if (! openFailure.has_value())
+        return;
+
+    const auto failure = *openFailure;
+    openFailure.reset();
+    showDeviceError (describeOpenFailure (failure.device, failure.reason, device != nullptr ? device->getName() : String()));
+}
+
+String StyledAudioDeviceSelector::describeOpenFailure (const String& failedDevice, const String& reason, const String& openDevice)
+{
+    auto text = failedDevice.isNotEmpty() ? "The audio device \"" + failedDevice + "\" could not be opened."
+                                          : String ("The audio device could not be opened.");
+
+    // All the ALSA driver says of a device it cannot reach: it found no channels to open.
+    if (reason.trim() == "no channels")
+        text << "\nThe driver found no channels on it: the device behind it may be missing, or in use by another program.\n\n";
+    else
+        text << "\n" << reason.trim() << "\n\n";
+
+    if (openDevice.isEmpty())
+        text << "No audio device is open: choose another device or driver.";
+    else if (openDevice == failedDevice)
+        text << "\"" << openDevice << "\" is open again.";
+    else
+        text << "Using \"" << openDevice << "\" instead.";
+
+    return text;
+}
+
+void StyledAudioDeviceSelector::showDeviceError (const String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    // The page may not be on the screen yet (its first refresh runs as it is built): the box opens
+    // once the message that shows the page is done, centred on it.
+    MessageManager::callAsync ([safe = SafePointer<StyledAudioDeviceSelector> (this), text]
+    {
+        if (safe != nullptr)
+            safe->openMessageBox (text);
+    });
+}
+
+void StyledAudioDeviceSelector::openMessageBox (const String& text)
+{
+    // The framework of this version has no scoped message box: owning the window does the same
+    // (a later error replaces, and so closes, an earlier box; the selector's end closes it).
+    messageBox = std::make_unique<AlertWindow> ("Error when trying to open audio device!", text, MessageBoxIconType::WarningIcon, this);
+    messageBox->addButton ("OK", 1, KeyPress (KeyPress::returnKey), KeyPress (KeyPress::escapeKey));
+    messageBox->enterModalState (true, ModalCallbackFunction::create ([safe = SafePointer<StyledAudioDeviceSelector> (this),
+                                                                       box = messageBox.get()] (int)
+    {
+        if (safe != nullptr && safe->messageBox.get() == box)
+            MessageManager::callAsync ([safe, box]
+            {
+                if (safe != nullptr && safe->messageBox.get() == box)
+                {
+                    safe->messageBox = nullptr;
+                    safe->returnKeyboardFocus();
+                }
+            });
+    }), false);
+}
+
+void StyledAudioDeviceSelector::returnKeyboardFocus()
+{
+    // The box took the focus: the page it covered gets it back, so Escape closes the page again.
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        if (parent->getWantsKeyboardFocus())
+        {
+            if (parent->isShowing())
+                parent->grabKeyboardFocus();
+
+            return;
+        }
+    }
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,89 @@
+#include "standalone/shell/OrvStandaloneApplication.h"
+
+#include "standalone/audio/StandaloneDeviceRules.h"
+#include "standalone/shell/StandaloneSettings.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+constexpr OrvStandalonePluginHolder::PluginInOuts channelConfiguration { 1, 2 };
+} // namespace
+
+OrvStandaloneApplication::OrvStandaloneApplication()
+    : preferredSetup (makePreferredSetup())
+{
+    appProperties.setStorageParameters (makeStandaloneSettingsOptions());
+}
+
+AudioDeviceManager::AudioDeviceSetup OrvStandaloneApplication::makePreferredSetup()
+{
+    AudioDeviceManager::AudioDeviceSetup setup;
+    setup.sampleRate = 0.0;
+    setup.bufferSize = 128;
+    setup.inputChannels.clear();
+    setup.inputChannels.setBit (0);
+    setup.useDefaultInputChannels = false;
+    setup.useDefaultOutputChannels = true;
+    return setup;
+}
+
+std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPluginHolder()
+{
+    auto* settings = appProperties.getUserSettings();
+    auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, String(), &preferredSetup,
+                                                               Array<OrvStandalonePluginHolder::PluginInOuts> (channelConfiguration));
+    configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
+    return holder;
+}
+
+//==============================================================================
+void OrvStandaloneApplication::initialise (const String&)
+{
+    quitSignals = std::make_unique<QuitSignals> (&QuitSignals::requestApplicationQuit);
+
+    if (Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        windowlessHolder = createPluginHolder();
+        return;
+    }
+
+    xEventQueuePump = std::make_unique<XEventQueuePump>();
+    auto holder = createPluginHolder();
+    const auto background = LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId);
+    mainWindow = std::make_unique<OrvStandaloneWindow> (getApplicationName(), background, std::move (holder));
+    mainWindow->setVisible (true);
+
+    auto* settings = appProperties.getUserSettings();
+
+    if (! mainWindow->hasRecordingsFolder() && (settings == nullptr || ! readBoolSetting (*settings, "recordingsFolderPrompted", false)))
+        mainWindow->chooseRecordingsFolder ({}, true);
+}
+
+void OrvStandaloneApplication::shutdown()
+{
+    windowlessHolder = nullptr;
+    mainWindow = nullptr;
+    xEventQueuePump = nullptr;
+    appProperties.saveIfNeeded();
+    quitSignals = nullptr;
+}
+
+void OrvStandaloneApplication::systemRequestedQuit()
+{
+    if (windowlessHolder != nullptr)
+        windowlessHolder->savePluginState();
+
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder().savePluginState();
+
+    // The dismissed boxes' callbacks are posted before the quit message, so they run first; a box
+    // that something opens again after them cannot hold the program, as waiting for none could.
+    ModalComponentManager::getInstance()->cancelAllModalComponents();
+    quit();
+}
+} // namespace juce::gravlok_standalone
+
+// The framework's standalone entry point builds this application instead of its own.
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new juce::gravlok_standalone::OrvStandaloneApplication(); }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "standalone/desktop/QuitSignals.h"
+#include "standalone/desktop/XEventQueuePump.h"
+#include "standalone/shell/OrvStandaloneWindow.h"
+
+namespace juce::gravlok_standalone
+{
+/** The standalone program: settings store, start-up (holder, device rules, window, the one-time
+    recordings-folder prompt) and the orderly quit, also on SIGTERM, SIGHUP and SIGINT. Several copies
+    may run at once; the command line is ignored. */
+class OrvStandaloneApplication : public JUCEApplication
+{
+public:
+    OrvStandaloneApplication();
+
+    const String getApplicationName() override              { return "GRAVLOK"; }
+    const String getApplicationVersion() override           { return "1.3.4"; }
+    bool moreThanOneInstanceAllowed() override              { return true; }
+    void anotherInstanceStarted (const String&) override    {}
+
+    void initialise (const String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    std::unique_ptr<OrvStandalonePluginHolder> createPluginHolder();
+
+    /** The setup asked of a device nobody chose yet: 128 samples, input channel 0 only. */
+    static AudioDeviceManager::AudioDeviceSetup makePreferredSetup();
+
+private:
+    ApplicationProperties appProperties;
+    AudioDeviceManager::AudioDeviceSetup preferredSetup;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<XEventQueuePump> xEventQueuePump;
+    std::unique_ptr<OrvStandaloneWindow> mainWindow;
+    std::unique_ptr<OrvStandalonePluginHolder> windowlessHolder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandaloneApplication)
+};
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,573 @@
+#include "standalone/shell/OrvStandalonePluginHolder.h"
+
+#include "processor/GravlokAudioProcessor.h"
+#include "standalone/audio/ChosenInputDevice.h"
+#include "standalone/audio/JackDeviceType.h"
+#include "standalone/audio/StandaloneDeviceRules.h"
+#include "standalone/shell/StandaloneSettings.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+constexpr const char* filterStateKey = "filterState";
+constexpr const char* shouldMuteInputKey = "shouldMuteInput";
+constexpr const char* safeModeId = "safeMode";
+
+/** Used when a device reports no buffer size of its own. */
+constexpr int fallbackBlockSize = 1024;
+
+/** The recorder copies device blocks in pieces of at least this many samples. */
+constexpr int minimumRecorderPiece = 4096;
+
+/** How often a running take is checked for lost audio. */
+constexpr int lossCheckIntervalMs = 100;
+
+/** The state block with the limiter parameter switched off; unchanged when it has none. */
+MemoryBlock withSafeModeOff (const MemoryBlock& state)
+{
+    auto xml = AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+
+    if (xml == nullptr)
+        return state;
+
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == safeModeId)
+            param->setAttribute ("value", 0.0);
+
+    MemoryBlock patched;
+    AudioProcessor::copyXmlToBinary (*xml, patched);
+    return patched;
+}
+
+/** Posts a copy of the callback and its argument to the message thread. */
+template <typename Callback, typename Argument>
+void post (const Callback& callback, Argument argument)
+{
+    if (callback)
+        MessageManager::callAsync ([callback, argument] { callback (argument); });
+}
+} // namespace
+
+//==============================================================================
+void OrvStandalonePluginHolder::DeviceManager::createAudioDeviceTypes (OwnedArray<AudioIODeviceType>& types)
+{
+    AudioDeviceManager::createAudioDeviceTypes (types);
+
+    for (int i = 0; i < types.size(); ++i)
+        if (types[i]->getTypeName() == "JACK")
+            types.insert (i, new JackDeviceType (std::unique_ptr<AudioIODeviceType> (types.removeAndReturn (i))));
+}
+
+//==============================================================================
+OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse, bool takeOwnershipOfSettings,
+                                                      const String& preferredDefaultDeviceName,
+                                                      const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions,
+                                                      const Array<PluginInOuts>& channels,
+                                                      std::vector<std::unique_ptr<AudioIODeviceType>> deviceTypes)
+    : settings (settingsToUse, takeOwnershipOfSettings),
+      channelConfiguration (channels),
+      deviceWatch (deviceManager, settings.get(),
+                   channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts),
+      activity (deviceWatch.getActivity())
+{
+    // Made here, on the message thread, so threads that post later only copy it.
+    const WeakReference<OrvStandalonePluginHolder> firstReference (this);
+
+    shouldMuteInput.addListener (this);
+    shouldMuteInput = true;
+    recordingState = false;
+
+    deviceWatch.onDeviceLost = [this] { stopRecording (true, recordingDeviceLostMessage); };
+    deviceWatch.onTakeRanAhead = [this] { stopRecording (true, recordingRanAheadMessage); };
+
+    handleCreatePlugin();
+
+    const auto inputChannels = channelConfiguration.isEmpty()
+                                   ? processor->getMainBusNumInputChannels()
+                                   : (int) channelConfiguration[0].numIns;
+
+    if (preferredSetupOptions != nullptr)
+        deviceSetupOptions = std::make_unique<AudioDeviceManager::AudioDeviceSetup> (*preferredSetupOptions);
+
+    for (auto& type : deviceTypes)
+        deviceManager.addAudioDeviceType (std::move (type));
+
+    init (inputChannels > 0, preferredDefaultDeviceName);
+}
+
+OrvStandalonePluginHolder::~OrvStandalonePluginHolder()
+{
+    stopRecording (false, {});
+    saveAudioDeviceState();
+
+    deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    deviceManager.removeAudioCallback (this);
+
+    stopPlaying();
+    processor = nullptr;
+    shouldMuteInput.removeListener (this);
+    masterReference.clear();
+}
+
+//==============================================================================
+void OrvStandalonePluginHolder::init (bool enableAudioInput, const String& preferredDefaultDeviceName)
+{
+    deviceManager.addAudioCallback (this);
+    deviceManager.addMidiInputDeviceCallback ({}, &player);
+
+    reloadAudioDeviceState (enableAudioInput, preferredDefaultDeviceName, deviceSetupOptions.get());
+    reloadPluginState();
+    startPlaying();
+}
+
+void OrvStandalonePluginHolder::handleCreatePlugin()
+{
+    processor = nullptr;
+    AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Standalone);
+    processor = std::make_unique<GravlokAudioProcessor>();
+    AudioProcessor::setTypeOfNextNewPlugin (AudioProcessor::wrapperType_Undefined);
+
+    processor->disableNonMainBuses();
+    processor->setRateAndBufferSizeDetails (44100, 512);
+
+    const auto ins = channelConfiguration.isEmpty() ? processor->getMainBusNumInputChannels()
+                                                    : (int) channelConfiguration[0].numIns;
+    const auto outs = channelConfiguration.isEmpty() ? processor->getMainBusNumOutputChannels()
+                                                     : (int) channelConfiguration[0].numOuts;
+    potentialFeedbackLoop = ins > 0 && outs > 0;
+}
+
+void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, const String& preferredDefaultDeviceName,
+                                                        const AudioDeviceManager::AudioDeviceSetup* preferredSetupOptions)
+{
+    std::unique_ptr<XmlElement> savedState;
+
+    if (settings != nullptr)
+    {
+        savedState = settings->getXmlValue ("audioSetup");
+        shouldMuteInput = readBoolSetting (*settings, shouldMuteInputKey, true);
+    }
+
+    const auto config = channelConfiguration.isEmpty() ? PluginInOuts { 1, 2 } : channelConfiguration[0];
+    deviceManager.initialise (enableAudioInput ? config.numIns : 0, config.numOuts, savedState.get(), true,
+                              preferredDefaultDeviceName, preferredSetupOptions);
+}
+
+void OrvStandalonePluginHolder::saveAudioDeviceState()
+{
+    if (settings == nullptr)
+        return;
+
+    if (auto xml = deviceManager.createStateXml())
+    {
+        if (played.has_value())
+            describePlayedDevice (*xml, played->type, played->setup);
+
+        settings->setValue ("audioSetup", xml.get());
+    }
+
+    settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());
+}
+
+void OrvStandalonePluginHolder::reloadPluginState()
+{
+    if (settings == nullptr)
+        return;
+
+    MemoryBlock data;
+
+    if (data.fromBase64Encoding (settings->getValue (filterStateKey)) && data.getSize() > 0)
+        processor->setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void OrvStandalonePluginHolder::savePluginState()
+{
+    if (settings == nullptr || processor == nullptr)
+        return;
+
+    MemoryBlock data;
+    processor->getStateInformation (data);
+
+    // The limiter a running take switched on is the take's, not the user's: saved as it was.
+    if (const ScopedLock sl (recorderLock); safeModeSetByRecorder)
+        data = withSafeModeOff (data);
+
+    settings->setValue (filterStateKey, data.toBase64Encoding());
+}
+
+void OrvStandalonePluginHolder::startPlaying()  { player.setProcessor (processor.get()); }
+void OrvStandalonePluginHolder::stopPlaying()   { player.setProcessor (nullptr); }
+
+void OrvStandalonePluginHolder::valueChanged (Value& value)
+{
+    if (value.refersToSameSourceAs (shouldMuteInput))
+        muteInput = (bool) value.getValue();
+}
+
+//==============================================================================
+void OrvStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                                                  float* const* outputChannelData, int numOutputChannels,
+                                                                  int numSamples, const AudioIODeviceCallbackContext& context)
+{
+    // The guitar is the chosen channel alone; whatever else the driver delivers is not heard.
+    const auto* input = isPositiveAndBelow (chosenInputSlot, numInputChannels) ? inputChannelData[chosenInputSlot] : nullptr;
+    inputLevel.measure (input, numSamples);
+    const auto capture = capturesBlock (numSamples);
+
+    // The dry take is the input before muting and processing.
+    if (capture)
+        recorder.captureDi (&input, 1, numSamples);
+
+    playInPieces (input, outputChannelData, numOutputChannels, numSamples, context, capture);
+}
+
+bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
+{
+    const auto total = activity.samples.fetch_add (numSamples, std::memory_order_relaxed) + numSamples;
+
+    if (! recorder.isRecording() || takeInterrupted || activity.takeRanAhead)
+    {
+        takeClockRunning = false;
+        return false;
+    }
+
+    // An ALSA device that runs free (its wait fails at once) would fill the take with seconds of
+    // silence in a moment: the take holds only what came in real time.
+    if (! deviceClockJudged)
+        return true;
+
+    const auto now = DeviceClock::now();
+
+    if (! std::exchange (takeClockRunning, true))
+        takeClock.restart (now, total - numSamples);
+
+    if (takeClock.update (now, total, activity.sampleRate, activity.bufferSize) != DeviceClock::Verdict::runsAhead)
+        return true;
+
+    activity.takeRanAhead = true;
+    return false;
+}
+
+void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* outputs, int numOutputs,
+                                              int numSamples, const AudioIODeviceCallbackContext& context,
+                                              bool capture) noexcept
+{
+    if (pieceLength <= 0)   // before the device announced itself: nothing safe to play
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            FloatVectorOperations::clear (outputs[i], numSamples);
+
+        return;
+    }
+
+    const auto ins = chosenInputChannel >= 0 ? 1 : 0;
+    const auto silent = muteInput.load() || input == nullptr;
+    const auto channels = processed.getNumChannels();
+    silentInputBuffer.clear();   // a no-op while it is clear, and the player only reads it
+
+    // A device may deliver more than it announced (JACK can grow its period behind our back):
+    // the player and our buffers only ever see the prepared length.
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const auto length = jmin (pieceLength, numSamples - start);
+        const auto* pieceInput = silent ? silentInputBuffer.getReadPointer (0) : input + start;
+
+        // The player copies the input into the buffers it is handed before the processor runs;
+        // a driver may read its output buffers before the callback returns (a JACK client late
+        // in an xrun), so those are never the ones handed over.
+        player.audioDeviceIOCallbackWithContext (&pieceInput, ins, processed.getArrayOfWritePointers(), channels, length, context);
+
+        for (int i = 0; i < numOutputs; ++i)
+        {
+            const auto source = i < (int) outputSources.size() ? outputSources[(size_t) i] : -1;
+
+            if (isPositiveAndBelow (source, channels))
+                FloatVectorOperations::copy (outputs[i] + start, processed.getReadPointer (source), length);
+            else
+                FloatVectorOperations::clear (outputs[i] + start, length);
+        }
+
+        if (capture)
+            recorder.captureAmp (processed.getArrayOfReadPointers(), channels, length);
+    }
+}
+
+void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
+{
+    deviceClockJudged = DeviceWatch::judgesClockOf (device->getTypeName());
+    activity.sampleRate = device->getCurrentSampleRate();
+    activity.bufferSize = device->getCurrentBufferSizeSamples();
+    ++activity.starts;
+    const auto activeOutputs = device->getActiveOutputChannels();
+    const auto maxOutputs = channelConfiguration.isEmpty() ? 2 : jmax (1, (int) channelConfiguration[0].numOuts);
+    const auto playedOutputs = ChosenInputDevice::findPlayedOutputs (activeOutputs, maxOutputs);
+
+    if (takeInterrupted && resumesTake (*device))
+        takeInterrupted = false;
+
+    if (const auto activeInputs = device->getActiveInputChannels(); ! activeInputs.isZero() || ! activeOutputs.isZero())
+    {
+        auto setup = deviceManager.getAudioDeviceSetup();
+        setup.sampleRate = device->getCurrentSampleRate();
+        setup.bufferSize = device->getCurrentBufferSizeSamples();
+        setup.inputChannels = activeInputs;
+        setup.outputChannels = activeOutputs;
+        played = PlayedDevice { device->getTypeName(), setup };
+    }
+
+    chosenInputChannel = findChosenInputChannel (*device);
+    chosenInputSlot = ChosenInputDevice::findSlot (device->getActiveInputChannels(), chosenInputChannel);
+
+    // JACK stops and starts the device whenever one of its ports gets or loses a connection:
+    // coming back as it was, the processor stays prepared and plays on at once.
+    if (! startsAsPrepared (*device, playedOutputs))
+    {
+        releasePlayer();
+
+        const auto bufferSize = device->getCurrentBufferSizeSamples();
+        pieceLength = bufferSize > 0 ? bufferSize : fallbackBlockSize;
+        silentInputBuffer.setSize (1, pieceLength);
+        silentInputBuffer.clear();
+        processed.setSize (playedOutputs.countNumberOfSetBits(), pieceLength);
+        processed.clear();
+
+        ChosenInputDevice withChosenInput (*device, chosenInputChannel, playedOutputs);
+        player.audioDeviceAboutToStart (&withChosenInput);
+        prepared = PreparedDevice { device->getName(), device->getTypeName(), device->getCurrentSampleRate(),
+                                    bufferSize, chosenInputChannel, playedOutputs };
+    }
+
+    // Each output plays the channel it had at the prepare; the ones not connected then are silent.
+    outputSources.clear();
+
+    for (auto channel = activeOutputs.findNextSetBit (0); channel >= 0; channel = activeOutputs.findNextSetBit (channel + 1))
+        outputSources.push_back (ChosenInputDevice::findSlot (prepared->outputs, channel));
+
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
+}
+
+bool OrvStandalonePluginHolder::startsAsPrepared (AudioIODevice& device, const BigInteger& playedOutputs) const
+{
+    if (! prepared.has_value())
+        return false;
+
+    for (auto channel = playedOutputs.findNextSetBit (0); channel >= 0; channel = playedOutputs.findNextSetBit (channel + 1))
+        if (! prepared->outputs[channel])
+            return false;
+
+    return device.getName() == prepared->name && device.getTypeName() == prepared->type
+        && device.getCurrentSampleRate() == prepared->sampleRate
+        && device.getCurrentBufferSizeSamples() == prepared->bufferSize
+        && chosenInputChannel == prepared->chosenInput;
+}
+
+void OrvStandalonePluginHolder::releasePlayer()
+{
+    if (! std::exchange (prepared, std::nullopt).has_value())
+        return;
+
+    player.audioDeviceStopped();
+    silentInputBuffer.setSize (0, 0);
+    processed.setSize (0, 0);
+    pieceLength = 0;
+}
+
+int OrvStandalonePluginHolder::findChosenInputChannel (AudioIODevice& device)
+{
+    const auto names = device.getInputChannelNames();
+
+    if (names.isEmpty() || (! channelConfiguration.isEmpty() && channelConfiguration[0].numIns <= 0))
+        return -1;
+
+    // The device rules remember the channel chosen for this driver and device; without
+    // settings, the one the driver opened, else the first.
+    const auto active = device.getActiveInputChannels();
+    return chooseInputChannel (names.indexOf (getRememberedInputChannel (deviceManager, settings.get())),
+                               active, active, names.size());
+}
+
+void OrvStandalonePluginHolder::audioDeviceStopped()
+{
+    player.setMidiOutput (nullptr);
+    chosenInputSlot = -1;
+
+    ++activity.stops;
+
+    // Released only when no start followed: a JACK connection stops and starts the device at once.
+    // A device that stops itself does so on a thread of its own (a JACK device whose server
+    // went away, on the server's thread).
+    MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this), starts = activity.starts.load(),
+                                byItself = ! MessageManager::existsAndIsCurrentThread()]
+    {
+        if (holder != nullptr && holder->activity.starts.load() == starts)
+            holder->releasePlayer();
+
+        if (holder != nullptr)
+            holder->deviceWatch.deviceStopped (byItself);
+    });
+
+    // A driver also stops and starts again when one of its ports gets a connection (JACK): the
+    // take goes on when the same device comes back at its rate, and ends once it is clear that
+    // it did not.
+    if (recorder.isRecording())
+    {
+        takeInterrupted = true;
+        MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this)]
+        {
+            if (holder != nullptr && holder->takeInterrupted)
+                holder->stopRecording (true, recordingDeviceLostMessage);
+        });
+    }
+}
+
+bool OrvStandalonePluginHolder::resumesTake (AudioIODevice& device)
+{
+    const ScopedLock sl (recorderLock);
+    return device.getName() == takeDevice.name && device.getTypeName() == takeDevice.type
+        && device.getCurrentSampleRate() == takeDevice.sampleRate;
+}
+
+//==============================================================================
+String OrvStandalonePluginHolder::startRecording (const File& folder)
+{
+    const ScopedLock sl (recorderLock);
+
+    if (recorder.isRecording())
+        return {};
+
+    if ((bool) shouldMuteInput.getValue())
+        return "Input is muted. Switch to LIVE before recording.";
+
+    if (folder.getFullPathName().isEmpty())
+        return "Choose a recordings folder first.";
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return "Couldn't create the recordings folder.";
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return "No active audio device is available.";
+
+    TakeRecorder::Format format;
+    format.diChannels = 1;
+    format.ampChannels = jmax (1, processed.getNumChannels());   // what the processor plays, connected or not
+    format.sampleRate = jmax (1.0, device->getCurrentSampleRate());
+    format.maxBlockSize = jmax (minimumRecorderPiece, device->getCurrentBufferSizeSamples());
+
+    if (device->getInputChannelNames().isEmpty())
+        return "No usable input channel is active.";
+
+    safeModeSetByRecorder = ! isSafeModeOn();
+
+    if (safeModeSetByRecorder)
+        setSafeMode (true);
+
+    const auto number = TakeRecorder::findNextFreeRecordingNumber (folder);
+
+    if (number <= 0)
+    {
+        abandonStart();
+        return "Couldn't allocate a new recording number.";
+    }
+
+    if (auto error = recorder.open (folder, number, format); error.isNotEmpty())
+    {
+        abandonStart();
+        return error;
+    }
+
+    takeDevice = { device->getName(), device->getTypeName(), device->getCurrentSampleRate() };
+    takeInterrupted = false;
+    activity.takeRanAhead = false;
+    recorder.publish();
+    postRecordingState (true);
+    lossWatch.startTimer (lossCheckIntervalMs);
+    return {};
+}
+
+void OrvStandalonePluginHolder::LossWatch::timerCallback()
+{
+    if (! holder.recorder.isRecording())
+        stopTimer();
+    else if (holder.recorder.hasLostAudio())
+        holder.stopRecording (true, {});
+}
+
+void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String& message)
+{
+    // Lock order: the device's callback lock, then ours (the device's thread arrives holding
+    // the first). The writers are hidden from the callback before they are released.
+    auto& callbackLock = deviceManager.getAudioCallbackLock();
+    callbackLock.enter();
+    const ScopedLock sl (recorderLock);
+    auto take = recorder.unpublish();
+    takeInterrupted = false;
+    activity.takeRanAhead = false;
+    callbackLock.exit();
+
+    const auto lostAudio = recorder.finish (take);
+
+    if (restoreLimiter)
+        restoreSafeMode();
+
+    postRecordingState (false);
+
+    if (! take.wasRecording)
+        return;
+
+    auto report = message;
+
+    if (lostAudio.isNotEmpty())
+        report = report.isEmpty() ? lostAudio : report + "\n\n" + lostAudio;
+
+    if (report.isNotEmpty())
+        post (onRecordingError, report);
+    else if (take.number > 0)
+        post (onRecordingSaved, take.number);
+}
+
+void OrvStandalonePluginHolder::abandonStart()
+{
+    restoreSafeMode();
+    postRecordingState (false);
+}
+
+bool OrvStandalonePluginHolder::isSafeModeOn() const
+{
+    if (auto* gravlok = dynamic_cast<GravlokAudioProcessor*> (processor.get()))
+        if (auto* parameter = gravlok->parameters.getParameter (safeModeId))
+            return parameter->getValue() > 0.5f;
+
+    return false;
+}
+
+void OrvStandalonePluginHolder::setSafeMode (bool on)
+{
+    if (auto* gravlok = dynamic_cast<GravlokAudioProcessor*> (processor.get()))
+    {
+        if (auto* parameter = gravlok->parameters.getParameter (safeModeId))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+            parameter->endChangeGesture();
+        }
+    }
+}
+
+void OrvStandalonePluginHolder::restoreSafeMode()
+{
+    if (std::exchange (safeModeSetByRecorder, false))
+        setSafeMode (false);
+}
+
+void OrvStandalonePluginHolder::postRecordingState (bool value)
+{
+    MessageManager::callAsync ([holder = WeakReference<OrvStandalonePluginHolder> (this), value]
+    {
+        if (holder != nullptr)
+            holder->recordingState = value;
+    });
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,271 @@
+#include "standalone/shell/OrvStandaloneWindow.h"
+
+#include "standalone/desktop/DesktopWindowName.h"
+#include "standalone/desktop/WindowPlace.h"
+#include "standalone/shell/StandaloneContent.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+constexpr int unsetPosition = -100;
+constexpr const char* recordingsFolderKey = "recordingsFolderPath";
+constexpr const char* recordingsPromptedKey = "recordingsFolderPrompted";
+} // namespace
+
+OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour backgroundColour, std::unique_ptr<OrvStandalonePluginHolder> holder)
+    : DocumentWindow (title, backgroundColour, DocumentWindow::minimiseButton | DocumentWindow::closeButton, false),
+      pluginHolder (std::move (holder))
+{
+    setConstrainer (&decoratorConstrainer);
+    setUsingNativeTitleBar (true);
+
+    auto* content = new StandaloneContent (*this);
+    decoratorConstrainer.setMainContentComponent (content);
+    setContentOwned (content, true);
+
+    setBoundsConstrained (computeInitialBounds (pluginHolder->settings.get(), getWidth(), getHeight()));
+
+    // On the desktop only now that its size and place are known, so it never shows at a default size.
+    addToDesktop (getDesktopWindowStyleFlags());
+
+    if (auto* peer = getPeer())
+        setDesktopWindowName (*peer, title);
+
+    {
+        const ScopedLock lock (pluginHolder->processor->getCallbackLock());
+
+        if (auto* editor = pluginHolder->processor->getActiveEditor())
+            setResizable (editor->isResizable(), false);
+    }
+
+    keepFixedSize();
+
+    if (auto* peer = getPeer())
+        frameWatch = std::make_unique<FrameExtentsWatch> (*peer, [this] (BorderSize<int> frame, Rectangle<int> inner)
+        {
+            keepFrameInside (frame, inner);
+        });
+
+    pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message)
+    {
+        if (safe != nullptr)
+            if (auto* c = safe->getContent())
+                c->showMessage (recordingErrorTitle, message);
+    };
+
+    pluginHolder->onRecordingSaved = [safe = SafePointer<OrvStandaloneWindow> (this)] (int takeNumber)
+    {
+        if (safe != nullptr)
+            if (auto* c = safe->getContent())
+                c->getBanner().showRecordingSavedNotice (takeNumber);
+    };
+}
+
+OrvStandaloneWindow::~OrvStandaloneWindow()
+{
+    if (auto* settings = pluginHolder->settings.get())
+    {
+        BorderSize<int> frame;
+
+        if (auto* peer = getPeer())
+            if (const auto known = peer->getFrameSizeIfPresent())
+                frame = *known;
+
+        const auto corner = WindowPlace::frameCorner (getPosition(), frame);
+        settings->setValue ("windowX", corner.x);
+        settings->setValue ("windowY", corner.y);
+    }
+
+    if (auto* content = getContent())
+        content->closeAudioSettings();
+
+    pluginHolder->stopPlaying();
+    decoratorConstrainer.setMainContentComponent (nullptr);
+    clearContentComponent();
+    pluginHolder = nullptr;
+}
+
+StandaloneContent* OrvStandaloneWindow::getContent() const
+{
+    return dynamic_cast<StandaloneContent*> (getContentComponent());
+}
+
+void OrvStandaloneWindow::closeButtonPressed()
+{
+    pluginHolder->savePluginState();
+    JUCEApplicationBase::quit();
+}
+
+//==============================================================================
+std::optional<Rectangle<int>> OrvStandaloneWindow::getFixedSize()
+{
+    auto* content = getContentComponent();
+
+    if (isResizable() || content == nullptr || isFullScreen())
+        return {};
+
+    return getContentComponentBorder().addedTo (content->getBounds()).withZeroOrigin();
+}
+
+void OrvStandaloneWindow::keepFixedSize()
+{
+    const auto size = getFixedSize();
+    auto* peer = getPeer();
+
+    if (! size || peer == nullptr)
+    {
+        sizeHints = nullptr;
+        return;
+    }
+
+    if (sizeHints == nullptr || ! sizeHints->isFor (*peer))
+        sizeHints = std::make_unique<FixedSizeHints> (*peer, size->getWidth(), size->getHeight());
+    else
+        sizeHints->setSize (size->getWidth(), size->getHeight());
+
+    if (getLocalBounds() == *size || sizeRestorePending)
+        return;
+
+    // A window manager that ignored the hints stretched the window: put it back once the
+    // framework has finished with this change.
+    sizeRestorePending = true;
+    MessageManager::callAsync ([safe = SafePointer<OrvStandaloneWindow> (this)]
+    {
+        if (safe == nullptr)
+            return;
+
+        safe->sizeRestorePending = false;
+
+        if (const auto fixed = safe->getFixedSize())
+            safe->setSize (fixed->getWidth(), fixed->getHeight());
+    });
+}
+
+void OrvStandaloneWindow::resized()
+{
+    // The content keeps its size while the window is stretched against its will.
+    if (const auto size = getFixedSize(); ! size || getLocalBounds() == *size)
+        DocumentWindow::resized();
+
+    keepFixedSize();
+}
+
+void OrvStandaloneWindow::moved()
+{
+    DocumentWindow::moved();
+    keepFixedSize();
+}
+
+void OrvStandaloneWindow::keepFrameInside (BorderSize<int> frame, Rectangle<int> inner)
+{
+    // The place was chosen before the window manager drew a frame around it: now that the frame
+    // is known, the whole of it (title bar included) is brought into the user area.
+    if (const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (frame.addedTo (inner)))
+        if (const auto inside = WindowPlace::innerCornerKeepingFrameInside (inner, frame, display->userArea); inside != inner.getPosition())
+            frameWatch->moveFrameTo (WindowPlace::frameCorner (inside, frame));
+}
+
+void OrvStandaloneWindow::focusGained (FocusChangeType)
+{
+    // The window takes the focus itself when it becomes active with nothing focused inside.
+    if (auto* content = getContent())
+        content->restoreKeyboardFocus();
+}
+
+//==============================================================================
+Rectangle<int> OrvStandaloneWindow::computeInitialBounds (PropertySet* settings, int w, int h)
+{
+    const auto& displays = Desktop::getInstance().getDisplays();
+    const auto* main = displays.getPrimaryDisplay();
+
+    if (main == nullptr)
+        return { 0, 0, w, h };
+
+    if (settings != nullptr)
+    {
+        const auto x = settings->getIntValue ("windowX", unsetPosition);
+        const auto y = settings->getIntValue ("windowY", unsetPosition);
+
+        if (x != unsetPosition && y != unsetPosition)
+            // No frame yet: the window manager puts the frame's corner where this one is asked for.
+            return WindowPlace::innerBoundsToRequest ({ x, y }, w, h, {}, displays.getDisplayForRect ({ x, y, w, h })->userArea);
+    }
+
+    const auto area = main->userArea;
+    return { area.getX() + area.getWidth() / 2 - w / 2, area.getY() + area.getHeight() / 2 - h / 2, w, h };
+}
+
+//==============================================================================
+File OrvStandaloneWindow::getRecordingsFolder() const
+{
+    if (auto* settings = pluginHolder->settings.get())
+        if (const auto path = settings->getValue (recordingsFolderKey); path.isNotEmpty() && File::isAbsolutePath (path))
+            return File (path);
+
+    return {};
+}
+
+bool OrvStandaloneWindow::hasRecordingsFolder() const
+{
+    const auto folder = getRecordingsFolder();
+    return folder != File() && folder.isDirectory();
+}
+
+void OrvStandaloneWindow::chooseRecordingsFolder (std::function<void (bool)> followUp, bool isStartupPrompt)
+{
+    auto start = getRecordingsFolder();
+
+    if (start == File())
+        start = File::getSpecialLocation (File::userDocumentsDirectory).getChildFile ("GRAVLOK").getChildFile ("Recordings");
+
+    if (! start.exists())
+        start.createDirectory();
+
+    recordingsFolderChooser = std::make_unique<FileChooser> ("Choose GRAVLOK recordings folder", start, String(), true);
+    recordingsFolderChooser->launchAsync (FileBrowserComponent::openMode | FileBrowserComponent::canSelectDirectories,
+                                          [safe = SafePointer<OrvStandaloneWindow> (this), followUp, isStartupPrompt] (const FileChooser& chooser)
+    {
+        if (safe != nullptr)
+            safe->recordingsFolderChosen (chooser.getResult(), followUp, isStartupPrompt);
+    });
+}
+
+void OrvStandaloneWindow::recordingsFolderChosen (const File& result, const std::function<void (bool)>& followUp, bool isStartupPrompt)
+{
+    auto* settings = pluginHolder->settings.get();
+
+    if (settings != nullptr)
+        settings->setValue (recordingsPromptedKey, true);
+
+    if (result != File())
+    {
+        if (! result.exists())
+            result.createDirectory();
+
+        if (result.isDirectory())
+        {
+            if (settings != nullptr)
+                settings->setValue (recordingsFolderKey, result.getFullPathName());
+
+            if (followUp)
+                followUp (true);
+
+            return;
+        }
+    }
+
+    if (followUp && ! isStartupPrompt)
+        followUp (false);
+}
+
+void OrvStandaloneWindow::startRecordingIfFolderChosen (bool chosen)
+{
+    if (! chosen)
+        return;
+
+    if (const auto error = pluginHolder->startRecording (getRecordingsFolder()); error.isNotEmpty())
+        if (auto* content = getContent())
+            content->showMessage (recordingErrorTitle, error);
+}
+} // namespace juce::gravlok_standalone

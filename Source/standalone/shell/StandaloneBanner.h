@@ -1,0 +1,81 @@
+#pragma once
+
+#include "standalone/look/ButtonLookAndFeel.h"
+
+#include <functional>
+
+namespace juce::gravlok_standalone
+{
+/** The 49-pixel strip above the editor: MUTED/LIVE, a status text, REC/STOP with a blinking
+    dot, SETTINGS, and the short notice that a take was saved. Follows the holder's mute and
+    recording values; reports clicks through callbacks. Its 16 ms timer runs only while a
+    notice, a take or the REC fade moves. Times come from the animation clock (tests move it).
+    It never takes the keyboard focus. */
+class StandaloneBanner : public Component,
+                         private Value::Listener,
+                         public Timer
+{
+public:
+    StandaloneBanner (const Value& muteValue, const Value& recordingValue);
+    ~StandaloneBanner() override;
+
+    static constexpr int height = 49;
+
+    std::function<void (bool)> onMuteToggleRequested;
+    std::function<void()> onRecordClicked, onSettingsClicked;
+
+    /** Shows "Rec <n> DI + Amp saved successfully." for 1.5 s between two 150 ms fades. */
+    void showRecordingSavedNotice (int takeNumber);
+
+    void paint (Graphics&) override;
+    void paintOverChildren (Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+    TextButton& getMuteButton() noexcept      { return muteButton; }
+    TextButton& getRecordButton() noexcept    { return recordButton; }
+    TextButton& getSettingsButton() noexcept  { return settingsButton; }
+    Label& getStatusLabel() noexcept          { return statusLabel; }
+    int getNoticePhase() const noexcept       { return noticePhase; }
+    float getNoticeAlpha() const noexcept     { return noticeAlpha; }
+    bool isBlinkOn() const noexcept           { return blinkOn; }
+    float getDangerAlpha() const noexcept     { return dangerAlpha; }
+
+    /** Without an open device the status says so (unless a notice runs). */
+    void setDeviceAvailable (bool available);
+
+    /** While the JACK server is gone the status says so, before anything but a notice. */
+    void setJackServerGone (bool gone);
+
+    /** While the device that stopped working is awaited the status says so, as for JACK. */
+    void setDeviceStopped (bool stopped);
+
+    static constexpr const char* muteHint = "Check your audio settings before unmuting.";
+    static constexpr const char* noDeviceHint = "No audio device is available. Open SETTINGS to choose one.";
+    static constexpr const char* jackServerGoneHint = "The JACK server has stopped. Waiting for it to return.";
+    static constexpr const char* deviceStoppedHint = "The audio device has stopped. Waiting for it to return.";
+
+private:
+    void valueChanged (Value&) override;
+    void updateMuteButton();
+    void updateRecordButton();
+    void updateStatusLabel();
+    void updateTimer();
+
+    Value muteValue, recordingValue;
+    ButtonLookAndFeel buttonLookAndFeel;
+    TextButton muteButton, recordButton, settingsButton;
+    Label statusLabel;
+
+    String noticeText;
+    int noticePhase = 0;   // 0 none, 1 fading in, 2 holding, 3 fading out
+    float noticeAlpha = 0.0f;
+    uint32 noticePhaseStart = 0, lastBlinkToggle = 0;
+    bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false;
+    float dangerAlpha = 1.0f, dangerFadeFrom = 1.0f, dangerFadeTo = 1.0f;
+    uint32 dangerFadeStart = 0;
+    bool dangerFadeRunning = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneBanner)
+};
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "standalone/shell/StandaloneInputLevelMeter.h"
+
+#include <functional>
+#include <optional>
+
+namespace juce::gravlok_standalone
+{
+class SettingsLookAndFeel;
+
+/** The program's device selector: driver, sample rate, standard buffer sizes, output and input
+    devices, a grid of output channels (at most the maximum on), a grid of input channels (exactly
+    one on, remembered per driver and device), TEST and the input meter. After every change it
+    makes or sees it applies the device rules and refreshes from the device manager. Guards keep
+    every refresh and apply single-entry. A device that did not open is tried again only after a
+    user action or a change of the device list, and its error shows once. Message thread. */
+class StyledAudioDeviceSelector : public Component,
+                                  private ChangeListener
+{
+public:
+    /** One grid of channel toggles, two per row. */
+    class ChannelGridContent : public Component
+    {
+    public:
+        ChannelGridContent (LookAndFeel* lookAndFeel, bool isInput);
+        ~ChannelGridContent() override;
+
+        /** One button per channel that is not hidden (the MIDI ports a JACK client lists among
+            its channels), laid out in order; each keeps its channel's index. */
+        void setChannelNames (const StringArray& names, const BigInteger& hidden = {});
+        void setActiveChannels (const BigInteger& bits);
+        void resized() override;
+
+        int getNumButtons() const noexcept { return buttons.size(); }
+        ToggleButton* getButton (int index) const noexcept { return buttons[index]; }
+
+        std::function<void (int channel, bool isInput)> onChannelToggled;
+
+        static Rectangle<int> buttonBounds (int index);
+
+    private:
+        void layOut();
+
+        LookAndFeel* lookAndFeel;
+        const bool isInput;
+        OwnedArray<ToggleButton> buttons;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelGridContent)
+    };
+
+    StyledAudioDeviceSelector (AudioDeviceManager& deviceManager, int maxInputChannels, int maxOutputChannels,
+                               SettingsLookAndFeel* lookAndFeel, PropertySet* settings, const InputLevel& inputLevel);
+    ~StyledAudioDeviceSelector() override;
+
+    void resized() override;
+    void paint (Graphics&) override;
+
+    /** RESET AUDIO: forgets the device setup, the preferred driver and every remembered input,
+        goes back to the low-latency driver (opening the device in use again when it is that
+        driver's) and re-applies the rules. The mute stays. */
+    void resetAudioSettings();
+
+    void updateAllControls();
+    void channelToggled (int channel, bool isInput);
+
+    //==============================================================================
+    ComboBox& getSampleRateBox() noexcept     { return sampleRateBox; }
+    ComboBox& getBufferSizeBox() noexcept     { return bufferSizeBox; }
+    ComboBox& getOutputDeviceBox() noexcept   { return outputDeviceBox; }
+    ComboBox& getInputDeviceBox() noexcept    { return inputDeviceBox; }
+    ComboBox& getDriverTypeBox() noexcept     { return driverTypeBox; }
+    TextButton& getTestButton() noexcept      { return testButton; }
+    StandaloneInputLevelMeter& getInputLevelMeter() noexcept { return inputLevelMeter; }
+    ChannelGridContent& getOutputGrid() noexcept { return outputChannelGrid; }
+    ChannelGridContent& getInputGrid() noexcept  { return inputChannelGrid; }
+    Viewport& getOutputViewport() noexcept    { return outputChannelViewport; }
+    Viewport& getInputViewport() noexcept     { return inputChannelViewport; }
+    Label& getLabel (int index) noexcept      { return *labels[index]; }
+
+    /** The last error box, while it is open (it opens on the message after the error). */
+    Component* getMessageBox() const noexcept { return messageBox.get(); }
+
+    /** The error box's text: the device that did not open (empty when unknown) and why, then the
+        device open now (empty for none). */
+    static String describeOpenFailure (const String& failedDevice, const String& reason, const String& openDevice);
+
+    static constexpr int defaultWidth = 580, defaultHeight = 480;
+
+private:
+    void changeListenerCallback (ChangeBroadcaster*) override;
+
+    /** A driver and the devices it lists. */
+    struct DeviceList
+    {
+        String driver;
+        StringArray outputs, inputs;
+
+        bool operator== (const DeviceList& other) const
+        {
+            return driver == other.driver && outputs == other.outputs && inputs == other.inputs;
+        }
+
+        bool operator!= (const DeviceList& other) const { return ! operator== (other); }
+    };
+
+    /** The first open that failed during a user action or refresh, shown when the refresh ends. */
+    struct OpenFailure
+    {
+        String device, reason;
+    };
+
+    void enforceDeviceRules();
+    void applySetup (const AudioDeviceManager::AudioDeviceSetup& setup);
+    void noteOpenFailure (const String& device, const String& reason);
+    void showOpenFailure();
+    void showDeviceError (const String& text);
+    void openMessageBox (const String& text);
+    void returnKeyboardFocus();
+    DeviceList getDeviceList() const;
+    String getDeviceTriedByRules (const AudioDeviceManager::AudioDeviceSetup& before, const String& driverBefore) const;
+
+    void driverTypeComboChanged();
+    void deviceComboChanged (bool isInput);
+    void sampleRateComboChanged();
+    void bufferSizeComboChanged();
+
+    void rebuildChannelGrids();
+    void updateDeviceCombo (ComboBox& box, bool isInput);
+    void updateDriverTypeCombo();
+    void updateSampleRateCombo();
+    void updateBufferSizeCombo();
+    StringArray getDeviceNames (bool isInput) const;
+    StringArray getDriverTypeNames() const;
+
+    AudioDeviceManager& deviceManager;
+    const int maxInputChannels, maxOutputChannels;
+    SettingsLookAndFeel* lookAndFeel;
+    PropertySet* settings;
+
+    OwnedArray<Label> labels;
+    ComboBox sampleRateBox, bufferSizeBox, outputDeviceBox, inputDeviceBox, driverTypeBox;
+    TextButton testButton { "TEST" };
+    StandaloneInputLevelMeter inputLevelMeter;
+    ChannelGridContent outputChannelGrid, inputChannelGrid;
+    Viewport outputChannelViewport, inputChannelViewport;
+    std::unique_ptr<AlertWindow> messageBox;
+    std::optional<OpenFailure> openFailure;
+    std::optional<DeviceList> listWithoutDevice;   // set while nothing is open after a failed open
+
+    bool isRefreshing = false, isApplyingSetup = false, isEnforcingRules = false;
+    Rectangle<int> outputFrame, inputFrame;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StyledAudioDeviceSelector)
+};
+} // namespace juce::gravlok_standalone

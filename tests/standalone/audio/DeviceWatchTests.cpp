@@ -1,0 +1,316 @@
+#include "processor/ProcessorTestSupport.h"
+#include "standalone/audio/DeviceWatch.h"
+#include "standalone/shell/HolderTestSupport.h"
+
+#include <atomic>
+
+// A device that stops working and comes back: the watcher's phases, when a probe counts as the
+// JACK server being back, a holder on a fake JACK driver whose device loses its server the way the
+// framework's does, and one on a fake ALSA driver whose device stops calling back or runs free the
+// way the framework's does when its device fails; each taken back as it was.
+namespace
+{
+using namespace standalonetest;
+using juce::gravlok_standalone::DeviceWatch;
+using ProcessorAccess = GravlokAudioProcessorTestAccess;
+using Phase = DeviceWatch::Phase;
+using Event = DeviceWatch::Event;
+
+TEST (DeviceWatch, PhasesFollowTheEvents)
+{
+    struct Case { Phase from; Event event; Phase to; };
+
+    const Case cases[] = {
+        { Phase::watching, Event::deviceLost, Phase::lost },
+        { Phase::watching, Event::tick, Phase::watching },
+        { Phase::watching, Event::serverAnswered, Phase::watching },
+        { Phase::watching, Event::reopened, Phase::watching },
+        { Phase::lost, Event::tick, Phase::probing },
+        { Phase::lost, Event::deviceLost, Phase::lost },
+        { Phase::lost, Event::serverAnswered, Phase::lost },
+        { Phase::lost, Event::deviceWorking, Phase::watching },
+        { Phase::probing, Event::tick, Phase::probing },
+        { Phase::probing, Event::serverSilent, Phase::lost },
+        { Phase::probing, Event::serverAnswered, Phase::back },
+        { Phase::probing, Event::deviceWorking, Phase::watching },
+        { Phase::back, Event::reopened, Phase::watching },
+        { Phase::back, Event::reopenFailed, Phase::lost },
+        { Phase::back, Event::tick, Phase::back },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DeviceWatch::next (c.from, c.event), c.to) << (int) c.from << " on " << (int) c.event;
+}
+
+TEST (DeviceWatch, TheServerIsBackWithTheLostClientsOrAfterTheGrace)
+{
+    juce::AudioDeviceManager::AudioDeviceSetup lost;
+    lost.inputDeviceName = "system";
+    lost.outputDeviceName = "Built-in Audio";
+
+    const DeviceWatch::ProbeResult silent;
+    const DeviceWatch::ProbeResult both { true, { "system", "tone" }, { "Built-in Audio" } };
+    const DeviceWatch::ProbeResult noPlayback { true, { "system" }, {} };
+    const DeviceWatch::ProbeResult others { true, { "Midi-Bridge" }, { "Midi-Bridge" } };
+
+    struct Case { const char* what; const DeviceWatch::ProbeResult& probe; int answeredBefore; Event expected; };
+
+    const Case cases[] = {
+        { "no server", silent, 0, Event::serverSilent },
+        { "no server after many answers", silent, 10, Event::serverSilent },
+        { "both clients listed", both, 0, Event::serverAnswered },
+        { "the playback client not yet listed", noPlayback, 0, Event::serverSilent },
+        { "other clients only", others, DeviceWatch::graceProbes - 2, Event::serverSilent },
+        { "other clients only, grace over", others, DeviceWatch::graceProbes - 1, Event::serverAnswered },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DeviceWatch::judgeProbe (c.probe, lost, c.answeredBefore), c.expected) << c.what;
+
+    EXPECT_EQ (DeviceWatch::judgeProbe (others, {}, 0), Event::serverAnswered) << "a setup without devices needs none";
+}
+
+//==============================================================================
+/** A live holder on a fake driver (JACK unless told) with one device, "system", reading its
+    second input; its probe answers as the test says. */
+struct WatchedHolder
+{
+    explicit WatchedHolder (const juce::String& driver = "JACK")
+    {
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        types.push_back (std::make_unique<FakeAudioDeviceType> (driver, FakeAudioDeviceType::Devices { { "system", {} } }));
+        const auto setup = preferredSetup();
+        holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
+                                                              juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                              std::move (types));
+        juce::gravlok_standalone::rememberInputChannel (holder->deviceManager, &settings, "In 2");
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2);
+
+        watch().setProbe ([up = serverUp, count = probes]
+        {
+            ++*count;
+            return DeviceWatch::ProbeResult { up->load(), { "system" }, { "system" } };
+        });
+        watch().onDeviceGoneChanged = [this] { ++changes; };
+
+        holder->shouldMuteInput = false;
+        holder->valueChanged (holder->shouldMuteInput);   // its listener waits for the message loop
+        ProcessorAccess::timerTick (processor());
+    }
+
+    DeviceWatch& watch() const { return holder->getDeviceWatch(); }
+    FakeAudioDevice* device() const { return currentFakeDevice (holder->deviceManager); }
+    GravlokAudioProcessor& processor() const { return *dynamic_cast<GravlokAudioProcessor*> (holder->processor.get()); }
+
+    /** Runs the message loop until the condition holds, for at most 30 s. */
+    static bool waitUntil (const std::function<bool()>& condition)
+    {
+        for (const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+             ! condition() && juce::Time::getMillisecondCounter() < deadline;)
+            pumpMessages (10);
+
+        return condition();
+    }
+
+    /** The server shuts down; the holder sees the loss and drops the dead device. */
+    void loseServer()
+    {
+        device()->loseServerLikeJack();
+        ASSERT_TRUE (waitUntil ([this] { return watch().isDeviceGone() && holder->deviceManager.getCurrentAudioDevice() == nullptr; }));
+    }
+
+    /** While the probe finds nothing the device stays closed; once it answers, the lost device
+        plays again as it was: its driver, name, rate, buffer, input, outputs and LIVE. */
+    void expectBackAsItWas (const juce::String& driver)
+    {
+        const auto before = probes->load();
+        ASSERT_TRUE (waitUntil ([&] { return probes->load() >= before + 2; }));
+        EXPECT_TRUE (watch().isDeviceGone());
+        EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+
+        serverUp->store (true);
+        ASSERT_TRUE (waitUntil ([&] { return ! watch().isDeviceGone(); }));
+        EXPECT_EQ (changes, 2);
+        ASSERT_NE (device(), nullptr);
+        EXPECT_TRUE (device()->isPlaying());
+        EXPECT_EQ (holder->deviceManager.getCurrentAudioDeviceType(), driver);
+        EXPECT_EQ (device()->getName(), "system");
+        EXPECT_EQ (device()->getCurrentBufferSizeSamples(), testBlockSize);
+        EXPECT_EQ (device()->getCurrentSampleRate(), testSampleRate);
+        EXPECT_EQ (device()->getActiveInputChannels(), juce::BigInteger (2)) << "the remembered input again";
+        EXPECT_EQ (device()->getActiveOutputChannels(), juce::BigInteger (3));
+        EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue()) << "LIVE as it was";
+    }
+
+    /** A few cycles of a tone through the device; the loudest output sample. */
+    float play()
+    {
+        const auto input = exactSine (testBlockSize, 220.0);
+        const float* ins[] = { input.data() };
+        std::vector<float> l ((size_t) testBlockSize), r ((size_t) testBlockSize);
+        float* outs[] = { l.data(), r.data() };
+        auto peak = 0.0f;
+
+        for (int b = 0; b < 64; ++b)
+        {
+            EXPECT_TRUE (device()->process (ins, 1, outs, 2, testBlockSize));
+
+            for (auto* out : outs)
+                peak = juce::jmax (peak, juce::FloatVectorOperations::findMaximum (out, testBlockSize));
+        }
+
+        return peak;
+    }
+
+    juce::PropertySet settings;
+    std::shared_ptr<std::atomic<bool>> serverUp = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<std::atomic<int>> probes = std::make_shared<std::atomic<int>> (0);
+    std::unique_ptr<OrvStandalonePluginHolder> holder;
+    int changes = 0;
+};
+
+TEST (DeviceWatch, TheHolderTakesTheServerBackAsItWas)
+{
+    WatchedHolder h;
+    ASSERT_NE (h.device(), nullptr);
+    EXPECT_EQ (h.device()->getActiveInputChannels(), juce::BigInteger (2)) << "the second input chosen";
+    EXPECT_GT (h.play(), 0.01f);
+
+    h.loseServer();
+    EXPECT_EQ (h.changes, 1);
+    EXPECT_EQ (h.holder->startRecording (juce::File::getSpecialLocation (juce::File::tempDirectory)),
+               "No active audio device is available.");
+
+    h.expectBackAsItWas ("JACK");
+
+    EXPECT_EQ (ProcessorAccess::sampleRate (h.processor()), 48000.0) << "prepared again";
+    EXPECT_GT (h.play(), 0.01f);
+    EXPECT_GT (h.processor().processedSamples.load(), 0);
+
+    // The watcher is idle again and takes the next loss as the first.
+    const auto probesBack = h.probes->load();
+    h.loseServer();
+    EXPECT_EQ (h.changes, 3);
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! h.watch().isDeviceGone(); }));
+    EXPECT_GT (h.probes->load(), probesBack);
+    EXPECT_GT (h.play(), 0.01f);
+}
+
+TEST (DeviceWatch, ChoosingTheDeviceAgainWorksWhileTheServerSeemsGone)
+{
+    WatchedHolder h;
+    h.loseServer();
+
+    // The user picks the device while the probe has not seen the server yet (it never does here).
+    auto setup = h.holder->deviceManager.getAudioDeviceSetup();
+    setup.inputDeviceName = setup.outputDeviceName = "system";
+    EXPECT_EQ (h.holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
+    ASSERT_NE (h.device(), nullptr);
+    EXPECT_TRUE (h.device()->isOpen());
+
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! h.watch().isDeviceGone(); }));
+    EXPECT_EQ (h.changes, 2);
+    EXPECT_GT (h.play(), 0.01f);
+}
+
+// JACK stops and starts the device on every connection, and the manager closes it: neither is a loss.
+TEST (DeviceWatch, StopsThatKeepTheServerAreNoLoss)
+{
+    WatchedHolder h;
+    h.device()->switchInputsLikeJack ({});
+    h.holder->deviceManager.closeAudioDevice();
+
+    auto drained = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([drained] { *drained = true; });
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return drained->load(); }));
+
+    EXPECT_EQ (h.watch().getPhase(), Phase::watching);
+    EXPECT_EQ (h.changes, 0);
+    EXPECT_EQ (h.probes->load(), 0);
+}
+//==============================================================================
+/** A take of the holder in a folder of its own, and the messages it ends with. */
+struct WatchedTake
+{
+    explicit WatchedTake (WatchedHolder& h)
+    {
+        folder.getFile().createDirectory();
+        h.holder->onRecordingError = [list = errors] (const juce::String& message) { list->add (message); };
+        EXPECT_EQ (h.holder->startRecording (folder.getFile()), juce::String());
+    }
+
+    /** The seconds of the take's DI file. */
+    double diSeconds() const
+    {
+        juce::WavAudioFormat wav;
+        const std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (juce::gravlok_standalone::TakeRecorder::diFileFor (folder.getFile(), 1).createInputStream().release(), true));
+        return reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : -1.0;
+    }
+
+    juce::TemporaryFile folder;
+    std::shared_ptr<juce::StringArray> errors = std::make_shared<juce::StringArray>();
+};
+
+// The framework's ALSA device whose read or write fails for good ends its thread: no callback
+// comes any more, and the device still says it plays.
+TEST (DeviceWatch, AnAlsaDeviceThatStopsCallingBackIsClosedAndTakenBackAsItWas)
+{
+    WatchedHolder h ("ALSA");
+    WatchedTake take (h);
+    EXPECT_GT (h.play(), 0.01f);
+
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return h.watch().isDeviceGone(); })) << "never noticed";
+    EXPECT_FALSE (h.watch().isJackServerGone());
+    EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
+    EXPECT_EQ (h.changes, 1);
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty() && ! h.holder->isRecording(); }));
+    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingDeviceLostMessage);
+
+    h.expectBackAsItWas ("ALSA");
+    EXPECT_GT (h.play(), 0.01f);
+}
+
+// The framework's ALSA device whose wait fails at once (its sound server went away) calls back as
+// fast as it can once it did in real time: the take keeps only what came in real time, and the
+// device is closed.
+TEST (DeviceWatch, AnAlsaDeviceThatRunsFreeIsClosedAndItsTakeHoldsOnlyRealTime)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();   // the driver's pace alone, in any build: no processor
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    WatchedTake take (h);
+
+    const std::vector<float> silence ((size_t) testBlockSize);
+    const float* ins[] = { silence.data() };
+    std::vector<float> l ((size_t) testBlockSize), r ((size_t) testBlockSize);
+    float* outs[] = { l.data(), r.data() };
+    const auto wallSecondsNow = [start] { return (juce::Time::getMillisecondCounterHiRes() - start) * 0.001; };
+    auto blocks = 0;
+
+    // Real time for a while (it worked), then about five times real time, for at most 30 s.
+    const auto workedSeconds = juce::gravlok_standalone::DeviceClock::provenSeconds + 1.5;
+
+    while (! h.watch().isDeviceGone() && wallSecondsNow() < 30.0)
+    {
+        const auto speed = wallSecondsNow() < workedSeconds ? 1.0 : 5.0;
+
+        for (int b = 0; b < 16; ++b, ++blocks)
+            h.device()->process (ins, 1, outs, 2, testBlockSize);
+
+        pumpMessages ((int) (1000.0 * 16 * testBlockSize / testSampleRate / speed));
+    }
+
+    const auto wallSeconds = wallSecondsNow();
+    ASSERT_TRUE (h.watch().isDeviceGone()) << blocks * testBlockSize / testSampleRate << " s of audio in " << wallSeconds << " s";
+    EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty() && ! h.holder->isRecording(); }));
+    EXPECT_TRUE (take.errors->contains (OrvStandalonePluginHolder::recordingDeviceLostMessage)
+                 || take.errors->contains (OrvStandalonePluginHolder::recordingRanAheadMessage)) << take.errors->joinIntoString ("|");
+
+    const auto slack = juce::gravlok_standalone::DeviceClock::slackSeconds (testSampleRate, testBlockSize);
+    EXPECT_GT (take.diSeconds(), 0.0);
+    EXPECT_LE (take.diSeconds(), wallSeconds + slack + testBlockSize / testSampleRate)
+        << blocks * testBlockSize / testSampleRate << " s of audio came in " << wallSeconds << " s";
+}
+} // namespace

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# PipeWire killed and started again under the program playing and recording through ALSA's default
+# device, which the test HOME's .asoundrc makes PipeWire's ALSA plug-in (unpacked from the
+# pipewire-alsa package by tools/install-deps.sh, never installed), on a PipeWire, WirePlumber,
+# session bus and X server of the script's own with no JACK server for the program. With PipeWire
+# gone the framework's ALSA thread runs free: the banner must say the device stopped, the take end
+# with its message and hold no more than the time it ran, and the program stay quiet. With PipeWire
+# back the program plays a tone fed into the source again on its own, LIVE as it was, the banner as
+# before. The times to notice and to come back and the program's CPU while it waits are printed.
+# Recordings and screenshots stay in OUT_DIR.
+#
+# usage: PipeWireRestartEndToEnd.sh STANDALONE PIPEWIRE_ALSA_DIR OUT_DIR   (needs pipewire,
+#        wireplumber, pipewire-jack, dbus-daemon, jackd2's tools, xdotool, ImageMagick, Xvfb, python3)
+set -euo pipefail
+
+for tool in pipewire wireplumber pw-cli dbus-daemon; do
+    command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 0; }
+done
+plugin=$(compgen -G "$2/usr/lib/*/alsa-lib/libasound_module_pcm_pipewire.so" | head -1 || true)
+[ -n "$plugin" ] || { echo "PipeWire's ALSA plug-in is not unpacked in $2 (make deps): skipped"; exit 0; }
+
+source "$(dirname "$0")/../../support/EndToEnd.sh"
+
+standalone=$1
+e2e_begin "$3"
+e2e_xserver 1280x1024
+
+client="Built-in Audio Analog Stereo"
+e2e_pipewire "$client"
+
+printf '%s\n' \
+    "pcm_type.pipewire { lib \"$plugin\" }" \
+    'pcm.!default {' \
+    '    type pipewire' \
+    '    playback_node "hw-sink"' \
+    '    capture_node "hw-src"' \
+    '    hint { show on  description "Default ALSA Output (currently PipeWire Media Server)" }' \
+    '}' > "$HOME/.asoundrc"
+e2e_takes_folder
+
+# The program finds no JACK server (its libjack is jackd2's): it plays through ALSA.
+printf '#!/bin/sh\nJACK_DEFAULT_SERVER=gravlok-absent-%s JACK_NO_START_SERVER=1 exec "%s"\n' "$$" "$standalone" > "$home/gravlok"
+chmod +x "$home/gravlok"
+e2e_start "$home/gravlok"
+
+# The script's own JACK clients run on PipeWire's libjack; the sink's monitors are what the
+# program plays.
+export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
+outputs="$client:monitor_FL"$'\n'"$client:monitor_FR"
+sounds() { has_port "$client:monitor_FL" && awk -v p="$(output_peak "$1")" 'BEGIN { exit !(p > 0.01) }'; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+tone_into_source()
+{
+    e2e_tone ""
+    wait_until "no input port of the source" has_port "$client:input_FL"
+    jack_connect gravlok-tone:120_bpm "$client:input_FL" || fail "could not feed the source"
+}
+
+wait_until "no merged client of the sink and the source" has_port "$client:capture_FL"
+status_shot muted
+tone_into_source
+banner_click 72 24   # MUTED -> LIVE
+wait_until "the tone fed into the source is not heard" sounds live
+status_shot live
+
+e2e_record
+
+e2e_pipewire_stop
+killed=$(date +%s.%N)
+
+# Under TSan the plug-in's failing calls cost so much, in the runtime's memcpy and allocator, that
+# the framework's ALSA thread, at a whole core, calls back no faster than real time once PipeWire
+# is gone: the device's clock cannot tell it from one that plays. Only the quit is judged there.
+if [ -n "${GRAVLOK_SANITIZER_BUILD:-}" ] && ldd "$standalone" | grep -q libtsan; then
+    echo "TSan build: whether the program notices PipeWire gone is not judged"
+    e2e_quit
+    echo "PASS"
+    exit 0
+fi
+wait_until "nothing tells that the device stopped" status_differs killed "$out/live-status.png"
+echo "noticed $(seconds_since "$killed") s after PipeWire was killed"
+ranFor=$(seconds_since "$recording")
+
+expect_take_ended "$ranFor"
+
+# Waiting, the program asks once a second and otherwise idles (the framework's thread ran free here,
+# more than a core). The sanitizers' instrumentation makes the quiet program itself slower.
+cpuLimit=40
+[ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || cpuLimit=90
+ticks=$(cpu_ticks)
+start=$(date +%s%N)
+sleep 3
+percent=$(( 100 * ($(cpu_ticks) - ticks) * 10000000 / ($(date +%s%N) - start) ))
+echo "waiting: the program used $percent % of a core over 3 s"
+[ "$percent" -lt "$cpuLimit" ] || fail "the program uses $percent % of a core while it waits"
+
+e2e_pipewire_start
+started=$(date +%s.%N)
+wait_until "no merged client of the sink and the source after the restart" has_port "$client:capture_FL"
+tone_into_source
+wait_until "the program does not play the tone once PipeWire is back" sounds back
+echo "playing again $(seconds_since "$started") s after PipeWire started again"
+wait_until "the banner does not show LIVE as before, with no status" status_like back "$out/live-status.png"
+
+e2e_quit
+echo "PASS"

@@ -1,0 +1,556 @@
+#include "standalone/shell/HolderTestSupport.h"
+#include "ui/UiTestSupport.h"
+
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace standalonetest;
+using juce::gravlok_standalone::TakeRecorder;
+
+constexpr const char* lostAudioText = "Some audio could not be recorded";
+
+/** A live holder on a fake device, a folder for its takes and what reached the message thread. */
+class TakeTest : public ::testing::Test
+{
+protected:
+    TakeTest()
+    {
+        // Posted callbacks can arrive after this test: they keep what they write into alive.
+        h.holder->onRecordingError = [outcome = outcome] (const juce::String& message) { outcome->errors.add (message); };
+        h.holder->onRecordingSaved = [outcome = outcome] (int number) { outcome->saved.add (number); };
+        h.goLive();
+    }
+
+    void startTake() { ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String()); }
+
+    juce::File takeFile (const char* kind, int number = 1) const
+    {
+        return takes.folder.getChildFile ("GRAVLOK Rec " + juce::String (number) + " " + kind + ".wav");
+    }
+
+    struct Outcome
+    {
+        juce::StringArray errors;
+        juce::Array<int> saved;
+    };
+
+    std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
+    juce::StringArray& errors = outcome->errors;
+    juce::Array<int>& saved = outcome->saved;
+    HolderHarness h;
+    ScopedFolder takes;
+};
+
+float maxDifference (const float* a, const float* b, int numSamples)
+{
+    float difference = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+        difference = std::max (difference, std::abs (a[i] - b[i]));
+
+    return difference;
+}
+
+/** Records numBlocks cycles of a sine; the device outputs are returned in left and right. */
+std::vector<float> recordSine (HolderHarness& h, int numBlocks, std::vector<float>& left, std::vector<float>& right)
+{
+    const auto input = exactSine (numBlocks * testBlockSize, 196.0);
+
+    for (int b = 0; b < numBlocks; ++b)
+        h.process (input.data() + b * testBlockSize, testBlockSize, left, right);
+
+    return input;
+}
+
+//==============================================================================
+TEST_F (TakeTest, ReadsBackSampleExact)
+{
+    startTake();
+    ASSERT_TRUE (uitest::runPostedMessages());
+    EXPECT_TRUE ((bool) h.holder->recordingState.getValue());
+
+    std::vector<float> left, right;
+    const auto input = recordSine (h, 30, left, right);
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_EQ (saved, juce::Array<int> { 1 });
+    EXPECT_TRUE (errors.isEmpty());
+    EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
+
+    const auto di = readWav (takeFile ("DI"));
+    ASSERT_EQ (di.samples.getNumChannels(), 1);
+    ASSERT_EQ (di.samples.getNumSamples(), (int) input.size());
+    EXPECT_EQ (di.bitsPerSample, 24);
+    EXPECT_EQ (di.sampleRate, testSampleRate);
+    EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));
+
+    const auto amp = readWav (takeFile ("Amp"));
+    ASSERT_EQ (amp.samples.getNumChannels(), 2);
+    ASSERT_EQ (amp.samples.getNumSamples(), (int) left.size());
+    EXPECT_EQ (amp.bitsPerSample, 24);
+    EXPECT_GT (amp.samples.getRMSLevel (0, 0, amp.samples.getNumSamples()), 1.0e-3f);
+    EXPECT_LE (maxDifference (amp.samples.getReadPointer (0), left.data(), (int) left.size()), 1.0f / 8388608.0f);
+    EXPECT_LE (maxDifference (amp.samples.getReadPointer (1), right.data(), (int) right.size()), 1.0f / 8388608.0f);
+    EXPECT_EQ (h.holder->getRecorder().getWriterThread().getThreadName(), "GRAVLOK Recorder Writer");
+}
+
+TEST_F (TakeTest, TheFirstRecordedBlockAllocatesNothing)
+{
+    startTake();
+    const auto input = exactSine (testBlockSize, 196.0);
+    std::vector<float> l (testBlockSize), r (testBlockSize);
+    EXPECT_EQ (h.allocationsOfOneCallback (input.data(), l.data(), r.data(), testBlockSize), 0);
+    h.holder->stopRecording (true, {});
+    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), testBlockSize);
+}
+
+/** A driver that keeps every input active whatever it is asked: the DI file still holds the one
+    chosen input. */
+TEST (TakeChannels, TheDryTakeIsTheChosenInputWhateverTheDriverKeepsActive)
+{
+    FakeDeviceSetup setup;
+    setup.refusedInputRequests = 100;
+    HolderHarness h (nullptr, setup);
+    ScopedFolder takes;
+    h.goLive();
+    ASSERT_EQ (h.device().getActiveInputChannels().countNumberOfSetBits(), 2);
+    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+
+    std::vector<float> left, right;
+    const auto input = exactSine (testBlockSize, 196.0);
+    h.process (input.data(), testBlockSize, left, right);
+    h.holder->stopRecording (true, {});
+
+    const auto di = readWav (TakeRecorder::diFileFor (takes.folder, 1));
+    ASSERT_EQ (di.samples.getNumChannels(), 1);
+    ASSERT_EQ (di.samples.getNumSamples(), testBlockSize);
+    EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));
+}
+
+TEST (TakeChannels, ANullChannelIsRecordedAsSilence)
+{
+    ScopedFolder takes;
+    TakeRecorder recorder;
+    TakeRecorder::Format format;
+    format.sampleRate = testSampleRate;
+    format.diChannels = 2;
+    format.maxBlockSize = testBlockSize;
+    ASSERT_EQ (recorder.open (takes.folder, 1, format), juce::String());
+    recorder.publish();
+
+    const auto input = exactSine (testBlockSize, 196.0);
+    const float* ins[] = { nullptr, input.data() };
+    recorder.captureDi (ins, 2, testBlockSize);
+    auto take = recorder.unpublish();
+    EXPECT_EQ (recorder.finish (take), juce::String());
+
+    const auto di = readWav (TakeRecorder::diFileFor (takes.folder, 1));
+    ASSERT_EQ (di.samples.getNumChannels(), 2);
+    ASSERT_EQ (di.samples.getNumSamples(), testBlockSize);
+    EXPECT_EQ (di.samples.getMagnitude (0, 0, testBlockSize), 0.0f);
+    EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (1)));
+}
+
+TEST_F (TakeTest, StartingDuringATakeChangesNothing)
+{
+    startTake();
+
+    EXPECT_EQ (h.holder->startRecording (takes.folder), juce::String());
+
+    h.holder->stopRecording (true, {});
+    EXPECT_FALSE (takeFile ("DI", 2).exists());
+}
+
+//==============================================================================
+TEST (RecordingNumbers, FillGapsAndSkipAnythingInTheWay)
+{
+    ScopedFolder takes;
+    const auto& f = takes.folder;
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 1);
+
+    f.getChildFile ("GRAVLOK Rec 1 DI.wav").create();
+    f.getChildFile ("GRAVLOK Rec 3 Amp.wav").create();
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 2);
+
+    f.getChildFile ("GRAVLOK Rec 2 Amp.wav").create();
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 4);
+
+    // A folder of a take's name would make that take fail for good; it counts as taken.
+    f.getChildFile ("GRAVLOK Rec 4 DI.wav").createDirectory();
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (f), 5);
+}
+
+TEST_F (TakeTest, ADirectoryInTheWayDoesNotBlockRecording)
+{
+    takeFile ("DI").createDirectory();
+
+    startTake();
+    h.holder->stopRecording (true, {});
+
+    EXPECT_TRUE (takeFile ("DI", 2).existsAsFile());
+    EXPECT_TRUE (takeFile ("Amp", 2).existsAsFile());
+}
+
+//==============================================================================
+struct StartFailure
+{
+    const char* name;
+    const char* expected;
+    bool live = true;
+    bool withDevice = true;
+    bool deviceHasInputs = true;
+    std::function<juce::File (const juce::File&)> folderFor = [] (const juce::File& f) { return f; };
+};
+
+void PrintTo (const StartFailure& c, std::ostream* os) { *os << c.name; }
+
+class FailedStart : public ::testing::TestWithParam<StartFailure> {};
+
+TEST_P (FailedStart, ReportsWhyAndLeavesNoTakeAndTheLimiterAsItWas)
+{
+    const auto& c = GetParam();
+    FakeDeviceSetup setup;
+
+    if (! c.deviceHasInputs)
+        setup.inputChannels.clear();
+
+    HolderHarness h (nullptr, setup, c.withDevice);
+    ScopedFolder takes;
+
+    if (c.live)
+        h.goLive();
+
+    // The text up to its first line end: the file messages go on with the path.
+    const auto result = h.holder->startRecording (c.folderFor (takes.folder));
+    EXPECT_EQ (result.upToFirstOccurrenceOf ("\n", true, false), juce::String (c.expected));
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_FALSE (h.holder->isRecording());
+    EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
+    EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
+}
+
+juce::File danglingLink (const juce::File& folder, const char* fileName)
+{
+    const auto link = folder.getChildFile (fileName);
+    EXPECT_EQ (::symlink ("/nonexistent-gravlok-dir/target.wav", link.getFullPathName().toRawUTF8()), 0);
+    return folder;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryReason, FailedStart, ::testing::Values (
+    StartFailure { "Muted", "Input is muted. Switch to LIVE before recording.", false },
+    StartFailure { "NoFolder", "Choose a recordings folder first.", true, true, true,
+                   [] (const juce::File&) { return juce::File(); } },
+    StartFailure { "FolderCannotBeMade", "Couldn't create the recordings folder.", true, true, true,
+                   [] (const juce::File& f) { f.getChildFile ("blocker").create(); return f.getChildFile ("blocker/takes"); } },
+    StartFailure { "NoDevice", "No active audio device is available.", true, false },
+    StartFailure { "NoInputChannel", "No usable input channel is active.", true, true, false },
+    StartFailure { "DiFileCannotBeOpened", "Couldn't open the recording file:\n", true, true, true,
+                   [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 DI.wav"); } },
+    StartFailure { "AmpFileCannotBeOpened", "Couldn't open the recording file:\n", true, true, true,
+                   [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 Amp.wav"); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (TakeTest, AFileThatCannotBeOpenedIsNamedAndTheDiFileKept)
+{
+    danglingLink (takes.folder, "GRAVLOK Rec 1 Amp.wav");
+
+    EXPECT_EQ (h.holder->startRecording (takes.folder), "Couldn't open the recording file:\n" + takeFile ("Amp").getFullPathName());
+    EXPECT_TRUE (takeFile ("DI").existsAsFile());
+}
+
+TEST (FailedStart, AFormatWithoutWriterIsReportedAndLeavesTheEmptyFile)
+{
+    struct RefusingFormat : public juce::WavAudioFormat
+    {
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                                  const juce::StringPairArray&, int) override { return nullptr; }
+    };
+
+    ScopedFolder takes;
+    RefusingFormat format;
+    juce::TimeSliceThread thread ("writer");
+    std::atomic<int> failures { 0 };
+    std::unique_ptr<TakeRecorder::Writer> writer;
+    const auto file = takes.folder.getChildFile ("take.wav");
+
+    EXPECT_EQ (TakeRecorder::createRecordingWriter (file, 48000.0, 1, format, thread, failures, writer),
+               "Couldn't create the WAV writer.");
+    EXPECT_EQ (writer, nullptr);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getSize(), 0);
+}
+
+//==============================================================================
+class LimiterDuringTake : public TakeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P (LimiterDuringTake, IsOnForTheTakeAndRestoredAfterwards)
+{
+    const auto limiterWasOn = GetParam();
+    h.setParameter ("safeMode", limiterWasOn ? 1.0f : 0.0f);
+
+    startTake();
+    EXPECT_EQ (h.parameter ("safeMode"), 1.0f);
+
+    h.holder->stopRecording (true, {});
+    EXPECT_EQ (h.parameter ("safeMode"), limiterWasOn ? 1.0f : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (OffAndOn, LimiterDuringTake, ::testing::Bool());
+
+//==============================================================================
+TEST_F (TakeTest, AnUnpluggedDeviceEndsTheTakeWithItsMessage)
+{
+    startTake();
+    std::vector<float> left, right;
+    const auto input = recordSine (h, 10, left, right);
+
+    std::thread driver ([&] { h.device().stop(); });
+    driver.join();
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
+    EXPECT_TRUE (saved.isEmpty());
+    EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
+    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), (int) input.size());
+    EXPECT_EQ (readWav (takeFile ("Amp")).samples.getNumSamples(), (int) left.size());
+}
+
+// JACK stops and starts its device whenever one of its ports gets a connection.
+TEST_F (TakeTest, TheSameDeviceStartingAgainKeepsTheTakeGoing)
+{
+    startTake();
+    std::vector<float> left, right;
+    const auto first = recordSine (h, 10, left, right);
+
+    h.device().switchInputsLikeJack (h.device().getActiveInputChannels());
+    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (h.holder->isRecording());
+
+    const auto second = recordSine (h, 10, left, right);
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (saved, juce::Array<int> { 1 });
+    const auto di = readWav (takeFile ("DI"));
+    ASSERT_EQ (di.samples.getNumSamples(), (int) (first.size() + second.size()));
+    EXPECT_TRUE (std::equal (second.begin(), second.end(), di.samples.getReadPointer (0, (int) first.size())));
+    EXPECT_EQ (readWav (takeFile ("Amp")).samples.getNumSamples(), (int) left.size());
+}
+
+TEST (TakeOnAnotherDevice, ADeviceAtAnotherRateEndsTheTakeWithItsMessage)
+{
+    FakeDeviceSetup other;
+    other.sampleRate = 44100.0;
+    HolderHarness h (nullptr, {}, true, { { "Other Device", other } });
+    juce::StringArray errors;
+    h.holder->onRecordingError = [&errors] (const juce::String& message) { errors.add (message); };
+    h.goLive();
+    ScopedFolder takes;
+    ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
+
+    std::vector<float> left, right;
+    const auto input = recordSine (h, 4, left, right);
+    auto setup = h.holder->deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = setup.inputDeviceName = "Other Device";
+    ASSERT_EQ (h.holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
+    recordSine (h, 4, left, right);   // not the take's rate: not recorded
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_FALSE (h.holder->isRecording());
+    EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
+    EXPECT_EQ (readWav (TakeRecorder::diFileFor (takes.folder, 1)).samples.getNumSamples(), (int) input.size());
+}
+
+/** Holds the writer thread, like a disk that stops answering. */
+struct StalledWriterThread : public juce::TimeSliceClient
+{
+    explicit StalledWriterThread (juce::TimeSliceThread& threadToStall) : thread (threadToStall)
+    {
+        thread.addTimeSliceClient (this);
+        EXPECT_TRUE (entered.wait (5000));
+    }
+
+    ~StalledWriterThread() override
+    {
+        released.signal();
+        thread.removeTimeSliceClient (this);
+    }
+
+    int useTimeSlice() override
+    {
+        entered.signal();
+        released.wait();
+        return 1000;
+    }
+
+    juce::TimeSliceThread& thread;
+    juce::WaitableEvent entered, released;
+};
+
+/** A file-size limit: the disk refuses the rest of a take, as a full one does. */
+struct RefusingDisk
+{
+    explicit RefusingDisk (rlim_t bytes)
+    {
+        EXPECT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+        auto small = previous;
+        small.rlim_cur = bytes;
+        EXPECT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    }
+
+    ~RefusingDisk()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = std::signal (SIGXFSZ, SIG_IGN);
+};
+
+/** A WAV file whose RIFF and data sizes say where the file ends, and whose data is whole frames. */
+void expectWhole (const juce::File& file, int channels)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto size = (int) bytes.getSize();
+    const auto dataStart = [&]
+    {
+        for (int i = 12; i + 8 <= size; ++i)
+            if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, "data", 4) == 0)
+                return i + 8;
+
+        return -1;
+    }();
+    ASSERT_GT (dataStart, 0) << file.getFullPathName();
+    const auto readInt = [&] (int at) { return (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + at); };
+
+    EXPECT_EQ (readInt (4), size - 8) << file.getFullPathName();
+    EXPECT_EQ (readInt (dataStart - 4), size - dataStart) << file.getFullPathName();
+    EXPECT_EQ ((size - dataStart) % (channels * 3), 0) << file.getFullPathName();
+    EXPECT_EQ (readWav (file).samples.getNumSamples(), (size - dataStart) / (channels * 3)) << file.getFullPathName();
+}
+
+/** The two ways a take loses audio: the disk refuses the rest of it, or the writer thread stalls
+    past its buffer, as a disk that cannot keep up does. */
+struct LostAudio
+{
+    const char* name;
+    bool diskRefuses;
+    const char* reason;
+};
+
+class TakeLosingAudio : public TakeTest, public ::testing::WithParamInterface<LostAudio> {};
+
+TEST_P (TakeLosingAudio, EndsAtOnceSayingWhatWasLostAndKeepsItsFilesWhole)
+{
+    startTake();
+    std::vector<float> left, right;
+    const auto input = exactSine (testBlockSize, 196.0);
+
+    {
+        std::optional<RefusingDisk> disk;
+        std::optional<StalledWriterThread> stall;
+
+        if (GetParam().diskRefuses)
+            disk.emplace (16 * 1024);
+        else
+            stall.emplace (h.holder->getRecorder().getWriterThread());
+
+        for (int b = 0; b < (TakeRecorder::writerBufferSamples / testBlockSize) + 8; ++b)
+            h.process (input.data(), testBlockSize, left, right);
+
+        // Nobody presses STOP: the take ends by itself, while a refused disk still gets blocks.
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+        while (h.holder->isRecording() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            stall.reset();
+
+            if (disk.has_value())
+                h.process (input.data(), testBlockSize, left, right);
+
+            uitest::pumpMessages (2);
+        }
+    }
+
+    EXPECT_FALSE (h.holder->isRecording());
+    ASSERT_TRUE (uitest::runPostedMessages());
+    EXPECT_TRUE (saved.isEmpty());
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith (lostAudioText)) << errors[0];
+    EXPECT_TRUE (errors[0].contains (GetParam().reason)) << errors[0];
+    EXPECT_TRUE (errors[0].contains ("Take 1 ended there")) << errors[0];
+    EXPECT_TRUE (errors[0].contains (takeFile ("Amp").getFullPathName())) << errors[0];
+    expectWhole (takeFile ("DI"), 1);
+    expectWhole (takeFile ("Amp"), 2);
+
+    if (! GetParam().diskRefuses)   // what fitted into the stalled writer's buffer, whole blocks only
+        EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(),
+                   (TakeRecorder::writerBufferSamples - 1) / testBlockSize * testBlockSize);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryWay, TakeLosingAudio, ::testing::Values (
+    LostAudio { "DiskRefusesTheRest", true, "the disk could not be written" },
+    LostAudio { "WriterFellBehind", false, "writing to the disk fell behind" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** The user starts and stops takes while the device's thread also ends them and the audio
+    thread keeps pumping: no writer is released twice or while written (run it under TSan). */
+TEST_F (TakeTest, StartAndStopStormAgainstARunningDevice)
+{
+    std::atomic<bool> running { true };
+    const std::vector<float> input (testBlockSize, 0.1f);
+
+    std::thread audio ([&]
+    {
+        std::vector<float> l (testBlockSize), r (testBlockSize);
+        const float* ins[] = { input.data() };
+        float* outs[] = { l.data(), r.data() };
+
+        while (running)
+        {
+            h.device().process (ins, 1, outs, 2, testBlockSize);
+            std::this_thread::yield();
+        }
+    });
+
+    std::thread deviceSide ([&]
+    {
+        while (running)
+        {
+            h.holder->stopRecording (true, OrvStandalonePluginHolder::recordingDeviceLostMessage);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int i = 0; i < 150; ++i)
+    {
+        h.holder->startRecording (takes.folder);
+        std::this_thread::sleep_for (std::chrono::microseconds (100));
+        h.holder->stopRecording (true, {});
+    }
+
+    running = false;
+    audio.join();
+    deviceSide.join();
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_FALSE (h.holder->isRecording());
+    EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
+    EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
+
+    for (const auto& file : takes.folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+        EXPECT_GE (readWav (file).samples.getNumChannels(), 1) << file.getFileName();
+}
+} // namespace

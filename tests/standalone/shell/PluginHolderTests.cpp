@@ -1,0 +1,291 @@
+#include "standalone/shell/HolderTestSupport.h"
+#include "standalone/shell/StandaloneSettings.h"
+#include "processor/ProcessorTestSupport.h"
+#include "ui/UiTestSupport.h"
+
+namespace
+{
+using namespace standalonetest;
+
+std::vector<float> noise (int numSamples, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> samples ((size_t) numSamples);
+
+    for (auto& s : samples)
+        s = random.nextFloat() - 0.5f;
+
+    return samples;
+}
+
+double rms (const std::vector<float>& samples)
+{
+    double sum = 0.0;
+
+    for (auto s : samples)
+        sum += (double) s * s;
+
+    return samples.empty() ? 0.0 : std::sqrt (sum / (double) samples.size());
+}
+
+constexpr int numTestBlocks = 40;
+
+struct Outputs { std::vector<float> left, right; };
+
+/** Plays two holders block by block, each with its own input. */
+std::pair<Outputs, Outputs> playSideBySide (HolderHarness& a, const std::vector<float>& inputA,
+                                            HolderHarness& b, const std::vector<float>& inputB)
+{
+    std::pair<Outputs, Outputs> out;
+
+    for (size_t offset = 0; offset + testBlockSize <= inputA.size(); offset += testBlockSize)
+    {
+        a.process (inputA.data() + offset, testBlockSize, out.first.left, out.first.right);
+        b.process (inputB.data() + offset, testBlockSize, out.second.left, out.second.right);
+    }
+
+    return out;
+}
+
+TEST (PluginHolder, OpensTheDeviceMutedWithOneInputAndTwoOutputs)
+{
+    HolderHarness h;
+
+    EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
+    EXPECT_TRUE (h.holder->potentialFeedbackLoop);
+    EXPECT_EQ (h.device().getCurrentBufferSizeSamples(), testBlockSize);
+    EXPECT_EQ (h.device().getActiveInputChannels().countNumberOfSetBits(), 1);
+    EXPECT_EQ (h.device().getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (h.holder->processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+}
+
+TEST (PluginHolder, MutedOutputIsTheProcessorsResponseToSilence)
+{
+    HolderHarness muted, reference;
+    reference.goLive();
+    const auto input = noise (testBlockSize * numTestBlocks, 7);
+    const auto [mutedOut, silentOut] = playSideBySide (muted, input, reference, std::vector<float> (input.size()));
+
+    EXPECT_EQ (mutedOut.left, silentOut.left);
+    EXPECT_EQ (mutedOut.right, silentOut.right);
+    EXPECT_EQ (muted.processor().processedSamples.load(), (juce::int64) input.size());
+}
+
+TEST (PluginHolder, LiveInputReachesTheProcessor)
+{
+    HolderHarness live, reference;
+    live.goLive();
+    reference.goLive();
+    const auto input = exactSine (testBlockSize * numTestBlocks, 220.0);
+    const auto [liveOut, silentOut] = playSideBySide (live, input, reference, std::vector<float> (input.size()));
+
+    EXPECT_GT (rms (liveOut.left), rms (silentOut.left) + 1.0e-3);
+    EXPECT_GT (rms (liveOut.right), rms (silentOut.right) + 1.0e-3);
+}
+
+/** A device that grows its period behind the holder's back: one 1024-sample cycle after being
+    started at 128 must play exactly like eight 128-sample cycles, read nothing past any buffer
+    and allocate nothing, muted or live, while a take records it. */
+class LongerBlockThanPrepared : public ::testing::TestWithParam<bool> {};
+
+TEST_P (LongerBlockThanPrepared, IsPlayedInPiecesWithoutAllocating)
+{
+    const auto live = GetParam();
+    constexpr int longBlock = 1024;
+    HolderHarness grown, steady;
+    ScopedFolder takes;
+
+    if (live)
+    {
+        grown.goLive();
+        steady.goLive();
+        ASSERT_EQ (grown.holder->startRecording (takes.folder), juce::String());
+    }
+
+    const auto input = exactSine (testBlockSize + longBlock, 110.0);
+    std::vector<float> grownL, grownR, steadyL, steadyR;
+    grown.process (input.data(), testBlockSize, grownL, grownR);
+
+    for (int offset = 0; offset < testBlockSize + longBlock; offset += testBlockSize)
+        steady.process (input.data() + offset, testBlockSize, steadyL, steadyR);
+
+    std::vector<float> l (longBlock), r (longBlock);
+    EXPECT_EQ (grown.allocationsOfOneCallback (input.data() + testBlockSize, l.data(), r.data(), longBlock), 0);
+    grownL.insert (grownL.end(), l.begin(), l.end());
+    grownR.insert (grownR.end(), r.begin(), r.end());
+    EXPECT_EQ (grownL, steadyL);
+    EXPECT_EQ (grownR, steadyR);
+
+    if (live)
+    {
+        grown.holder->stopRecording (true, {});
+        const auto di = readWav (takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav"));
+        ASSERT_EQ (di.samples.getNumSamples(), (int) input.size());
+        EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MutedAndLive, LongerBlockThanPrepared, ::testing::Bool());
+
+TEST (PluginHolder, StoredStateIsBackBeforeTheProcessorsStartupTick)
+{
+    juce::PropertySet settings;
+
+    {
+        HolderHarness first (&settings);
+        first.setParameter ("amp7170Gain", 8.25f);
+        first.holder->savePluginState();
+        first.holder->shouldMuteInput = false;
+    }
+
+    EXPECT_TRUE (settings.containsKey ("filterState"));
+    EXPECT_NE (settings.getXmlValue ("audioSetup"), nullptr);
+    EXPECT_FALSE (settings.getBoolValue ("shouldMuteInput", true));
+
+    HolderHarness second (&settings);
+    EXPECT_FLOAT_EQ (second.parameter ("amp7170Gain"), 8.25f);
+    EXPECT_FALSE ((bool) second.holder->shouldMuteInput.getValue());
+
+    ASSERT_TRUE (uitest::pumpUntil ([&second] { return GravlokAudioProcessorTestAccess::startupDone (second.processor()); }));
+    EXPECT_FLOAT_EQ (second.parameter ("amp7170Gain"), 8.25f);
+}
+
+/** A driver that makes the connections asked for only after its open returned, as PipeWire's JACK
+    does: the channels that played are what the end saves, and the next start opens them. */
+TEST (PluginHolder, SavesTheChannelsThatPlayedThoughTheyWereConnectedAfterTheOpen)
+{
+    juce::PropertySet settings;
+    juce::BigInteger secondChannel;
+    secondChannel.setBit (1);
+
+    {
+        FakeDeviceSetup connectsLate;
+        connectsLate.activeOutputsOnOpen = 0;
+        HolderHarness h (&settings, connectsLate);
+        auto setup = h.holder->deviceManager.getAudioDeviceSetup();
+        setup.inputChannels = setup.outputChannels = secondChannel;
+        setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+        ASSERT_EQ (h.holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
+        juce::gravlok_standalone::rememberInputChannel (h.holder->deviceManager, &settings, "In 2");   // as SETTINGS does
+        h.device().switchPortsLikeJack (secondChannel, secondChannel);
+    }
+
+    const auto saved = settings.getXmlValue ("audioSetup");
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("audioDeviceInChans"), "10");
+    EXPECT_EQ (saved->getStringAttribute ("audioDeviceOutChans"), "10");
+    EXPECT_EQ (saved->getDoubleAttribute ("audioDeviceRate"), testSampleRate);
+    EXPECT_EQ (saved->getIntAttribute ("audioDeviceBufferSize"), testBlockSize);
+
+    HolderHarness next (&settings);
+    EXPECT_EQ (next.device().getActiveInputChannels(), secondChannel);
+    EXPECT_EQ (next.device().getActiveOutputChannels(), secondChannel);
+}
+
+TEST (PluginHolder, KeepsItsStateInTheSettingsFileUnderTheConfigFolder)
+{
+    const auto options = juce::gravlok_standalone::makeStandaloneSettingsOptions();
+    const auto expectedFile = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                  .getChildFile (".config/GRAVLOK/GRAVLOK.settings");
+    ASSERT_EQ (options.getDefaultFile(), expectedFile);
+    expectedFile.deleteFile();
+
+    {
+        juce::PropertiesFile file (options);
+        HolderHarness h (&file);
+        h.setParameter ("amp7170Gain", 2.5f);
+        h.holder->savePluginState();
+        h.holder.reset();
+        ASSERT_TRUE (file.saveIfNeeded());
+    }
+
+    const auto xml = juce::parseXML (expectedFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+
+    juce::PropertiesFile reopened (options);
+    HolderHarness h (&reopened);
+    EXPECT_FLOAT_EQ (h.parameter ("amp7170Gain"), 2.5f);
+    EXPECT_NE (reopened.getXmlValue ("audioSetup"), nullptr);
+    expectedFile.deleteFile();
+}
+
+TEST (PluginHolder, UnusableStoredStateLeavesTheProcessorsOwn)
+{
+    juce::PropertySet settings;
+    settings.setValue ("filterState", "%%% not base64 %%%");
+    settings.setValue ("audioSetup", "not xml");
+
+    HolderHarness h (&settings);
+
+    EXPECT_FLOAT_EQ (h.parameter ("cab2Index"), 7.0f) << "the default preset it starts on";
+    EXPECT_FALSE (h.processor().isPresetModified());
+    EXPECT_NE (h.holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
+}
+
+TEST (StandaloneSettings, BooleansReadOnlyAsTrueFalseOneOrZero)
+{
+    using juce::gravlok_standalone::readBoolSetting;
+
+    const struct { const char* stored; int expected; } cases[] = {
+        { "1", 1 }, { "0", 0 }, { "true", 1 }, { "false", 0 }, { "TRUE", 1 }, { "False", 0 }, { " 1 ", 1 }, { "\tfalse\n", 0 },
+        // -1: not a boolean, the default holds
+        { "banana", -1 }, { "", -1 }, { "   ", -1 }, { "yes", -1 }, { "2", -1 }, { "10", -1 }, { "1.0", -1 }, { "0x1", -1 },
+        { "-1", -1 }, { "truee", -1 }, { "on", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::PropertySet settings;
+        settings.setValue ("flag", c.stored);
+
+        for (const auto defaultValue : { false, true })
+            EXPECT_EQ (readBoolSetting (settings, "flag", defaultValue), c.expected < 0 ? defaultValue : c.expected == 1)
+                << "\"" << c.stored << "\", default " << defaultValue;
+    }
+
+    juce::PropertySet settings;
+    EXPECT_TRUE (readBoolSetting (settings, "absent", true));
+    EXPECT_FALSE (readBoolSetting (settings, "absent", false));
+
+    settings.setValue ("written", false);   // what the program writes reads back
+    EXPECT_FALSE (readBoolSetting (settings, "written", true));
+    settings.setValue ("written", true);
+    EXPECT_TRUE (readBoolSetting (settings, "written", false));
+}
+
+TEST (PluginHolder, AMuteValueThatIsNoBooleanStartsMuted)
+{
+    const auto input = noise (testBlockSize * numTestBlocks, 11);
+
+    for (const auto* stored : { "banana", "", "yes", "2" })
+    {
+        juce::PropertySet settings;
+        settings.setValue ("shouldMuteInput", stored);
+        HolderHarness h (&settings), reference;
+        reference.goLive();
+        EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue()) << stored;
+
+        const auto [out, silentOut] = playSideBySide (h, input, reference, std::vector<float> (input.size()));
+        EXPECT_EQ (out.left, silentOut.left) << "the processor heard the input: " << stored;
+    }
+
+    juce::PropertySet live;
+    live.setValue ("shouldMuteInput", "0");
+    HolderHarness h (&live);
+    EXPECT_FALSE ((bool) h.holder->shouldMuteInput.getValue());
+}
+
+TEST (PluginHolder, RunsWithoutSettings)
+{
+    HolderHarness h;
+    h.holder->savePluginState();
+    std::vector<float> l, r;
+    const std::vector<float> input (testBlockSize, 0.25f);
+    h.process (input.data(), testBlockSize, l, r);
+
+    EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
+    EXPECT_EQ (h.processor().processedSamples.load(), testBlockSize);
+}
+} // namespace

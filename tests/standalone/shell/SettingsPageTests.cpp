@@ -1,0 +1,509 @@
+#include "standalone/shell/HolderTestSupport.h"
+#include "standalone/shell/StandaloneSettingsHost.h"
+#include "ui/PictureStore.h"
+#include "ui/UiTestSupport.h"
+
+namespace
+{
+using namespace standalonetest;
+using juce::gravlok_standalone::StandaloneSettingsComponent;
+using juce::gravlok_standalone::StandaloneSettingsHost;
+using juce::gravlok_standalone::StyledAudioDeviceSelector;
+
+FakeDeviceSetup deviceWith (int inputs, int outputs)
+{
+    FakeDeviceSetup setup;
+    setup.inputChannels.clear();
+    setup.outputChannels.clear();
+
+    for (int i = 1; i <= inputs; ++i)
+        setup.inputChannels.add ("In " + juce::String (i));
+
+    for (int i = 1; i <= outputs; ++i)
+        setup.outputChannels.add ("Out " + juce::String (i));
+
+    return setup;
+}
+
+/** A holder on two fake drivers ("Fake" with the given device, "Other" with "Other Device") and
+    the settings card over it. */
+class SettingsPage : public ::testing::Test
+{
+protected:
+    void build (FakeDeviceSetup device = {}, bool feedbackLoop = true, FakeAudioDeviceType::Devices moreDevices = {})
+    {
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        moreDevices.insert (moreDevices.begin(), { "Fake Device", device });
+        types.push_back (std::make_unique<FakeAudioDeviceType> (driverName, std::move (moreDevices)));
+        fakeType = dynamic_cast<FakeAudioDeviceType*> (types.front().get());
+        types.push_back (std::make_unique<FakeAudioDeviceType> ("Other", FakeAudioDeviceType::Devices { { "Other Device", FakeDeviceSetup {} } }));
+        const auto setup = preferredSetup();
+        holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
+                                                              juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                              std::move (types));
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2);
+        holder->potentialFeedbackLoop = feedbackLoop;
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    }
+
+    void TearDown() override
+    {
+        card = nullptr;
+        holder = nullptr;
+    }
+
+    /** The first driver's name ("ALSA" makes it the low-latency driver the rules prefer). */
+    juce::String driverName = "Fake";
+
+    StyledAudioDeviceSelector& selector() { return card->getSelector(); }
+    juce::AudioDeviceManager& devices() { return holder->deviceManager; }
+
+    juce::StringArray keys()
+    {
+        auto all = settings.getAllProperties().getAllKeys();
+        all.sort (false);
+        return all;
+    }
+
+    /** Runs the message loop until the driver neither scans nor makes a device for half a second;
+        false when it never settles. */
+    bool pumpUntilDriverIdles()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            const auto before = std::pair { fakeType->scans, fakeType->devicesMade };
+            pumpMessages (500);
+
+            if (before == std::pair { fakeType->scans, fakeType->devicesMade })
+                return true;
+        }
+
+        return false;
+    }
+
+    /** The box's message, from what it gives a screen reader: its title, ". ", the message. */
+    juce::String messageText()
+    {
+        auto* box = selector().getMessageBox();
+        return box != nullptr ? box->getDescription().fromFirstOccurrenceOf ("!. ", false, false) : juce::String();
+    }
+
+    // Held as the program's editor under the page holds it: the card's shadow is made once, not
+    // on every repaint of the meter.
+    const std::shared_ptr<PictureStore> pictures = PictureStore::share();
+    juce::PropertySet settings;
+    FakeAudioDeviceType* fakeType = nullptr;
+    std::unique_ptr<OrvStandalonePluginHolder> holder;
+    std::unique_ptr<StandaloneSettingsComponent> card;
+};
+
+TEST_F (SettingsPage, CardLaysOutHeaderSelectorAndButtonsAndKeepsItAfterADeviceChange)
+{
+    build();
+    EXPECT_EQ (card->getBounds().getWidth(), 644);
+    EXPECT_EQ (card->getHeight(), 608);
+
+    const auto check = [this]
+    {
+        EXPECT_EQ (selector().getBounds(), juce::Rectangle<int> (16, 48, 612, 496));
+        EXPECT_EQ (card->getMuteButton().getBounds(), juce::Rectangle<int> (16, 552, 110, 32));
+        EXPECT_EQ (card->getResetButton().getBounds(), juce::Rectangle<int> (256, 552, 132, 32));
+        EXPECT_EQ (card->getCloseButton().getBounds(), juce::Rectangle<int> (518, 552, 110, 32));
+        EXPECT_EQ (selector().getDriverTypeBox().getBounds(), juce::Rectangle<int> (612 - 184, 16, 168, 32));
+        EXPECT_EQ (selector().getTestButton().getBounds(), juce::Rectangle<int> (612 - 94, 96, 78, 32));
+        EXPECT_EQ (selector().getInputLevelMeter().getBounds(), juce::Rectangle<int> (612 - 126, 292, 110, 24));
+    };
+
+    check();
+    selector().getBufferSizeBox().setSelectedId (256, juce::sendNotificationSync);   // refreshes, which resizes the selector
+    EXPECT_EQ (devices().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+    check();
+
+    const auto image = uitest::snapshot (*card);
+    uitest::writePng (image, "standalone-settings-card.png");
+}
+
+TEST_F (SettingsPage, WithoutFeedbackRiskThereIsNoMuteAndResetCentres)
+{
+    build ({}, false);
+    EXPECT_FALSE (card->hasMuteButton());
+    EXPECT_EQ (card->getResetButton().getBounds(), juce::Rectangle<int> (16 + (518 - 16 - 132) / 2, 552, 132, 32));
+}
+
+TEST_F (SettingsPage, MuteSwitchFollowsTheHoldersValue)
+{
+    build();
+    EXPECT_EQ (card->getMuteButton().getButtonText(), "MUTED");
+    card->getMuteButton().onClick();
+    EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue());
+    EXPECT_EQ (card->getMuteButton().getButtonText(), "LIVE");
+    EXPECT_FALSE (card->getMuteButton().getToggleState());
+
+    holder->shouldMuteInput = true;   // the banner's switch
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return card->getMuteButton().getButtonText() == "MUTED"; }));
+}
+
+TEST_F (SettingsPage, GridsShowTwoChannelsPerRowAndScrollPastFourRows)
+{
+    build (deviceWith (9, 3));
+    auto& outputs = selector().getOutputGrid();
+    auto& inputs = selector().getInputGrid();
+
+    ASSERT_EQ (outputs.getNumButtons(), 3);
+    EXPECT_EQ (outputs.getButton (1)->getBounds(), juce::Rectangle<int> (201, 0, 144, 24));
+    EXPECT_EQ (outputs.getButton (2)->getBounds(), juce::Rectangle<int> (0, 30, 144, 24));
+    EXPECT_EQ (outputs.getButton (2)->getButtonText(), "Out 3");
+    EXPECT_EQ (outputs.getHeight(), 54);
+    EXPECT_TRUE (outputs.getButton (0)->getToggleState());
+    EXPECT_TRUE (outputs.getButton (1)->getToggleState());
+    EXPECT_FALSE (outputs.getButton (2)->getToggleState());
+
+    ASSERT_EQ (inputs.getNumButtons(), 9);
+    EXPECT_EQ (inputs.getButton (8)->getBounds(), juce::Rectangle<int> (0, 120, 144, 24));
+    EXPECT_EQ (inputs.getBounds().getWidth(), 396);
+    EXPECT_EQ (inputs.getHeight(), 144);
+    EXPECT_GT (inputs.getHeight(), selector().getInputViewport().getMaximumVisibleHeight()) << "the fifth row scrolls";
+    EXPECT_EQ ((int) inputs.getButton (4)->getProperties()["channelIndex"], 4);
+
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (inputs.getButton (i)->getToggleState(), i == 0) << i;
+}
+
+TEST_F (SettingsPage, OutputClicksKeepBetweenOneAndTheMaximumOn)
+{
+    build (deviceWith (2, 3));
+    const auto outputBits = [this] { return devices().getAudioDeviceSetup().outputChannels; };
+    const auto bits = [] (std::initializer_list<int> on) { juce::BigInteger b; for (auto i : on) b.setBit (i); return b; };
+
+    selector().channelToggled (2, false);
+    EXPECT_EQ (outputBits(), bits ({ 0, 1 })) << "a third output is refused";
+    selector().channelToggled (1, false);
+    EXPECT_EQ (outputBits(), bits ({ 0 }));
+    selector().channelToggled (0, false);
+    EXPECT_EQ (outputBits(), bits ({ 0 })) << "the last one stays on";
+    selector().channelToggled (2, false);
+    EXPECT_EQ (outputBits(), bits ({ 0, 2 }));
+    EXPECT_TRUE (selector().getOutputGrid().getButton (2)->getToggleState());
+}
+
+TEST_F (SettingsPage, InputClickSelectsExactlyThatChannelAndRemembersIt)
+{
+    build (deviceWith (4, 2));
+    selector().getInputGrid().getButton (2)->onClick();
+
+    juce::BigInteger expected;
+    expected.setBit (2);
+    EXPECT_EQ (devices().getAudioDeviceSetup().inputChannels, expected);
+    EXPECT_EQ (settings.getValue (juce::gravlok_standalone::makeLastInputKey ("Fake", "Fake Device")), "In 3");
+    EXPECT_TRUE (selector().getInputGrid().getButton (2)->getToggleState());
+    EXPECT_FALSE (selector().getInputGrid().getButton (0)->getToggleState());
+}
+
+TEST_F (SettingsPage, ChoosingADriverForgetsOnlyTheDeviceSetup)
+{
+    using namespace juce::gravlok_standalone;
+    build();
+    holder->saveAudioDeviceState();
+    settings.setValue ("windowX", 12);
+    settings.setValue ("recordingsFolderPath", "/tmp/takes");
+    const auto before = keys();
+    ASSERT_TRUE (before.contains (audioSetupKey));
+
+    selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // "Other"
+
+    EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Other");
+    EXPECT_EQ (settings.getValue (preferredDriverKey), "Other");
+
+    auto expected = before;
+    expected.removeString (audioSetupKey);
+    expected.add (preferredDriverKey);
+    expected.add (makeLastInputKey ("Other", "Other Device"));   // the rules remember the new device's input
+    expected.sort (false);
+    EXPECT_EQ (keys(), expected);
+    EXPECT_EQ (selector().getOutputDeviceBox().getText(), "Other Device");
+
+    selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // the current one: nothing
+    EXPECT_EQ (keys(), expected);
+}
+
+TEST_F (SettingsPage, ResetAudioForgetsTheDriverSetupAndRememberedInputsOnly)
+{
+    using namespace juce::gravlok_standalone;
+    build();
+    holder->saveAudioDeviceState();
+    holder->shouldMuteInput = false;
+    settings.setValue (preferredDriverKey, "Fake");
+    settings.setValue (makeLastInputKey ("Gone", "Old Card"), "In 2");
+    settings.setValue ("windowY", 40);
+    const auto before = keys();
+
+    card->getResetButton().onClick();
+
+    auto expected = before;
+    expected.removeString (audioSetupKey);
+    expected.removeString (preferredDriverKey);
+    expected.removeString (makeLastInputKey ("Gone", "Old Card"));
+    expected.sort (false);
+    EXPECT_EQ (keys(), expected) << "the current device's input is remembered again by the rules";
+    EXPECT_TRUE (settings.containsKey (makeLastInputKey ("Fake", "Fake Device")));
+    EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue()) << "the mute stays";
+    EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Fake") << "no low-latency driver here: the driver stays";
+}
+
+// A device that stopped working comes back with RESET AUDIO, whatever its driver.
+TEST_F (SettingsPage, ResetAudioOpensTheDeviceInUseAgain)
+{
+    driverName = "ALSA";
+    build();
+
+    for (const auto closedBefore : { false, true })
+    {
+        if (closedBefore)
+            devices().closeAudioDevice();   // as the device watch leaves a device that stopped working
+
+        const auto made = fakeType->devicesMade;
+        card->getResetButton().onClick();
+
+        EXPECT_EQ (fakeType->devicesMade, made + 1) << "closed before: " << closedBefore;
+        ASSERT_NE (currentFakeDevice (devices()), nullptr) << "closed before: " << closedBefore;
+        EXPECT_TRUE (currentFakeDevice (devices())->isOpen());
+        EXPECT_TRUE (currentFakeDevice (devices())->isPlaying());
+        EXPECT_EQ (devices().getCurrentAudioDeviceType(), "ALSA");
+        EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "Fake Device");
+    }
+}
+
+TEST_F (SettingsPage, NonStandardDriverBufferIsShownAsCurrent)
+{
+    auto device = deviceWith (1, 2);
+    device.bufferSizes = { 128, 256, 480 };
+    device.fixedBufferSize = 480;
+    build (device);
+
+    auto& box = selector().getBufferSizeBox();
+    EXPECT_EQ (box.getNumItems(), 2);
+    EXPECT_EQ (box.getItemText (0), "128 samples");
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (box.getTextWhenNothingSelected(), "Current driver buffer: 480 samples");
+    EXPECT_EQ (selector().getSampleRateBox().getText(), "48000 Hz");
+}
+
+TEST_F (SettingsPage, WithoutADeviceTheListsSaySoAndControlsAreOff)
+{
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::make_unique<FakeAudioDeviceType> ("Fake", FakeAudioDeviceType::Devices {}));
+    const auto setup = preferredSetup();
+    holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
+                                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                          std::move (types));
+    card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+
+    EXPECT_EQ (selector().getOutputDeviceBox().getTextWhenNothingSelected(), "No device");
+    EXPECT_EQ (selector().getSampleRateBox().getTextWhenNothingSelected(), "No sample rates");
+    EXPECT_EQ (selector().getBufferSizeBox().getTextWhenNothingSelected(), "No buffer sizes");
+    EXPECT_FALSE (selector().getSampleRateBox().isEnabled());
+    EXPECT_FALSE (selector().getTestButton().isEnabled());
+    EXPECT_FALSE (selector().getOutputDeviceBox().isEnabled());
+    EXPECT_FALSE (selector().getOutputViewport().isVisible());
+    EXPECT_FALSE (selector().getLabel (3).isVisible());
+    EXPECT_TRUE (selector().getDriverTypeBox().isEnabled());
+}
+
+TEST_F (SettingsPage, DeviceErrorsShowOneWarningBoxAtATime)
+{
+    FakeDeviceSetup broken;
+    broken.openError = "The device is busy.";
+    build ({}, true, { { "Broken Device", broken } });
+    EXPECT_EQ (selector().getMessageBox(), nullptr);
+
+    selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
+    auto* box = dynamic_cast<juce::AlertWindow*> (selector().getMessageBox());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Error when trying to open audio device!");
+    EXPECT_EQ (selector().getOutputDeviceBox().getText(), devices().getAudioDeviceSetup().outputDeviceName)
+        << "the lists show what the device manager has";
+
+    selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return selector().getMessageBox() != box; })) << "a later error replaces the earlier box";
+    EXPECT_NE (selector().getMessageBox(), nullptr);
+
+    selector().getOutputDeviceBox().setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_NE (devices().getCurrentAudioDevice(), nullptr) << "a working device opens again";
+}
+
+// A listed device that cannot open, alone on its driver: opening the page tries it once and
+// shows its error once, while the device manager's change messages come and go; the box stays
+// until OK, Return or Escape dismisses it, and nothing is tried again then either.
+TEST_F (SettingsPage, ADeviceThatCannotOpenIsTriedOnceAndItsErrorStaysUntilDismissed)
+{
+    FakeDeviceSetup broken;
+    broken.openError = "The device is busy.";
+    const std::function<void (juce::AlertWindow&)> dismissals[] = {
+        [] (juce::AlertWindow& box) { box.triggerButtonClick ("OK"); },
+        [] (juce::AlertWindow& box) { static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); },
+        [] (juce::AlertWindow& box) { static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
+    };
+
+    for (const auto& dismiss : dismissals)
+    {
+        build (broken);
+        const auto madeBeforePage = fakeType->devicesMade;
+        card = nullptr;
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+        EXPECT_EQ (fakeType->devicesMade, madeBeforePage + 1) << "opening the page tries the device once";
+
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
+        auto* box = dynamic_cast<juce::AlertWindow*> (selector().getMessageBox());
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getName(), "Error when trying to open audio device!");
+        EXPECT_EQ (messageText(), "The audio device \"Fake Device\" could not be opened.\nThe device is busy.\n\n"
+                                  "No audio device is open: choose another device or driver.");
+
+        const auto made = fakeType->devicesMade;
+        ASSERT_TRUE (pumpUntilDriverIdles()) << "the page keeps scanning or opening: " << fakeType->devicesMade - made << " more devices";
+        EXPECT_EQ (fakeType->devicesMade, made) << "tried again without a user action";
+        EXPECT_EQ (selector().getMessageBox(), box) << "the box was built again";
+        EXPECT_TRUE (box->isCurrentlyModal());
+
+        dismiss (*box);
+        EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
+        EXPECT_TRUE (pumpUntilDriverIdles());
+        EXPECT_EQ (fakeType->devicesMade, made);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        TearDown();
+    }
+}
+
+// A device the user chooses that cannot open, or that opens without a channel (what the ALSA
+// driver makes of one side of a pair it cannot reach): what played before plays again, and the
+// box names both. Choosing it again is a new action: it is tried again, once.
+TEST_F (SettingsPage, ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstead)
+{
+    FakeDeviceSetup busy, withoutOutputs;
+    busy.openError = "The device is busy.";
+    withoutOutputs.outputChannels.clear();
+    const std::pair<FakeDeviceSetup, juce::String> cases[] = {
+        { busy, "The device is busy." },
+        { withoutOutputs, "The driver found no channels on it: the device behind it may be missing, or in use by another program." },
+    };
+
+    for (const auto& [broken, reason] : cases)
+    {
+        build ({}, true, { { "Broken Device", broken } });
+
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto made = fakeType->devicesMade;
+            selector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);
+
+            ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
+            EXPECT_EQ (messageText(), "The audio device \"Broken Device\" could not be opened.\n" + reason + "\n\n"
+                                      "Using \"Fake Device\" instead.");
+            ASSERT_NE (devices().getCurrentAudioDevice(), nullptr);
+            EXPECT_EQ (devices().getCurrentAudioDevice()->getName(), "Fake Device");
+            EXPECT_EQ (devices().getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+            EXPECT_EQ (selector().getOutputDeviceBox().getText(), "Fake Device");
+            EXPECT_TRUE (pumpUntilDriverIdles());
+            EXPECT_EQ (fakeType->devicesMade, made + 2) << "the chosen device and the one before, once each";
+            selector().getMessageBox()->exitModalState (0);
+            EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
+        }
+
+        TearDown();
+    }
+}
+
+TEST (DeviceErrorText, NamesTheDeviceWhyAndWhatIsOpenNow)
+{
+    using juce::gravlok_standalone::StyledAudioDeviceSelector;
+    struct Case { const char* failed; const char* reason; const char* open; const char* text; };
+    const Case cases[] = {
+        { "Broken", "Busy.\n", "", "The audio device \"Broken\" could not be opened.\nBusy.\n\nNo audio device is open: choose another device or driver." },
+        { "Broken", "Busy.", "Works", "The audio device \"Broken\" could not be opened.\nBusy.\n\nUsing \"Works\" instead." },
+        { "Card", "No such rate.", "Card", "The audio device \"Card\" could not be opened.\nNo such rate.\n\n\"Card\" is open again." },
+        { "Missing", "no channels", "", "The audio device \"Missing\" could not be opened.\nThe driver found no channels on it: the device "
+                                        "behind it may be missing, or in use by another program.\n\nNo audio device is open: choose another device or driver." },
+        { "", "No such device: x", "", "The audio device could not be opened.\nNo such device: x\n\nNo audio device is open: choose another device or driver." },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (StyledAudioDeviceSelector::describeOpenFailure (c.failed, c.reason, c.open), c.text) << c.failed << " " << c.open;
+}
+
+//==============================================================================
+TEST_F (SettingsPage, HostCentresTheCardAndAsksToCloseOnEscapeOrAClickOutside)
+{
+    build();
+    int dismissals = 0;
+    StandaloneSettingsHost host (std::move (card), [&dismissals] { ++dismissals; });
+    host.setBounds (0, 0, 992, 769);
+    EXPECT_EQ (host.getCard().getBounds(), juce::Rectangle<int> (174, 80, 644, 608));
+
+    EXPECT_FALSE (host.keyPressed (juce::KeyPress ('x')));
+    EXPECT_TRUE (host.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (dismissals, 1);
+
+    const auto release = [&host] (juce::Point<float> at) { host.mouseUp (uitest::mouseEvent (host, at, {}, { 10.0f, 10.0f }, false)); };
+    release ({ 400.0f, 300.0f });   // pressed on the dimmed area, released over the card
+    EXPECT_EQ (dismissals, 1);
+    release ({ 20.0f, 20.0f });
+    EXPECT_EQ (dismissals, 2);
+
+    host.getCard().getCloseButton().onClick();
+    EXPECT_EQ (dismissals, 3);
+
+    const auto image = uitest::snapshot (host);
+    uitest::writePng (image, "standalone-settings-page.png");
+    EXPECT_EQ (image.getPixelAt (20, 20).getARGB(), 0x80000000u);
+}
+//==============================================================================
+TEST (InputLevelMeter, FollowsARunningInputAndFallsWithoutOne)
+{
+    using juce::gravlok_standalone::StandaloneInputLevelMeter;
+    struct Case { float shown, measured; bool running; float next; };
+    const Case cases[] = {
+        { 0.0f, 0.5f, true, 0.5f },     { 0.8f, 0.1f, true, 0.1f },   // running: what the input measures
+        { 0.8f, 0.8f, false, 0.4f },    { 0.8f, 0.0f, false, 0.4f },  // stopped: the stale value is ignored
+        { 1.9e-4f, 0.8f, false, 0.0f }, { 0.0f, 0.3f, false, 0.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (StandaloneInputLevelMeter::nextLevel (c.shown, c.measured, c.running), c.next)
+            << c.shown << " " << c.measured << " " << c.running;
+
+    EXPECT_FALSE (StandaloneInputLevelMeter::isInputRunning (nullptr));
+}
+
+// The driver loses its device while the guitar plays: the measured level stays where it was,
+// but the page's meter falls to nothing.
+TEST_F (SettingsPage, InputMeterFallsWhenTheDeviceGoes)
+{
+    build();
+    card->addToDesktop (0);
+    card->setVisible (true);
+    auto& meter = selector().getInputLevelMeter();
+    auto* device = currentFakeDevice (devices());
+    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (juce::gravlok_standalone::StandaloneInputLevelMeter::isInputRunning (device));
+
+    std::vector<float> input ((size_t) testBlockSize, 0.7f), left ((size_t) testBlockSize), right ((size_t) testBlockSize);
+    const float* ins[] = { input.data() };
+    float* outs[] = { left.data(), right.data() };
+
+    for (int i = 0; i < 20; ++i)
+    {
+        device->process (ins, 1, outs, 2, testBlockSize);
+        pumpMessages (10);
+    }
+
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return meter.getLevel() > 0.5f; }));
+
+    // It halves every 50 ms tick: well under a second, given the ticks.
+    devices().closeAudioDevice();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return meter.getLevel() == 0.0f; })) << meter.getLevel();
+    card->removeFromDesktop();
+}
+} // namespace

@@ -1,0 +1,207 @@
+#include "standalone/shell/StandaloneBanner.h"
+#include "ui/UiTestSupport.h"
+
+namespace
+{
+using juce::gravlok_standalone::StandaloneBanner;
+
+class Banner : public uitest::ManualClockTest
+{
+protected:
+    void SetUp() override
+    {
+        uitest::ManualClockTest::SetUp();
+        mute = true;
+        recording = false;
+        banner = std::make_unique<StandaloneBanner> (mute, recording);
+        banner->setBounds (0, 0, 992, StandaloneBanner::height);
+    }
+
+    void TearDown() override
+    {
+        banner = nullptr;
+        uitest::ManualClockTest::TearDown();
+    }
+
+    /** Values notify their listeners asynchronously. */
+    void set (juce::Value& value, bool state)
+    {
+        value = state;
+        ASSERT_TRUE (uitest::runPostedMessages());
+    }
+
+    void tick (juce::uint32 ms)
+    {
+        advance (ms);
+        banner->timerCallback();
+    }
+
+    juce::Value mute, recording;
+    std::unique_ptr<StandaloneBanner> banner;
+};
+
+TEST_F (Banner, LaysOutItsButtonsAndStatusAtAnyWidth)
+{
+    EXPECT_EQ (banner->getMuteButton().getBounds(), juce::Rectangle<int> (16, 8, 112, 32));
+    EXPECT_EQ (banner->getRecordButton().getBounds(), juce::Rectangle<int> (744, 8, 112, 32));
+    EXPECT_EQ (banner->getSettingsButton().getBounds(), juce::Rectangle<int> (864, 8, 112, 32));
+    EXPECT_EQ (banner->getStatusLabel().getBounds(), juce::Rectangle<int> (136, 8, 600, 32));
+
+    banner->setBounds (0, 0, 391, 49);
+    EXPECT_EQ (banner->getStatusLabel().getWidth(), 0);
+
+    banner->setBounds (0, 0, 992, 90);   // taller strips centre the row
+    EXPECT_EQ (banner->getMuteButton().getY(), 28);
+}
+
+TEST_F (Banner, StartsMutedWithTheHintAndRecFadingOut)
+{
+    EXPECT_EQ (banner->getMuteButton().getButtonText(), "MUTED");
+    EXPECT_TRUE (banner->getMuteButton().getToggleState());
+    EXPECT_FALSE (banner->getRecordButton().isEnabled());
+    EXPECT_EQ (banner->getRecordButton().getButtonText(), "REC");
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::muteHint);
+    EXPECT_TRUE (banner->getStatusLabel().isVisible());
+    EXPECT_TRUE (banner->isTimerRunning()) << "the REC fade runs";
+
+    tick (75);
+    EXPECT_NEAR (banner->getDangerAlpha(), 0.5f, 1.0e-4f);
+    EXPECT_NEAR ((double) banner->getRecordButton().getProperties()["orv_danger_alpha"], 0.5, 1.0e-4);
+    tick (75);
+    EXPECT_EQ (banner->getDangerAlpha(), 0.0f);
+    EXPECT_FALSE (banner->isTimerRunning()) << "nothing moves any more";
+
+    set (mute, false);
+    EXPECT_EQ (banner->getMuteButton().getButtonText(), "LIVE");
+    EXPECT_TRUE (banner->getRecordButton().isEnabled());
+    EXPECT_FALSE (banner->getStatusLabel().isVisible());
+    tick (150);
+    EXPECT_EQ (banner->getDangerAlpha(), 1.0f);
+}
+
+TEST_F (Banner, SavedNoticeFadesInHoldsAndFadesOut)
+{
+    set (mute, false);
+    tick (200);
+    banner->showRecordingSavedNotice (7);
+    EXPECT_EQ (banner->getStatusLabel().getText(), "Rec 7 DI + Amp saved successfully.");
+    EXPECT_EQ (banner->getNoticePhase(), 1);
+
+    struct Step { juce::uint32 ms; int phase; float alpha; };
+    const Step steps[] = {
+        { 75, 1, 0.5f }, { 75, 2, 1.0f },            // fading in, then holding
+        { 1499, 2, 1.0f }, { 1, 3, 1.0f },            // held 1.5 s
+        { 75, 3, 0.5f }, { 75, 0, 0.0f },            // fading out
+    };
+
+    for (const auto& step : steps)
+    {
+        tick (step.ms);
+        EXPECT_EQ (banner->getNoticePhase(), step.phase) << "after " << step.ms;
+        EXPECT_NEAR (banner->getNoticeAlpha(), step.alpha, 1.0e-4f) << "after " << step.ms;
+        EXPECT_NEAR (banner->getStatusLabel().getAlpha(), step.alpha, 1.0e-2f);
+    }
+
+    EXPECT_FALSE (banner->getStatusLabel().isVisible());
+    EXPECT_FALSE (banner->isTimerRunning());
+}
+
+TEST_F (Banner, MuteHintReturnsAfterANoticeAndNoDeviceIsSaid)
+{
+    banner->showRecordingSavedNotice (2);
+    tick (150);
+    tick (1500);
+    tick (150);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::muteHint);
+    EXPECT_TRUE (banner->getStatusLabel().isVisible());
+
+    banner->setDeviceAvailable (false);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::noDeviceHint);
+    set (mute, false);
+    EXPECT_TRUE (banner->getStatusLabel().isVisible()) << "live without a device still says so";
+}
+
+TEST_F (Banner, AGoneJackServerIsSaidBeforeEverythingButANotice)
+{
+    struct Case { bool muted, deviceAvailable; };
+
+    for (const auto& c : { Case { true, true }, Case { false, true }, Case { false, false }, Case { true, false } })
+    {
+        set (mute, c.muted);
+        banner->setDeviceAvailable (c.deviceAvailable);
+        banner->setJackServerGone (true);
+        EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::jackServerGoneHint) << c.muted << c.deviceAvailable;
+        EXPECT_TRUE (banner->getStatusLabel().isVisible());
+    }
+
+    banner->showRecordingSavedNotice (3);
+    tick (150);
+    EXPECT_TRUE (banner->getStatusLabel().getText().startsWith ("Rec 3"));
+    tick (1500);
+    tick (150);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::jackServerGoneHint) << "back after the notice";
+
+    banner->setDeviceAvailable (true);
+    banner->setJackServerGone (false);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::muteHint);
+    set (mute, false);
+    EXPECT_FALSE (banner->getStatusLabel().isVisible()) << "live with the server back: no status";
+}
+
+TEST_F (Banner, RecordingShowsStopBlinksAndLocksSettings)
+{
+    set (mute, false);
+    set (recording, true);
+    EXPECT_EQ (banner->getRecordButton().getButtonText(), "STOP");
+    EXPECT_FALSE (banner->getSettingsButton().isEnabled());
+    EXPECT_TRUE (banner->isTimerRunning());
+
+    tick (600);   // flips once, whenever it flipped before
+    const auto lit = banner->isBlinkOn();
+    tick (499);
+    EXPECT_EQ (banner->isBlinkOn(), lit) << "at least 500 ms between flips";
+    tick (1);
+    EXPECT_NE (banner->isBlinkOn(), lit);
+
+    uitest::writePng (uitest::snapshot (*banner), "standalone-banner-recording.png");
+
+    set (recording, false);
+    EXPECT_EQ (banner->getRecordButton().getButtonText(), "REC");
+    EXPECT_TRUE (banner->getSettingsButton().isEnabled());
+    EXPECT_FALSE (banner->isBlinkOn());
+}
+
+TEST_F (Banner, ClicksGoToTheCallbacksOrFlipTheMute)
+{
+    banner->getMuteButton().onClick();
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return ! (bool) mute.getValue(); })) << "without a callback the switch flips the value itself";
+
+    juce::Array<bool> requests;
+    int records = 0, settings = 0;
+    banner->onMuteToggleRequested = [&requests] (bool muted) { requests.add (muted); };
+    banner->onRecordClicked = [&records] { ++records; };
+    banner->onSettingsClicked = [&settings] { ++settings; };
+
+    banner->getMuteButton().onClick();
+    banner->getRecordButton().onClick();
+    banner->getSettingsButton().onClick();
+    EXPECT_EQ (requests, juce::Array<bool> { true });
+    EXPECT_FALSE ((bool) mute.getValue()) << "the callback decides";
+    EXPECT_EQ (records, 1);
+    EXPECT_EQ (settings, 1);
+    EXPECT_FALSE (banner->getMuteButton().getTriggeredOnMouseDown());
+}
+
+TEST_F (Banner, PaintsItsStripLineAndRedMuteSwitch)
+{
+    tick (150);
+    const auto image = uitest::snapshot (*banner);
+    uitest::writePng (image, "standalone-banner.png");
+    EXPECT_EQ (image.getPixelAt (500, 2).getARGB(), 0xff161616u);
+    EXPECT_EQ (image.getPixelAt (500, 48).getARGB(), 0xff2d2d2du);
+    EXPECT_EQ (image.getPixelAt (72, 10).getARGB(), 0xff952020u) << "MUTED is red";
+    const auto rec = image.getPixelAt (800, 10);
+    EXPECT_EQ (rec.getRed(), rec.getGreen()) << "REC faded to the disabled grey, not red";
+    EXPECT_LT (rec.getRed(), 0x2d) << "and dimmed";
+}
+} // namespace
