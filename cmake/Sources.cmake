@@ -176,6 +176,8 @@ set(GRAVLOK_SOURCES
     Source/ui/SoftCard.h
     Source/ui/StackBlur.cpp
     Source/ui/StackBlur.h
+    Source/ui/XEventQueuePump.cpp
+    Source/ui/XEventQueuePump.h
 
     # presets
     Source/presets/PresetBar.cpp
@@ -302,8 +304,6 @@ set(GRAVLOK_SOURCES
     Source/standalone/desktop/QuitSignals.h
     Source/standalone/desktop/WindowPlace.cpp
     Source/standalone/desktop/WindowPlace.h
-    Source/standalone/desktop/XEventQueuePump.cpp
-    Source/standalone/desktop/XEventQueuePump.h
 
     # standalone/look
     Source/standalone/look/BrandedOkDialog.cpp

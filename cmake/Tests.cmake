@@ -105,6 +105,9 @@ set(GRAVLOK_TEST_SOURCES
     tests/ui/SoftCardTests.cpp
     tests/ui/UiTestSupport.h
     tests/ui/ValueReadoutTests.cpp
+    tests/ui/RoundTripClick.cpp
+    tests/ui/RoundTripClick.h
+    tests/ui/XEventQueuePumpTests.cpp
 
     # presets
     tests/presets/PresetControllerTests.cpp
@@ -165,7 +168,6 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/desktop/ServerWindow.cpp
     tests/standalone/desktop/ServerWindow.h
     tests/standalone/desktop/WindowPlaceTests.cpp
-    tests/standalone/desktop/XEventQueuePumpTests.cpp
 
     # standalone/look
     tests/standalone/look/BrandedOkDialogTests.cpp

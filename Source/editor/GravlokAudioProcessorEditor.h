@@ -12,6 +12,7 @@
 #include "ui/OverlayClickCatcher.h"
 #include "ui/PictureStore.h"
 #include "ui/PresetBarLNF.h"
+#include "ui/XEventQueuePump.h"
 #include "views/TabButton.h"
 
 #include <atomic>
@@ -111,6 +112,7 @@ private:
 
     //==============================================================================
     std::unique_ptr<OverlayClickCatcher> tunerClickCatcher;
+    XEventQueuePump xEventQueuePump;   // the editor's own clicks, in a host's window as in the program's
     std::atomic<bool> isBeingDestroyed { false };   // read by parameterChanged on any thread
     std::vector<std::unique_ptr<DialogHost>> openDialogs;
     int lastNumInputChannels = -1, lastNumOutputChannels = -1;

@@ -3,6 +3,8 @@
 #include "processor/PresetFiles.h"
 #include "processor/StateTree.h"
 #include "support/AllocationCounter.h"
+#include "ui/RoundTripClick.h"
+#include "ui/XEventQueuePump.h"
 
 #include <thread>
 
@@ -380,20 +382,19 @@ struct PaintCounter : juce::Component
     int paints = 0;
 };
 
-// Silence in and out, nothing moving: once the first picture is up, the window comes to rest
-// and draws nothing (the meters were drawn again 60 times a second, busying the message thread).
-TEST (EditorWindow, DrawsNothingWhileIdle)
+/** Shows the editor with a counter over it, and waits for its first picture and then for a whole
+    second without one (what the first picture sets going may draw once more). False when it
+    never rests. */
+bool showAndRest (GravlokAudioProcessorEditor& e, PaintCounter& counter)
 {
-    EditorRig rig;
-    auto& e = *rig.editor;
-    PaintCounter counter;
     e.addAndMakeVisible (counter);
     counter.setBounds (e.getLocalBounds());
     e.addToDesktop (0);
     e.setVisible (true);
-    ASSERT_TRUE (uitest::pumpUntil ([&counter] { return counter.paints > 0; })) << "the window was never drawn";
 
-    // What the first picture sets going may draw once more; then a whole second of rest.
+    if (! uitest::pumpUntil ([&counter] { return counter.paints > 0; }))
+        return false;
+
     auto restedMs = 0;
 
     for (const auto end = juce::Time::getMillisecondCounter() + 10000; restedMs < 1000 && juce::Time::getMillisecondCounter() < end;)
@@ -403,7 +404,33 @@ TEST (EditorWindow, DrawsNothingWhileIdle)
         restedMs = counter.paints == 0 ? restedMs + 250 : 0;
     }
 
-    EXPECT_GE (restedMs, 1000) << "the idle window kept drawing";
+    return restedMs >= 1000;
+}
+
+// Silence in and out, nothing moving: once the first picture is up, the window comes to rest
+// and draws nothing (the meters were drawn again 60 times a second, busying the message thread).
+TEST (EditorWindow, DrawsNothingWhileIdle)
+{
+    EditorRig rig;
+    PaintCounter counter;
+    EXPECT_TRUE (showAndRest (*rig.editor, counter)) << "the idle window kept drawing";
+    rig.editor->removeFromDesktop();
+}
+
+// The framework's repaint reads the X connection while it looks for its completions: a click read
+// with it waits in Xlib's queue, and at rest nothing more comes to wake the event loop. In a host's
+// window too, where nothing of the standalone program hands it on.
+TEST (EditorWindow, AClickReadOffTheConnectionReachesItsButtonAtRest)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    PaintCounter counter;
+    ASSERT_TRUE (showAndRest (e, counter));
+    ASSERT_TRUE (uitest::pumpUntil ([] { return XEventQueuePump::getNumQueuedEvents() == 0; }));
+
+    auto& button = Access::monoStereo (e);
+    ASSERT_EQ (uitest::clickReadByARoundTrip (e, e.getLocalPoint (&button, button.getLocalBounds().getCentre())), 2);
+    EXPECT_TRUE (uitest::pumpUntil ([&rig] { return rig.raw ("monoStereoMode") == 1.0f; }));
     e.removeFromDesktop();
 }
 

@@ -48,7 +48,6 @@ void OrvStandaloneApplication::initialise (const String&)
         return;
     }
 
-    xEventQueuePump = std::make_unique<XEventQueuePump>();
     auto holder = createPluginHolder();
     const auto background = LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId);
     mainWindow = std::make_unique<OrvStandaloneWindow> (getApplicationName(), background, std::move (holder));
@@ -64,7 +63,6 @@ void OrvStandaloneApplication::shutdown()
 {
     windowlessHolder = nullptr;
     mainWindow = nullptr;
-    xEventQueuePump = nullptr;
     appProperties.saveIfNeeded();
     quitSignals = nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "standalone/desktop/QuitSignals.h"
-#include "standalone/desktop/XEventQueuePump.h"
 #include "standalone/shell/OrvStandaloneWindow.h"
 
 namespace juce::gravlok_standalone
@@ -32,7 +31,6 @@ private:
     ApplicationProperties appProperties;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;
     std::unique_ptr<QuitSignals> quitSignals;
-    std::unique_ptr<XEventQueuePump> xEventQueuePump;
     std::unique_ptr<OrvStandaloneWindow> mainWindow;
     std::unique_ptr<OrvStandalonePluginHolder> windowlessHolder;
 

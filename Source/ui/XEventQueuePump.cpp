@@ -1,25 +1,27 @@
 // First: the framework declares its X window system only with Xlib's headers asked for.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "standalone/desktop/XEventQueuePump.h"
+#include "ui/XEventQueuePump.h"
 
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
-namespace juce::gravlok_standalone
-{
 namespace
 {
 ::Display* getFrameworkDisplay()
 {
-    auto* windowSystem = XWindowSystem::getInstanceWithoutCreating();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
 } // namespace
+#endif
 
 XEventQueuePump::XEventQueuePump()
 {
+   #if JUCE_LINUX || JUCE_BSD
     // A click waits at most this long.
     startTimer (10);
+   #endif
 }
 
 XEventQueuePump::~XEventQueuePump()
@@ -29,19 +31,24 @@ XEventQueuePump::~XEventQueuePump()
 
 int XEventQueuePump::getNumQueuedEvents()
 {
+   #if JUCE_LINUX || JUCE_BSD
     auto* display = getFrameworkDisplay();
 
     if (display == nullptr)
         return 0;
 
-    XWindowSystemUtilities::ScopedXLock lock;
-    return X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+   #else
+    return 0;
+   #endif
 }
 
 void XEventQueuePump::timerCallback()
 {
+   #if JUCE_LINUX || JUCE_BSD
     // The loop's own X callback, as if the connection had data: it takes every queued event.
     if (getNumQueuedEvents() > 0)
-        LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (getFrameworkDisplay()));
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (getFrameworkDisplay()));
+   #endif
 }
-} // namespace juce::gravlok_standalone
