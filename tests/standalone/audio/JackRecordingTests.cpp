@@ -203,7 +203,7 @@ private:
         auto& self = *static_cast<SignalSource*> (arg);
         auto* out = static_cast<float*> (jack_port_get_buffer (self.port, numFrames));
         const auto start = self.position.fetch_add (numFrames, std::memory_order_relaxed);
-        const ScopedPortBufferAccess access;
+        [[maybe_unused]] const ScopedPortBufferAccess access;
 
         for (jack_nframes_t i = 0; i < numFrames; ++i)
             out[i] = sequenceValue (start + (juce::int64) i);
@@ -278,6 +278,11 @@ private:
 
         for (int i = 0; i < 400 && heard.load() < target; ++i)
             pumpMessages (50);
+
+        // Short of its frames, a settling stretch could end before a change reached the outputs,
+        // and a peak taken after it would hear what came before the change.
+        EXPECT_GE (heard.load(), target) << "the graph ran " << heard.load() - target + numFrames << " of "
+                                         << numFrames << " frames in 20 s";
     }
 
     static int process (jack_nframes_t numFrames, void* arg)
@@ -290,7 +295,7 @@ private:
         for (auto* port : self.ports)
         {
             const auto* in = static_cast<const float*> (jack_port_get_buffer (port, numFrames));
-            const ScopedPortBufferAccess access;
+            [[maybe_unused]] const ScopedPortBufferAccess access;
 
             for (jack_nframes_t i = 0; i < numFrames; ++i)
                 loudest = juce::jmax (loudest, std::abs (in[i]));
@@ -561,7 +566,7 @@ private:
         for (size_t i = 0; i < self.ports.size(); ++i)
         {
             const auto* in = static_cast<const float*> (jack_port_get_buffer (self.ports[i], numFrames));
-            const ScopedPortBufferAccess access;
+            [[maybe_unused]] const ScopedPortBufferAccess access;
             std::copy (in, in + numFrames, self.recorded[i].begin() + (std::ptrdiff_t) at);
         }
 
