@@ -17,9 +17,9 @@ Rectangle<int> WindowPlace::innerBoundsToRequest (Point<int> storedFrameCorner, 
     return { x + frame.getLeft(), y + frame.getTop(), w, h };
 }
 
-Point<int> WindowPlace::innerCornerKeepingFrameInside (Rectangle<int> inner, BorderSize<int> frame, Rectangle<int> userArea)
+Point<int> WindowPlace::innerCornerOnceFramed (Point<int> askedFrameCorner, Rectangle<int> inner,
+                                               BorderSize<int> frame, Rectangle<int> userArea)
 {
-    return innerBoundsToRequest (frameCorner (inner.getPosition(), frame), inner.getWidth(), inner.getHeight(),
-                                 frame, userArea).getPosition();
+    return innerBoundsToRequest (askedFrameCorner, inner.getWidth(), inner.getHeight(), frame, userArea).getPosition();
 }
 } // namespace juce::gravlok_standalone

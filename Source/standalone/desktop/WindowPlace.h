@@ -21,8 +21,11 @@ struct WindowPlace
     static Rectangle<int> innerBoundsToRequest (Point<int> storedFrameCorner, int w, int h,
                                                 BorderSize<int> frame, Rectangle<int> userArea);
 
-    /** Where a window placed at inner goes once its frame is known, so that the whole frame lies
-        in userArea: moved as little as needed, its own place when it already does. */
-    static Point<int> innerCornerKeepingFrameInside (Rectangle<int> inner, BorderSize<int> frame, Rectangle<int> userArea);
+    /** Where a window that asked for its frame's corner at askedFrameCorner goes once the window
+        manager has framed it at inner: the place asked for, moved as little as needed to keep the
+        whole frame in userArea, wherever the window manager put it (a loaded one may not have
+        read the request yet). Its own place when it is already there. */
+    static Point<int> innerCornerOnceFramed (Point<int> askedFrameCorner, Rectangle<int> inner,
+                                             BorderSize<int> frame, Rectangle<int> userArea);
 };
 } // namespace juce::gravlok_standalone

@@ -25,6 +25,8 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
     setContentOwned (content, true);
 
     setBoundsConstrained (computeInitialBounds (pluginHolder->settings.get(), getWidth(), getHeight()));
+    // No frame yet: a window manager puts the frame's corner where the window's is asked for.
+    askedFrameCorner = getPosition();
 
     // On the desktop only now that its size and place are known, so it never shows at a default size.
     addToDesktop (getDesktopWindowStyleFlags());
@@ -44,7 +46,7 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
     if (auto* peer = getPeer())
         frameWatch = std::make_unique<FrameExtentsWatch> (*peer, [this] (BorderSize<int> frame, Rectangle<int> inner)
         {
-            keepFrameInside (frame, inner);
+            placeFramed (frame, inner);
         });
 
     pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message)
@@ -157,13 +159,16 @@ void OrvStandaloneWindow::moved()
     keepFixedSize();
 }
 
-void OrvStandaloneWindow::keepFrameInside (BorderSize<int> frame, Rectangle<int> inner)
+void OrvStandaloneWindow::placeFramed (BorderSize<int> frame, Rectangle<int> inner)
 {
-    // The place was chosen before the window manager drew a frame around it: now that the frame
-    // is known, the whole of it (title bar included) is brought into the user area.
-    if (const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (frame.addedTo (inner)))
-        if (const auto inside = WindowPlace::innerCornerKeepingFrameInside (inner, frame, display->userArea); inside != inner.getPosition())
-            frameWatch->moveFrameTo (WindowPlace::frameCorner (inside, frame));
+    // The place was asked for before the window manager drew a frame around it, and a loaded one
+    // may frame the window before it reads that place. Nobody can have moved the window yet: it
+    // goes where it asked, now with the whole frame (title bar included) in the user area.
+    const auto asked = frame.addedTo (inner).withPosition (askedFrameCorner);
+
+    if (const auto* display = Desktop::getInstance().getDisplays().getDisplayForRect (asked))
+        if (const auto place = WindowPlace::innerCornerOnceFramed (askedFrameCorner, inner, frame, display->userArea); place != inner.getPosition())
+            frameWatch->moveFrameTo (WindowPlace::frameCorner (place, frame));
 }
 
 void OrvStandaloneWindow::focusGained (FocusChangeType)

@@ -40,7 +40,9 @@ public:
     void startRecordingIfFolderChosen (bool chosen);
 
     /** Where a window of w x h first appears (before it has a frame): its frame's corner at the
-        stored place, clamped into its display's user area, else centred on the main display. */
+        stored place, clamped into its display's user area, else centred on the main display.
+        Once the window manager has framed it, the window goes there, wherever it was framed,
+        with the whole frame in the user area. */
     static Rectangle<int> computeInitialBounds (PropertySet* settings, int w, int h);
 
     static constexpr const char* recordingErrorTitle = "Recording error";
@@ -49,13 +51,14 @@ private:
     void recordingsFolderChosen (const File& result, const std::function<void (bool)>& followUp, bool isStartupPrompt);
     std::optional<Rectangle<int>> getFixedSize();
     void keepFixedSize();
-    void keepFrameInside (BorderSize<int> frame, Rectangle<int> inner);
+    void placeFramed (BorderSize<int> frame, Rectangle<int> inner);
 
     std::unique_ptr<OrvStandalonePluginHolder> pluginHolder;
     DecoratorConstrainer decoratorConstrainer { *this };
     std::unique_ptr<FileChooser> recordingsFolderChooser;
     std::unique_ptr<FixedSizeHints> sizeHints;
     std::unique_ptr<FrameExtentsWatch> frameWatch;
+    Point<int> askedFrameCorner;
     bool sizeRestorePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandaloneWindow)

@@ -88,6 +88,15 @@ void ServerWindow::resize (int w, int h)
     XSync (static_cast<::Display*> (display), False);
 }
 
+void ServerWindow::move (juce::Point<int> corner)
+{
+    if (display == nullptr)
+        return;
+
+    XMoveWindow (static_cast<::Display*> (display), window, corner.x, corner.y);
+    XSync (static_cast<::Display*> (display), False);
+}
+
 void ServerWindow::setFrameExtents (int left, int right, int top, int bottom)
 {
     if (display == nullptr)

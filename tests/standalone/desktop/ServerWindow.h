@@ -33,6 +33,9 @@ public:
     /** Resizes the window from outside, as a window manager that ignores its hints would. */
     void resize (int w, int h);
 
+    /** Moves the window from outside, as a window manager that chose a place of its own would. */
+    void move (juce::Point<int> corner);
+
     /** Reports a frame around the window, as a window manager does once it has drawn one. */
     void setFrameExtents (int left, int right, int top, int bottom);
 

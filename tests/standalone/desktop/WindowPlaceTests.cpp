@@ -34,27 +34,29 @@ TEST (StandaloneWindowPlace, FrameGoesBackToItsStoredCornerInsideTheUserArea)
     }
 }
 
-TEST (StandaloneWindowPlace, OnceTheFrameIsKnownAllOfItIsBroughtInside)
+TEST (StandaloneWindowPlace, OnceFramedTheWindowGoesWhereItAskedWithAllOfItsFrameInside)
 {
     const juce::BorderSize<int> titled { 21, 1, 1, 1 };   // top, left, bottom, right
     const Rect screen { 0, 0, 1600, 1200 }, belowAPanel { 0, 30, 1600, 1170 };
 
-    struct Case { const char* what; juce::Point<int> inner; juce::BorderSize<int> frame; Rect area; juce::Point<int> kept; };
+    // Asked for with no frame known (so clamped without one), then framed by the window manager.
+    struct Case { const char* what; juce::Point<int> asked, inner; juce::BorderSize<int> frame; Rect area; juce::Point<int> kept; };
     const Case cases[] = {
-        // Clamped without its frame (y 1200 - 769), then framed by the window manager there.
-        { "bottom past the screen by the frame",    { 101, 452 },    titled, screen,         { 101, 1200 - 791 + 21 } },
-        { "inside: stays",                          { 201, 171 },    titled, screen,         { 201, 171 } },
-        { "frame right at the bottom edge: stays",  { 101, 430 },    titled, screen,         { 101, 430 } },
-        { "title bar above the screen",             { 50, 10 },      titled, screen,         { 50, 21 } },
-        { "title bar under a panel",                { 50, 40 },      titled, belowAPanel,    { 50, 51 } },
-        { "right border past the edge",             { 700, 100 },    titled, screen,         { 1600 - 993, 100 } },
-        { "screen got smaller",                     { 1801, 1521 },  titled, screen,         { 1600 - 993, 1200 - 770 } },
-        { "no frame",                               { 100, 431 },    {},     screen,         { 100, 431 } },
+        { "bottom past the screen by the frame",    { 100, 431 },  { 101, 452 },    titled, screen,      { 101, 1200 - 791 + 21 } },
+        { "framed in the screen's corner instead",  { 100, 431 },  { 1, 21 },       titled, screen,      { 101, 1200 - 791 + 21 } },
+        { "framed elsewhere, inside the screen",    { 200, 150 },  { 301, 221 },    titled, screen,      { 201, 171 } },
+        { "inside: stays",                          { 200, 150 },  { 201, 171 },    titled, screen,      { 201, 171 } },
+        { "frame right at the bottom edge: stays",  { 100, 409 },  { 101, 430 },    titled, screen,      { 101, 430 } },
+        { "title bar above the screen",             { 49, -11 },   { 50, 10 },      titled, screen,      { 50, 21 } },
+        { "title bar under a panel",                { 49, 19 },    { 50, 40 },      titled, belowAPanel, { 50, 51 } },
+        { "right border past the edge",             { 699, 79 },   { 700, 100 },    titled, screen,      { 1600 - 993, 100 } },
+        { "screen got smaller",                     { 1800, 1500 }, { 1801, 1521 }, titled, screen,      { 1600 - 993, 1200 - 770 } },
+        { "no frame",                               { 100, 431 },  { 100, 431 },    {},     screen,      { 100, 431 } },
     };
 
     for (const auto& c : cases)
     {
-        const auto kept = WindowPlace::innerCornerKeepingFrameInside (Rect (c.inner.x, c.inner.y, 992, 769), c.frame, c.area);
+        const auto kept = WindowPlace::innerCornerOnceFramed (c.asked, Rect (c.inner.x, c.inner.y, 992, 769), c.frame, c.area);
         EXPECT_EQ (kept, c.kept) << c.what;
         EXPECT_TRUE (c.area.contains (c.frame.addedTo (Rect (kept.x, kept.y, 992, 769)))) << c.what;
     }

@@ -277,23 +277,46 @@ TEST_F (StandaloneWindowOnScreen, AsksTheWindowManagerForOneSizeAndUndoesAStretc
     EXPECT_EQ (window->getBounds(), Rect (10, 20, 992, 769)) << "the editor's own constrainer keeps its size";
 }
 
-TEST_F (StandaloneWindowOnScreen, BringsItsFrameInsideWhenTheFrameIsReportedAfterTheLastMove)
+TEST_F (StandaloneWindowOnScreen, OnceFramedGoesToItsStoredPlaceWithTheWholeFrameInside)
 {
-    ServerWindow server (window->getPeer()->getNativeHandle());
-    ASSERT_TRUE (server.isConnected());
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
 
-    // Placed at the bottom of the area while no frame is known, as at a start under load.
-    const juce::Point<int> low { area.getX() + 100, area.getBottom() - 769 };
-    window->setTopLeftPosition (low);
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return server.getPosition() == low && window->getPosition() == low; }));
+    // Stored below the area: asked for at the area's bottom while no frame is known, as at every
+    // start. Once framed, the frame's corner keeps x and the frame's bottom goes to the area's.
+    const juce::Point<int> stored { area.getX() + 100, area.getBottom() }, asked { stored.x, area.getBottom() - 769 };
+    const juce::Point<int> frameCorner { stored.x, area.getBottom() - 791 };
 
-    // The window manager reports a title bar only now: the whole frame must come inside. (With
-    // no window manager here, the place asked for is the window's own: the frame's corner.)
-    server.setFrameExtents (1, 1, 21, 1);
-    const juce::Point<int> frameCorner { low.x - 1, area.getBottom() - 791 };
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return server.getPosition() == frameCorner && window->getPosition() == frameCorner; }))
-        << "on the server " << server.getPosition().toString() << ", the window " << window->getPosition().toString();
+    // Where the window is when the window manager reports its frame. (With no window manager
+    // here, the place asked for is the window's own: the frame's corner.)
+    struct Case { const char* what; juce::Point<int> framedAt; };
+    const Case cases[] = {
+        { "framed where it asked", asked },
+        { "framed in the area's corner by a window manager that had not read its place", area.getPosition() },
+    };
+
+    for (const auto& c : cases)
+    {
+        window = nullptr;
+        settings.setValue ("windowX", stored.x);
+        settings.setValue ("windowY", stored.y);
+        StandaloneWindowOnScreen::SetUp();
+
+        ServerWindow server (window->getPeer()->getNativeHandle());
+        ASSERT_TRUE (server.isConnected());
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return server.getPosition() == asked && window->getPosition() == asked; })) << c.what;
+
+        // The framework sends the window back to the place it knows when it first paints: that
+        // is done before the window manager chooses a place.
+        window->repaint();
+        window->getPeer()->performAnyPendingRepaintsNow();
+        server.move (c.framedAt);
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return server.getPosition() == c.framedAt && window->getPosition() == c.framedAt; }))
+            << c.what << ": on the server " << server.getPosition().toString() << ", the window " << window->getPosition().toString();
+
+        server.setFrameExtents (1, 1, 21, 1);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return server.getPosition() == frameCorner && window->getPosition() == frameCorner; }))
+            << c.what << ": on the server " << server.getPosition().toString() << ", the window " << window->getPosition().toString();
+    }
 }
 
 TEST_F (StandaloneWindowOnScreen, DesktopToolsReadItsName)
