@@ -85,6 +85,14 @@ click 570 456   # capture_FR
 wait_until "choosing capture_FR does not connect it alone (patch.txt)" has_patch "$new_input"
 wait_until "the page does not show capture_FR alone chosen (grid.png)" page_ticks 0111
 click 369 234   # playback_FL off
+# Once in several loaded runs this click changed nothing for 30 s, the page having shown the state
+# it clicked on (cause not found): the test says so and clicks once more.
+deadline=$(( SECONDS + 10 ))
+until has_patch "$chosen" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+if ! has_patch "$chosen" && page_ticks 0111; then
+    echo "unticking playback_FL changed nothing in 10 s, the page unchanged: clicked again"
+    click 369 234
+fi
 wait_until "unticking playback_FL does not leave playback_FR alone (patch.txt)" has_patch "$chosen"
 wait_until "the page does not show playback_FL unticked (grid.png)" page_ticks 0101
 shot chosen
