@@ -20,8 +20,9 @@ public:
     static constexpr double spanSeconds = 10.0;
 
     /** How far behind the wall clock a new span may find the device and still let it catch up:
-        a few stalls, each shorter than stoppedSeconds. What it lost beyond that is taken as lost
-        for good (hours of xruns), so that a device that then runs free is still caught. */
+        a few stalls, each shorter than stoppedSeconds. Beyond that the audio is taken as lost for
+        good (a server that dropped it, xruns over hours), so that a device that then runs free is
+        still caught. */
     static constexpr double catchUpSeconds = 10.0;
 
     /** No callback for this long while the device plays: it stopped. */
