@@ -2,13 +2,22 @@
 
 namespace juce::gravlok_standalone
 {
+namespace
+{
+/** Seconds of audio delivered beyond the wall clock; below zero while the device is behind. */
+double leadOf (double elapsedSeconds, double behindSeconds, int64 samples, double sampleRate) noexcept
+{
+    return (double) samples / sampleRate - elapsedSeconds - behindSeconds;
+}
+} // namespace
+
 double DeviceClock::slackSeconds (double sampleRate, int bufferSize) noexcept
 {
     return jmax (0.25, sampleRate > 0.0 ? 8.0 * bufferSize / sampleRate : 0.0);
 }
 
-DeviceClock::Verdict DeviceClock::judge (double elapsedSeconds, int64 samples, double secondsSinceLastCallback,
-                                         double sampleRate, int bufferSize) noexcept
+DeviceClock::Verdict DeviceClock::judge (double elapsedSeconds, double behindSeconds, int64 samples,
+                                         double secondsSinceLastCallback, double sampleRate, int bufferSize) noexcept
 {
     if (sampleRate <= 0.0)
         return Verdict::keepsTime;
@@ -16,33 +25,35 @@ DeviceClock::Verdict DeviceClock::judge (double elapsedSeconds, int64 samples, d
     if (secondsSinceLastCallback >= stoppedSeconds)
         return Verdict::stopped;
 
-    const auto ahead = (double) samples / sampleRate - elapsedSeconds;
-    return ahead > slackSeconds (sampleRate, bufferSize) ? Verdict::runsAhead : Verdict::keepsTime;
+    return leadOf (elapsedSeconds, behindSeconds, samples, sampleRate) > slackSeconds (sampleRate, bufferSize)
+             ? Verdict::runsAhead : Verdict::keepsTime;
 }
 
 void DeviceClock::restart (double nowSeconds, int64 totalSamples) noexcept
 {
-    restartedAt = spanStart = lastCallback = nowSeconds;
-    spanStartSamples = lastSamples = totalSamples;
+    restartedAt = spanStart = nowSeconds;
+    spanStartSamples = totalSamples;
+    behind = 0.0;
     keptTime = false;
 }
 
-DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples, double sampleRate, int bufferSize) noexcept
+DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples, double lastCallbackSeconds,
+                                          double sampleRate, int bufferSize) noexcept
 {
-    if (totalSamples != lastSamples)
-    {
-        lastSamples = totalSamples;
-        lastCallback = nowSeconds;
-    }
-
-    const auto verdict = judge (nowSeconds - spanStart, totalSamples - spanStartSamples, nowSeconds - lastCallback,
-                                sampleRate, bufferSize);
+    const auto elapsed = nowSeconds - spanStart;
+    const auto samples = totalSamples - spanStartSamples;
+    const auto sinceLastCallback = nowSeconds - jmax (lastCallbackSeconds, restartedAt);
+    const auto verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
 
     if (verdict == Verdict::keepsTime && nowSeconds - restartedAt >= provenSeconds)
         keptTime = true;
 
-    if (verdict == Verdict::keepsTime && nowSeconds - spanStart >= spanSeconds)
+    // A span that started while the device was behind (its sound server paused) would take its
+    // catch-up for running ahead: the new span keeps the lag. A lead within the slack is let go,
+    // as a slightly fast card's.
+    if (verdict == Verdict::keepsTime && elapsed >= spanSeconds)
     {
+        behind = sampleRate > 0.0 ? jlimit (0.0, catchUpSeconds, -leadOf (elapsed, behind, samples, sampleRate)) : 0.0;
         spanStart = nowSeconds;
         spanStartSamples = totalSamples;
     }

@@ -6,7 +6,8 @@ namespace juce::gravlok_standalone
 {
 /** Whether an open device keeps real time, judged from the samples its callbacks delivered over
     a span of wall-clock time. A working device runs ahead of the wall clock by at most its
-    buffer; one that no longer works may run free (a driver whose wait fails at once) or stop
+    buffer; one whose sound server paused falls behind and then catches up, which is not running
+    ahead; one that no longer works may run free (a driver whose wait fails at once) or stop
     calling back while it says it plays. Fed from one thread only: the audio thread for a take,
     the message thread for the device watch. Allocates nothing, locks nothing. */
 class DeviceClock
@@ -17,6 +18,12 @@ public:
     /** A span starts again after this long, so that a device clock slightly faster than the
         wall clock never adds up to the slack. */
     static constexpr double spanSeconds = 10.0;
+
+    /** How far behind the wall clock a new span may find the device and still let it catch up:
+        a few stalls, each shorter than stoppedSeconds. Beyond that the audio is taken as lost for
+        good (a server that dropped it, xruns over hours), so that a device that then runs free is
+        still caught. */
+    static constexpr double catchUpSeconds = 10.0;
 
     /** No callback for this long while the device plays: it stopped. */
     static constexpr double stoppedSeconds = 3.0;
@@ -29,16 +36,20 @@ public:
         buffers when that is more. */
     static double slackSeconds (double sampleRate, int bufferSize) noexcept;
 
-    /** The verdict over a span of elapsedSeconds in which the callbacks delivered samples, the
-        last of them secondsSinceLastCallback ago. */
-    static Verdict judge (double elapsedSeconds, int64 samples, double secondsSinceLastCallback,
+    /** The verdict over a span of elapsedSeconds, at whose start the device was behindSeconds
+        behind the wall clock, in which the callbacks delivered samples, the last of them
+        secondsSinceLastCallback ago. */
+    static Verdict judge (double elapsedSeconds, double behindSeconds, int64 samples, double secondsSinceLastCallback,
                           double sampleRate, int bufferSize) noexcept;
 
     /** Starts a span now; totalSamples is the running count of delivered samples. */
     void restart (double nowSeconds, int64 totalSamples) noexcept;
 
-    /** The verdict on the span so far; a span that kept time starts again after spanSeconds. */
-    Verdict update (double nowSeconds, int64 totalSamples, double sampleRate, int bufferSize) noexcept;
+    /** The verdict on the span so far, the last callback at lastCallbackSeconds as its own
+        thread saw it; a span that kept time starts again after spanSeconds, keeping what the
+        device has yet to catch up. */
+    Verdict update (double nowSeconds, int64 totalSamples, double lastCallbackSeconds,
+                    double sampleRate, int bufferSize) noexcept;
 
     /** Whether the device kept time for provenSeconds since the restart. */
     bool hasKeptTime() const noexcept { return keptTime; }
@@ -47,8 +58,8 @@ public:
     static double now() noexcept { return Time::getMillisecondCounterHiRes() * 0.001; }
 
 private:
-    double restartedAt = 0.0, spanStart = 0.0, lastCallback = 0.0;
-    int64 spanStartSamples = 0, lastSamples = 0;
+    double restartedAt = 0.0, spanStart = 0.0, behind = 0.0;
+    int64 spanStartSamples = 0;
     bool keptTime = false;
 };
 } // namespace juce::gravlok_standalone

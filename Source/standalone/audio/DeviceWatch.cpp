@@ -210,9 +210,11 @@ void DeviceWatch::checkClock()
     if (! activity.isPlaying())
         return;
 
+    // Read before the time, so that no callback seems to come after now.
     const auto starts = activity.starts.load();
-    const auto now = DeviceClock::now();
+    const auto lastCallback = activity.lastCallback.load();
     const auto samples = activity.samples.load();
+    const auto now = DeviceClock::now();
 
     if (starts != startsSeen)
     {
@@ -221,7 +223,7 @@ void DeviceWatch::checkClock()
     }
     else if (judgesClockOf (deviceManager.getCurrentAudioDeviceType()))
     {
-        const auto verdict = clock.update (now, samples, activity.sampleRate.load(), activity.bufferSize.load());
+        const auto verdict = clock.update (now, samples, lastCallback, activity.sampleRate.load(), activity.bufferSize.load());
 
         // A device that ran free from the start never worked in real time (ALSA's null device):
         // no loss, though a take on it keeps only what came in real time.

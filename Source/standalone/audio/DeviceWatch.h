@@ -27,6 +27,10 @@ public:
     struct Activity
     {
         std::atomic<int64> samples { 0 };
+
+        /** When the latest callback came (DeviceClock::now), as its own thread saw it. */
+        std::atomic<double> lastCallback { 0.0 };
+
         std::atomic<int> starts { 0 }, stops { 0 };
 
         /** Errors the device reported from its thread (one that no longer plays). */

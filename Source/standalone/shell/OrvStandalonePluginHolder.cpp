@@ -234,7 +234,9 @@ void OrvStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* c
 
 bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
 {
+    const auto now = DeviceClock::now();
     const auto total = activity.samples.fetch_add (numSamples, std::memory_order_relaxed) + numSamples;
+    activity.lastCallback.store (now, std::memory_order_relaxed);
 
     if (! recorder.isRecording() || takeInterrupted || activity.takeRanAhead)
     {
@@ -247,12 +249,10 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
     if (! deviceClockJudged)
         return true;
 
-    const auto now = DeviceClock::now();
-
     if (! std::exchange (takeClockRunning, true))
         takeClock.restart (now, total - numSamples);
 
-    if (takeClock.update (now, total, activity.sampleRate, activity.bufferSize) != DeviceClock::Verdict::runsAhead)
+    if (takeClock.update (now, total, now, activity.sampleRate, activity.bufferSize) != DeviceClock::Verdict::runsAhead)
         return true;
 
     activity.takeRanAhead = true;

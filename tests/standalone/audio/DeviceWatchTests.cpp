@@ -304,6 +304,55 @@ TEST (DeviceWatch, ADeviceThatReportsAFailureEndsItsTakeThenClosesAndComesBack)
     EXPECT_GT (h.play(), 0.01f);
 }
 
+// A desktop's sound server that pauses for 2.5 s now and then: the ALSA device on its plug-in
+// falls behind and then delivers what it owes at four times real time. It works: its take goes
+// on with all of it, and it stays open.
+TEST (DeviceWatch, AnAlsaDeviceThatStallsAndCatchesUpKeepsItsTake)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();   // the driver's pace alone, in any build: no processor
+    WatchedTake take (h);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto wallSecondsNow = [start] { return (juce::Time::getMillisecondCounterHiRes() - start) * 0.001; };
+
+    // The second stall spans the end of the take clock's first span.
+    constexpr double stalls[] = { 1.0, 8.0, 15.0 }, stallSeconds = 2.5, catchUp = 4.0, runSeconds = 19.0;
+    const auto audioDueAt = [&] (double t)
+    {
+        auto behind = 0.0;
+
+        for (const auto at : stalls)
+            behind += juce::jlimit (0.0, stallSeconds, juce::jmin (t - at, stallSeconds - (catchUp - 1.0) * (t - at - stallSeconds)));
+
+        return t - behind;
+    };
+
+    const std::vector<float> silence ((size_t) testBlockSize);
+    const float* ins[] = { silence.data() };
+    std::vector<float> l ((size_t) testBlockSize), r ((size_t) testBlockSize);
+    float* outs[] = { l.data(), r.data() };
+    juce::int64 delivered = 0;
+
+    for (auto t = 0.0; t < runSeconds && h.holder->isRecording() && ! h.watch().isDeviceGone(); t = wallSecondsNow())
+    {
+        for (const auto due = (juce::int64) (audioDueAt (t) * testSampleRate); delivered + testBlockSize <= due; delivered += testBlockSize)
+            h.device()->process (ins, 1, outs, 2, testBlockSize);
+
+        pumpMessages (5);
+    }
+
+    const auto wallSeconds = wallSecondsNow();
+    EXPECT_FALSE (h.watch().isDeviceGone()) << "closed after " << wallSeconds << " s";
+    EXPECT_EQ (h.changes, 0);
+    EXPECT_TRUE (h.holder->isRecording()) << "the take ended after " << wallSeconds << " s";
+    EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
+
+    h.holder->stopRecording (true, {});
+    const auto slack = juce::gravlok_standalone::DeviceClock::slackSeconds (testSampleRate, testBlockSize);
+    EXPECT_GT (take.diSeconds(), runSeconds - 1.0) << "what the device owed is in the take";
+    EXPECT_LE (take.diSeconds(), wallSeconds + slack);
+}
+
 // The framework's ALSA device whose wait fails at once (its sound server went away) calls back as
 // fast as it can once it did in real time: the take keeps only what came in real time, and the
 // device is closed.
