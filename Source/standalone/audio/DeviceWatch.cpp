@@ -12,9 +12,10 @@ constexpr int checkIntervalMs = 500;
 constexpr int probeIntervalMs = 1000;
 constexpr int collectIntervalMs = 100;
 
-/** How long a probe of another driver's device listens, and how much audio it must hear. */
-constexpr int probeListenMs = 1000;
-constexpr double probeAudioSeconds = 0.5;
+/** How long a probe of another driver's device listens, and how much audio it must hear: a
+    sound server just started links a new stream only after a while, longer on a loaded machine. */
+constexpr int probeListenMs = 3000;
+constexpr double probeAudioSeconds = 0.25;
 
 /** Counts what a probed device delivers and plays silence. */
 struct ProbeListener : public AudioIODeviceCallback

@@ -87,9 +87,9 @@ public:
         device, or none. Message thread. */
     static std::unique_ptr<AudioIODevice> findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost);
 
-    /** Whether the device, opened as the lost setup was, delivers half a second of audio within
-        a second of wall-clock time (a paused sound server opens, but delivers nothing). Any
-        thread; the device is closed again. */
+    /** Whether the device, opened as the lost setup was, delivers a quarter of a second of audio
+        within three seconds of wall-clock time (a paused sound server opens, but delivers
+        nothing). Any thread; the device is closed again. */
     static bool playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost);
 
     /** Whether the device's own time is judged, and a take on it keeps only real time: the ALSA
