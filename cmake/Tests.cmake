@@ -193,8 +193,15 @@ pkg_check_modules(GRAVLOK_TEST_JACK REQUIRED IMPORTED_TARGET jack)
 target_link_libraries(GravlokTests PRIVATE GTest::gtest PkgConfig::GRAVLOK_TEST_X11 PkgConfig::GRAVLOK_TEST_JACK)
 # Cases are listed when ctest runs, not at build time, so a build never executes the tests.
 # Suites that open real windows share one X server, and keyboard focus there is global: they take
-# a lock so they run one at a time while everything else runs in parallel.
+# a lock so they run one at a time while everything else runs in parallel. So do the cases that
+# take the server's focus from another client's window (a focus grab, a modal box or file chooser,
+# a menu handing the focus back): run beside a window suite, they took its focus for good.
 set(GRAVLOK_WINDOW_SUITES "DialogHost.*:HostNotice.*:ComponentLifecycle.*:SharedMenu.*:ValueReadouts.*:WordmarkMenu.*:PresetController.*:PresetDialogs.*:StandaloneWindowOnScreen.*:XEventQueue.*")
+string(APPEND GRAVLOK_WINDOW_SUITES ":OrvGraDialogLookAndFeel.TextEditorIsRoundedAndOutlinedOnlyWithFocus"
+    ":EditorWindow.AClickReadOffTheConnectionReachesItsButtonAtRest:CabViewScan.*"
+    ":CabView.MenuOpensOnceAndItsCloseReleasesTheHover:*CabSelectorOpenList.*"
+    ":SettingsPage.ADeviceThatCannotOpenIsTriedOnceAndItsErrorStaysUntilDismissed"
+    ":SettingsPage.ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstead")
 # Every JACK server and client of one user shares a metadata database that each server deletes
 # when it exits: the cases and scripts with a JACK server of their own take another lock.
 set(GRAVLOK_JACK_SUITES "JackDevice.*")

@@ -81,16 +81,22 @@ wait_until "the settings page did not open" page_open
 wait_until "the page does not show the first start's channels (grid.png)" page_ticks 1011
 click 570 456   # capture_FR
 # PipeWire's JACK makes connections after the open that asked for them, and the page shows them
-# once the program hears of them: a player clicks what the page shows, so the test waits for it.
+# once the program hears of them (0.1 to 0.9 s after the click under load, playback_FL alone on
+# the way in 2 of 11 runs): a player clicks what the page shows, so the test waits for it. A
+# click on playback_FL shown alone rightly changes nothing, as one output stays.
 wait_until "choosing capture_FR does not connect it alone (patch.txt)" has_patch "$new_input"
 wait_until "the page does not show capture_FR alone chosen (grid.png)" page_ticks 0111
 click 369 234   # playback_FL off
-# Once in several loaded runs this click changed nothing for 30 s, the page having shown the state
-# it clicked on (cause not found): the test says so and clicks once more.
+# Once in several loaded runs this click changed nothing for 30 s (cause not found; not seen in 11
+# loaded runs since): the test says so, keeps what it saw, and clicks once more.
 deadline=$(( SECONDS + 10 ))
 until has_patch "$chosen" || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
 if ! has_patch "$chosen" && page_ticks 0111; then
-    echo "unticking playback_FL changed nothing in 10 s, the page unchanged: clicked again"
+    echo "unticking playback_FL changed nothing in 10 s, the page unchanged: clicked again (unchanged-*)"
+    cp "$out/patch.txt" "$out/unchanged-patch.txt"
+    cp "$out/grid.png" "$out/unchanged-grid.png"
+    cp "$out/standalone.log" "$out/unchanged-standalone.log"
+    import -window root "$out/unchanged-screen.png"   # the whole screen: a box in a window of its own too
     click 369 234
 fi
 wait_until "unticking playback_FL does not leave playback_FR alone (patch.txt)" has_patch "$chosen"
