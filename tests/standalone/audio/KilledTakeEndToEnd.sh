@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A take cut off by SIGKILL, as by a crash: the program records a tone on a JACK dummy server and
-# an X server of its own and is killed a few seconds into the take, with no chance to finish its
+# an X server of its own and is killed 3 to 4 s into the take, with no chance to finish its
 # files. Both must read as the take up to about its last second: a header whose frame count is
 # within 1.5 s of the time recorded and of the audio in the file, RIFF and data sizes consistent
 # with the file, whole frames, the tone in them. Prints how far behind the header was, against
@@ -25,13 +25,18 @@ banner_click 72 24   # MUTED -> LIVE
 expect_sound live "the tone is not heard"
 e2e_record
 
-holds() { awk -v t="$(take_seconds "$di")" 'BEGIN { exit !(t >= 4) }'; }
-wait_until "the take does not reach 4 s" holds
+holds() { awk -v t="$(take_seconds "$di")" 'BEGIN { exit !(t >= 3) }'; }
+wait_until "the take does not reach 3 s" holds
+# Anywhere between two header updates.
+sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.2f", r / 32768 }')"
 killed=$(date +%s.%N)
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""
-ranFor=$(awk -v s="$recording" -v e="$killed" 'BEGIN { printf "%.2f", e - s }')
+# The take began as its file was made, where the file system keeps that time.
+started=$(stat -c %.9W "$di")
+[ "${started%.*}" -gt 0 ] || started=$recording
+ranFor=$(awk -v s="$started" -v e="$killed" 'BEGIN { printf "%.2f", e - s }')
 
 python3 - "$ranFor" "$di" "$takes/GRAVLOK Rec 1 Amp.wav" <<'PY' || fail "a killed take's file does not read up to about its last second"
 import struct, sys, wave
