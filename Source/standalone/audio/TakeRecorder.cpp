@@ -4,11 +4,10 @@ namespace juce::gravlok_standalone
 {
 namespace
 {
-/** A take file's stream. It keeps its own buffer over an unbuffered file, because
-    FileOutputStream drops a failed write of its buffer when it seeks, as the WAV writer's header
-    updates do; here every failed write is counted (the WAV writer owns the stream, so the count
-    lives elsewhere). After a failure nothing more is written, so no later audio lands out of
-    frame or past a gap, and the file reads up to where the disk stopped. */
+/** A take file's stream, buffered here over an unbuffered file: FileOutputStream drops a failed
+    write of its buffer when it seeks, as the WAV writer's header updates do. Every failed write is
+    counted (the WAV writer owns the stream, so the count lives elsewhere), and after one nothing
+    more is written, so no later audio lands past a gap or out of frame. */
 class TakeFileStream : public OutputStream
 {
 public:
@@ -17,7 +16,7 @@ public:
 
     ~TakeFileStream() override { flush(); }
 
-    bool openedOk() const noexcept { return stream.openedOk() && stream.getStatus().wasOk(); }
+    bool openedOk() const noexcept { return stream.openedOk(); }
 
     /** Also waits for the disk: only at the end of a take, where its failure can still be seen. */
     void flush() override
