@@ -303,6 +303,13 @@ add_test(NAME FullDiskEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/full-disk-end-to-end)
 set_tests_properties(FullDiskEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
+# A take cut off by SIGKILL reads up to about its last second, on a JACK dummy server and an X
+# server of its own.
+add_test(NAME KilledTakeEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/KilledTakeEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/killed-take-end-to-end)
+set_tests_properties(KilledTakeEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
 # PipeWire killed and started again under the program playing through PipeWire's ALSA plug-in
 # (unpacked by tools/install-deps.sh); skipped where PipeWire or the plug-in is missing. Its JACK
 # clients share the user's metadata too.

@@ -4,40 +4,73 @@ namespace juce::gravlok_standalone
 {
 namespace
 {
-/** Counts the failed writes of a file stream; the WAV writer owns it, so the count has to
-    live elsewhere. The final flush happens here, where its failure can still be seen. */
-class FailureCountingStream : public OutputStream
+/** A take file's stream, buffered here over an unbuffered file: FileOutputStream drops a failed
+    write of its buffer when it seeks, as the WAV writer's header updates do. Every failed write is
+    counted (the WAV writer owns the stream, so the count lives elsewhere), and after one nothing
+    more is written, so no later audio lands past a gap or out of frame. */
+class TakeFileStream : public OutputStream
 {
 public:
-    FailureCountingStream (std::unique_ptr<FileOutputStream> streamToUse, std::atomic<int>& failureCount)
-        : stream (std::move (streamToUse)), failures (failureCount) {}
+    TakeFileStream (const File& file, std::atomic<int>& failureCount)
+        : stream (file, 0), buffer ((size_t) TakeRecorder::streamBufferBytes), failures (failureCount) {}
 
-    ~FailureCountingStream() override
-    {
-        stream->flush();
-        countFailure (stream->getStatus().wasOk());
-    }
+    ~TakeFileStream() override { flush(); }
 
+    bool openedOk() const noexcept { return stream.openedOk(); }
+
+    /** Also waits for the disk: only at the end of a take, where its failure can still be seen. */
     void flush() override
     {
-        stream->flush();
-        countFailure (stream->getStatus().wasOk());
+        writeBuffer();
+        stream.flush();
+        countFailure (stream.getStatus().wasOk());
     }
 
-    bool setPosition (int64 position) override  { return countFailure (stream->setPosition (position)); }
-    int64 getPosition() override                { return stream->getPosition(); }
-    bool write (const void* data, size_t numBytes) override { return countFailure (stream->write (data, numBytes)); }
+    bool setPosition (int64 position) override
+    {
+        writeBuffer();
+        return countFailure (stream.setPosition (position));
+    }
+
+    int64 getPosition() override { return stream.getPosition() + (int64) buffered; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (failed || (buffered + numBytes > bufferSize() && ! writeBuffer()))
+            return false;
+
+        if (numBytes >= bufferSize())
+            return countFailure (stream.write (data, numBytes));
+
+        std::memcpy (buffer + buffered, data, numBytes);
+        buffered += numBytes;
+        return true;
+    }
 
 private:
+    size_t bufferSize() const noexcept { return (size_t) TakeRecorder::streamBufferBytes; }
+
+    bool writeBuffer()
+    {
+        const auto bytes = std::exchange (buffered, (size_t) 0);
+        return bytes == 0 || countFailure (stream.write (buffer, bytes));
+    }
+
     bool countFailure (bool ok) noexcept
     {
         if (! ok)
+        {
+            failed = true;
             failures.fetch_add (1);
+        }
 
         return ok;
     }
 
-    std::unique_ptr<FileOutputStream> stream;
+    FileOutputStream stream;
+    HeapBlock<char> buffer;
+    size_t buffered = 0;
+    bool failed = false;
     std::atomic<int>& failures;
 };
 
@@ -270,12 +303,11 @@ String TakeRecorder::createRecordingWriter (const File& file, double sampleRate,
 {
     writer.reset();
 
-    auto fileStream = std::make_unique<FileOutputStream> (file, (size_t) streamBufferBytes);
+    auto stream = std::make_unique<TakeFileStream> (file, failures);
 
-    if (fileStream->failedToOpen() || fileStream->getStatus().failed())
+    if (! stream->openedOk())
         return "Couldn't open the recording file:\n" + file.getFullPathName();
 
-    auto stream = std::make_unique<FailureCountingStream> (std::move (fileStream), failures);
     std::unique_ptr<AudioFormatWriter> formatWriter (format.createWriterFor (stream.get(), sampleRate,
                                                                              (unsigned int) numChannels, 24, {}, 0));
 
@@ -284,6 +316,7 @@ String TakeRecorder::createRecordingWriter (const File& file, double sampleRate,
 
     stream.release();   // the format writer owns it now
     writer = std::make_unique<Writer> (formatWriter.release(), thread, writerBufferSamples);
+    writer->setFlushInterval (jmax (1, roundToInt (sampleRate * headerIntervalSeconds)));
     return {};
 }
 } // namespace juce::gravlok_standalone

@@ -25,6 +25,10 @@ public:
     /** Bytes of each file stream's buffer. */
     static constexpr int streamBufferBytes = 32768;
 
+    /** While a take runs, its files' headers are brought up to date after about this much audio,
+        so a take cut off by a crash or a kill reads up to about there. */
+    static constexpr double headerIntervalSeconds = 1.0;
+
     TakeRecorder();
     ~TakeRecorder();
 
@@ -78,8 +82,9 @@ public:
     static File diFileFor (const File& folder, int number);
     static File ampFileFor (const File& folder, int number);
 
-    /** Opens one file and a threaded writer of the format on the writer thread. Failed disk
-        writes of that file are added to failures, which must outlive the writer. */
+    /** Opens one file and a threaded writer of the format on the writer thread, which brings
+        the file's header up to date every headerIntervalSeconds. Failed disk writes of that file
+        are added to failures, which must outlive the writer; after one, nothing more is written. */
     static String createRecordingWriter (const File& file, double sampleRate, int numChannels,
                                          AudioFormat& format, TimeSliceThread& thread,
                                          std::atomic<int>& failures, std::unique_ptr<Writer>& writer);

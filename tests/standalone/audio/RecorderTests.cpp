@@ -417,27 +417,47 @@ struct RefusingDisk
     void (*previousHandler) (int) = std::signal (SIGXFSZ, SIG_IGN);
 };
 
+/** A WAV file's RIFF and data sizes as read from its header, where its data starts and its size. */
+struct WavHeader
+{
+    juce::int64 fileSize = 0, riffSize = 0, dataStart = -1, dataSize = 0;
+};
+
+WavHeader readHeader (const juce::File& file)
+{
+    WavHeader header;
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return header;
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    const auto readInt = [data] (size_t at) { return (juce::int64) juce::ByteOrder::littleEndianInt (data + at); };
+    header.fileSize = (juce::int64) bytes.getSize();
+
+    for (size_t i = 12; i + 8 <= bytes.getSize() && header.dataStart < 0; ++i)
+        if (std::memcmp (data + i, "data", 4) == 0)
+            header.dataStart = (juce::int64) i + 8;
+
+    if (header.fileSize >= 8)
+        header.riffSize = readInt (4);
+
+    if (header.dataStart > 0)
+        header.dataSize = readInt ((size_t) header.dataStart - 4);
+
+    return header;
+}
+
 /** A WAV file whose RIFF and data sizes say where the file ends, and whose data is whole frames. */
 void expectWhole (const juce::File& file, int channels)
 {
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (file.loadFileAsData (bytes));
-    const auto size = (int) bytes.getSize();
-    const auto dataStart = [&]
-    {
-        for (int i = 12; i + 8 <= size; ++i)
-            if (std::memcmp (static_cast<const char*> (bytes.getData()) + i, "data", 4) == 0)
-                return i + 8;
+    const auto header = readHeader (file);
+    ASSERT_GT (header.dataStart, 0) << file.getFullPathName();
 
-        return -1;
-    }();
-    ASSERT_GT (dataStart, 0) << file.getFullPathName();
-    const auto readInt = [&] (int at) { return (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (bytes.getData()) + at); };
-
-    EXPECT_EQ (readInt (4), size - 8) << file.getFullPathName();
-    EXPECT_EQ (readInt (dataStart - 4), size - dataStart) << file.getFullPathName();
-    EXPECT_EQ ((size - dataStart) % (channels * 3), 0) << file.getFullPathName();
-    EXPECT_EQ (readWav (file).samples.getNumSamples(), (size - dataStart) / (channels * 3)) << file.getFullPathName();
+    EXPECT_EQ (header.riffSize, header.fileSize - 8) << file.getFullPathName();
+    EXPECT_EQ (header.dataSize, header.fileSize - header.dataStart) << file.getFullPathName();
+    EXPECT_EQ (header.dataSize % (channels * 3), 0) << file.getFullPathName();
+    EXPECT_EQ (readWav (file).samples.getNumSamples(), header.dataSize / (channels * 3)) << file.getFullPathName();
 }
 
 /** The two ways a take loses audio: the disk refuses the rest of it, or the writer thread stalls
@@ -503,6 +523,94 @@ INSTANTIATE_TEST_SUITE_P (EveryWay, TakeLosingAudio, ::testing::Values (
     LostAudio { "DiskRefusesTheRest", true, "the disk could not be written" },
     LostAudio { "WriterFellBehind", false, "writing to the disk fell behind" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** The disk refuses the last of a take, which reaches it only as the take ends. */
+TEST_F (TakeTest, AnEndTheDiskRefusesIsReportedAndTheFilesKeptWhole)
+{
+    startTake();
+    std::vector<float> left, right;
+
+    {
+        const RefusingDisk disk (8 * 1024);
+        recordSine (h, 30, left, right);
+        h.holder->stopRecording (true, {});
+    }
+
+    ASSERT_TRUE (uitest::runPostedMessages());
+    EXPECT_TRUE (saved.isEmpty());
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith (lostAudioText)) << errors[0];
+    expectWhole (takeFile ("DI"), 1);
+    expectWhole (takeFile ("Amp"), 2);
+}
+
+//==============================================================================
+template <typename Condition>
+bool waitUntil (Condition condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    return condition();
+}
+
+/** A file of a running take as another program reads it: a header of whole frames whose data
+    lies inside the file, read by the framework's reader. Empty when the header is not so. */
+WavContents readWhileRunning (const juce::File& file, int channels)
+{
+    const auto header = readHeader (file);
+    const auto riffEnd = header.dataStart + header.dataSize + (header.dataSize & 1);
+
+    if (header.dataStart < 0 || header.dataSize % (channels * 3) != 0 || header.riffSize != riffEnd - 8
+        || header.dataStart + header.dataSize > header.fileSize)
+        return {};
+
+    auto contents = readWav (file);
+    return contents.samples.getNumChannels() == channels ? contents : WavContents {};
+}
+
+/** Killed now, the take would read up to about headerIntervalSeconds ago. */
+TEST_F (TakeTest, WhileItRunsItsFilesReadUpToAboutTheLastSecond)
+{
+    startTake();
+    const auto numSamples = (int) (2.5 * testSampleRate) / testBlockSize * testBlockSize;
+    const auto input = exactSine (numSamples, 196.0);
+    std::vector<float> left, right;
+
+    // No further ahead of the disk than half the writer's buffer, as a device the writer keeps up with.
+    const auto onDisk = [this] (const char* kind, int channels) { return takeFile (kind).getSize() / (channels * 3); };
+    const auto lead = TakeRecorder::writerBufferSamples / 2;
+
+    for (int start = 0; start < numSamples; start += testBlockSize)
+    {
+        ASSERT_TRUE (waitUntil ([&] { return onDisk ("DI", 1) > start - lead && onDisk ("Amp", 2) > start - lead; }));
+        h.process (input.data() + start, testBlockSize, left, right);
+    }
+
+    const auto secondAgo = numSamples - (int) (TakeRecorder::headerIntervalSeconds * testSampleRate);
+    WavContents di, amp;
+    EXPECT_TRUE (waitUntil ([&]
+    {
+        di = readWhileRunning (takeFile ("DI"), 1);
+        amp = readWhileRunning (takeFile ("Amp"), 2);
+        return di.samples.getNumSamples() >= secondAgo && amp.samples.getNumSamples() >= secondAgo;
+    })) << "DI " << di.samples.getNumSamples() << ", Amp " << amp.samples.getNumSamples() << " of " << numSamples;
+
+    EXPECT_TRUE (h.holder->isRecording());
+    ASSERT_LE (di.samples.getNumSamples(), numSamples);
+    ASSERT_LE (amp.samples.getNumSamples(), numSamples);
+    EXPECT_TRUE (std::equal (di.samples.getReadPointer (0), di.samples.getReadPointer (0) + di.samples.getNumSamples(), input.begin()));
+    EXPECT_LE (maxDifference (amp.samples.getReadPointer (0), left.data(), amp.samples.getNumSamples()), 1.0f / 8388608.0f);
+    EXPECT_LE (maxDifference (amp.samples.getReadPointer (1), right.data(), amp.samples.getNumSamples()), 1.0f / 8388608.0f);
+
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (uitest::runPostedMessages());
+    EXPECT_EQ (saved, juce::Array<int> { 1 });
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), numSamples);
+}
 
 //==============================================================================
 /** The user starts and stops takes while the device's thread also ends them and the audio
