@@ -315,7 +315,7 @@ String TakeRecorder::createRecordingWriter (const File& file, double sampleRate,
         return "Couldn't create the WAV writer.";
 
     stream.release();   // the format writer owns it now
-    writer = std::make_unique<Writer> (formatWriter.release(), thread, writerBufferSamples);
+    writer = std::make_unique<Writer> (formatWriter.release(), thread, writerBufferSamplesFor (sampleRate));
     writer->setFlushInterval (jmax (1, roundToInt (sampleRate * headerIntervalSeconds)));
     return {};
 }

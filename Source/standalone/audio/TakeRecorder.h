@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standalone/audio/DeviceClock.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -19,8 +21,13 @@ class TakeRecorder
 public:
     using Writer = AudioFormatWriter::ThreadedWriter;
 
-    /** Samples per channel each writer buffers between the audio and the writer thread. */
-    static constexpr int writerBufferSamples = 32768;
+    /** Samples per channel each writer buffers between the audio and the writer thread: enough
+        for what a device owes when its sound server goes on after a stall short of the device
+        watch's stopped limit, which it then delivers at once. */
+    static int writerBufferSamplesFor (double sampleRate) noexcept
+    {
+        return jmax (32768, roundToInt (sampleRate * (DeviceClock::stoppedSeconds + 1.0)));
+    }
 
     /** Bytes of each file stream's buffer. */
     static constexpr int streamBufferBytes = 32768;

@@ -486,7 +486,7 @@ TEST_P (TakeLosingAudio, EndsAtOnceSayingWhatWasLostAndKeepsItsFilesWhole)
         else
             stall.emplace (h.holder->getRecorder().getWriterThread());
 
-        for (int b = 0; b < (TakeRecorder::writerBufferSamples / testBlockSize) + 8; ++b)
+        for (int b = 0; b < (TakeRecorder::writerBufferSamplesFor (testSampleRate) / testBlockSize) + 8; ++b)
             h.process (input.data(), testBlockSize, left, right);
 
         // Nobody presses STOP: the take ends by itself, while a refused disk still gets blocks.
@@ -516,7 +516,7 @@ TEST_P (TakeLosingAudio, EndsAtOnceSayingWhatWasLostAndKeepsItsFilesWhole)
 
     if (! GetParam().diskRefuses)   // what fitted into the stalled writer's buffer, whole blocks only
         EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(),
-                   (TakeRecorder::writerBufferSamples - 1) / testBlockSize * testBlockSize);
+                   (TakeRecorder::writerBufferSamplesFor (testSampleRate) - 1) / testBlockSize * testBlockSize);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryWay, TakeLosingAudio, ::testing::Values (
@@ -581,7 +581,7 @@ TEST_F (TakeTest, WhileItRunsItsFilesReadUpToAboutTheLastSecond)
 
     // No further ahead of the disk than half the writer's buffer, as a device the writer keeps up with.
     const auto onDisk = [this] (const char* kind, int channels) { return takeFile (kind).getSize() / (channels * 3); };
-    const auto lead = TakeRecorder::writerBufferSamples / 2;
+    const auto lead = TakeRecorder::writerBufferSamplesFor (testSampleRate) / 2;
 
     for (int start = 0; start < numSamples; start += testBlockSize)
     {
