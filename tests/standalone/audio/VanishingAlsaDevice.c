@@ -1,31 +1,40 @@
-/* An ALSA device that can be pulled out, for the end-to-end tests: an external I/O plug-in
-   (ioplug) clocked by a timer. It is there while its presence file exists; without it, opening
-   fails and a running stream fails with -ENODEV, as a USB interface pulled out does. Its capture
-   side plays a 440 Hz sine at half scale; its playback side writes the frames it took and the peak
-   of the last period into its status file ("<frames> <peak>").
+/* An ALSA device that can be pulled out or hang, for the end-to-end tests: an external I/O plug-in
+   (ioplug) clocked by a thread of its own, a period at a time. It is there while its presence file
+   exists; without it, opening fails and a running stream fails with -ENODEV, as a USB interface
+   pulled out does. While its hold file (optional) exists it hangs, as a sound server stopped does:
+   its hardware pointer stands and its poll descriptor never becomes ready, so a blocking read or
+   write waits until the file goes, a non-blocking one gets -EAGAIN and a wait times out. Its
+   capture side plays a 440 Hz sine at half scale; its playback side writes the frames it took and
+   the peak of the last period into its status file ("<frames> <peak>").
 
    .asoundrc:
      pcm_type.gravlok_vanishing { lib "/path/libasound_module_pcm_gravlok_vanishing.so" }
-     pcm.!default { type gravlok_vanishing  presence "/path/present"  status "/path/status" } */
+     pcm.!default { type gravlok_vanishing  presence "/path/present"  hold "/path/hold"  status "/path/status" } */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>
+#include <pthread.h>
+#include <stdatomic.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/timerfd.h>
+#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
 typedef struct
 {
     snd_pcm_ioplug_t io;
-    int timer, status;
-    char* presence;
-    struct timespec started;
+    int wake, status;   /* wake: the poll descriptor, an eventfd the clock raises once a period */
+    char *presence, *hold;
+    pthread_t clock;
+    int clockRunning;
+    atomic_int stopping;
+    atomic_ullong position;   /* the frames the hardware moved since the start */
     double phase;
     unsigned long long frames;
 } Vanishing;
@@ -40,35 +49,71 @@ static int pulledOut (Vanishing* v)
     return 1;
 }
 
-static double secondsSince (const struct timespec* start)
+static int held (const Vanishing* v)
 {
-    struct timespec now;
-    clock_gettime (CLOCK_MONOTONIC, &now);
-    return (double) (now.tv_sec - start->tv_sec) + (double) (now.tv_nsec - start->tv_nsec) * 1e-9;
+    return v->hold != NULL && access (v->hold, F_OK) == 0;
 }
 
-static int vanishingStart (snd_pcm_ioplug_t* io)
+static void addNanoseconds (struct timespec* t, long long nanoseconds)
 {
-    Vanishing* v = io->private_data;
-    const double period = (double) io->period_size / io->rate;
-    struct itimerspec tick;
-    tick.it_interval.tv_sec = (time_t) period;
-    tick.it_interval.tv_nsec = (long) ((period - (double) tick.it_interval.tv_sec) * 1e9);
-    tick.it_value = tick.it_interval;
-    clock_gettime (CLOCK_MONOTONIC, &v->started);
-    return timerfd_settime (v->timer, 0, &tick, NULL) < 0 ? -errno : 0;
+    nanoseconds += t->tv_nsec;
+    t->tv_sec += (time_t) (nanoseconds / 1000000000);
+    t->tv_nsec = (long) (nanoseconds % 1000000000);
+}
+
+/* The hardware: a period moves, and the poll descriptor is raised, once a period of wall-clock time,
+   but not while held. Pulled out, it keeps raising the descriptor, for poll_revents to say so. */
+static void* runClock (void* data)
+{
+    Vanishing* v = data;
+    const long long period = (long long) v->io.period_size * 1000000000LL / v->io.rate;
+    struct timespec next;
+    clock_gettime (CLOCK_MONOTONIC, &next);
+
+    while (! atomic_load (&v->stopping))
+    {
+        addNanoseconds (&next, period);
+        clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
+
+        if (held (v) && access (v->presence, F_OK) == 0)
+        {
+            clock_gettime (CLOCK_MONOTONIC, &next);   /* released, it goes on from there */
+            continue;
+        }
+
+        atomic_fetch_add (&v->position, v->io.period_size);
+        const uint64_t one = 1;
+        (void) ! write (v->wake, &one, sizeof one);
+    }
+
+    return NULL;
 }
 
 static int vanishingStop (snd_pcm_ioplug_t* io)
 {
     Vanishing* v = io->private_data;
-    struct itimerspec off;
-    memset (&off, 0, sizeof off);
-    timerfd_settime (v->timer, 0, &off, NULL);
+
+    if (v->clockRunning)
+    {
+        atomic_store (&v->stopping, 1);
+        pthread_join (v->clock, NULL);
+        v->clockRunning = 0;
+    }
+
     return 0;
 }
 
-/* The hardware moves one frame per frame of wall-clock time. */
+static int vanishingStart (snd_pcm_ioplug_t* io)
+{
+    Vanishing* v = io->private_data;
+    vanishingStop (io);
+    atomic_store (&v->stopping, 0);
+    atomic_store (&v->position, 0);
+    const int err = pthread_create (&v->clock, NULL, runClock, v);
+    v->clockRunning = err == 0;
+    return -err;
+}
+
 static snd_pcm_sframes_t vanishingPointer (snd_pcm_ioplug_t* io)
 {
     Vanishing* v = io->private_data;
@@ -76,7 +121,7 @@ static snd_pcm_sframes_t vanishingPointer (snd_pcm_ioplug_t* io)
     if (pulledOut (v) || io->state != SND_PCM_STATE_RUNNING)
         return 0;
 
-    return (snd_pcm_sframes_t) ((unsigned long long) (secondsSince (&v->started) * io->rate) % io->buffer_size);
+    return (snd_pcm_sframes_t) (atomic_load (&v->position) % io->buffer_size);
 }
 
 static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
@@ -121,26 +166,28 @@ static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_
 static int vanishingPollRevents (snd_pcm_ioplug_t* io, struct pollfd* fds, unsigned int nfds, unsigned short* revents)
 {
     Vanishing* v = io->private_data;
-    unsigned long long expirations;
+    uint64_t ticks;
     (void) fds;
     (void) nfds;
 
-    if (read (v->timer, &expirations, sizeof expirations) < 0 && errno != EAGAIN)
+    if (read (v->wake, &ticks, sizeof ticks) < 0 && errno != EAGAIN)
         return -errno;
 
-    *revents = pulledOut (v) ? POLLERR : io->stream == SND_PCM_STREAM_PLAYBACK ? POLLOUT : POLLIN;
+    *revents = pulledOut (v) ? POLLERR : held (v) ? 0 : io->stream == SND_PCM_STREAM_PLAYBACK ? POLLOUT : POLLIN;
     return 0;
 }
 
 static int vanishingClose (snd_pcm_ioplug_t* io)
 {
     Vanishing* v = io->private_data;
-    close (v->timer);
+    vanishingStop (io);
+    close (v->wake);
 
     if (v->status >= 0)
         close (v->status);
 
     free (v->presence);
+    free (v->hold);
     free (v);
     return 0;
 }
@@ -174,7 +221,7 @@ static int constrain (snd_pcm_ioplug_t* io)
 
 SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
 {
-    const char *presence = NULL, *status = NULL;
+    const char *presence = NULL, *hold = NULL, *status = NULL;
     snd_config_iterator_t i, next;
     (void) root;
 
@@ -188,6 +235,9 @@ SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
             continue;
 
         if (strcmp (id, "presence") == 0 && snd_config_get_string (entry, &presence) >= 0)
+            continue;
+
+        if (strcmp (id, "hold") == 0 && snd_config_get_string (entry, &hold) >= 0)
             continue;
 
         if (strcmp (id, "status") == 0 && snd_config_get_string (entry, &status) >= 0)
@@ -212,22 +262,24 @@ SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
         return -ENOMEM;
 
     v->presence = strdup (presence);
-    v->timer = timerfd_create (CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    v->hold = hold != NULL ? strdup (hold) : NULL;
+    v->wake = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     v->status = stream == SND_PCM_STREAM_PLAYBACK && status != NULL ? open (status, O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
     v->io.version = SND_PCM_IOPLUG_VERSION;
     v->io.name = "GRAVLOK vanishing test device";
     v->io.callback = &callbacks;
     v->io.private_data = v;
-    v->io.poll_fd = v->timer;
-    v->io.poll_events = POLLIN;   /* the timer is readable once a period; poll_revents says which way */
+    v->io.poll_fd = v->wake;
+    v->io.poll_events = POLLIN;   /* readable once a period; poll_revents says which way */
     v->io.mmap_rw = 0;
 
     int err = snd_pcm_ioplug_create (&v->io, name, stream, mode);
 
     if (err < 0)
     {
-        close (v->timer);
+        close (v->wake);
         free (v->presence);
+        free (v->hold);
         free (v);
         return err;
     }
