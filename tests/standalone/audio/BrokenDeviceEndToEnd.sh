@@ -71,20 +71,6 @@ expect_quiet()   # what
     [ "$newScans" -lt 10 ] || fail "$1: $newScans JACK scans in 5 s"
 }
 
-# The program ends within 2 s of the signal, with a clean exit and the settings file written.
-expect_quit_on()   # signal
-{
-    local start=$SECONDS rc=0
-    kill "-$1" "$pid"
-    wait_for 2 "the program did not end within 2 s of SIG$1" sh -c "! kill -0 $pid 2> /dev/null"
-    wait "$pid" || rc=$?
-    pid=""
-    echo "SIG$1: ended after $(( SECONDS - start )) s or less"
-    [ "$rc" -eq 0 ] || fail "the program quit with $rc on SIG$1"
-    grep -q 'name="filterState"' "$HOME/.config/GRAVLOK/GRAVLOK.settings" || fail "the settings were not saved on SIG$1"
-    ! grep -h "JUCE Assertion" "$out/standalone.log" || fail "the program logged framework assertions"
-}
-
 # Places in editor coordinates (the settings card is centred over the window's content).
 outputBox() { click 515 191; }
 closeButton() { click 747 599; }
