@@ -320,7 +320,7 @@ e2e_test_device()   # plug-in
 device_frames() { cut -d' ' -f1 "$device/status" 2>/dev/null || echo 0; }
 device_peak() { cut -d' ' -f2 "$device/status" 2>/dev/null || echo 0; }
 device_takes_frames() { local before; before=$(device_frames); sleep 0.2; [ "$(device_frames)" -gt "$before" ]; }
-device_sounds() { device_takes_frames && awk -v p="$(device_peak)" 'BEGIN { exit !(p > 0.01) }'; }
+device_sounds() { e2e_expect_running && device_takes_frames && awk -v p="$(device_peak)" 'BEGIN { exit !(p > 0.01) }'; }
 
 e2e_test_device_take()   # standalone
 {
@@ -505,7 +505,7 @@ e2e_pipewire_alsa()   # standalone pipewire_alsa_dir
     wait_until "no merged client of the sink and the source" has_port "$client:capture_FL"
 }
 
-pipewire_sounds() { has_port "$client:monitor_FL" && awk -v p="$(output_peak "$1")" 'BEGIN { exit !(p > 0.01) }'; }
+pipewire_sounds() { e2e_expect_running && has_port "$client:monitor_FL" && awk -v p="$(output_peak "$1")" 'BEGIN { exit !(p > 0.01) }'; }
 
 tone_into_source()
 {
