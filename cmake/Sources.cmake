@@ -276,6 +276,12 @@ set(GRAVLOK_SOURCES
     Source/editor/WordmarkButton.h
 
     # standalone/audio
+    Source/standalone/audio/AlsaDevice.cpp
+    Source/standalone/audio/AlsaDevice.h
+    Source/standalone/audio/AlsaDeviceType.cpp
+    Source/standalone/audio/AlsaDeviceType.h
+    Source/standalone/audio/AlsaPcm.cpp
+    Source/standalone/audio/AlsaPcm.h
     Source/standalone/audio/ChosenInputDevice.cpp
     Source/standalone/audio/ChosenInputDevice.h
     Source/standalone/audio/DeviceClock.cpp

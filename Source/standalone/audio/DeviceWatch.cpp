@@ -10,6 +10,29 @@ namespace
 constexpr const char* jackTypeName = "JACK";
 constexpr int checkIntervalMs = 500;
 constexpr int probeIntervalMs = 1000;
+constexpr int collectIntervalMs = 100;
+
+/** How long a probe of another driver's device listens, and how much audio it must hear. */
+constexpr int probeListenMs = 1000;
+constexpr double probeAudioSeconds = 0.5;
+
+/** Counts what a probed device delivers and plays silence. */
+struct ProbeListener : public AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            FloatVectorOperations::clear (outputs[i], numSamples);
+
+        samples += numSamples;
+    }
+
+    void audioDeviceAboutToStart (AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<int64> samples { 0 };
+};
 
 StringArray clientsOf (const std::vector<JackPort>& ports, bool outputs)
 {
@@ -83,17 +106,35 @@ DeviceWatch::ProbeResult DeviceWatch::probeJackServer()
     return { true, clientsOf (*ports, true), clientsOf (*ports, false) };
 }
 
-DeviceWatch::ProbeResult DeviceWatch::probeDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost)
+std::unique_ptr<AudioIODevice> DeviceWatch::findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost)
 {
     type.scanForDevices();
 
     // The ALSA driver reads a device's channels by opening it: a device that is gone has none.
-    const std::unique_ptr<AudioIODevice> device (type.createDevice (lost.outputDeviceName, lost.inputDeviceName));
-    const auto answered = device != nullptr
-                       && (lost.outputDeviceName.isEmpty() || offersChannels (device->getOutputChannelNames(), lost.outputChannels))
-                       && (lost.inputDeviceName.isEmpty() || offersChannels (device->getInputChannelNames(), lost.inputChannels));
+    std::unique_ptr<AudioIODevice> device (type.createDevice (lost.outputDeviceName, lost.inputDeviceName));
+    const auto offers = device != nullptr
+                     && (lost.outputDeviceName.isEmpty() || offersChannels (device->getOutputChannelNames(), lost.outputChannels))
+                     && (lost.inputDeviceName.isEmpty() || offersChannels (device->getInputChannelNames(), lost.inputChannels));
 
-    return { answered, {}, {} };
+    return offers ? std::move (device) : nullptr;
+}
+
+bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost)
+{
+    if (device.open (lost.inputChannels, lost.outputChannels, lost.sampleRate, lost.bufferSize).isNotEmpty())
+        return false;
+
+    ProbeListener listener;
+    device.start (&listener);
+    const auto needed = (int64) (probeAudioSeconds * jmax (1.0, device.getCurrentSampleRate()));
+
+    for (const auto end = Time::getMillisecondCounter() + (uint32) probeListenMs;
+         listener.samples.load() < needed && Time::getMillisecondCounter() < end;)
+        Thread::sleep (10);
+
+    device.stop();
+    device.close();
+    return listener.samples.load() >= needed;
 }
 
 bool DeviceWatch::judgesClockOf (const String& typeName) noexcept
@@ -108,7 +149,11 @@ DeviceWatch::DeviceWatch (AudioDeviceManager& manager, PropertySet* settingsToUs
     startTimer (checkIntervalMs);
 }
 
-DeviceWatch::~DeviceWatch() = default;
+DeviceWatch::~DeviceWatch()
+{
+    if (deviceProbe.joinable())
+        deviceProbe.join();
+}
 
 void DeviceWatch::setProbe (std::function<ProbeResult()> newProbe)
 {
@@ -129,9 +174,35 @@ void DeviceWatch::deviceStopped (bool byItself)
 void DeviceWatch::timerCallback()
 {
     if (phase == Phase::watching)
-        checkClock();
+    {
+        if (! checkFailures())
+            checkClock();
+    }
+    else if (playsSinceLoss())
+    {
+        handle (Event::deviceWorking);
+    }
+    else if (phase == Phase::probing)
+    {
+        collectDeviceProbe();
+    }
     else
-        handle (playsSinceLoss() ? Event::deviceWorking : Event::tick);
+    {
+        handle (Event::tick);
+    }
+}
+
+bool DeviceWatch::checkFailures()
+{
+    const auto failures = activity.failures.load();
+
+    if (std::exchange (failuresSeen, failures) == failures || ! activity.isPlaying())
+        return false;
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    Logger::writeToLog ("The audio device failed: " + (device != nullptr ? device->getLastError() : String()));
+    handle (Event::deviceLost);
+    return true;
 }
 
 void DeviceWatch::checkClock()
@@ -183,14 +254,41 @@ void DeviceWatch::probeAnswered (const ProbeResult& result)
 
 DeviceWatch::ProbeResult DeviceWatch::runProbe()
 {
-    if (probe)
-        return probe();
+    return probe ? probe() : probeJackServer();
+}
 
-    if (lostType == jackTypeName)
-        return probeJackServer();
+void DeviceWatch::startDeviceProbe()
+{
+    // A probe still listening from before answers this one.
+    if (deviceProbe.joinable())
+        return;
 
     auto* type = findType (deviceManager, lostType);
-    return type != nullptr ? probeDevice (*type, lostSetup) : ProbeResult();
+    auto device = type != nullptr ? findDevice (*type, lostSetup) : nullptr;
+
+    if (device == nullptr)
+    {
+        probeAnswered ({});
+        return;
+    }
+
+    deviceProbeDone = false;
+    deviceProbe = std::thread ([this, probed = std::shared_ptr<AudioIODevice> (std::move (device)), setup = lostSetup]
+    {
+        deviceProbeResult = { playsAsSetUp (*probed, setup), {}, {} };
+        deviceProbeDone = true;
+    });
+}
+
+void DeviceWatch::collectDeviceProbe()
+{
+    if (! deviceProbe.joinable())
+        startDeviceProbe();
+    else if (deviceProbeDone.load())
+    {
+        deviceProbe.join();
+        probeAnswered (deviceProbeResult);
+    }
 }
 
 void DeviceWatch::handle (Event event)
@@ -215,28 +313,41 @@ void DeviceWatch::enter (Phase newPhase)
         case Phase::lost:
             if (! wasGone)
             {
-                // Closed at once: it plays nothing any more, and a take must not go on capturing.
                 lostSetup = deviceManager.getAudioDeviceSetup();
                 lostType = deviceManager.getCurrentAudioDeviceType();
                 answeredProbes = 0;
                 startsAtLoss = activity.starts.load();
-                deviceManager.closeAudioDevice();
                 Logger::writeToLog ("The audio device (" + lostType + ") went away; waiting for it to come back.");
 
+                // The take ends whole before anything is done to the device, then the device is
+                // closed at once: it plays nothing any more.
                 if (onDeviceLost)
                     onDeviceLost();
+
+                deviceManager.closeAudioDevice();
             }
 
             startTimer (probeIntervalMs);
             break;
 
         case Phase::probing:
-            // Here, not on a thread of its own: the first JACK client opened after the server went
-            // away makes libjack close the lost device's client, which must not race the
-            // framework's own calls. It fails at once without a device and takes a few
-            // milliseconds with one.
-            probeAnswered (runProbe());
-            return;   // the phase it led to has told the listener
+            // A JACK server is asked here, not on a thread of its own: the first JACK client
+            // opened after the server went away makes libjack close the lost device's client,
+            // which must not race the framework's own calls. It fails at once without a device
+            // and takes a few milliseconds with one.
+            if (probe || lostType == jackTypeName)
+            {
+                probeAnswered (runProbe());
+                return;   // the phase it led to has told the listener
+            }
+
+            startDeviceProbe();
+
+            if (phase != Phase::probing)
+                return;   // it answered at once; the phase it led to has told the listener
+
+            startTimer (collectIntervalMs);
+            break;
 
         case Phase::back:
             handle (reopen() ? Event::reopened : Event::reopenFailed);

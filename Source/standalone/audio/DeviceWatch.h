@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 namespace juce::gravlok_standalone
 {
@@ -27,6 +28,9 @@ public:
     {
         std::atomic<int64> samples { 0 };
         std::atomic<int> starts { 0 }, stops { 0 };
+
+        /** Errors the device reported from its thread (one that no longer plays). */
+        std::atomic<int> failures { 0 };
         std::atomic<double> sampleRate { 0.0 };
         std::atomic<int> bufferSize { 0 };
 
@@ -75,8 +79,14 @@ public:
         silenced; never starts a server. Message thread. */
     static ProbeResult probeJackServer();
 
-    /** Asks the driver for a device of the lost setup's names with the channels it used. */
-    static ProbeResult probeDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost);
+    /** Asks the driver for a device of the lost setup's names with the channels it used: the
+        device, or none. Message thread. */
+    static std::unique_ptr<AudioIODevice> findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost);
+
+    /** Whether the device, opened as the lost setup was, delivers half a second of audio within
+        a second of wall-clock time (a paused sound server opens, but delivers nothing). Any
+        thread; the device is closed again. */
+    static bool playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost);
 
     /** Whether the device's own time is judged, and a take on it keeps only real time: the ALSA
         driver's, whose thread runs free or ends when its device fails. A JACK server tells its
@@ -111,7 +121,10 @@ public:
 
 private:
     void timerCallback() override;
+    bool checkFailures();
     void checkClock();
+    void startDeviceProbe();
+    void collectDeviceProbe();
     void handle (Event event);
     void enter (Phase newPhase);
     void probeAnswered (const ProbeResult& result);
@@ -126,9 +139,15 @@ private:
     Phase phase = Phase::watching;
     AudioDeviceManager::AudioDeviceSetup lostSetup;
     String lostType;
-    int answeredProbes = 0, startsSeen = 0, startsAtLoss = 0;
+    int answeredProbes = 0, startsSeen = 0, startsAtLoss = 0, failuresSeen = 0;
     DeviceClock clock;
     std::function<ProbeResult()> probe;
+
+    // Another driver's device is asked on a thread of its own: opening it and listening takes
+    // a while, and a stalled sound server must not hold the message thread.
+    std::thread deviceProbe;
+    std::atomic<bool> deviceProbeDone { false };
+    ProbeResult deviceProbeResult;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceWatch)
 };

@@ -1,6 +1,7 @@
 #include "standalone/shell/OrvStandalonePluginHolder.h"
 
 #include "processor/GravlokAudioProcessor.h"
+#include "standalone/audio/AlsaDeviceType.h"
 #include "standalone/audio/ChosenInputDevice.h"
 #include "standalone/audio/JackDeviceType.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
@@ -54,9 +55,15 @@ void OrvStandalonePluginHolder::DeviceManager::createAudioDeviceTypes (OwnedArra
 {
     AudioDeviceManager::createAudioDeviceTypes (types);
 
+    // The framework's ALSA device blocks in its I/O while a sound server stalls, and has its
+    // thread killed by force when closed then.
     for (int i = 0; i < types.size(); ++i)
+    {
         if (types[i]->getTypeName() == "JACK")
             types.insert (i, new JackDeviceType (std::unique_ptr<AudioIODeviceType> (types.removeAndReturn (i))));
+        else if (types[i]->getTypeName() == "ALSA")
+            types.set (i, new AlsaDeviceType());
+    }
 }
 
 //==============================================================================
@@ -419,6 +426,12 @@ void OrvStandalonePluginHolder::audioDeviceStopped()
                 holder->stopRecording (true, recordingDeviceLostMessage);
         });
     }
+}
+
+void OrvStandalonePluginHolder::audioDeviceError (const String&)
+{
+    // The device's thread, giving up: the watch reads the reason from the device.
+    ++activity.failures;
 }
 
 bool OrvStandalonePluginHolder::resumesTake (AudioIODevice& device)

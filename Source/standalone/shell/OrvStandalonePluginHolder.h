@@ -97,6 +97,7 @@ public:
                                            int numSamples, const AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart (AudioIODevice* device) override;
     void audioDeviceStopped() override;
+    void audioDeviceError (const String& message) override;
     void valueChanged (Value& value) override;
 
 private:

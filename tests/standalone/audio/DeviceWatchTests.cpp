@@ -271,6 +271,39 @@ TEST (DeviceWatch, AnAlsaDeviceThatStopsCallingBackIsClosedAndTakenBackAsItWas)
     EXPECT_GT (h.play(), 0.01f);
 }
 
+// A device whose stream fails for good says so from its thread: the take ends whole while the device
+// is still open, then the device is closed, long before its silence would tell.
+TEST (DeviceWatch, ADeviceThatReportsAFailureEndsItsTakeThenClosesAndComesBack)
+{
+    WatchedHolder h ("ALSA");
+    WatchedTake take (h);
+    EXPECT_GT (h.play(), 0.01f);
+
+    auto& watch = h.watch();
+    auto deviceOpenAtLoss = std::make_shared<bool> (false), recordingAtClose = std::make_shared<bool> (true);
+    watch.onDeviceLost = [&h, deviceOpenAtLoss, recordingAtClose, endTake = watch.onDeviceLost]
+    {
+        *deviceOpenAtLoss = h.device() != nullptr && h.device()->isOpen();
+        endTake();
+        *recordingAtClose = h.holder->isRecording();
+    };
+
+    const auto failedAt = juce::Time::getMillisecondCounterHiRes();
+    h.device()->failLikeAlsa ("Writing to the device failed: No such device");
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return watch.isDeviceGone(); }));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - failedAt, 1000.0 * juce::gravlok_standalone::DeviceClock::stoppedSeconds)
+        << "told, not waited out";
+    EXPECT_TRUE (*deviceOpenAtLoss) << "the take ends before the device is closed";
+    EXPECT_FALSE (*recordingAtClose);
+    EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
+    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingDeviceLostMessage);
+    EXPECT_GT (take.diSeconds(), 0.0);
+
+    h.expectBackAsItWas ("ALSA");
+    EXPECT_GT (h.play(), 0.01f);
+}
+
 // The framework's ALSA device whose wait fails at once (its sound server went away) calls back as
 // fast as it can once it did in real time: the take keeps only what came in real time, and the
 // device is closed.

@@ -102,7 +102,7 @@ public:
     }
 
     bool isPlaying() override                    { return callback != nullptr; }
-    juce::String getLastError() override         { return {}; }
+    juce::String getLastError() override         { const juce::ScopedLock sl (lock); return failure; }
     int getCurrentBufferSizeSamples() override   { return currentBufferSize; }
     double getCurrentSampleRate() override       { return serverGone ? 0.0 : setup.sampleRate; }
     int getCurrentBitDepth() override            { return 32; }
@@ -141,6 +141,20 @@ public:
         }).join();
     }
 
+    /** What the ALSA driver does when its stream fails for good (pulled out): from its own
+        thread it tells its callback why, and calls back no more. */
+    void failLikeAlsa (const juce::String& reason)
+    {
+        std::thread ([this, reason]
+        {
+            const juce::ScopedLock sl (lock);
+            failure = reason;
+
+            if (callback != nullptr)
+                callback->audioDeviceError (reason);
+        }).join();
+    }
+
     /** One driver cycle: runs the callback, as the device's own thread would. */
     bool process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples)
     {
@@ -161,6 +175,7 @@ private:
     std::atomic<bool> serverGone { false };
     juce::CriticalSection lock;
     juce::AudioIODeviceCallback* callback = nullptr;
+    juce::String failure;
 };
 
 /** A driver with a fixed list of fake devices, counting its scans and the devices made. */

@@ -1,0 +1,335 @@
+#include "standalone/audio/AlsaPcm.h"
+
+#include <cerrno>
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+/** The rates a device is asked for, as the framework asks: 8000, 11025 and 12000 times powers of
+    two up to 768 kHz, in order. */
+Array<double> candidateRates()
+{
+    Array<double> rates;
+
+    for (auto base : { 8000.0, 11025.0, 12000.0 })
+        for (auto rate = base; rate <= 768000.0; rate *= 2.0)
+            rates.add (rate);
+
+    rates.sort();
+    return rates;
+}
+
+struct SampleFormat
+{
+    snd_pcm_format_t format;
+    int bitDepth, bytes;
+    bool isFloat, lower24;
+};
+
+// Little-endian only: this program runs on x86-64.
+constexpr SampleFormat sampleFormats[] {
+    { SND_PCM_FORMAT_FLOAT_LE, 32, 4, true, false },
+    { SND_PCM_FORMAT_S32_LE, 32, 4, false, false },
+    { SND_PCM_FORMAT_S24_3LE, 24, 3, false, false },
+    { SND_PCM_FORMAT_S24_LE, 24, 4, false, true },
+    { SND_PCM_FORMAT_S16_LE, 16, 2, false, false },
+};
+
+template <typename Sample, typename Layout>
+AudioData::Converter* makeConverter (bool forInput, int numChannels)
+{
+    using Device = AudioData::Pointer<Sample, AudioData::LittleEndian, Layout, AudioData::NonConst>;
+    using ConstDevice = AudioData::Pointer<Sample, AudioData::LittleEndian, Layout, AudioData::Const>;
+    using Float = AudioData::Pointer<AudioData::Float32, AudioData::NativeEndian, AudioData::NonInterleaved, AudioData::NonConst>;
+    using ConstFloat = AudioData::Pointer<AudioData::Float32, AudioData::NativeEndian, AudioData::NonInterleaved, AudioData::Const>;
+
+    if (forInput)
+        return new AudioData::ConverterInstance<ConstDevice, Float> (numChannels, 1);
+
+    return new AudioData::ConverterInstance<ConstFloat, Device> (1, numChannels);
+}
+
+template <typename Layout>
+AudioData::Converter* makeConverter (const SampleFormat& format, bool forInput, int numChannels)
+{
+    if (format.isFloat)      return makeConverter<AudioData::Float32, Layout> (forInput, numChannels);
+    if (format.lower24)      return makeConverter<AudioData::Int24in32, Layout> (forInput, numChannels);
+    if (format.bitDepth == 24) return makeConverter<AudioData::Int24, Layout> (forInput, numChannels);
+    if (format.bitDepth == 16) return makeConverter<AudioData::Int16, Layout> (forInput, numChannels);
+    return makeConverter<AudioData::Int32, Layout> (forInput, numChannels);
+}
+
+snd_pcm_stream_t streamOf (bool forInput)
+{
+    return forInput ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
+}
+} // namespace
+
+//==============================================================================
+AlsaPcm::AlsaPcm (const String& deviceId, bool forInput)
+    : id (deviceId), isInput (forInput)
+{
+    const auto result = snd_pcm_open (&handle, id.toRawUTF8(), streamOf (forInput), SND_PCM_NONBLOCK);
+
+    if (result >= 0)
+        return;
+
+    handle = nullptr;
+
+    if (result == -EBUSY)
+        error << "The device \"" << id << "\" is busy (another application is using it).";
+    else if (result == -ENOENT)
+        error << "The device \"" << id << "\" is not available.";
+    else
+        error << "Could not open " << (forInput ? "input" : "output") << " device \"" << id << "\": "
+              << snd_strerror (result) << " (" << result << ")";
+}
+
+AlsaPcm::~AlsaPcm()
+{
+    if (handle != nullptr)
+    {
+        snd_pcm_drop (handle);
+        snd_pcm_close (handle);
+    }
+}
+
+bool AlsaPcm::failed (int errorCode)
+{
+    if (errorCode >= 0)
+        return false;
+
+    error = snd_strerror (errorCode);
+    return true;
+}
+
+bool AlsaPcm::configure (unsigned int sampleRate, int numChannels, int bufferSize)
+{
+    if (handle == nullptr)
+        return false;
+
+    snd_pcm_hw_params_t* hw;
+    snd_pcm_hw_params_alloca (&hw);
+
+    if (snd_pcm_hw_params_any (handle, hw) < 0)
+    {
+        error = "Broken configuration for this PCM: no configurations available";
+        return false;
+    }
+
+    if (snd_pcm_hw_params_set_access (handle, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0)
+        interleaved = true;
+    else if (snd_pcm_hw_params_set_access (handle, hw, SND_PCM_ACCESS_RW_NONINTERLEAVED) >= 0)
+        interleaved = false;
+    else
+    {
+        error = "The device offers no read-write access";
+        return false;
+    }
+
+    const SampleFormat* chosen = nullptr;
+
+    for (const auto& format : sampleFormats)
+    {
+        if (snd_pcm_hw_params_set_format (handle, hw, format.format) >= 0)
+        {
+            chosen = &format;
+            break;
+        }
+    }
+
+    if (chosen == nullptr)
+    {
+        error = "device doesn't support a compatible PCM format";
+        return false;
+    }
+
+    int dir = 0;
+    unsigned int periods = 4;
+    auto periodSize = (snd_pcm_uframes_t) bufferSize;
+
+    if (failed (snd_pcm_hw_params_set_rate_near (handle, hw, &sampleRate, nullptr))
+        || failed (snd_pcm_hw_params_set_channels (handle, hw, (unsigned int) numChannels))
+        || failed (snd_pcm_hw_params_set_periods_near (handle, hw, &periods, &dir))
+        || failed (snd_pcm_hw_params_set_period_size_near (handle, hw, &periodSize, &dir))
+        || failed (snd_pcm_hw_params (handle, hw)))
+        return false;
+
+    snd_pcm_uframes_t frames = 0;
+    latency = snd_pcm_hw_params_get_period_size (hw, &frames, &dir) >= 0 && snd_pcm_hw_params_get_periods (hw, &periods, &dir) >= 0
+                ? (int) frames * ((int) periods - 1)
+                : 0;
+
+    snd_pcm_sw_params_t* sw;
+    snd_pcm_sw_params_alloca (&sw);
+    snd_pcm_uframes_t boundary = 0;
+
+    // Output that runs dry plays silence and goes on: an xrun never stops the stream.
+    if (failed (snd_pcm_sw_params_current (handle, sw))
+        || failed (snd_pcm_sw_params_get_boundary (sw, &boundary))
+        || failed (snd_pcm_sw_params_set_silence_threshold (handle, sw, 0))
+        || failed (snd_pcm_sw_params_set_silence_size (handle, sw, boundary))
+        || failed (snd_pcm_sw_params_set_start_threshold (handle, sw, (snd_pcm_uframes_t) bufferSize))
+        || failed (snd_pcm_sw_params_set_stop_threshold (handle, sw, boundary))
+        || failed (snd_pcm_sw_params (handle, sw)))
+        return false;
+
+    bitDepth = chosen->bitDepth;
+    sampleBytes = chosen->bytes;
+    numChannelsRunning = numChannels;
+    maxSamples = bufferSize;
+    converter.reset (interleaved ? makeConverter<AudioData::Interleaved> (*chosen, isInput, numChannels)
+                                 : makeConverter<AudioData::NonInterleaved> (*chosen, isInput, numChannels));
+    scratch.calloc ((size_t) (sampleBytes * numChannels * bufferSize));
+    areas.calloc ((size_t) numChannels);
+    offsetAreas.calloc ((size_t) numChannels);
+
+    for (int i = 0; i < numChannels; ++i)
+        areas[i] = scratch + (size_t) (i * sampleBytes * bufferSize);
+
+    return true;
+}
+
+//==============================================================================
+AlsaPcm::ErrorKind AlsaPcm::classify (int errorCode) noexcept
+{
+    switch (errorCode)
+    {
+        case -EAGAIN:   return ErrorKind::tryAgain;
+        case -EPIPE:    // an xrun
+        case -ESTRPIPE: // suspended
+        case -EINTR:    return ErrorKind::recoverable;
+        default:        return ErrorKind::fatal;   // -ENODEV (pulled out), -EBADFD, -EIO...
+    }
+}
+
+bool AlsaPcm::recover (int errorCode)
+{
+    if (errorCode == -EPIPE)
+        ++xruns;
+
+    if (classify (errorCode) == ErrorKind::fatal || snd_pcm_recover (handle, errorCode, 1) < 0)
+    {
+        error << (isInput ? "Reading from" : "Writing to") << " the device failed: " << snd_strerror (errorCode);
+        return false;
+    }
+
+    return true;
+}
+
+AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int numSamples, const std::atomic<bool>& keepGoing)
+{
+    auto done = 0, failuresInARow = 0;
+
+    while (done < numSamples)
+    {
+        if (! keepGoing.load())
+            return Outcome::stopped;
+
+        const auto wanted = (snd_pcm_uframes_t) (numSamples - done);
+        snd_pcm_sframes_t moved;
+
+        if (interleaved)
+        {
+            auto* at = static_cast<char*> (channelAreas[0]) + done * sampleBytes * numChannelsRunning;
+            moved = reading ? snd_pcm_readi (handle, at, wanted) : snd_pcm_writei (handle, at, wanted);
+        }
+        else
+        {
+            for (int i = 0; i < numChannelsRunning; ++i)
+                offsetAreas[i] = static_cast<char*> (channelAreas[i]) + done * sampleBytes;
+
+            moved = reading ? snd_pcm_readn (handle, offsetAreas, wanted) : snd_pcm_writen (handle, offsetAreas, wanted);
+        }
+
+        if (moved > 0)
+        {
+            done += (int) moved;
+            failuresInARow = 0;
+            continue;
+        }
+
+        auto result = (int) moved;
+
+        if (moved == 0 || classify (result) == ErrorKind::tryAgain)
+            result = snd_pcm_wait (handle, waitSliceMs);
+
+        if (result >= 0)
+            continue;
+
+        if (! recover (result))
+            return Outcome::failed;
+
+        // A stream that fails again at once (its sound server gone) is not asked in a busy loop.
+        if (++failuresInARow > 1)
+            Thread::sleep (restAfterErrorMs);
+    }
+
+    return Outcome::done;
+}
+
+AlsaPcm::Outcome AlsaPcm::read (float* const* channels, int numSamples, const std::atomic<bool>& keepGoing)
+{
+    jassert (numSamples <= maxSamples);
+    const auto outcome = transfer (true, interleaved ? &areas[0] : areas.get(), numSamples, keepGoing);
+
+    if (outcome != Outcome::done)
+        return outcome;
+
+    for (int i = 0; i < numChannelsRunning; ++i)
+    {
+        if (interleaved)
+            converter->convertSamples (channels[i], 0, scratch, i, numSamples);
+        else
+            converter->convertSamples (channels[i], areas[i], numSamples);
+    }
+
+    return outcome;
+}
+
+AlsaPcm::Outcome AlsaPcm::write (const float* const* channels, int numSamples, const std::atomic<bool>& keepGoing)
+{
+    jassert (numSamples <= maxSamples);
+
+    for (int i = 0; i < numChannelsRunning; ++i)
+    {
+        if (interleaved)
+            converter->convertSamples (scratch, i, channels[i], 0, numSamples);
+        else
+            converter->convertSamples (areas[i], channels[i], numSamples);
+    }
+
+    return transfer (false, interleaved ? &areas[0] : areas.get(), numSamples, keepGoing);
+}
+
+//==============================================================================
+AlsaPcm::Properties AlsaPcm::readProperties (const String& deviceId, bool forInput)
+{
+    Properties properties;
+    snd_pcm_t* pcm = nullptr;
+
+    if (deviceId.isEmpty() || snd_pcm_open (&pcm, deviceId.toRawUTF8(), streamOf (forInput), SND_PCM_NONBLOCK) < 0)
+        return properties;
+
+    snd_pcm_hw_params_t* hw;
+    snd_pcm_hw_params_alloca (&hw);
+
+    if (snd_pcm_hw_params_any (pcm, hw) >= 0)
+    {
+        snd_pcm_hw_params_get_channels_min (hw, &properties.minChannels);
+        snd_pcm_hw_params_get_channels_max (hw, &properties.maxChannels);
+
+        // Some virtual devices (dmix) claim thousands of channels.
+        properties.maxChannels = jmin (properties.maxChannels, 256u);
+        properties.minChannels = jmin (properties.minChannels, properties.maxChannels);
+    }
+
+    for (auto rate : candidateRates())
+        if (snd_pcm_hw_params_any (pcm, hw) >= 0 && snd_pcm_hw_params_test_rate (pcm, hw, (unsigned int) rate, 0) == 0)
+            properties.sampleRates.add (rate);
+
+    snd_pcm_close (pcm);
+    return properties;
+}
+} // namespace juce::gravlok_standalone

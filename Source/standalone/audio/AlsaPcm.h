@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <memory>
+
+namespace juce::gravlok_standalone
+{
+/** One ALSA stream, opened non-blocking: its reads and writes wait for the device in short
+    slices, so a device whose server stalls or is gone never holds the thread that drives it,
+    and what ALSA reports is told rather than waited out. Opening, configuring and closing on
+    any one thread at a time; reading or writing on the device's thread only, allocating
+    nothing. */
+class AlsaPcm
+{
+public:
+    /** How long one wait for the device lasts before the stop flag is looked at again. */
+    static constexpr int waitSliceMs = 50;
+
+    /** How long the thread rests after an error ALSA recovered from while nothing moved, so that
+        a device that fails at once (a sound server gone) is not asked again in a busy loop. */
+    static constexpr int restAfterErrorMs = 10;
+
+    AlsaPcm (const String& id, bool forInput);
+    ~AlsaPcm();
+
+    bool isOpen() const noexcept          { return handle != nullptr; }
+    const String& getError() const noexcept { return error; }
+    snd_pcm_t* getHandle() const noexcept { return handle; }
+    int getLatency() const noexcept       { return latency; }
+    int getBitDepth() const noexcept      { return bitDepth; }
+    int getXRunCount() const noexcept     { return xruns.load(); }
+
+    /** Sets the format, rate, channels and period, and sizes the scratch buffer. */
+    bool configure (unsigned int sampleRate, int numChannels, int bufferSize);
+
+    enum class Outcome { done, stopped, failed };
+
+    /** Reads numSamples frames into channels (numChannels of them, as configured), waiting for
+        them while keepGoing holds. On failed, getError says why. */
+    Outcome read (float* const* channels, int numSamples, const std::atomic<bool>& keepGoing);
+
+    /** Writes numSamples frames from channels, likewise. */
+    Outcome write (const float* const* channels, int numSamples, const std::atomic<bool>& keepGoing);
+
+    /** What an error code from a read, a write or a wait means for the stream. */
+    enum class ErrorKind { tryAgain, recoverable, fatal };
+    static ErrorKind classify (int errorCode) noexcept;
+
+    /** The channel counts and rates a device offers, read by opening it briefly (0 channels and
+        no rates when it does not open). */
+    struct Properties
+    {
+        unsigned int minChannels = 0, maxChannels = 0;
+        Array<double> sampleRates;
+    };
+
+    static Properties readProperties (const String& id, bool forInput);
+
+private:
+    Outcome transfer (bool reading, void* const* areas, int numSamples, const std::atomic<bool>& keepGoing);
+    bool recover (int errorCode);
+    bool failed (int errorCode);
+
+    snd_pcm_t* handle = nullptr;
+    const String id;
+    const bool isInput;
+    String error;
+    int bitDepth = 0, latency = 0, numChannelsRunning = 0, sampleBytes = 0, maxSamples = 0;
+    bool interleaved = true;
+    HeapBlock<char> scratch;
+    HeapBlock<void*> areas, offsetAreas;
+    std::unique_ptr<AudioData::Converter> converter;
+    std::atomic<int> xruns { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaPcm)
+};
+} // namespace juce::gravlok_standalone
