@@ -14,7 +14,8 @@
 #   status_differs NAME REF / status_like NAME REF   a new status shot against a reference status shot
 #   take_seconds FILE             the seconds of a take's 24-bit mono 48 kHz file, from its size
 #   e2e_takes_folder / e2e_record [N] / expect_take_ended SECONDS   take N (1) in $home/takes, ended by a
-#                                 lost device; expect_take_whole N MIN_FRAMES: both its files read whole
+#                                 lost device (expect_take_saved: the take alone, not the banner);
+#                                 expect_take_whole N MIN_FRAMES: both its files read whole
 #   expect_quit_on SIGNAL [SECONDS]   the program ends on it in time (2 s), cleanly, its settings written
 #   e2e_test_device PLUG_IN       (after e2e_begin) no JACK server; ALSA's default device the test device
 #                                 (VanishingAlsaDevice.c) in $device: device_takes_frames, device_sounds
@@ -59,10 +60,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 e2e_servers=()   # started after one another, stopped in the other order
 
+# The program is killed outright: one that hangs on SIGTERM would hold the cleanup. A server may
+# be paused (SIGSTOP): all go on first, as its clients wait on it when they end.
 e2e_cleanup()
 {
     local p i
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    for p in "${e2e_servers[@]}"; do kill -CONT "$p" 2>/dev/null || true; done
     for (( i = ${#e2e_servers[@]} - 1; i >= 0; i-- )); do
         p=${e2e_servers[i]}
         kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true
@@ -237,17 +241,25 @@ e2e_record()   # [take number]: REC, the take runs and grows; $di is its DI file
 }
 
 # The device stopped under a running take ($out/live.png, live-status.png and muted-status.png taken
-# before): the take ends with a message box over the editor (take-ended.png), Return dismisses it,
-# the banner says that the device stopped, both files read whole and the take holds no more than
-# the time it ran until the loss was noticed.
+# before): the take ends (expect_take_saved) and the banner says that the device stopped.
 expect_take_ended()   # seconds the take ran until the loss was noticed
+{
+    expect_take_saved "$1"
+    # The box dims the banner until it has gone: the shot judged is one clearly unlike both.
+    stopped_shown() { status_differs stopped "$out/muted-status.png" && awk -v d="$(difference "$out/stopped-status.png" "$out/live-status.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
+    wait_until "the banner does not say that the device stopped" stopped_shown
+    expect_different "$out/stopped-status.png" "$out/live-status.png" "the banner says the device stopped"
+}
+
+# A take ended by a lost device: a message box over the editor says so (take-ended.png), Return
+# dismisses it, both files read whole and the take holds no more than the time it ran until the
+# loss was noticed.
+expect_take_saved()   # seconds the take ran until the loss was noticed
 {
     wait_until "the take did not end" stays "$di"
     box_over() { shot take-ended; awk -v d="$(difference "$out/take-ended.png" "$out/live.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
     wait_until "no box says that the take ended" box_over
     xdotool key Return
-    wait_until "the banner does not say that the device stopped" status_differs stopped "$out/muted-status.png"
-    expect_different "$out/stopped-status.png" "$out/live-status.png" "the banner says the device stopped"
     expect_take_whole "$take" 24000
     local seconds; seconds=$(take_seconds "$di")
     echo "the take holds $seconds s; it ran for $1 s until the device was noticed gone"

@@ -36,9 +36,6 @@ if [ "$case" = beside ]; then
     echo 'pcm.works { type null  hint { show on  description "A working device" } }' >> "$HOME/.asoundrc"
 fi
 
-# A program that ignores SIGTERM would hold the cleanup: it is killed outright after a failure.
-trap '[ -z "$pid" ] || kill -KILL "$pid" 2> /dev/null; e2e_cleanup' EXIT
-
 e2e_xserver 1280x1024
 e2e_start "$standalone"
 

@@ -21,9 +21,6 @@ e2e_begin "$3"
 e2e_test_device "$2"
 e2e_takes_folder
 
-# A program that ignores SIGTERM would hold the cleanup: it is killed outright after a failure.
-trap '[ -z "$pid" ] || kill -KILL "$pid" 2> /dev/null; e2e_cleanup' EXIT
-
 e2e_test_device_take "$standalone"
 
 touch "$device/hold"

@@ -2,10 +2,9 @@
 # PipeWire paused and its sink taken away under the program playing and recording through ALSA's
 # default device, PipeWire's ALSA plug-in, on a PipeWire, WirePlumber, session bus and X server of
 # the script's own with no JACK server for the program (as PipeWireRestartEndToEnd).
-#   Paused (SIGSTOP) for 5 s, or until the program has noticed when that takes longer: the program
-#   stays up, the banner says the device stopped, the take ends with its message, both files whole.
-#   Going on (SIGCONT), the program plays a tone fed into the source again on its own, the banner as
-#   before.
+#   Paused (SIGSTOP) for 5 s, or until the banner says the device stopped when that takes longer;
+#   then going on (SIGCONT): the program stays up, the take ends with its message, both files
+#   whole, and it plays a tone fed into the source again on its own, the banner as before.
 #   The sink destroyed (pw-cli destroy, as a USB interface pulled out) and made again 3 s later:
 #   the program stays up and ends up playing into the new sink on its own; the take running when
 #   the sink went reads whole once ended.
@@ -23,10 +22,6 @@ source "$(dirname "$0")/../../support/EndToEnd.sh"
 standalone=$1
 e2e_begin "$3"
 
-# A program that ignores SIGTERM would hold the cleanup, and a paused PipeWire would hold its
-# clients: both go on, and the program is killed outright after a failure.
-trap '[ -z "${pipewire_pid:-}" ] || kill -CONT "$pipewire_pid" 2> /dev/null; [ -z "$pid" ] || kill -KILL "$pid" 2> /dev/null; e2e_cleanup' EXIT
-
 e2e_xserver 1280x1024
 e2e_pipewire_alsa "$standalone" "$2"
 
@@ -41,12 +36,14 @@ e2e_record 1
 
 kill -STOP "$pipewire_pid"
 paused=$(date +%s.%N)
-expect_loss_noticed paused "PipeWire was paused" "$paused"
-e2e_expect_running
-
+wait_until "nothing tells that the device stopped with PipeWire paused" status_differs paused "$out/live-status.png"
+echo "noticed $(seconds_since "$paused") s after PipeWire was paused"
+ranFor=$(seconds_since "$recording")
 sleep "$(awk -v s="$(seconds_since "$paused")" 'BEGIN { print (s < 5 ? 5 - s : 0) }')"
 kill -CONT "$pipewire_pid"
 went_on=$(date +%s.%N)
+echo "PipeWire went on $(seconds_since "$paused") s after it was paused"
+expect_take_saved "$ranFor"
 wait_until "the program does not play the tone once PipeWire goes on" pipewire_sounds back
 echo "playing again $(seconds_since "$went_on") s after PipeWire went on"
 wait_until "the banner does not show LIVE as before, with no status" status_like back "$out/live-status.png"
