@@ -328,6 +328,7 @@ set_target_properties(gravlok_vanishing_alsa_device PROPERTIES PREFIX "lib" OUTP
 target_compile_definitions(gravlok_vanishing_alsa_device PRIVATE PIC)   # alsa-lib: a plug-in loaded at run time
 target_link_libraries(gravlok_vanishing_alsa_device PRIVATE ALSA::ALSA m)
 add_dependencies(GravlokTests gravlok_vanishing_alsa_device)
+target_compile_definitions(GravlokTests PRIVATE GRAVLOK_VANISHING_ALSA_DEVICE="$<TARGET_FILE:gravlok_vanishing_alsa_device>")
 add_test(NAME VanishingDeviceEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/VanishingDeviceEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/vanishing-device-end-to-end)

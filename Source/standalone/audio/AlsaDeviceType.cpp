@@ -27,6 +27,7 @@ AlsaDeviceType::AlsaDeviceType()
 AlsaDeviceType::~AlsaDeviceType()
 {
     snd_lib_error_set_handler (nullptr);
+    snd_config_update_free_global();   // ALSA's configuration, read once and kept, is no leak
 }
 
 AlsaDeviceType::Listed AlsaDeviceType::fromHint (const String& id, const String& description, const String& ioid)

@@ -62,7 +62,10 @@ void OrvStandalonePluginHolder::DeviceManager::createAudioDeviceTypes (OwnedArra
         if (types[i]->getTypeName() == "JACK")
             types.insert (i, new JackDeviceType (std::unique_ptr<AudioIODeviceType> (types.removeAndReturn (i))));
         else if (types[i]->getTypeName() == "ALSA")
-            types.set (i, new AlsaDeviceType());
+        {
+            types.remove (i);   // first: its destructor resets ALSA's error handler, which ours sets
+            types.insert (i, new AlsaDeviceType());
+        }
     }
 }
 

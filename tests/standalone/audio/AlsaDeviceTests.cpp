@@ -1,9 +1,11 @@
+#include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/AlsaDeviceType.h"
-#include "standalone/audio/AlsaPcm.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <functional>
 
 // What the program's ALSA driver makes of ALSA's answers: which errors a stream waits out,
 // recovers from or gives up on, and how ALSA's hints become the listed devices.
@@ -57,5 +59,122 @@ TEST (AlsaDeviceType, HintsBecomeTheListedDevices)
         EXPECT_EQ (listed.isInput, c.input) << c.id;
         EXPECT_EQ (listed.isOutput, c.output) << c.id;
     }
+}
+} // namespace
+
+//==============================================================================
+// The device on the suite's ALSA fixture (an external I/O plug-in, named in a test HOME's
+// .asoundrc): there while a file exists, hanging while another does, as a stalled sound server.
+namespace
+{
+using juce::gravlok_standalone::AlsaDevice;
+
+struct Listener : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            juce::FloatVectorOperations::fill (outputs[i], 0.25f, numSamples);
+
+        samples += numSamples;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+    void audioDeviceError (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        errors.add (message);
+    }
+
+    juce::StringArray getErrors() const
+    {
+        const juce::ScopedLock sl (lock);
+        return errors;
+    }
+
+    std::atomic<juce::int64> samples { 0 };
+    juce::CriticalSection lock;
+    juce::StringArray errors;
+};
+
+class AlsaDeviceOnFixture : public ::testing::Test
+{
+protected:
+    AlsaDeviceOnFixture()
+    {
+        folder.getFile().createDirectory();
+        present.create();
+        folder.getFile().getChildFile (".asoundrc").replaceWithText (
+            "pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
+            "pcm.gravlok_test { type gravlok_vanishing presence \"" + present.getFullPathName()
+            + "\" hold \"" + hold.getFullPathName() + "\" status \"" + folder.getFile().getChildFile ("status").getFullPathName() + "\" }\n");
+        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        snd_config_update_free_global();   // read again, with this HOME's .asoundrc
+        device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test");
+    }
+
+    ~AlsaDeviceOnFixture() override { device->close(); }
+
+    /** Waits until the condition holds, for at most ms (30 s unless told). */
+    static bool waitUntil (const std::function<bool()>& condition, int ms = 30000)
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+             ! condition() && juce::Time::getMillisecondCounter() < end;)
+            juce::Thread::sleep (5);
+
+        return condition();
+    }
+
+    /** Whether the device calls back with more audio within the next half second. */
+    bool moves()
+    {
+        const auto before = listener.samples.load();
+        return waitUntil ([&] { return listener.samples.load() > before; }, 500);
+    }
+
+    void playLive()
+    {
+        ASSERT_EQ (device->getOutputChannelNames().size(), 2);
+        ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
+        device->start (&listener);
+        ASSERT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played";
+    }
+
+    juce::TemporaryFile folder;
+    const juce::File present = folder.getFile().getChildFile ("present"), hold = folder.getFile().getChildFile ("hold");
+    std::unique_ptr<AlsaDevice> device;
+    Listener listener;
+};
+
+TEST_F (AlsaDeviceOnFixture, AHangingDeviceCallsBackNoMoreClosesInAMomentAndGoesOnOnceReleased)
+{
+    playLive();
+
+    ASSERT_TRUE (hold.create());
+    ASSERT_TRUE (waitUntil ([&] { return ! moves(); })) << "called back while its device hangs";
+
+    ASSERT_TRUE (hold.deleteFile());
+    EXPECT_TRUE (waitUntil ([&] { return moves(); })) << "did not go on once released";
+
+    ASSERT_TRUE (hold.create());
+    ASSERT_TRUE (waitUntil ([&] { return ! moves(); }));
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    device->close();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 1000.0) << "closing waited for the device";
+    EXPECT_TRUE (listener.getErrors().isEmpty()) << "a stall is no failure";
+}
+
+TEST_F (AlsaDeviceOnFixture, ADevicePulledOutSaysWhyAndCallsBackNoMore)
+{
+    playLive();
+
+    ASSERT_TRUE (present.deleteFile());
+    ASSERT_TRUE (waitUntil ([&] { return ! listener.getErrors().isEmpty(); })) << "never told";
+    EXPECT_TRUE (listener.getErrors()[0].contains ("No such device")) << listener.getErrors()[0];
+    EXPECT_FALSE (moves());
+    EXPECT_FALSE (device->isPlaying());
+    EXPECT_TRUE (device->getLastError().isNotEmpty());
 }
 } // namespace

@@ -3,8 +3,9 @@
 # device, which the test HOME's .asoundrc makes PipeWire's ALSA plug-in (unpacked from the
 # pipewire-alsa package by tools/install-deps.sh, never installed), on a PipeWire, WirePlumber,
 # session bus and X server of the script's own with no JACK server for the program. With PipeWire
-# gone the framework's ALSA thread runs free: the banner must say the device stopped, the take end
-# with its message and hold no more than the time it ran, and the program stay quiet. With PipeWire
+# gone the device's streams fail at once and deliver nothing: the banner must say the device
+# stopped, the take end with its message and hold no more than the time it ran, and the program stay
+# quiet. With PipeWire
 # back the program plays a tone fed into the source again on its own, LIVE as it was, the banner as
 # before. The times to notice and to come back and the program's CPU while it waits are printed.
 # Recordings and screenshots stay in OUT_DIR.
@@ -33,23 +34,14 @@ e2e_record
 e2e_pipewire_stop
 killed=$(date +%s.%N)
 
-# Under TSan the plug-in's failing calls cost so much, in the runtime's memcpy and allocator, that
-# the framework's ALSA thread, at a whole core, calls back no faster than real time once PipeWire
-# is gone: the device's clock cannot tell it from one that plays. Only the quit is judged there.
-if [ -n "${GRAVLOK_SANITIZER_BUILD:-}" ] && ldd "$standalone" | grep -q libtsan; then
-    echo "TSan build: whether the program notices PipeWire gone is not judged"
-    e2e_quit
-    echo "PASS"
-    exit 0
-fi
 wait_until "nothing tells that the device stopped" status_differs killed "$out/live-status.png"
 echo "noticed $(seconds_since "$killed") s after PipeWire was killed"
 ranFor=$(seconds_since "$recording")
 
 expect_take_ended "$ranFor"
 
-# Waiting, the program asks once a second and otherwise idles (the framework's thread ran free here,
-# more than a core). The sanitizers' instrumentation makes the quiet program itself slower.
+# Waiting, the program asks once a second and otherwise idles (the framework's ALSA thread once ran
+# free here, more than a core). The sanitizers' instrumentation makes the quiet program slower.
 cpuLimit=40
 [ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || cpuLimit=90
 ticks=$(cpu_ticks)
