@@ -166,7 +166,8 @@ expect_different()   # a b what [min]
 
 shot()   # name
 {
-    import -window "$window" "$out/$1-window.png"
+    # A window that goes while it is taken would hold import for ever.
+    timeout 10 import -window "$window" "$out/$1-window.png"
     convert "$out/$1-window.png" -crop "992x720+$editorX+$editorY" +repage "$out/$1.png"
 }
 
