@@ -318,6 +318,13 @@ add_test(NAME PipeWireRestartEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_SOURCE_DIR}/.deps/pipewire-alsa ${CMAKE_BINARY_DIR}/pipewire-restart-end-to-end)
 set_tests_properties(PipeWireRestartEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
+# On the same PipeWire: paused (SIGSTOP) and its sink destroyed under the playing, recording
+# program, then quit while PipeWire is paused.
+add_test(NAME PipeWirePauseEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWirePauseEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_SOURCE_DIR}/.deps/pipewire-alsa ${CMAKE_BINARY_DIR}/pipewire-pause-end-to-end)
+set_tests_properties(PipeWirePauseEndToEnd PROPERTIES TIMEOUT 300 RESOURCE_LOCK jack-server)
+
 # A listed ALSA device that cannot open, alone and beside a working one, with no JACK server: on an
 # X server of its own, so it may run beside the others.
 foreach(case alone beside)
@@ -340,5 +347,12 @@ add_test(NAME VanishingDeviceEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/VanishingDeviceEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/vanishing-device-end-to-end)
 set_tests_properties(VanishingDeviceEndToEnd PROPERTIES TIMEOUT 180)
+
+# The same device hanging (I/O that waits) under the playing, recording program, released, then
+# hanging as the program is told to quit.
+add_test(NAME HungDeviceEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/HungDeviceEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/hung-device-end-to-end)
+set_tests_properties(HungDeviceEndToEnd PROPERTIES TIMEOUT 240)
 
 gravlok_sanitize_tests()

@@ -13,7 +13,14 @@
 #   status_shot NAME              NAME-status.png: the banner's status text (with the shot NAME.png)
 #   status_differs NAME REF / status_like NAME REF   a new status shot against a reference status shot
 #   take_seconds FILE             the seconds of a take's 24-bit mono 48 kHz file, from its size
-#   e2e_takes_folder / e2e_record / expect_take_ended SECONDS   a take in $home/takes, ended by a lost device
+#   e2e_takes_folder / e2e_record [N] / expect_take_ended SECONDS   take N (1) in $home/takes, ended by a
+#                                 lost device (expect_take_saved: the take alone, not the banner);
+#                                 expect_take_whole N MIN_FRAMES: both its files read whole
+#   expect_quit_on SIGNAL [SECONDS]   the program ends on it in time (2 s), cleanly, its settings written
+#   e2e_test_device PLUG_IN       (after e2e_begin) no JACK server; ALSA's default device the test device
+#                                 (VanishingAlsaDevice.c) in $device: device_takes_frames, device_sounds
+#   e2e_test_device_take STANDALONE   (then) on an X server of its own, the program LIVE on it, take 1 running
+#   expect_loss_noticed NAME WHAT SINCE   the banner leaves LIVE (NAME-status.png), then expect_take_ended
 #   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 30 s
 #   wait_for SECONDS WHAT TEST... the same with a deadline of its own
 #   e2e_busy                      two busy loops per core the script may run on, stopped when it ends
@@ -30,6 +37,10 @@
 #                                 e2e_pipewire_start again
 #   e2e_pipewire_jack             the script's JACK clients then run on PipeWire's libjack, 256-frame periods,
 #                                 once the CLIENT's ports are there
+#   e2e_pipewire_alsa STANDALONE PIPEWIRE_ALSA_DIR   (after e2e_xserver; skips where the plug-in is not
+#                                 unpacked) e2e_pipewire, and the program started on ALSA through PipeWire's
+#                                 ALSA plug-in, no JACK server; pipewire_sounds NAME, tone_into_source,
+#                                 pipewire_node NAME CLASS (made again), node_id NAME
 #   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
 #   feed PORT                     the tone to that port only; none when PORT is empty
 #   connected PORT SOURCE         whether PORT is connected to SOURCE
@@ -49,10 +60,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 e2e_servers=()   # started after one another, stopped in the other order
 
+# The program is killed outright: one that hangs on SIGTERM would hold the cleanup. A server may
+# be paused (SIGSTOP): all go on first, as its clients wait on it when they end.
 e2e_cleanup()
 {
     local p i
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    for p in "${e2e_servers[@]}"; do kill -CONT "$p" 2>/dev/null || true; done
     for (( i = ${#e2e_servers[@]} - 1; i >= 0; i-- )); do
         p=${e2e_servers[i]}
         kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true
@@ -152,7 +166,8 @@ expect_different()   # a b what [min]
 
 shot()   # name
 {
-    import -window "$window" "$out/$1-window.png"
+    # A window that goes while it is taken would hold import for ever.
+    timeout 10 import -window "$window" "$out/$1-window.png"
     convert "$out/$1-window.png" -crop "992x720+$editorX+$editorY" +repage "$out/$1.png"
 }
 
@@ -216,28 +231,120 @@ e2e_takes_folder()   # (after e2e_begin) the settings name $takes as the recordi
         "$takes" > "$HOME/.config/GRAVLOK/GRAVLOK.settings"
 }
 
-e2e_record()   # REC: take 1 runs and grows; $di is its DI file, $recording when it started
+e2e_record()   # [take number]: REC, the take runs and grows; $di is its DI file, $recording when it started
 {
+    take=${1:-1}
     banner_click 800 24
-    di="$takes/GRAVLOK Rec 1 DI.wav"
+    di="$takes/GRAVLOK Rec $take DI.wav"
     wait_until "no take was started" test -f "$di"
     recording=$(date +%s.%N)
     wait_until "the take does not grow" sh -c "[ \$(stat -c %s '$di') -gt 100000 ]"
 }
 
-# The device stopped under a running take ($out/live-status.png and muted-status.png taken before):
-# the take ends with a message box (take-ended.png), Return dismisses it, the banner says that the
-# device stopped, and the take holds no more than the time it ran until the loss was noticed.
+# The device stopped under a running take ($out/live.png, live-status.png and muted-status.png taken
+# before): the take ends (expect_take_saved) and the banner says that the device stopped.
 expect_take_ended()   # seconds the take ran until the loss was noticed
 {
-    wait_until "the take did not end" stays "$di"
-    shot take-ended
-    xdotool key Return
-    wait_until "the banner does not say that the device stopped" status_differs stopped "$out/muted-status.png"
+    expect_take_saved "$1"
+    # The box dims the banner until it has gone: the shot judged is one clearly unlike both.
+    stopped_shown() { status_differs stopped "$out/muted-status.png" && awk -v d="$(difference "$out/stopped-status.png" "$out/live-status.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
+    wait_until "the banner does not say that the device stopped" stopped_shown
     expect_different "$out/stopped-status.png" "$out/live-status.png" "the banner says the device stopped"
+}
+
+# A take ended by a lost device: a message box over the editor says so (take-ended.png), Return
+# dismisses it, both files read whole and the take holds no more than the time it ran until the
+# loss was noticed.
+expect_take_saved()   # seconds the take ran until the loss was noticed
+{
+    wait_until "the take did not end" stays "$di"
+    box_over() { shot take-ended; awk -v d="$(difference "$out/take-ended.png" "$out/live.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
+    wait_until "no box says that the take ended" box_over
+    xdotool key Return
+    expect_take_whole "$take" 24000
     local seconds; seconds=$(take_seconds "$di")
     echo "the take holds $seconds s; it ran for $1 s until the device was noticed gone"
     awk -v t="$seconds" -v r="$1" 'BEGIN { exit !(t > 0.5 && t <= r + 0.5) }' || fail "the take holds $seconds s in $1 s"
+}
+
+# The device lost at SINCE under a running take: the banner tells, the take ends.
+expect_loss_noticed()   # name what since
+{
+    wait_until "nothing tells that $2" status_differs "$1" "$out/live-status.png"
+    echo "noticed $(seconds_since "$3") s after $2"
+    expect_take_ended "$(seconds_since "$recording")"
+}
+
+# Both files of a take read whole: RIFF and data sizes that match the file, whole frames.
+expect_take_whole()   # take number, the fewest frames
+{
+    python3 - "$2" "$takes/GRAVLOK Rec $1 DI.wav" "$takes/GRAVLOK Rec $1 Amp.wav" <<'PY' || fail "a file of take $1 is not whole"
+import struct, sys, wave
+for name in sys.argv[2:]:
+    data = open(name, "rb").read()
+    riff, = struct.unpack_from("<I", data, 4)
+    at = data.index(b"data", 12)
+    size, = struct.unpack_from("<I", data, at + 4)
+    with wave.open(name) as w:
+        frames, align = w.getnframes(), w.getnchannels() * w.getsampwidth()
+    print(f"{name}: {len(data)} bytes, RIFF {riff}, data {size}, {frames} frames of {align} bytes")
+    assert riff == len(data) - 8 and size == len(data) - at - 8 and size == frames * align and frames > int(sys.argv[1])
+PY
+}
+
+# The program ends within the time of the signal, with a clean exit, the settings file written and
+# no framework assertion or thread killed in the log.
+expect_quit_on()   # signal [seconds, 2 by default]
+{
+    local start rc=0 limit=${2:-2}
+    start=$(date +%s.%N)
+    kill "-$1" "$pid"
+    wait_for "$limit" "the program did not end within $limit s of SIG$1" sh -c "! kill -0 $pid 2> /dev/null"
+    wait "$pid" || rc=$?
+    pid=""
+    echo "SIG$1: ended after $(seconds_since "$start") s"
+    [ "$rc" -eq 0 ] || fail "the program quit with $rc on SIG$1"
+    grep -q 'name="filterState"' "$HOME/.config/GRAVLOK/GRAVLOK.settings" || fail "the settings were not saved on SIG$1"
+    ! grep -h "JUCE Assertion\|killing thread by force" "$out/standalone.log" || fail "the program logged framework assertions"
+}
+
+# ALSA's default device the test device built with the tests (VanishingAlsaDevice.c): there while
+# $device/present exists, hanging while $device/hold exists, its status in $device/status. No
+# JACK server: a developer's running jackd must not be found, nor one started for the program.
+e2e_test_device()   # plug-in
+{
+    export JACK_DEFAULT_SERVER="gravlok-absent-$$-$RANDOM"
+    export JACK_NO_START_SERVER=1
+    device="$home/device"
+    mkdir "$device"
+    touch "$device/present"
+    printf '%s\n' \
+        "pcm_type.gravlok_vanishing { lib \"$1\" }" \
+        'pcm.!default {' \
+        '    type gravlok_vanishing' \
+        "    presence \"$device/present\"" \
+        "    hold \"$device/hold\"" \
+        "    status \"$device/status\"" \
+        '    hint { show on  description "A device that can be pulled out" }' \
+        '}' > "$HOME/.asoundrc"
+}
+
+# What the test device took last: the frames so far and the peak of the last period.
+device_frames() { cut -d' ' -f1 "$device/status" 2>/dev/null || echo 0; }
+device_peak() { cut -d' ' -f2 "$device/status" 2>/dev/null || echo 0; }
+device_takes_frames() { local before; before=$(device_frames); sleep 0.2; [ "$(device_frames)" -gt "$before" ]; }
+device_sounds() { e2e_expect_running && device_takes_frames && awk -v p="$(device_peak)" 'BEGIN { exit !(p > 0.01) }'; }
+
+e2e_test_device_take()   # standalone
+{
+    e2e_xserver 1280x1024
+    e2e_start "$1"
+    wait_until "the program does not play through the device" device_takes_frames
+    status_shot muted
+    banner_click 72 24   # MUTED -> LIVE
+    wait_until "the device takes no sound with LIVE on" device_sounds
+    status_shot live
+    e2e_record
 }
 
 # A loaded machine: two busy loops for each core this script may run on (its CPU affinity, which
@@ -349,12 +456,17 @@ e2e_pipewire_start()   # PipeWire and WirePlumber of e2e_pipewire, again after e
     wireplumber_pid=$!
     e2e_servers+=($!)
 
-    local node
-    for node in "hw-sink media.class=Audio/Sink" "hw-src media.class=Audio/Source/Virtual"; do
-        pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$node
-            node.description=\"$pipewire_client\" audio.position=[FL FR] object.linger=true }" > /dev/null
-    done
+    pipewire_node hw-sink Audio/Sink
+    pipewire_node hw-src Audio/Source/Virtual
 }
+
+pipewire_node()   # name media class: a null node described as the CLIENT of e2e_pipewire
+{
+    pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=$1 media.class=$2
+        node.description=\"$pipewire_client\" audio.position=[FL FR] object.linger=true }" > /dev/null
+}
+
+node_id() { pw-cli ls Node | awk -v n="node.name = \"$1\"" '$1 == "id" { id = $2 + 0 } index($0, n) { print id }'; }
 
 e2e_pipewire_stop()   # as a crash: SIGKILL, and the tone that ran on it ended too
 {
@@ -371,6 +483,48 @@ e2e_pipewire_jack()   # after e2e_pipewire
     export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
     export PIPEWIRE_QUANTUM=256/48000
     wait_until "no merged client of the sink and the source" has_port "$pipewire_client:capture_FL"
+}
+
+# The program on ALSA's default device, which the test HOME's .asoundrc makes PipeWire's ALSA plug-in
+# (unpacked from the pipewire-alsa package by tools/install-deps.sh, never installed) on the sink and
+# source of e2e_pipewire, with no JACK server for the program. The script's own JACK clients run on
+# PipeWire's libjack; the sink's monitors are what the program plays.
+e2e_pipewire_alsa()   # standalone pipewire_alsa_dir
+{
+    local plugin
+    plugin=$(compgen -G "$2/usr/lib/*/alsa-lib/libasound_module_pcm_pipewire.so" | head -1 || true)
+    [ -n "$plugin" ] || { echo "PipeWire's ALSA plug-in is not unpacked in $2 (make deps): skipped"; exit 0; }
+
+    client="Built-in Audio Analog Stereo"
+    e2e_pipewire "$client"
+
+    printf '%s\n' \
+        "pcm_type.pipewire { lib \"$plugin\" }" \
+        'pcm.!default {' \
+        '    type pipewire' \
+        '    playback_node "hw-sink"' \
+        '    capture_node "hw-src"' \
+        '    hint { show on  description "Default ALSA Output (currently PipeWire Media Server)" }' \
+        '}' > "$HOME/.asoundrc"
+    e2e_takes_folder
+
+    # The program finds no JACK server (its libjack is jackd2's): it plays through ALSA.
+    printf '#!/bin/sh\nJACK_DEFAULT_SERVER=gravlok-absent-%s JACK_NO_START_SERVER=1 exec "%s"\n' "$$" "$1" > "$home/gravlok"
+    chmod +x "$home/gravlok"
+    e2e_start "$home/gravlok"
+
+    export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
+    outputs="$client:monitor_FL"$'\n'"$client:monitor_FR"
+    wait_until "no merged client of the sink and the source" has_port "$client:capture_FL"
+}
+
+pipewire_sounds() { e2e_expect_running && has_port "$client:monitor_FL" && awk -v p="$(output_peak "$1")" 'BEGIN { exit !(p > 0.01) }'; }
+
+tone_into_source()
+{
+    e2e_tone ""
+    wait_until "no input port of the source" has_port "$client:input_FL"
+    jack_connect gravlok-tone:120_bpm "$client:input_FL" || fail "could not feed the source"
 }
 
 has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }

@@ -36,9 +36,6 @@ if [ "$case" = beside ]; then
     echo 'pcm.works { type null  hint { show on  description "A working device" } }' >> "$HOME/.asoundrc"
 fi
 
-# A program that ignores SIGTERM would hold the cleanup: it is killed outright after a failure.
-trap '[ -z "$pid" ] || kill -KILL "$pid" 2> /dev/null; e2e_cleanup' EXIT
-
 e2e_xserver 1280x1024
 e2e_start "$standalone"
 
@@ -69,20 +66,6 @@ expect_quiet()   # what
     echo "$1: message thread $percent % of a core, $newScans JACK scans over 5 s"
     [ "$percent" -lt "$cpuLimit" ] || fail "$1: the message thread uses $percent % of a core"
     [ "$newScans" -lt 10 ] || fail "$1: $newScans JACK scans in 5 s"
-}
-
-# The program ends within 2 s of the signal, with a clean exit and the settings file written.
-expect_quit_on()   # signal
-{
-    local start=$SECONDS rc=0
-    kill "-$1" "$pid"
-    wait_for 2 "the program did not end within 2 s of SIG$1" sh -c "! kill -0 $pid 2> /dev/null"
-    wait "$pid" || rc=$?
-    pid=""
-    echo "SIG$1: ended after $(( SECONDS - start )) s or less"
-    [ "$rc" -eq 0 ] || fail "the program quit with $rc on SIG$1"
-    grep -q 'name="filterState"' "$HOME/.config/GRAVLOK/GRAVLOK.settings" || fail "the settings were not saved on SIG$1"
-    ! grep -h "JUCE Assertion" "$out/standalone.log" || fail "the program logged framework assertions"
 }
 
 # Places in editor coordinates (the settings card is centred over the window's content).

@@ -59,18 +59,7 @@ xdotool key --window "$window" Return
 rec_again() { shot after; awk -v d="$(difference "$out/after.png" "$out/live.png")" 'BEGIN { exit !(d != "" && d < 0.04) }'; }
 wait_until "the strip still shows a take after the box" rec_again
 
-python3 - "$takes/GRAVLOK Rec 1 DI.wav" "$takes/GRAVLOK Rec 1 Amp.wav" <<'PY' || fail "a take file is not whole"
-import struct, sys, wave
-for name in sys.argv[1:]:
-    data = open(name, "rb").read()
-    riff, = struct.unpack_from("<I", data, 4)
-    at = data.index(b"data", 12)
-    size, = struct.unpack_from("<I", data, at + 4)
-    with wave.open(name) as w:
-        frames, align = w.getnframes(), w.getnchannels() * w.getsampwidth()
-    print(f"{name}: {len(data)} bytes, RIFF {riff}, data {size}, {frames} frames of {align} bytes")
-    assert riff == len(data) - 8 and size == len(data) - at - 8 and size == frames * align and frames > 48000
-PY
+expect_take_whole 1 48000
 
 e2e_quit
 echo "PASS"

@@ -14,54 +14,19 @@
 #        wireplumber, pipewire-jack, dbus-daemon, jackd2's tools, xdotool, ImageMagick, Xvfb, python3)
 set -euo pipefail
 
-for tool in pipewire wireplumber pw-cli dbus-daemon; do
-    command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 0; }
-done
-plugin=$(compgen -G "$2/usr/lib/*/alsa-lib/libasound_module_pcm_pipewire.so" | head -1 || true)
-[ -n "$plugin" ] || { echo "PipeWire's ALSA plug-in is not unpacked in $2 (make deps): skipped"; exit 0; }
-
 source "$(dirname "$0")/../../support/EndToEnd.sh"
 
 standalone=$1
 e2e_begin "$3"
 e2e_xserver 1280x1024
+e2e_pipewire_alsa "$standalone" "$2"
 
-client="Built-in Audio Analog Stereo"
-e2e_pipewire "$client"
-
-printf '%s\n' \
-    "pcm_type.pipewire { lib \"$plugin\" }" \
-    'pcm.!default {' \
-    '    type pipewire' \
-    '    playback_node "hw-sink"' \
-    '    capture_node "hw-src"' \
-    '    hint { show on  description "Default ALSA Output (currently PipeWire Media Server)" }' \
-    '}' > "$HOME/.asoundrc"
-e2e_takes_folder
-
-# The program finds no JACK server (its libjack is jackd2's): it plays through ALSA.
-printf '#!/bin/sh\nJACK_DEFAULT_SERVER=gravlok-absent-%s JACK_NO_START_SERVER=1 exec "%s"\n' "$$" "$standalone" > "$home/gravlok"
-chmod +x "$home/gravlok"
-e2e_start "$home/gravlok"
-
-# The script's own JACK clients run on PipeWire's libjack; the sink's monitors are what the
-# program plays.
-export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
-outputs="$client:monitor_FL"$'\n'"$client:monitor_FR"
-sounds() { has_port "$client:monitor_FL" && awk -v p="$(output_peak "$1")" 'BEGIN { exit !(p > 0.01) }'; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-tone_into_source()
-{
-    e2e_tone ""
-    wait_until "no input port of the source" has_port "$client:input_FL"
-    jack_connect gravlok-tone:120_bpm "$client:input_FL" || fail "could not feed the source"
-}
 
-wait_until "no merged client of the sink and the source" has_port "$client:capture_FL"
 status_shot muted
 tone_into_source
 banner_click 72 24   # MUTED -> LIVE
-wait_until "the tone fed into the source is not heard" sounds live
+wait_until "the tone fed into the source is not heard" pipewire_sounds live
 status_shot live
 
 e2e_record
@@ -90,7 +55,7 @@ e2e_pipewire_start
 started=$(date +%s.%N)
 wait_until "no merged client of the sink and the source after the restart" has_port "$client:capture_FL"
 tone_into_source
-wait_until "the program does not play the tone once PipeWire is back" sounds back
+wait_until "the program does not play the tone once PipeWire is back" pipewire_sounds back
 echo "playing again $(seconds_since "$started") s after PipeWire started again"
 wait_until "the banner does not show LIVE as before, with no status" status_like back "$out/live-status.png"
 

@@ -17,51 +17,17 @@ standalone=$1
 plugin=$2
 e2e_begin "$3"
 
-# A developer's running jackd must not be found, nor one started for the program.
-export JACK_DEFAULT_SERVER="gravlok-absent-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
-
-device="$home/device"
-mkdir "$device"
-touch "$device/present"
-printf '%s\n' \
-    "pcm_type.gravlok_vanishing { lib \"$plugin\" }" \
-    'pcm.!default {' \
-    '    type gravlok_vanishing' \
-    "    presence \"$device/present\"" \
-    "    status \"$device/status\"" \
-    '    hint { show on  description "A device that can be pulled out" }' \
-    '}' > "$HOME/.asoundrc"
+e2e_test_device "$plugin"
 e2e_takes_folder
 
-# What the device took last: the frames so far and the peak of the last period.
-frames() { cut -d' ' -f1 "$device/status" 2>/dev/null || echo 0; }
-peak() { cut -d' ' -f2 "$device/status" 2>/dev/null || echo 0; }
-takes_frames() { local before; before=$(frames); sleep 0.2; [ "$(frames)" -gt "$before" ]; }
-sounds() { takes_frames && awk -v p="$(peak)" 'BEGIN { exit !(p > 0.01) }'; }
-
-e2e_xserver 1280x1024
-e2e_start "$standalone"
-
-wait_until "the program does not play through the device" takes_frames
-status_shot muted
-banner_click 72 24   # MUTED -> LIVE
-wait_until "the device takes no sound with LIVE on" sounds
-status_shot live
-
-e2e_record
+e2e_test_device_take "$standalone"
 
 rm "$device/present"
-pulled=$(date +%s.%N)
-wait_until "nothing tells that the device was pulled out" status_differs pulled "$out/live-status.png"
-echo "noticed $(seconds_since "$pulled") s after the device was pulled out"
-ranFor=$(seconds_since "$recording")
-
-expect_take_ended "$ranFor"
+expect_loss_noticed pulled "the device was pulled out" "$(date +%s.%N)"
 
 touch "$device/present"
 plugged=$(date +%s.%N)
-wait_until "the program does not play through the device plugged in again" sounds
+wait_until "the program does not play through the device plugged in again" device_sounds
 echo "playing again $(seconds_since "$plugged") s after the device was plugged in"
 wait_until "the banner does not show LIVE as before, with no status" status_like back "$out/live-status.png"
 
