@@ -42,10 +42,14 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
 {
     const auto elapsed = nowSeconds - spanStart;
     const auto samples = totalSamples - spanStartSamples;
-    const auto sinceLastCallback = nowSeconds - jmax (lastCallbackSeconds, restartedAt);
+    // A device just opened may wait for its sound server to link it (a PipeWire stream, longer
+    // under load): until its first callback it has firstCallbackSeconds.
+    const auto calledBack = lastCallbackSeconds >= restartedAt;
+    const auto sinceLastCallback = calledBack ? nowSeconds - lastCallbackSeconds
+                                              : nowSeconds - restartedAt - (firstCallbackSeconds - stoppedSeconds);
     const auto verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
 
-    if (verdict == Verdict::keepsTime && nowSeconds - restartedAt >= provenSeconds)
+    if (verdict == Verdict::keepsTime && calledBack && nowSeconds - restartedAt >= provenSeconds)
         keptTime = true;
 
     // A span that started while the device was behind (its sound server paused) would take its

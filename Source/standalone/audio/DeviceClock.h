@@ -28,6 +28,9 @@ public:
     /** No callback for this long while the device plays: it stopped. */
     static constexpr double stoppedSeconds = 3.0;
 
+    /** No first callback for this long since the restart: it stopped. */
+    static constexpr double firstCallbackSeconds = 10.0;
+
     /** Kept time for this long since the restart: the device worked (ALSA's null device never
         does, it has no clock). */
     static constexpr double provenSeconds = 2.0;

@@ -83,7 +83,7 @@ Followed follow (const DeviceRun& run, bool atEachCallback)
     DeviceClock clock;
     clock.restart (start, 0);
     juce::int64 delivered = 0;
-    auto lastCallback = start;
+    auto lastCallback = 0.0;   // none yet
     const auto busyFrom = juce::roundToInt (run.busyFrom * 1000), busyUntil = juce::roundToInt (run.busyUntil * 1000);
     auto tickMissed = false;
 
@@ -158,6 +158,11 @@ TEST (DeviceClock, FollowsALongRunThroughStallsAndCatchUps)
           { [] (double t) { return withStalls ({ { 5.0, 2.5, 0.0 }, { 15.0, 2.5, 0.0 }, { 25.0, 2.5, 0.0 } }, t)
                                    + juce::jmax (0.0, t - 40.0) * 1000.0; }, 60.0 },
           Verdict::runsAhead, 40.5, 40.5, true, Verdict::runsAhead },
+        // A stream just opened waits for its sound server to link it, longer on a loaded machine.
+        { "its first callback after six seconds", { [] (double t) { return juce::jmax (0.0, t - 6.0); }, 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime },
+        { "never a callback", { [] (double) { return 0.0; }, 60.0 },
+          Verdict::stopped, DeviceClock::firstCallbackSeconds, DeviceClock::firstCallbackSeconds + 0.5, false, Verdict::keepsTime },
         // ALSA's null device has no clock.
         { "never kept time", { [] (double t) { return t * 1.2; }, 60.0 }, Verdict::runsAhead, 0.5, 1.5, false, Verdict::runsAhead },
     };
