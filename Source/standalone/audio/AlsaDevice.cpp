@@ -177,6 +177,10 @@ void AlsaDevice::start (AudioIODeviceCallback* newCallback)
     const ScopedLock sl (callbackLock);
     callback = newCallback;
     started = newCallback != nullptr;
+
+    // A stream that failed before anyone listened is told to the first who does.
+    if (callback != nullptr && failed.load())
+        callback->audioDeviceError (failure);
 }
 
 void AlsaDevice::stop()

@@ -272,7 +272,7 @@ AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int
 AlsaPcm::Outcome AlsaPcm::read (float* const* channels, int numSamples, const std::atomic<bool>& keepGoing)
 {
     jassert (numSamples <= maxSamples);
-    const auto outcome = transfer (true, interleaved ? &areas[0] : areas.get(), numSamples, keepGoing);
+    const auto outcome = transfer (true, areas.get(), numSamples, keepGoing);
 
     if (outcome != Outcome::done)
         return outcome;
@@ -300,7 +300,7 @@ AlsaPcm::Outcome AlsaPcm::write (const float* const* channels, int numSamples, c
             converter->convertSamples (areas[i], channels[i], numSamples);
     }
 
-    return transfer (false, interleaved ? &areas[0] : areas.get(), numSamples, keepGoing);
+    return transfer (false, areas.get(), numSamples, keepGoing);
 }
 
 //==============================================================================
