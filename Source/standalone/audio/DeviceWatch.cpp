@@ -276,7 +276,7 @@ void DeviceWatch::startDeviceProbe()
     }
 
     deviceProbeDone = false;
-    deviceProbe = std::thread ([this, probed = std::shared_ptr<AudioIODevice> (std::move (device)), setup = lostSetup]
+    deviceProbe = std::thread ([this, probed = std::move (device), setup = lostSetup]
     {
         deviceProbeResult = { playsAsSetUp (*probed, setup), {}, {} };
         deviceProbeDone = true;

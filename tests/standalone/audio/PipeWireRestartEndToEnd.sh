@@ -6,8 +6,8 @@
 # gone the device's streams fail at once and deliver nothing: the banner must say the device
 # stopped, the take end with its message and hold no more than the time it ran, and the program stay
 # quiet. With PipeWire back the program plays a tone fed into the source again on its own, LIVE as it
-# was, the banner as before. The times to notice and to come back and the program's CPU while it waits are printed.
-# Recordings and screenshots stay in OUT_DIR.
+# was, the banner as before. The times to notice and to come back and the program's CPU while it
+# waits are printed. Recordings and screenshots stay in OUT_DIR.
 #
 # usage: PipeWireRestartEndToEnd.sh STANDALONE PIPEWIRE_ALSA_DIR OUT_DIR   (needs pipewire,
 #        wireplumber, pipewire-jack, dbus-daemon, jackd2's tools, xdotool, ImageMagick, Xvfb, python3)
