@@ -282,6 +282,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/AlsaDeviceType.h
     Source/standalone/audio/AlsaPcm.cpp
     Source/standalone/audio/AlsaPcm.h
+    Source/standalone/audio/BoundedCall.cpp
+    Source/standalone/audio/BoundedCall.h
     Source/standalone/audio/ChosenInputDevice.cpp
     Source/standalone/audio/ChosenInputDevice.h
     Source/standalone/audio/DeviceClock.cpp

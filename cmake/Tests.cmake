@@ -155,6 +155,7 @@ set(GRAVLOK_TEST_SOURCES
     # standalone/audio
     tests/standalone/audio/ChosenInputTests.cpp
     tests/standalone/audio/AlsaDeviceTests.cpp
+    tests/standalone/audio/BoundedCallTests.cpp
     tests/standalone/audio/DeviceClockTests.cpp
     tests/standalone/audio/DeviceRestartTests.cpp
     tests/standalone/audio/DeviceWatchTests.cpp

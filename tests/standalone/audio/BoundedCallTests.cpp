@@ -1,0 +1,50 @@
+#include "standalone/audio/BoundedCall.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+// A call that may never return is waited for only so long, then set aside and left to end by itself.
+namespace
+{
+using juce::gravlok_standalone::BoundedCall;
+
+bool waitUntil (const std::function<bool()>& condition)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + 20000; juce::Time::getMillisecondCounter() < end;)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (5);
+    }
+
+    return condition();
+}
+
+TEST (BoundedCall, ACallThatReturnsInTimeIsWaitedFor)
+{
+    auto result = 0;
+    EXPECT_TRUE (BoundedCall::run ([&result] { result = 42; }, 20000));
+    EXPECT_EQ (result, 42);
+}
+
+TEST (BoundedCall, ACallThatHangsIsSetAsideKeepingWhatItHoldsUntilItEnds)
+{
+    juce::WaitableEvent release;
+    auto held = std::make_shared<int> (7);
+    std::atomic<int> seen { 0 };
+    const auto before = BoundedCall::getNumSetAside();
+    const auto start = juce::Time::getMillisecondCounter();
+
+    EXPECT_FALSE (BoundedCall::run ([&release, &seen, held] { release.wait(); seen = *held; }, 50));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 10000u);
+    EXPECT_EQ (BoundedCall::getNumSetAside(), before + 1);
+
+    held.reset();   // the call keeps its own share
+    release.signal();
+    EXPECT_TRUE (waitUntil ([&] { return BoundedCall::getNumSetAside() == before; }));
+    EXPECT_EQ (seen.load(), 7);
+}
+} // namespace
