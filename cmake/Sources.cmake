@@ -282,6 +282,10 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/AlsaDeviceType.h
     Source/standalone/audio/AlsaPcm.cpp
     Source/standalone/audio/AlsaPcm.h
+    Source/standalone/audio/AlsaProperties.cpp
+    Source/standalone/audio/AlsaProperties.h
+    Source/standalone/audio/AlsaSession.cpp
+    Source/standalone/audio/AlsaSession.h
     Source/standalone/audio/BoundedCall.cpp
     Source/standalone/audio/BoundedCall.h
     Source/standalone/audio/ChosenInputDevice.cpp

@@ -1,5 +1,7 @@
 #include "standalone/audio/AlsaDevice.h"
 
+#include "standalone/audio/BoundedCall.h"
+
 namespace juce::gravlok_standalone
 {
 namespace
@@ -13,51 +15,19 @@ StringArray channelNames (unsigned int count)
 
     return names;
 }
-
-/** Sizes the buffer for the channels asked for (within what the device offers) and lists those
-    the callback gets. */
-template <typename Pointer>
-void takeChannels (const BigInteger& asked, unsigned int minimum, unsigned int maximum, int bufferSize,
-                   AudioBuffer<float>& buffer, Array<Pointer>& forCallback, BigInteger& active)
-{
-    const auto count = jmax ((int) minimum, jmin ((int) maximum, asked.getHighestBit() + 1));
-    buffer.setSize (jmax (1, count), bufferSize);
-    buffer.clear();
-    forCallback.clear();
-    active.clear();
-
-    for (int i = 0; i < count; ++i)
-    {
-        if (asked[i])
-        {
-            forCallback.add (buffer.getWritePointer (i));
-            active.setBit (i);
-        }
-    }
-}
-
-void setAtLeast (BigInteger& channels, int count)
-{
-    for (int i = 0; channels.countNumberOfSetBits() < count; ++i)
-        channels.setBit (i);
-}
 } // namespace
 
 //==============================================================================
-AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const String& inId, const String& outId)
-    : AudioIODevice (deviceName, typeName), Thread ("GRAVLOK ALSA"), inputId (inId), outputId (outId)
+AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const String& inId, const String& outId,
+                        std::shared_ptr<AlsaProperties> knownProperties)
+    : AudioIODevice (deviceName, typeName), inputId (inId), outputId (outId),
+      properties (knownProperties->read (inputId, outputId, answerWaitMs))
 {
-    const auto in = AlsaPcm::readProperties (inputId, true);
-    const auto out = AlsaPcm::readProperties (outputId, false);
-    minInputs = in.minChannels;
-    maxInputs = in.maxChannels;
-    minOutputs = out.minChannels;
-    maxOutputs = out.maxChannels;
-    inputNames = channelNames (maxInputs);
-    outputNames = channelNames (maxOutputs);
-    sampleRates = in.sampleRates;
+    inputNames = channelNames (properties.input.maxChannels);
+    outputNames = channelNames (properties.output.maxChannels);
+    sampleRates = properties.input.sampleRates;
 
-    for (auto rate : out.sampleRates)
+    for (auto rate : properties.output.sampleRates)
         sampleRates.addIfNotAlreadyThere (rate);
 
     sampleRates.sort();
@@ -98,58 +68,36 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
             sampleRate = rate;
     }
 
-    openError = openStreams (inputChannels, outputChannels);
+    AlsaSession::Request request { inputId, outputId, inputChannels, outputChannels,
+                                   properties.input.minChannels, properties.input.maxChannels,
+                                   properties.output.minChannels, properties.output.maxChannels,
+                                   sampleRate, bufferSize };
 
-    if (openError.isNotEmpty())
+    if (inputId.isEmpty())
+        request.inputs.clear();
+
+    if (outputId.isEmpty())
+        request.outputs.clear();
+
+    session = AlsaSession::start (request);
+
+    // A device slow to open is not waited for: it plays once it has, or tells its callback why not.
+    if (session->waitUntilOpened (answerWaitMs))
     {
-        input.reset();
-        output.reset();
-        return openError;
+        openError = session->getOpenError();
+
+        if (openError.isNotEmpty())
+        {
+            session.reset();   // its thread has closed what it opened, or does so now
+            return openError;
+        }
+    }
+    else
+    {
+        Logger::writeToLog ("The audio device " + getName().quoted() + " is slow to open; it plays once it has.");
     }
 
-    failed = false;
-    failure.clear();
-    keepGoing = true;
-    startThread (Priority::high);
-    opened = true;
-    return {};
-}
-
-String AlsaDevice::openStreams (const BigInteger& inputChannels, BigInteger outputChannels)
-{
-    takeChannels (inputChannels, minInputs, maxInputs, bufferSize, inputBuffer, inputsForCallback, activeInputs);
-    setAtLeast (outputChannels, (int) minOutputs);
-    takeChannels (outputChannels, minOutputs, maxOutputs, bufferSize, outputBuffer, outputsForCallback, activeOutputs);
-
-    // The input first: some drivers fail the other way round.
-    if (! inputsForCallback.isEmpty() && inputId.isNotEmpty())
-    {
-        setAtLeast (activeInputs, (int) minInputs);
-        input = std::make_unique<AlsaPcm> (inputId, true);
-
-        if (! input->configure ((unsigned int) sampleRate, jlimit ((int) minInputs, (int) maxInputs, activeInputs.getHighestBit() + 1), bufferSize))
-            return input->getError();
-    }
-
-    if (! outputsForCallback.isEmpty() && outputId.isNotEmpty())
-    {
-        output = std::make_unique<AlsaPcm> (outputId, false);
-
-        if (! output->configure ((unsigned int) sampleRate, jlimit ((int) minOutputs, (int) maxOutputs, activeOutputs.getHighestBit() + 1), bufferSize))
-            return output->getError();
-    }
-
-    if (input == nullptr && output == nullptr)
-        return "no channels";
-
-    if (input != nullptr && output != nullptr)
-        snd_pcm_link (output->getHandle(), input->getHandle());
-
-    for (auto* pcm : { input.get(), output.get() })
-        if (pcm != nullptr)
-            if (const auto result = snd_pcm_prepare (pcm->getHandle()); result < 0)
-                return snd_strerror (result);
-
+    openError.clear();
     return {};
 }
 
@@ -157,104 +105,59 @@ void AlsaDevice::close()
 {
     stop();
 
-    // The thread looks at the flag at least every wait slice: it never needs to be killed.
-    keepGoing = false;
-    waitForThreadToExit (-1);
-
-    input.reset();
-    output.reset();
-    opened = false;
+    if (auto closing = std::exchange (session, nullptr))
+        if (! BoundedCall::run ([closing] { closing->finish(); }, answerWaitMs))
+            Logger::writeToLog ("The audio device " + getName().quoted() + " did not close in time; it is left to close by itself.");
 }
 
 void AlsaDevice::start (AudioIODeviceCallback* newCallback)
 {
-    if (! opened)
+    if (session == nullptr)
         newCallback = nullptr;
 
     if (newCallback != nullptr)
         newCallback->audioDeviceAboutToStart (this);
 
-    const ScopedLock sl (callbackLock);
     callback = newCallback;
     started = newCallback != nullptr;
 
-    // A stream that failed before anyone listened is told to the first who does.
-    if (callback != nullptr && failed.load())
-        callback->audioDeviceError (failure);
+    if (session != nullptr)
+        session->setCallback (newCallback);
 }
 
 void AlsaDevice::stop()
 {
-    AudioIODeviceCallback* old;
+    if (session != nullptr)
+        session->setCallback (nullptr);
 
-    {
-        const ScopedLock sl (callbackLock);
-        old = std::exchange (callback, nullptr);
-        started = false;
-    }
+    started = false;
 
-    if (old != nullptr)
+    if (auto* old = std::exchange (callback, nullptr))
         old->audioDeviceStopped();
 }
 
 String AlsaDevice::getLastError()
 {
-    const ScopedLock sl (callbackLock);
-    return failure.isNotEmpty() ? failure : openError;
+    if (session != nullptr)
+        if (auto failure = session->getFailure(); failure.isNotEmpty())
+            return failure;
+
+    return openError;
 }
 
 int AlsaDevice::getCurrentBitDepth()
 {
-    return output != nullptr ? output->getBitDepth() : input != nullptr ? input->getBitDepth() : 16;
+    const auto depth = session != nullptr ? session->getBitDepth() : 0;
+    return depth > 0 ? depth : 16;
 }
 
-int AlsaDevice::getXRunCount() const noexcept
+BigInteger AlsaDevice::getActiveOutputChannels() const
 {
-    return (output != nullptr ? output->getXRunCount() : 0) + (input != nullptr ? input->getXRunCount() : 0);
+    return session != nullptr ? session->getActiveOutputs() : BigInteger();
 }
 
-//==============================================================================
-void AlsaDevice::run()
+BigInteger AlsaDevice::getActiveInputChannels() const
 {
-    while (keepGoing.load() && pass())
-    {
-    }
-}
-
-bool AlsaDevice::pass()
-{
-    if (input != nullptr && ! carriesOn (*input, input->read (inputBuffer.getArrayOfWritePointers(), bufferSize, keepGoing)))
-        return false;
-
-    {
-        const ScopedLock sl (callbackLock);
-
-        if (callback != nullptr)
-            callback->audioDeviceIOCallbackWithContext (inputsForCallback.getRawDataPointer(), inputsForCallback.size(),
-                                                        outputsForCallback.getRawDataPointer(), outputsForCallback.size(),
-                                                        bufferSize, {});
-        else
-            outputBuffer.clear();
-    }
-
-    return output == nullptr || carriesOn (*output, output->write (outputBuffer.getArrayOfReadPointers(), bufferSize, keepGoing));
-}
-
-bool AlsaDevice::carriesOn (const AlsaPcm& pcm, AlsaPcm::Outcome outcome)
-{
-    if (outcome == AlsaPcm::Outcome::failed)
-        fail (pcm.getError());
-
-    return outcome == AlsaPcm::Outcome::done;
-}
-
-void AlsaDevice::fail (const String& message)
-{
-    const ScopedLock sl (callbackLock);
-    failure = message;
-    failed = true;
-
-    if (callback != nullptr)
-        callback->audioDeviceError (message);
+    return session != nullptr ? session->getActiveInputs() : BigInteger();
 }
 } // namespace juce::gravlok_standalone

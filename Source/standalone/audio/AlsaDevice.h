@@ -1,22 +1,27 @@
 #pragma once
 
-#include "standalone/audio/AlsaPcm.h"
+#include "standalone/audio/AlsaProperties.h"
+#include "standalone/audio/AlsaSession.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 namespace juce::gravlok_standalone
 {
-/** An ALSA device, by its capture and playback ids, driven by a thread of its own that waits for
-    the device in short slices. A device whose sound server stalls or is paused stops calling back
-    until it goes on (it never blocks, so closing it always takes a moment, and its thread is never
-    killed); one that fails for good (pulled out, a server gone for good) tells its callback through
-    audioDeviceError and calls back no more. It calls back only after real input or output moved, so
-    a device that no longer plays never looks as if it did. */
-class AlsaDevice : public AudioIODevice,
-                   private Thread
+/** An ALSA device, by its capture and playback ids. Nothing here waits on ALSA for long: its
+    properties are read, and each opening of its streams is opened, played and closed, by threads
+    of their own (an AlsaSession), each waited for only a moment. A device slow to open plays once
+    it has; one whose sound server hangs calls back no more and is left to its thread when closed;
+    one that fails (pulled out, a server gone, an open that failed late) tells its callback
+    through audioDeviceError. It calls back only after real input or output moved, so a device
+    that no longer plays never looks as if it did. Message thread, but for the callbacks. */
+class AlsaDevice : public AudioIODevice
 {
 public:
-    AlsaDevice (const String& deviceName, const String& typeName, const String& inputId, const String& outputId);
+    /** How long the device waits for its properties, for its streams to open and to close. */
+    static constexpr int answerWaitMs = 1000;
+
+    AlsaDevice (const String& deviceName, const String& typeName, const String& inputId, const String& outputId,
+                std::shared_ptr<AlsaProperties> knownProperties = std::make_shared<AlsaProperties>());
     ~AlsaDevice() override;
 
     const String& getInputId() const noexcept  { return inputId; }
@@ -31,46 +36,33 @@ public:
     String open (const BigInteger& inputChannels, const BigInteger& outputChannels,
                  double sampleRate, int bufferSizeSamples) override;
     void close() override;
-    bool isOpen() override                           { return opened; }
+    bool isOpen() override                           { return session != nullptr; }
     void start (AudioIODeviceCallback* callback) override;
     void stop() override;
-    bool isPlaying() override                        { return started && ! failed.load(); }
+    bool isPlaying() override                        { return started && session != nullptr && ! session->hasFailed(); }
     String getLastError() override;
 
     int getCurrentBufferSizeSamples() override       { return bufferSize; }
     double getCurrentSampleRate() override           { return sampleRate; }
     int getCurrentBitDepth() override;
-    BigInteger getActiveOutputChannels() const override { return activeOutputs; }
-    BigInteger getActiveInputChannels() const override  { return activeInputs; }
-    int getOutputLatencyInSamples() override         { return output != nullptr ? output->getLatency() : 0; }
-    int getInputLatencyInSamples() override          { return input != nullptr ? input->getLatency() : 0; }
-    int getXRunCount() const noexcept override;
+    BigInteger getActiveOutputChannels() const override;
+    BigInteger getActiveInputChannels() const override;
+    int getOutputLatencyInSamples() override         { return session != nullptr ? session->getOutputLatency() : 0; }
+    int getInputLatencyInSamples() override          { return session != nullptr ? session->getInputLatency() : 0; }
+    int getXRunCount() const noexcept override       { return session != nullptr ? session->getXRunCount() : 0; }
 
 private:
-    void run() override;
-    bool pass();
-    bool carriesOn (const AlsaPcm& pcm, AlsaPcm::Outcome outcome);
-    void fail (const String& message);
-    String openStreams (const BigInteger& inputChannels, BigInteger outputChannels);
-
     const String inputId, outputId;
     StringArray inputNames, outputNames;
     Array<double> sampleRates;
-    unsigned int minInputs = 0, maxInputs = 0, minOutputs = 0, maxOutputs = 0;
+    AlsaProperties::Pair properties;
 
-    std::unique_ptr<AlsaPcm> input, output;
-    AudioBuffer<float> inputBuffer, outputBuffer;
-    Array<const float*> inputsForCallback;
-    Array<float*> outputsForCallback;
-    BigInteger activeInputs, activeOutputs;
+    std::shared_ptr<AlsaSession> session;
+    AudioIODeviceCallback* callback = nullptr;
     double sampleRate = 0.0;
     int bufferSize = 0;
-    bool opened = false, started = false;
-
-    std::atomic<bool> keepGoing { false }, failed { false };
-    CriticalSection callbackLock;
-    AudioIODeviceCallback* callback = nullptr;
-    String failure, openError;
+    bool started = false;
+    String openError;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaDevice)
 };

@@ -1,6 +1,7 @@
 #include "standalone/audio/AlsaDeviceType.h"
 
 #include "standalone/audio/AlsaDevice.h"
+#include "standalone/audio/BoundedCall.h"
 
 namespace juce::gravlok_standalone
 {
@@ -18,16 +19,21 @@ String hintText (const void* hint, const char* field)
 } // namespace
 
 AlsaDeviceType::AlsaDeviceType()
-    : AudioIODeviceType ("ALSA")
+    : AudioIODeviceType ("ALSA"), properties (std::make_shared<AlsaProperties>())
 {
     // ALSA prints every failed open of a listed device to stderr.
     snd_lib_error_set_handler (&silentErrorHandler);
+
+    // A device slow to answer is listed without channels at first: told, the device rules try again.
+    properties->setLateReadListener ([this] { callDeviceChangeListeners(); });
 }
 
+// ALSA's configuration is left as it is: freeing it would unload the plug-ins that a device left
+// to a stuck thread may still be inside, and ALSA keeps it reachable, so it is no leak.
 AlsaDeviceType::~AlsaDeviceType()
 {
+    properties->setLateReadListener (nullptr);
     snd_lib_error_set_handler (nullptr);
-    snd_config_update_free_global();   // ALSA's configuration, read once and kept, is no leak
 }
 
 AlsaDeviceType::Listed AlsaDeviceType::fromHint (const String& id, const String& description, const String& ioid)
@@ -85,16 +91,17 @@ void AlsaDeviceType::add (const Listed& device)
 
 void AlsaDeviceType::addIfItOpens (const String& id, const String& outputName, const String& inputName)
 {
-    const auto opens = [&id] (bool forInput)
+    // A device whose sound server does not answer now is listed all the same: it may answer later.
+    const auto known = properties->read (id, id, AlsaDevice::answerWaitMs);
+    const auto opens = [&known] (const AlsaPcm::Properties& stream)
     {
-        const auto properties = AlsaPcm::readProperties (id, forInput);
-        return properties.maxChannels > 0 && ! properties.sampleRates.isEmpty();
+        return ! known.answered || (stream.maxChannels > 0 && ! stream.sampleRates.isEmpty());
     };
 
-    if (opens (true))
+    if (opens (known.input))
         add ({ inputName, id, true, false });
 
-    if (opens (false))
+    if (opens (known.output))
         add ({ outputName, id, false, true });
 }
 
@@ -135,6 +142,6 @@ AudioIODevice* AlsaDeviceType::createDevice (const String& outputDeviceName, con
         return nullptr;
 
     return new AlsaDevice (outputIndex >= 0 ? outputDeviceName : inputDeviceName, getTypeName(),
-                           inputIds[inputIndex], outputIds[outputIndex]);
+                           inputIds[inputIndex], outputIds[outputIndex], properties);
 }
 } // namespace juce::gravlok_standalone

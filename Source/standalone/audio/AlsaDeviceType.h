@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standalone/audio/AlsaProperties.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 namespace juce::gravlok_standalone
@@ -38,6 +40,7 @@ private:
     void moveToFront (const String& id);
 
     StringArray inputNames, outputNames, inputIds, outputIds;
+    std::shared_ptr<AlsaProperties> properties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaDeviceType)
 };

@@ -46,6 +46,17 @@ bool BoundedCall::run (std::function<void()> job, int timeoutMs)
     return false;
 }
 
+void BoundedCall::inBackground (std::function<void()> job)
+{
+    ++setAside;
+
+    std::thread ([job = std::move (job)]
+    {
+        job();
+        --setAside;
+    }).detach();
+}
+
 int BoundedCall::getNumSetAside() noexcept
 {
     return setAside.load();

@@ -17,6 +17,9 @@ public:
         it was set aside. */
     static bool run (std::function<void()> job, int timeoutMs);
 
+    /** Runs job on a new thread without waiting for it: set aside from the start. */
+    static void inBackground (std::function<void()> job);
+
     /** Calls set aside that have not finished yet (a quit leaves them behind). */
     static int getNumSetAside() noexcept;
 };

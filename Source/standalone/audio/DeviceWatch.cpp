@@ -1,5 +1,6 @@
 #include "standalone/audio/DeviceWatch.h"
 
+#include "standalone/audio/BoundedCall.h"
 #include "standalone/audio/JackPorts.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 
@@ -111,7 +112,8 @@ std::unique_ptr<AudioIODevice> DeviceWatch::findDevice (AudioIODeviceType& type,
 {
     type.scanForDevices();
 
-    // The ALSA driver reads a device's channels by opening it: a device that is gone has none.
+    // A device the driver no longer offers has no channels; one that is listed but does not
+    // answer fails to open in the probe.
     std::unique_ptr<AudioIODevice> device (type.createDevice (lost.outputDeviceName, lost.inputDeviceName));
     const auto offers = device != nullptr
                      && (lost.outputDeviceName.isEmpty() || offersChannels (device->getOutputChannelNames(), lost.outputChannels))
@@ -120,7 +122,8 @@ std::unique_ptr<AudioIODevice> DeviceWatch::findDevice (AudioIODeviceType& type,
     return offers ? std::move (device) : nullptr;
 }
 
-bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost)
+bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost,
+                                const std::atomic<bool>& cancelled)
 {
     if (device.open (lost.inputChannels, lost.outputChannels, lost.sampleRate, lost.bufferSize).isNotEmpty())
         return false;
@@ -130,7 +133,7 @@ bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager:
     const auto needed = (int64) (probeAudioSeconds * jmax (1.0, device.getCurrentSampleRate()));
 
     for (const auto end = Time::getMillisecondCounter() + (uint32) probeListenMs;
-         listener.samples.load() < needed && Time::getMillisecondCounter() < end;)
+         listener.samples.load() < needed && Time::getMillisecondCounter() < end && ! cancelled.load();)
         Thread::sleep (10);
 
     device.stop();
@@ -152,8 +155,7 @@ DeviceWatch::DeviceWatch (AudioDeviceManager& manager, PropertySet* settingsToUs
 
 DeviceWatch::~DeviceWatch()
 {
-    if (deviceProbe.joinable())
-        deviceProbe.join();
+    cancelDeviceProbe();
 }
 
 void DeviceWatch::setProbe (std::function<ProbeResult()> newProbe)
@@ -262,12 +264,8 @@ DeviceWatch::ProbeResult DeviceWatch::runProbe()
 
 void DeviceWatch::startDeviceProbe()
 {
-    // A probe still listening from before answers this one.
-    if (deviceProbe.joinable())
-        return;
-
     auto* type = findType (deviceManager, lostType);
-    auto device = type != nullptr ? findDevice (*type, lostSetup) : nullptr;
+    std::shared_ptr<AudioIODevice> device = type != nullptr ? findDevice (*type, lostSetup) : nullptr;
 
     if (device == nullptr)
     {
@@ -275,23 +273,27 @@ void DeviceWatch::startDeviceProbe()
         return;
     }
 
-    deviceProbeDone = false;
-    deviceProbe = std::thread ([this, probed = std::move (device), setup = lostSetup]
+    deviceProbe = std::make_shared<DeviceProbe>();
+    BoundedCall::inBackground ([probe = deviceProbe, device, setup = lostSetup]() mutable
     {
-        deviceProbeResult = { playsAsSetUp (*probed, setup), {}, {} };
-        deviceProbeDone = true;
+        probe->result = { playsAsSetUp (*device, setup, probe->cancelled), {}, {} };
+        device.reset();
+        probe->done = true;
     });
 }
 
 void DeviceWatch::collectDeviceProbe()
 {
-    if (! deviceProbe.joinable())
+    if (deviceProbe == nullptr)
         startDeviceProbe();
-    else if (deviceProbeDone.load())
-    {
-        deviceProbe.join();
-        probeAnswered (deviceProbeResult);
-    }
+    else if (deviceProbe->done.load())
+        probeAnswered (std::exchange (deviceProbe, nullptr)->result);
+}
+
+void DeviceWatch::cancelDeviceProbe()
+{
+    if (auto probe = std::exchange (deviceProbe, nullptr))
+        probe->cancelled = true;
 }
 
 void DeviceWatch::handle (Event event)
@@ -310,6 +312,7 @@ void DeviceWatch::enter (Phase newPhase)
     switch (phase)
     {
         case Phase::watching:
+            cancelDeviceProbe();
             startTimer (checkIntervalMs);
             break;
 

@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
 namespace juce::gravlok_standalone
 {
@@ -89,8 +89,9 @@ public:
 
     /** Whether the device, opened as the lost setup was, delivers a quarter of a second of audio
         within three seconds of wall-clock time (a paused sound server opens, but delivers
-        nothing). Any thread; the device is closed again. */
-    static bool playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost);
+        nothing), unless cancelled first. Any thread; the device is closed again. */
+    static bool playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost,
+                              const std::atomic<bool>& cancelled);
 
     /** Whether the device's own time is judged, and a take on it keeps only real time: the ALSA
         driver's, whose thread runs free or ends when its device fails. A JACK server tells its
@@ -147,11 +148,19 @@ private:
     DeviceClock clock;
     std::function<ProbeResult()> probe;
 
-    // Another driver's device is asked on a thread of its own: opening it and listening takes
-    // a while, and a stalled sound server must not hold the message thread.
-    std::thread deviceProbe;
-    std::atomic<bool> deviceProbeDone { false };
-    ProbeResult deviceProbeResult;
+    void cancelDeviceProbe();
+
+    /** One loss's probe of another driver's device, run on a thread of its own (opening it and
+        listening takes a while, and a stalled sound server must not hold the message thread),
+        which keeps it: a probe cancelled or outlived lets go of its device as soon as it can and
+        answers no later loss. */
+    struct DeviceProbe
+    {
+        std::atomic<bool> done { false }, cancelled { false };
+        ProbeResult result;
+    };
+
+    std::shared_ptr<DeviceProbe> deviceProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceWatch)
 };

@@ -1,0 +1,194 @@
+#include "standalone/audio/AlsaSession.h"
+
+#include <thread>
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+/** The channels the callback gets: those asked, within what the device offers. */
+BigInteger takeChannels (const BigInteger& asked, unsigned int minimum, unsigned int maximum)
+{
+    const auto count = jmax ((int) minimum, jmin ((int) maximum, asked.getHighestBit() + 1));
+    BigInteger active;
+
+    for (int i = 0; i < count; ++i)
+        if (asked[i])
+            active.setBit (i);
+
+    return active;
+}
+
+template <typename Pointer>
+void sizeBuffer (const BigInteger& active, unsigned int minimum, int bufferSize,
+                 AudioBuffer<float>& buffer, Array<Pointer>& forCallback)
+{
+    buffer.setSize (jmax (1, (int) minimum, active.getHighestBit() + 1), bufferSize);
+    buffer.clear();
+    forCallback.clear();
+
+    for (auto i = active.findNextSetBit (0); i >= 0; i = active.findNextSetBit (i + 1))
+        forCallback.add (buffer.getWritePointer (i));
+}
+
+void setAtLeast (BigInteger& channels, int count)
+{
+    for (int i = 0; channels.countNumberOfSetBits() < count; ++i)
+        channels.setBit (i);
+}
+} // namespace
+
+//==============================================================================
+std::shared_ptr<AlsaSession> AlsaSession::start (const Request& request)
+{
+    std::shared_ptr<AlsaSession> session (new AlsaSession (request));
+    std::thread ([session] { session->run(); }).detach();
+    return session;
+}
+
+AlsaSession::AlsaSession (const Request& r)
+    : request (r)
+{
+    activeInputs = request.inputId.isNotEmpty() ? takeChannels (request.inputs, request.minInputs, request.maxInputs) : BigInteger();
+    auto outputs = request.outputs;
+    setAtLeast (outputs, (int) request.minOutputs);
+    activeOutputs = request.outputId.isNotEmpty() ? takeChannels (outputs, request.minOutputs, request.maxOutputs) : BigInteger();
+    sizeBuffer (activeInputs, request.minInputs, request.bufferSize, inputBuffer, inputsForCallback);
+    sizeBuffer (activeOutputs, request.minOutputs, request.bufferSize, outputBuffer, outputsForCallback);
+}
+
+bool AlsaSession::waitUntilOpened (int ms)
+{
+    return opened.wait (ms);
+}
+
+String AlsaSession::getOpenError() const
+{
+    const ScopedLock sl (lock);
+    return openError;
+}
+
+void AlsaSession::setCallback (AudioIODeviceCallback* newCallback)
+{
+    const ScopedLock sl (lock);
+    callback = newCallback;
+
+    // A stream that failed before anyone listened is told to the first who does.
+    if (callback != nullptr && failed.load())
+        callback->audioDeviceError (failure);
+}
+
+String AlsaSession::getFailure() const
+{
+    const ScopedLock sl (lock);
+    return failure;
+}
+
+void AlsaSession::finish()
+{
+    keepGoing = false;
+    ended.wait (-1);
+}
+
+//==============================================================================
+void AlsaSession::run()
+{
+    const auto error = openStreams();
+
+    {
+        const ScopedLock sl (lock);
+        openError = error;
+    }
+
+    opened.signal();
+
+    if (error.isNotEmpty())
+        fail (error);
+    else
+        while (keepGoing.load() && pass()) {}
+
+    // Closed here, on the session's own thread: a device whose server hangs holds only this thread.
+    input.reset();
+    output.reset();
+    ended.signal();
+}
+
+String AlsaSession::openStreams()
+{
+    const auto rate = (unsigned int) request.sampleRate;
+
+    // The input first: some drivers fail the other way round.
+    if (! inputsForCallback.isEmpty())
+    {
+        auto inputs = activeInputs;
+        setAtLeast (inputs, (int) request.minInputs);
+        input = std::make_unique<AlsaPcm> (request.inputId, true);
+
+        if (! input->configure (rate, jlimit ((int) request.minInputs, (int) request.maxInputs, inputs.getHighestBit() + 1), request.bufferSize))
+            return input->getError();
+    }
+
+    if (! outputsForCallback.isEmpty())
+    {
+        output = std::make_unique<AlsaPcm> (request.outputId, false);
+
+        if (! output->configure (rate, jlimit ((int) request.minOutputs, (int) request.maxOutputs, activeOutputs.getHighestBit() + 1), request.bufferSize))
+            return output->getError();
+    }
+
+    if (input == nullptr && output == nullptr)
+        return "no channels";
+
+    if (input != nullptr && output != nullptr)
+        snd_pcm_link (output->getHandle(), input->getHandle());
+
+    for (auto* pcm : { input.get(), output.get() })
+        if (pcm != nullptr)
+            if (const auto result = snd_pcm_prepare (pcm->getHandle()); result < 0)
+                return snd_strerror (result);
+
+    inputLatency = input != nullptr ? input->getLatency() : 0;
+    outputLatency = output != nullptr ? output->getLatency() : 0;
+    bitDepth = output != nullptr ? output->getBitDepth() : input->getBitDepth();
+    return {};
+}
+
+bool AlsaSession::pass()
+{
+    if (input != nullptr && ! carriesOn (*input, input->read (inputBuffer.getArrayOfWritePointers(), request.bufferSize, keepGoing)))
+        return false;
+
+    {
+        const ScopedLock sl (lock);
+
+        if (callback != nullptr)
+            callback->audioDeviceIOCallbackWithContext (inputsForCallback.getRawDataPointer(), inputsForCallback.size(),
+                                                        outputsForCallback.getRawDataPointer(), outputsForCallback.size(),
+                                                        request.bufferSize, {});
+        else
+            outputBuffer.clear();
+    }
+
+    const auto goesOn = output == nullptr || carriesOn (*output, output->write (outputBuffer.getArrayOfReadPointers(), request.bufferSize, keepGoing));
+    xruns.store ((output != nullptr ? output->getXRunCount() : 0) + (input != nullptr ? input->getXRunCount() : 0), std::memory_order_relaxed);
+    return goesOn;
+}
+
+bool AlsaSession::carriesOn (const AlsaPcm& pcm, AlsaPcm::Outcome outcome)
+{
+    if (outcome == AlsaPcm::Outcome::failed)
+        fail (pcm.getError());
+
+    return outcome == AlsaPcm::Outcome::done;
+}
+
+void AlsaSession::fail (const String& message)
+{
+    const ScopedLock sl (lock);
+    failure = message;
+    failed = true;
+
+    if (callback != nullptr)
+        callback->audioDeviceError (message);
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "standalone/audio/AlsaPcm.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <memory>
+
+namespace juce::gravlok_standalone
+{
+/** One opening of an ALSA device: its streams opened, configured, played and closed by a thread of
+    its own, which holds the session for as long as it runs. Whoever opened it waits for it only so
+    long: a session whose device never answers (a sound server paused, a plug-in stuck in its own
+    lock) is left to its thread and ends whenever the library lets it. */
+class AlsaSession
+{
+public:
+    struct Request
+    {
+        String inputId, outputId;
+        BigInteger inputs, outputs;
+        unsigned int minInputs = 0, maxInputs = 0, minOutputs = 0, maxOutputs = 0;
+        double sampleRate = 0.0;
+        int bufferSize = 0;
+    };
+
+    /** Starts the session's thread, which opens the streams first. */
+    static std::shared_ptr<AlsaSession> start (const Request& request);
+
+    /** Waits up to ms for the streams to be opened or to fail: whether they were. */
+    bool waitUntilOpened (int ms);
+
+    /** Why the streams failed to open, once they did; empty while they open or after they did. */
+    String getOpenError() const;
+
+    /** The channels the device plays, as asked within what it offers. Set by start(). */
+    const BigInteger& getActiveInputs() const noexcept  { return activeInputs; }
+    const BigInteger& getActiveOutputs() const noexcept { return activeOutputs; }
+
+    /** The streams' figures once opened (0 before). */
+    int getInputLatency() const noexcept  { return inputLatency.load(); }
+    int getOutputLatency() const noexcept { return outputLatency.load(); }
+    int getBitDepth() const noexcept      { return bitDepth.load(); }
+    int getXRunCount() const noexcept     { return xruns.load(); }
+
+    /** The listener of the audio, null for none; a failure from before is told to a new one. */
+    void setCallback (AudioIODeviceCallback* newCallback);
+
+    /** The last failure of the running streams (empty while they play). */
+    String getFailure() const;
+    bool hasFailed() const noexcept { return failed.load(); }
+
+    /** Tells the thread to close the streams and end; waits for that without a bound (call it on a
+        thread that may be left behind). */
+    void finish();
+
+private:
+    explicit AlsaSession (const Request& request);
+    void run();
+    String openStreams();
+    bool pass();
+    bool carriesOn (const AlsaPcm& pcm, AlsaPcm::Outcome outcome);
+    void fail (const String& message);
+
+    const Request request;
+    BigInteger activeInputs, activeOutputs;
+    std::unique_ptr<AlsaPcm> input, output;
+    AudioBuffer<float> inputBuffer, outputBuffer;
+    Array<const float*> inputsForCallback;
+    Array<float*> outputsForCallback;
+
+    std::atomic<bool> keepGoing { true }, failed { false };
+    std::atomic<int> inputLatency { 0 }, outputLatency { 0 }, bitDepth { 0 }, xruns { 0 };
+    WaitableEvent opened { true }, ended { true };
+
+    CriticalSection lock;
+    AudioIODeviceCallback* callback = nullptr;
+    String failure, openError;
+
+    JUCE_DECLARE_NON_COPYABLE (AlsaSession)
+};
+} // namespace juce::gravlok_standalone
