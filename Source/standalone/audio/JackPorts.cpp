@@ -1,5 +1,7 @@
 #include "standalone/audio/JackPorts.h"
 
+#include "standalone/audio/BoundedCall.h"
+
 #include <dlfcn.h>
 #include <jack/jack.h>
 
@@ -53,9 +55,11 @@ struct LibJack
 };
 
 void quiet (const char*) {}
-} // namespace
 
-std::optional<std::vector<JackPort>> readJackServer()
+/** How long a JACK server is given to answer: a server paused or hung never does. */
+constexpr int serverWaitMs = 1000;
+
+std::optional<std::vector<JackPort>> askJackServer()
 {
     static const LibJack jack;
 
@@ -94,6 +98,17 @@ std::optional<std::vector<JackPort>> readJackServer()
 
     jack.clientClose (client);
     return ports;
+}
+} // namespace
+
+std::optional<std::vector<JackPort>> readJackServer()
+{
+    auto answer = std::make_shared<std::optional<std::vector<JackPort>>>();
+
+    if (! BoundedCall::run ([answer] { *answer = askJackServer(); }, serverWaitMs))
+        return std::nullopt;
+
+    return *answer;
 }
 
 std::vector<JackPort> listJackPorts()
