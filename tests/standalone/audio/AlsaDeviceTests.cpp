@@ -1,5 +1,6 @@
 #include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/AlsaDeviceType.h"
+#include "standalone/audio/BoundedCall.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ TEST (AlsaDeviceType, HintsBecomeTheListedDevices)
 namespace
 {
 using juce::gravlok_standalone::AlsaDevice;
+using juce::gravlok_standalone::AlsaProperties;
+using juce::gravlok_standalone::BoundedCall;
 
 struct Listener : public juce::AudioIODeviceCallback
 {
@@ -102,20 +105,26 @@ struct Listener : public juce::AudioIODeviceCallback
 class AlsaDeviceOnFixture : public ::testing::Test
 {
 protected:
-    AlsaDeviceOnFixture()
+    /** settings: more of the device's keys (an open delay, a stuck file). */
+    explicit AlsaDeviceOnFixture (const juce::String& settings = {})
     {
         folder.getFile().createDirectory();
         present.create();
         folder.getFile().getChildFile (".asoundrc").replaceWithText (
             "pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
             "pcm.gravlok_test { type gravlok_vanishing presence \"" + present.getFullPathName()
-            + "\" hold \"" + hold.getFullPathName() + "\" status \"" + folder.getFile().getChildFile ("status").getFullPathName() + "\" }\n");
+            + "\" hold \"" + hold.getFullPathName() + "\" stuck \"" + stuck.getFullPathName()
+            + "\" status \"" + folder.getFile().getChildFile ("status").getFullPathName() + "\" " + settings + " }\n");
         ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
         snd_config_update_free_global();   // read again, with this HOME's .asoundrc
-        device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test");
+        device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
     }
 
-    ~AlsaDeviceOnFixture() override { device->close(); }
+    ~AlsaDeviceOnFixture() override
+    {
+        stuck.deleteFile();
+        device->close();
+    }
 
     /** Waits until the condition holds, for at most ms (30 s unless told). */
     static bool waitUntil (const std::function<bool()>& condition, int ms = 30000)
@@ -143,7 +152,9 @@ protected:
     }
 
     juce::TemporaryFile folder;
-    const juce::File present = folder.getFile().getChildFile ("present"), hold = folder.getFile().getChildFile ("hold");
+    const juce::File present = folder.getFile().getChildFile ("present"), hold = folder.getFile().getChildFile ("hold"),
+                     stuck = folder.getFile().getChildFile ("stuck");
+    std::shared_ptr<AlsaProperties> properties = std::make_shared<AlsaProperties>();
     std::unique_ptr<AlsaDevice> device;
     Listener listener;
 };
@@ -176,5 +187,65 @@ TEST_F (AlsaDeviceOnFixture, ADevicePulledOutSaysWhyAndCallsBackNoMore)
     EXPECT_FALSE (moves());
     EXPECT_FALSE (device->isPlaying());
     EXPECT_TRUE (device->getLastError().isNotEmpty());
+}
+
+TEST_F (AlsaDeviceOnFixture, ADeviceStuckInItsLibraryIsLeftToItsThreadAndClosingTakesAMoment)
+{
+    playLive();
+    const auto setAside = BoundedCall::getNumSetAside();
+
+    ASSERT_TRUE (stuck.create());
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    device->close();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 2.0 * AlsaDevice::answerWaitMs) << "closing waited for the library";
+    EXPECT_FALSE (device->isOpen());
+    EXPECT_EQ (BoundedCall::getNumSetAside(), setAside + 1);
+
+    const auto samples = listener.samples.load();
+    ASSERT_TRUE (stuck.deleteFile());
+    EXPECT_TRUE (waitUntil ([&] { return BoundedCall::getNumSetAside() == setAside; })) << "never let go once the library did";
+    EXPECT_EQ (listener.samples.load(), samples) << "called back after it was closed";
+}
+
+/** The fixture's device taking three seconds for each open of a stream. */
+class SlowAlsaDeviceOnFixture : public AlsaDeviceOnFixture
+{
+protected:
+    SlowAlsaDeviceOnFixture() : AlsaDeviceOnFixture ("open_delay 3") {}
+};
+
+TEST_F (SlowAlsaDeviceOnFixture, ItsPropertiesComeLateAreKeptAndTold)
+{
+    EXPECT_TRUE (device->getOutputChannelNames().isEmpty()) << "waited for the device's properties";
+
+    auto told = std::make_shared<bool> (false);
+    properties->setLateReadListener ([told] { *told = true; });
+    const auto asking = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (properties->read ("gravlok_test", "gravlok_test", 100).answered);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asking, 2000.0);
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 30000; ! *told && juce::Time::getMillisecondCounter() < end;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_TRUE (*told);
+    const auto known = properties->read ("gravlok_test", "gravlok_test", 0);
+    EXPECT_EQ (known.output.maxChannels, 2u);
+    EXPECT_EQ (known.input.sampleRates, juce::Array<double> { 48000.0 });
+}
+
+TEST_F (SlowAlsaDeviceOnFixture, AnOpenIsNotWaitedForAndThePlayingBeginsOnceItHas)
+{
+    properties->read ("gravlok_test", "gravlok_test", 30000);
+    device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
+    ASSERT_EQ (device->getOutputChannelNames().size(), 2);
+
+    const auto opening = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - opening, 2.0 * AlsaDevice::answerWaitMs) << "waited for the open";
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+
+    device->start (&listener);
+    EXPECT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played once open";
+    EXPECT_TRUE (listener.getErrors().isEmpty()) << listener.getErrors().joinIntoString ("; ");
 }
 } // namespace

@@ -14,6 +14,8 @@
                      period, with poll_revents saying nothing is ready, as some plug-ins do
      xrun FILE       while FILE exists every other period is an xrun: the pointer reports -EPIPE until
                      the stream is prepared and started again
+     stuck FILE      while FILE exists stopping, preparing or closing the stream waits until it goes, as
+                     a plug-in waiting on a paused sound server without a timeout does
      open_delay S    each open takes S seconds more, as a slow device's does
      rates [R ...]   the rates it offers (48000 alone by default)
      channels_min N, channels_max N   the channels it offers (1 and 2 by default)
@@ -47,8 +49,8 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { presenceFile, holdFile, spinFile, xrunFile, speedFile, statusFile, fileCount };
-static const char* const fileKeys[fileCount] = { "presence", "hold", "spin", "xrun", "speed_file", "status" };
+enum { presenceFile, holdFile, spinFile, xrunFile, stuckFile, speedFile, statusFile, fileCount };
+static const char* const fileKeys[fileCount] = { "presence", "hold", "spin", "xrun", "stuck", "speed_file", "status" };
 
 enum { maxRates = 16 };
 
@@ -148,6 +150,9 @@ static void* runClock (void* data)
 static int vanishingStop (snd_pcm_ioplug_t* io)
 {
     Vanishing* v = io->private_data;
+
+    while (exists (v, stuckFile))
+        usleep (10000);
 
     if (v->clockRunning)
     {
