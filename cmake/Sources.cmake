@@ -314,8 +314,12 @@ set(GRAVLOK_SOURCES
     Source/standalone/desktop/FrameExtentsWatch.h
     Source/standalone/desktop/QuitSignals.cpp
     Source/standalone/desktop/QuitSignals.h
+    Source/standalone/desktop/QuitWatchdog.cpp
+    Source/standalone/desktop/QuitWatchdog.h
     Source/standalone/desktop/WindowPlace.cpp
     Source/standalone/desktop/WindowPlace.h
+    Source/standalone/desktop/XConnectionLoss.cpp
+    Source/standalone/desktop/XConnectionLoss.h
 
     # standalone/look
     Source/standalone/look/BrandedOkDialog.cpp

@@ -167,6 +167,7 @@ set(GRAVLOK_TEST_SOURCES
 
     # standalone/desktop
     tests/standalone/desktop/QuitSignalsTests.cpp
+    tests/standalone/desktop/QuitWatchdogTests.cpp
     tests/standalone/desktop/ServerWindow.cpp
     tests/standalone/desktop/ServerWindow.h
     tests/standalone/desktop/WindowPlaceTests.cpp
@@ -296,6 +297,16 @@ add_test(NAME PipeWireQuitEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/PipeWireQuitEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-quit-end-to-end)
 set_tests_properties(PipeWireQuitEndToEnd PROPERTIES TIMEOUT 300 RESOURCE_LOCK jack-server)
+
+# A quit in a hard state on a JACK dummy server and an X server of its own: the server paused under
+# a take, then each way of quitting, and SIGTERM with SETTINGS opened on it; SIGQUIT while playing; the X
+# server killed.
+foreach(case paused-TERM paused-INT paused-HUP paused-QUIT paused-close settings-TERM playing-QUIT xserver-lost)
+    add_test(NAME QuitEndToEnd.${case}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/QuitEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/quit-end-to-end/${case} ${case})
+    set_tests_properties(QuitEndToEnd.${case} PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+endforeach()
 
 # A take onto a 2 MB tmpfs that fills, on a JACK dummy server and an X server of its own; skipped
 # when not root (the mount).

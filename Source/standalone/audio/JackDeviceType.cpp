@@ -1,36 +1,91 @@
 #include "standalone/audio/JackDeviceType.h"
 
+#include "standalone/audio/BoundedCall.h"
+
+#include <mutex>
+#include <tuple>
+#include <optional>
+#include <vector>
+
 namespace juce::gravlok_standalone
 {
+namespace
+{
+/** How long the message thread waits on the JACK server to close a client (a quit's close too),
+    and to make or open one (a loaded server may take a while to register a client's ports). */
+constexpr int closeTimeoutMs = 1000;
+constexpr int openTimeoutMs = 3000;
+
+constexpr const char* serverHangsMessage = "The JACK server does not answer";
+
+/** Keeps what a call set aside may still use: never deleted, yet reachable, as it is no leak. */
+template <typename Object>
+void leaveBehind (std::unique_ptr<Object> object)
+{
+    static auto* left = new std::vector<std::unique_ptr<Object>>();
+    left->push_back (std::move (object));
+}
+
+/** What call returns when it returns within timeoutMs, run as a BoundedCall; nothing when it is
+    late, and a result that comes after that is dropped on the call's own thread. */
+template <typename Result>
+std::optional<Result> callBounded (std::function<Result()> call, int timeoutMs)
+{
+    struct Handoff
+    {
+        std::mutex mutex;
+        std::optional<Result> result;
+        bool late = false;
+    };
+
+    auto handoff = std::make_shared<Handoff>();
+
+    BoundedCall::run ([handoff, call = std::move (call)]
+    {
+        auto result = call();
+        const std::lock_guard lock (handoff->mutex);
+
+        if (! handoff->late)
+            handoff->result = std::move (result);
+    }, timeoutMs);
+
+    const std::lock_guard lock (handoff->mutex);
+    handoff->late = true;
+    return std::move (handoff->result);
+}
+} // namespace
+
 /** The framework's device, handed back to the type when deleted. Its callbacks pass through
     here: a stop on a thread other than the message thread is the server's shutdown, which
     closes the framework's device on the server's thread. From then on nothing here reads or
-    closes it (the server's thread may still be inside its close()); it is kept. */
+    closes it (the server's thread may still be inside its close()); it is kept.
+    Everything that may wait on the server (an open, a close) runs as a BoundedCall, after the
+    framework's device was stopped here, so it never calls back from there. A call that is late
+    sets the device aside: nothing here touches it again, as after a lost server. */
 class JackDeviceType::Device : public AudioIODevice,
                                private AudioIODeviceCallback
 {
 public:
-    Device (JackDeviceType& ownerType, std::unique_ptr<AudioIODevice> frameworkDevice)
+    Device (JackDeviceType& ownerType, std::unique_ptr<AudioIODevice> frameworkDevice, const String& input, const String& output)
         : AudioIODevice (frameworkDevice->getName(), frameworkDevice->getTypeName()),
-          owner (ownerType), device (std::move (frameworkDevice))
+          inputName (input), outputName (output), owner (ownerType), device (std::move (frameworkDevice))
     {
     }
 
     ~Device() override
     {
-        if (! lostServer)
-            device->close();
-
-        owner.release (std::move (device), lostServer);
+        close();
+        owner.release (std::move (device), lostServer, setAside);
     }
 
-    AudioIODevice& getFrameworkDevice() const noexcept { return *device; }
+    /** The JACK clients it reads and plays into, as it was made. */
+    const String inputName, outputName;
 
-    StringArray getOutputChannelNames() override     { return device->getOutputChannelNames(); }
-    StringArray getInputChannelNames() override      { return device->getInputChannelNames(); }
-    Array<double> getAvailableSampleRates() override { return device->getAvailableSampleRates(); }
-    Array<int> getAvailableBufferSizes() override    { return device->getAvailableBufferSizes(); }
-    int getDefaultBufferSize() override              { return device->getDefaultBufferSize(); }
+    StringArray getOutputChannelNames() override     { return answers() ? device->getOutputChannelNames() : StringArray(); }
+    StringArray getInputChannelNames() override      { return answers() ? device->getInputChannelNames() : StringArray(); }
+    Array<double> getAvailableSampleRates() override { return answers() ? device->getAvailableSampleRates() : Array<double>(); }
+    Array<int> getAvailableBufferSizes() override    { return answers() ? device->getAvailableBufferSizes() : Array<int>(); }
+    int getDefaultBufferSize() override              { return answers() ? device->getDefaultBufferSize() : 0; }
 
     String open (const BigInteger& inputChannels, const BigInteger& outputChannels,
                  double sampleRate, int bufferSizeSamples) override
@@ -38,21 +93,42 @@ public:
         if (lostServer)
             return "No JACK client running";
 
-        return device->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
+        if (setAside)
+            return serverHangsMessage;
+
+        stop();
+        auto* framework = device.get();
+        const auto error = callBounded<String> ([framework, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
+        {
+            return framework->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
+        }, openTimeoutMs);
+
+        setAside = ! error.has_value();
+        return error.value_or (serverHangsMessage);
     }
 
-    void close() override                                  { if (! lostServer) device->close(); }
-    bool isOpen() override                                 { return ! lostServer && device->isOpen(); }
+    void close() override
+    {
+        if (! answers())
+            return;
+
+        stop();
+        auto* framework = device.get();
+        setAside = ! BoundedCall::run ([framework] { framework->close(); }, closeTimeoutMs);
+    }
+
+    bool isOpen() override                                 { return answers() && device->isOpen(); }
 
     void start (AudioIODeviceCallback* newCallback) override
     {
-        if (lostServer)
+        if (! answers())
             return;
 
-        // The framework's device tells the old callback that it stopped from inside its start().
+        // The framework's device tells the old callback that it stopped from inside its stop(),
+        // on this thread: once it returns, the device calls nothing of ours.
         if (newCallback == nullptr)
         {
-            device->start (nullptr);
+            device->stop();
             callback = nullptr;
             return;
         }
@@ -62,21 +138,23 @@ public:
     }
 
     void stop() override                                   { start (nullptr); }
-    bool isPlaying() override                              { return ! lostServer && device->isPlaying(); }
-    String getLastError() override                         { return device->getLastError(); }
-    int getCurrentBufferSizeSamples() override             { return lostServer ? 0 : device->getCurrentBufferSizeSamples(); }
-    double getCurrentSampleRate() override                 { return lostServer ? 0.0 : device->getCurrentSampleRate(); }
-    int getCurrentBitDepth() override                      { return device->getCurrentBitDepth(); }
-    BigInteger getActiveOutputChannels() const override    { return lostServer ? BigInteger() : device->getActiveOutputChannels(); }
-    BigInteger getActiveInputChannels() const override     { return lostServer ? BigInteger() : device->getActiveInputChannels(); }
-    int getOutputLatencyInSamples() override               { return lostServer ? 0 : device->getOutputLatencyInSamples(); }
-    int getInputLatencyInSamples() override                { return lostServer ? 0 : device->getInputLatencyInSamples(); }
-    bool hasControlPanel() const override                  { return device->hasControlPanel(); }
-    bool showControlPanel() override                       { return device->showControlPanel(); }
-    bool setAudioPreprocessingEnabled (bool on) override   { return device->setAudioPreprocessingEnabled (on); }
-    int getXRunCount() const noexcept override             { return device->getXRunCount(); }
+    bool isPlaying() override                              { return answers() && device->isPlaying(); }
+    String getLastError() override                         { return setAside ? serverHangsMessage : device->getLastError(); }
+    int getCurrentBufferSizeSamples() override             { return answers() ? device->getCurrentBufferSizeSamples() : 0; }
+    double getCurrentSampleRate() override                 { return answers() ? device->getCurrentSampleRate() : 0.0; }
+    int getCurrentBitDepth() override                      { return answers() ? device->getCurrentBitDepth() : 0; }
+    BigInteger getActiveOutputChannels() const override    { return answers() ? device->getActiveOutputChannels() : BigInteger(); }
+    BigInteger getActiveInputChannels() const override     { return answers() ? device->getActiveInputChannels() : BigInteger(); }
+    int getOutputLatencyInSamples() override               { return answers() ? device->getOutputLatencyInSamples() : 0; }
+    int getInputLatencyInSamples() override                { return answers() ? device->getInputLatencyInSamples() : 0; }
+    bool hasControlPanel() const override                  { return answers() && device->hasControlPanel(); }
+    bool showControlPanel() override                       { return answers() && device->showControlPanel(); }
+    bool setAudioPreprocessingEnabled (bool on) override   { return answers() && device->setAudioPreprocessingEnabled (on); }
+    int getXRunCount() const noexcept override             { return answers() ? device->getXRunCount() : 0; }
 
 private:
+    bool answers() const noexcept { return ! lostServer && ! setAside; }
+
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
                                            int numOutputs, int numSamples, const AudioIODeviceCallbackContext& context) override
     {
@@ -98,6 +176,9 @@ private:
     std::unique_ptr<AudioIODevice> device;
     AudioIODeviceCallback* callback = nullptr;
     std::atomic<bool> lostServer { false };
+
+    /** A call into the framework's device was late and may still be inside it (message thread). */
+    bool setAside = false;
 };
 
 //==============================================================================
@@ -110,33 +191,89 @@ JackDeviceType::JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJack
 JackDeviceType::~JackDeviceType()
 {
     type->removeListener (this);
+
+    // A device set aside tells the framework's type of its ports whenever its call ends, and a
+    // scan or a making set aside is still inside it.
+    if (numSetAsideDevices > 0 || frameworkTypeBusy->load())
+        leaveBehind (std::move (type));
 }
 
-void JackDeviceType::scanForDevices()                           { type->scanForDevices(); }
-StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const { return type->getDeviceNames (wantInputNames); }
+void JackDeviceType::scanForDevices()
+{
+    // The framework's scan opens a libjack client. While one set aside is still inside the
+    // framework's type, the names stay as the last scan in time left them.
+    if (frameworkTypeBusy->exchange (true))
+        return;
+
+    auto* frameworkType = type.get();
+    auto names = callBounded<std::pair<StringArray, StringArray>> ([frameworkType, busy = frameworkTypeBusy]
+    {
+        frameworkType->scanForDevices();
+        std::pair<StringArray, StringArray> found { frameworkType->getDeviceNames (true), frameworkType->getDeviceNames (false) };
+        busy->store (false);
+        return found;
+    }, openTimeoutMs);
+
+    if (names.has_value())
+        std::tie (inputNames, outputNames) = *names;
+}
+
+StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const { return wantInputNames ? inputNames : outputNames; }
 int JackDeviceType::getDefaultDeviceIndex (bool forInput) const { return type->getDefaultDeviceIndex (forInput); }
 bool JackDeviceType::hasSeparateInputsAndOutputs() const        { return type->hasSeparateInputsAndOutputs(); }
 
 int JackDeviceType::getIndexOfDevice (AudioIODevice* device, bool asInput) const
 {
-    auto* ours = dynamic_cast<Device*> (device);
-    return type->getIndexOfDevice (ours != nullptr ? &ours->getFrameworkDevice() : device, asInput);
+    if (auto* ours = dynamic_cast<Device*> (device))
+        return asInput ? inputNames.indexOf (ours->inputName) : outputNames.indexOf (ours->outputName);
+
+    return -1;
 }
 
 AudioIODevice* JackDeviceType::createDevice (const String& outputDeviceName, const String& inputDeviceName)
 {
-    std::unique_ptr<AudioIODevice> device (type->createDevice (outputDeviceName, inputDeviceName));
-    return device != nullptr ? new Device (*this, std::move (device)) : nullptr;
+    if (frameworkTypeBusy->exchange (true))
+        return nullptr;
+
+    // The framework's device opens its libjack client as it is made. One made too late is
+    // deleted on the call's thread: nothing else ever saw it.
+    auto* frameworkType = type.get();
+    auto device = callBounded<std::unique_ptr<AudioIODevice>> ([frameworkType, outputDeviceName, inputDeviceName, busy = frameworkTypeBusy]
+    {
+        std::unique_ptr<AudioIODevice> made (frameworkType->createDevice (outputDeviceName, inputDeviceName));
+        busy->store (false);
+        return made;
+    }, openTimeoutMs);
+
+    if (! device.has_value() || *device == nullptr)
+        return nullptr;
+
+    return new Device (*this, std::move (*device), inputDeviceName, outputDeviceName);
 }
 
 void JackDeviceType::audioDeviceListChanged()
 {
+    // An open on a call of its own tells of its ports from there.
+    if (MessageManager::existsAndIsCurrentThread())
+        callDeviceChangeListeners();
+    else
+        triggerAsyncUpdate();
+}
+
+void JackDeviceType::handleAsyncUpdate()
+{
     callDeviceChangeListeners();
 }
 
-void JackDeviceType::release (std::unique_ptr<AudioIODevice> device, bool lostServer)
+void JackDeviceType::release (std::unique_ptr<AudioIODevice> device, bool lostServer, bool setAside)
 {
     if (lostServer)
         keptDevices.add (device.release());
+    else if (setAside)
+    {
+        // Left to the call still inside it, for good: a quit ends the process under it.
+        ++numSetAsideDevices;
+        leaveBehind (std::move (device));
+    }
 }
 } // namespace juce::gravlok_standalone

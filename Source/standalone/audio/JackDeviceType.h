@@ -2,15 +2,23 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
+#include <memory>
+
 namespace juce::gravlok_standalone
 {
 /** The framework's JACK device type, whose devices outlive a server that went away. Told by the
     server that it is shutting down, the framework's device forgets its libjack client without
     closing it, so libjack keeps the device as the argument of that client's callbacks until it
     cleans the client up itself, on the next client opened. Such a device is therefore kept here
-    rather than deleted, until the type goes. Everything else is the framework's. */
+    rather than deleted, until the type goes. Whatever may wait on the server (a scan, the
+    making, opening and closing of a device) is waited for only so long, off the message thread:
+    a device whose server does not answer in time is set aside and never touched or deleted
+    again, and the names stay as the last scan in time found them. Everything else is the
+    framework's. */
 class JackDeviceType : public AudioIODeviceType,
-                       private AudioIODeviceType::Listener
+                       private AudioIODeviceType::Listener,
+                       private AsyncUpdater
 {
 public:
     explicit JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType);
@@ -26,14 +34,23 @@ public:
     /** Devices kept because their server went away. */
     int getNumKeptDevices() const noexcept { return keptDevices.size(); }
 
+    /** Devices left because their server did not answer in time. */
+    int getNumSetAsideDevices() const noexcept { return numSetAsideDevices; }
+
 private:
     class Device;
 
     void audioDeviceListChanged() override;
-    void release (std::unique_ptr<AudioIODevice> device, bool lostServer);
+    void handleAsyncUpdate() override;
+    void release (std::unique_ptr<AudioIODevice> device, bool lostServer, bool setAside);
 
     std::unique_ptr<AudioIODeviceType> type;
+    StringArray inputNames, outputNames;
+
+    /** A scan or a making runs inside the framework's type, maybe set aside. */
+    std::shared_ptr<std::atomic<bool>> frameworkTypeBusy = std::make_shared<std::atomic<bool>> (false);
     OwnedArray<AudioIODevice> keptDevices;
+    int numSetAsideDevices = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackDeviceType)
 };

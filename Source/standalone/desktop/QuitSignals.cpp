@@ -1,5 +1,7 @@
 #include "standalone/desktop/QuitSignals.h"
 
+#include "standalone/desktop/QuitWatchdog.h"
+
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -11,12 +13,15 @@ namespace juce::gravlok_standalone
 namespace
 {
 std::atomic<int> signalWriteEnd { -1 };
-constexpr int handledSignals[] = { SIGTERM, SIGHUP, SIGINT };
+constexpr int handledSignals[] = { SIGTERM, SIGHUP, SIGINT, SIGQUIT };
 struct sigaction previousActions[std::size (handledSignals)] {};
 
 extern "C" void forwardQuitSignal (int)
 {
     const auto savedErrno = errno;
+
+    // Started here, so a message thread that never reads the pipe cannot hold the quit.
+    QuitWatchdog::armCurrent();
 
     if (const auto fd = signalWriteEnd.load(); fd >= 0)
     {

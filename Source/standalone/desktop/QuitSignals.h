@@ -6,11 +6,12 @@
 
 namespace juce::gravlok_standalone
 {
-/** Turns SIGTERM, SIGHUP and SIGINT into a quit request on the message thread, so a program
-    stopped by the session, a service manager or Ctrl+C in its terminal quits the normal way:
-    settings saved, takes finalised.
-    The handler only writes a byte into a pipe; the message loop reads it and runs the
-    request. One instance at a time; the previous handlers come back when it is destroyed.
+/** Turns SIGTERM, SIGHUP, SIGINT and SIGQUIT into a quit request on the message thread, so a
+    program stopped by the session, a service manager, Ctrl+C or Ctrl+\ in its terminal quits the
+    normal way: settings saved, takes finalised.
+    The handler only arms the quit watchdog alive, if any, and writes a byte into a pipe; the
+    message loop reads it and runs the request. One instance at a time; the previous handlers come
+    back when it is destroyed.
 */
 class QuitSignals
 {

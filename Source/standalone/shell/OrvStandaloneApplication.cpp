@@ -1,7 +1,10 @@
 #include "standalone/shell/OrvStandaloneApplication.h"
 
+#include "standalone/audio/BoundedCall.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 #include "standalone/shell/StandaloneSettings.h"
+
+#include <unistd.h>
 
 namespace juce::gravlok_standalone
 {
@@ -48,6 +51,8 @@ void OrvStandaloneApplication::initialise (const String&)
         return;
     }
 
+    xConnectionLoss = std::make_unique<XConnectionLoss> ([this] { saveSession(); });
+
     auto holder = createPluginHolder();
     const auto background = LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId);
     mainWindow = std::make_unique<OrvStandaloneWindow> (getApplicationName(), background, std::move (holder));
@@ -59,21 +64,46 @@ void OrvStandaloneApplication::initialise (const String&)
         mainWindow->chooseRecordingsFolder ({}, true);
 }
 
+OrvStandalonePluginHolder* OrvStandaloneApplication::getPluginHolder() const
+{
+    return mainWindow != nullptr ? &mainWindow->getPluginHolder() : windowlessHolder.get();
+}
+
+void OrvStandaloneApplication::saveSession()
+{
+    if (auto* holder = getPluginHolder())
+    {
+        holder->savePluginState();   // first: it knows the limiter a running take switched on
+        holder->stopRecording (false, {});
+        holder->saveAudioDeviceState();
+    }
+
+    appProperties.saveIfNeeded();
+}
+
 void OrvStandaloneApplication::shutdown()
 {
+    quitWatchdog.arm();   // the window's close comes here
+    saveSession();
+
+    // The devices close now, each waited for only so long.
     windowlessHolder = nullptr;
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
+    xConnectionLoss = nullptr;
     quitSignals = nullptr;
+
+    // A call stuck in a sound library would hold the static destructors, or run under them.
+    if (BoundedCall::getNumSetAside() > 0)
+        ::_exit (0);
 }
 
 void OrvStandaloneApplication::systemRequestedQuit()
 {
-    if (windowlessHolder != nullptr)
-        windowlessHolder->savePluginState();
+    quitWatchdog.arm();
 
-    if (mainWindow != nullptr)
-        mainWindow->getPluginHolder().savePluginState();
+    if (auto* holder = getPluginHolder())
+        holder->savePluginState();
 
     // The dismissed boxes' callbacks are posted before the quit message, so they run first; a box
     // that something opens again after them cannot hold the program, as waiting for none could.

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "standalone/desktop/QuitSignals.h"
+#include "standalone/desktop/QuitWatchdog.h"
+#include "standalone/desktop/XConnectionLoss.h"
 #include "standalone/shell/OrvStandaloneWindow.h"
 
 namespace juce::gravlok_standalone
 {
 /** The standalone program: settings store, start-up (holder, device rules, window, the one-time
-    recordings-folder prompt) and the orderly quit, also on SIGTERM, SIGHUP and SIGINT. Several copies
-    may run at once; the command line is ignored. */
+    recordings-folder prompt) and the orderly quit, also on SIGTERM, SIGHUP, SIGINT and SIGQUIT and
+    when the X server goes away: the take ended and the settings written first, then the rest
+    torn down. A quit never waits on a hung sound library: what is left inside one is left
+    behind, and a watchdog ends the process once a quit takes too long. Several copies may run
+    at once; the command line is ignored. */
 class OrvStandaloneApplication : public JUCEApplication
 {
 public:
@@ -27,10 +32,20 @@ public:
     /** The setup asked of a device nobody chose yet: 128 samples, input channel 0 only. */
     static AudioDeviceManager::AudioDeviceSetup makePreferredSetup();
 
+    /** How long a quit may take before the watchdog ends the process. */
+    static constexpr int quitDeadlineMs = 2500;
+
 private:
+    OrvStandalonePluginHolder* getPluginHolder() const;
+
+    /** Ends the take and writes the settings; asks nothing of the X server or a sound library. */
+    void saveSession();
+
+    QuitWatchdog quitWatchdog { quitDeadlineMs };
     ApplicationProperties appProperties;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<XConnectionLoss> xConnectionLoss;
     std::unique_ptr<OrvStandaloneWindow> mainWindow;
     std::unique_ptr<OrvStandalonePluginHolder> windowlessHolder;
 

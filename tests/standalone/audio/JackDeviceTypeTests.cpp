@@ -2,7 +2,11 @@
 #include "standalone/audio/JackDeviceType.h"
 #include "standalone/shell/OrvStandalonePluginHolder.h"
 
+#include "standalone/audio/BoundedCall.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // The JACK type's devices outlive a server that went away: libjack keeps calling the framework's
 // device through the client it forgot, so deleting that device is a use after free. The type learns
@@ -10,7 +14,21 @@
 namespace
 {
 using namespace standalonetest;
+using juce::gravlok_standalone::BoundedCall;
 using juce::gravlok_standalone::JackDeviceType;
+
+bool waitUntil (const std::function<bool()>& condition)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + 20000; juce::Time::getMillisecondCounter() < end;)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (5);
+    }
+
+    return condition();
+}
 
 /** A fake driver that tells which devices it made still exist. */
 class CountingType : public FakeAudioDeviceType
@@ -46,6 +64,7 @@ TEST (JackDeviceType, KeepsOnlyADeviceThatLostItsServer)
         auto& made = *counting;
         JackDeviceType type (std::move (counting));
         EXPECT_EQ (type.getTypeName(), "JACK") << c.what;
+        type.scanForDevices();
 
         std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
         ASSERT_NE (device, nullptr) << c.what;
@@ -64,6 +83,130 @@ TEST (JackDeviceType, KeepsOnlyADeviceThatLostItsServer)
 
         device = nullptr;
         EXPECT_EQ (type.getNumKeptDevices(), c.kept) << c.what;
+    }
+}
+
+/** A fake JACK driver whose server hangs on request: its devices' opens and closes, and the
+    making of a device (which opens a libjack client), wait until the test lets them go. */
+class HangingType : public FakeAudioDeviceType
+{
+public:
+    enum class Hang { none, make, open, close };
+
+    explicit HangingType (Hang h) : FakeAudioDeviceType ("JACK", { { "system", {} } }), hang (h) {}
+    ~HangingType() override { letGo(); }
+
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
+    {
+        if (hang == Hang::make)
+            server->wait();
+
+        last = new Device (*this);
+        return last;
+    }
+
+    void letGo() { server->signal(); }
+
+    /** A fake device whose calls into the hung server wait. */
+    class Device : public FakeAudioDevice
+    {
+    public:
+        explicit Device (HangingType& type)
+            : FakeAudioDevice ("system", "JACK", {}), hang (type.hang), server (type.server) {}
+
+        juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate, int size) override
+        {
+            if (hang == Hang::open)
+                server->wait();
+
+            return FakeAudioDevice::open (inputs, outputs, rate, size);
+        }
+
+        void close() override
+        {
+            if (hang == Hang::close)
+                server->wait();
+
+            FakeAudioDevice::close();
+        }
+
+    private:
+        const Hang hang;
+        std::shared_ptr<juce::WaitableEvent> server;
+    };
+
+    const Hang hang;
+    std::shared_ptr<juce::WaitableEvent> server = std::make_shared<juce::WaitableEvent> (true);
+    Device* last = nullptr;
+};
+
+/** Counts what reaches the program from a device. */
+struct CountingCallback : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override { ++blocks; }
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
+    void audioDeviceStopped() override { ++stops; }
+
+    std::atomic<int> blocks { 0 }, starts { 0 }, stops { 0 };
+};
+
+/** Milliseconds the call took. */
+template <typename Call>
+juce::uint32 timed (Call&& call)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    call();
+    return juce::Time::getMillisecondCounter() - start;
+}
+
+// A hung server holds the message thread no longer than the wait it is given, and what hangs is
+// set aside: never deleted, never calling the program again, even once the server goes on.
+TEST (JackDeviceType, ADeviceWhoseServerHangsIsSetAsideInTime)
+{
+    struct Case { const char* what; HangingType::Hang hang; bool made, opened; int setAside; };
+    const Case cases[] = {
+        { "the client's open as the device is made", HangingType::Hang::make, false, false, 0 },
+        { "the device's open", HangingType::Hang::open, true, false, 1 },
+        { "the device's close, playing", HangingType::Hang::close, true, true, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto hanging = std::make_unique<HangingType> (c.hang);
+        auto& driver = *hanging;
+        JackDeviceType type (std::move (hanging));
+        const auto callsSetAside = BoundedCall::getNumSetAside();
+        CountingCallback callback;
+        std::unique_ptr<juce::AudioIODevice> device;
+
+        EXPECT_LT (timed ([&] { device.reset (type.createDevice ("system", "system")); }), 3900u) << c.what;
+        ASSERT_EQ (device != nullptr, c.made) << c.what;
+
+        if (device != nullptr)
+        {
+            juce::String error;
+            EXPECT_LT (timed ([&] { error = device->open (1, 3, 48000.0, 256); }), 3900u) << c.what;
+            EXPECT_EQ (error.isEmpty(), c.opened) << c.what;
+
+            device->start (&callback);
+            EXPECT_EQ (callback.starts.load(), c.opened ? 1 : 0) << c.what;
+            EXPECT_LT (timed ([&] { device = nullptr; }), 1900u) << c.what;
+            EXPECT_EQ (callback.stops.load(), callback.starts.load()) << c.what;
+        }
+
+        EXPECT_EQ (type.getNumSetAsideDevices(), c.setAside) << c.what;
+        EXPECT_EQ (BoundedCall::getNumSetAside(), callsSetAside + 1) << c.what;
+
+        driver.letGo();
+        ASSERT_TRUE (waitUntil ([&] { return BoundedCall::getNumSetAside() == callsSetAside; })) << c.what;
+
+        if (c.made)
+        {
+            const float* inputs[] = { nullptr };
+            EXPECT_FALSE (driver.last->process (inputs, 0, nullptr, 0, 256)) << c.what << ": it still calls back";
+            EXPECT_EQ (callback.blocks.load(), 0) << c.what;
+        }
     }
 }
 

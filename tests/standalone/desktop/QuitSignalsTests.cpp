@@ -42,6 +42,6 @@ TEST_P (QuitSignal, PutsThePreviousHandlerBack)
     EXPECT_EQ (after.sa_handler, before.sa_handler);
 }
 
-// Ctrl+C in the terminal the program was started from sends SIGINT.
-INSTANTIATE_TEST_SUITE_P (TermHangupAndInterrupt, QuitSignal, ::testing::Values (SIGTERM, SIGHUP, SIGINT));
+// Ctrl+C in the terminal the program was started from sends SIGINT, Ctrl+\ SIGQUIT.
+INSTANTIATE_TEST_SUITE_P (TermHangupInterruptAndQuit, QuitSignal, ::testing::Values (SIGTERM, SIGHUP, SIGINT, SIGQUIT));
 } // namespace
