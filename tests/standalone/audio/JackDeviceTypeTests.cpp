@@ -1,6 +1,7 @@
 #include "standalone/audio/FakeAudioDevice.h"
 #include "standalone/audio/JackDeviceType.h"
 #include "standalone/shell/OrvStandalonePluginHolder.h"
+#include "ui/UiTestSupport.h"
 
 #include "standalone/audio/BoundedCall.h"
 
@@ -16,19 +17,6 @@ namespace
 using namespace standalonetest;
 using juce::gravlok_standalone::BoundedCall;
 using juce::gravlok_standalone::JackDeviceType;
-
-bool waitUntil (const std::function<bool()>& condition)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + 20000; juce::Time::getMillisecondCounter() < end;)
-    {
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (5);
-    }
-
-    return condition();
-}
 
 /** A fake driver that tells which devices it made still exist. */
 class CountingType : public FakeAudioDeviceType
@@ -199,7 +187,7 @@ TEST (JackDeviceType, ADeviceWhoseServerHangsIsSetAsideInTime)
         EXPECT_EQ (BoundedCall::getNumSetAside(), callsSetAside + 1) << c.what;
 
         driver.letGo();
-        ASSERT_TRUE (waitUntil ([&] { return BoundedCall::getNumSetAside() == callsSetAside; })) << c.what;
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == callsSetAside; })) << c.what;
 
         if (c.made)
         {

@@ -1,5 +1,6 @@
 #include "standalone/desktop/QuitSignals.h"
 #include "standalone/desktop/QuitWatchdog.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@ std::atomic<juce::uint32> endedAt { 0 };
 
 void recordEnd() { endedAt = juce::Time::getMillisecondCounter(); }
 
-bool waitUntil (const std::function<bool()>& condition, juce::uint32 timeoutMs)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + timeoutMs; juce::Time::getMillisecondCounter() < end;)
-    {
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (5);
-    }
-
-    return condition();
-}
-
 TEST (QuitWatchdog, ArmedEndsTheProcessOnceItsDeadlinePassed)
 {
     endedAt = 0;
@@ -41,7 +29,7 @@ TEST (QuitWatchdog, ArmedEndsTheProcessOnceItsDeadlinePassed)
     watchdog.arm();
     watchdog.arm();   // a second quit request does not move the deadline
 
-    ASSERT_TRUE (waitUntil ([] { return endedAt.load() != 0; }, 20000));
+    ASSERT_TRUE (uitest::pumpUntil ([] { return endedAt.load() != 0; }));
     EXPECT_GE (endedAt.load() - armedAt, (juce::uint32) deadlineMs);
 }
 
@@ -69,10 +57,10 @@ TEST_P (QuitSignalArms, TheWatchdogFromTheSignalHandler)
 {
     endedAt = 0;
     QuitWatchdog watchdog (deadlineMs, &recordEnd);
-    const QuitSignals signals ([] {});   // the request is never read: a message thread that hangs
+    const QuitSignals signals ([] {});   // a request that ends nothing, as from a message thread that hangs
 
     ASSERT_EQ (std::raise (GetParam()), 0);
-    EXPECT_TRUE (waitUntil ([] { return endedAt.load() != 0; }, 20000));
+    EXPECT_TRUE (uitest::pumpUntil ([] { return endedAt.load() != 0; }));
 }
 
 // Ctrl+\ in the terminal sends SIGQUIT, whose default is to end the program outright.
