@@ -367,4 +367,25 @@ add_test(NAME HungDeviceEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/hung-device-end-to-end)
 set_tests_properties(HungDeviceEndToEnd PROPERTIES TIMEOUT 240)
 
+# The same device spinning (woken every period, standing still) under the playing, recording
+# program, and slow to open (5 s an open) as the program starts.
+foreach(case Spinning Slow)
+    string(TOLOWER ${case} folder)
+    add_test(NAME ${case}DeviceEndToEnd
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/${case}DeviceEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/${folder}-device-end-to-end)
+    set_tests_properties(${case}DeviceEndToEnd PROPERTIES TIMEOUT 240)
+endforeach()
+
+# A PulseAudio of its own (unpacked by tools/install-deps.sh), the program on ALSA's pulse plug-in:
+# paused under the playing, recording program, and killed and started again; skipped where
+# PulseAudio is not unpacked. No JACK server.
+foreach(case Pause Restart)
+    string(TOLOWER ${case} folder)
+    add_test(NAME PulseAudio${case}EndToEnd
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PulseAudio${case}EndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_SOURCE_DIR}/.deps/pulseaudio ${CMAKE_BINARY_DIR}/pulseaudio-${folder}-end-to-end)
+    set_tests_properties(PulseAudio${case}EndToEnd PROPERTIES TIMEOUT 240)
+endforeach()
+
 gravlok_sanitize_tests()

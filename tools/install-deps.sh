@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool imagemagick
     jackd2 openbox x11-utils wmctrl
     pipewire pipewire-bin wireplumber pipewire-jack dbus-daemon
+    libpulse0 libtdb1 libsoxr0 libspeexdsp1 libwrap0
     jalv serdi lilv-utils
 )
 
@@ -29,16 +30,27 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# PipeWire's ALSA plug-in, which the tests name in a .asoundrc of their own: unpacked beside the
-# sources, never installed (installed, it becomes ALSA's default device for every program and test).
-pipewireAlsa="$(cd "$(dirname "$0")/.." && pwd)/.deps/pipewire-alsa"
-if ! compgen -G "$pipewireAlsa/usr/lib/*/alsa-lib/libasound_module_pcm_pipewire.so" > /dev/null; then
-    version=$(dpkg-query -W -f='${Version}' pipewire)
+deps="$(cd "$(dirname "$0")/.." && pwd)/.deps"
+
+unpack()   # folder, the file that tells it is there, packages (name=version)...
+{
+    local folder=$deps/$1 check=$2 download deb
+    shift 2
+    ! compgen -G "$folder/$check" > /dev/null || return 0
     download=$(mktemp -d)
-    echo "Unpacking pipewire-alsa $version into $pipewireAlsa"
-    (cd "$download" && { apt-get download "pipewire-alsa=$version" 2>/dev/null \
-        || { $sudo apt-get update && apt-get download "pipewire-alsa=$version"; }; })
-    mkdir -p "$pipewireAlsa"
-    dpkg -x "$download"/pipewire-alsa_*.deb "$pipewireAlsa"
+    echo "Unpacking $* into $folder"
+    (cd "$download" && { apt-get download "$@" 2>/dev/null || { $sudo apt-get update && apt-get download "$@"; }; })
+    mkdir -p "$folder"
+    for deb in "$download"/*.deb; do dpkg -x "$deb" "$folder"; done
     rm -rf "$download"
-fi
+}
+
+# Sound servers' ALSA plug-ins, which the tests name in a .asoundrc of their own, and a PulseAudio
+# daemon the tests run privately: unpacked beside the sources, never installed. Installed, a plug-in
+# becomes ALSA's default device for every program and test, and pulseaudio would replace a desktop's
+# pipewire-pulse; its libraries above (libpulse0 to libwrap0) change nothing of the kind.
+unpack pipewire-alsa "usr/lib/*/alsa-lib/libasound_module_pcm_pipewire.so" \
+    "pipewire-alsa=$(dpkg-query -W -f='${Version}' pipewire)"
+pulseVersion=$(dpkg-query -W -f='${Version}' libpulse0)
+unpack pulseaudio "usr/lib/*/alsa-lib/libasound_module_pcm_pulse.so" \
+    "pulseaudio=$pulseVersion" "pulseaudio-utils=$pulseVersion" libasound2-plugins

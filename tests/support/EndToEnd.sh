@@ -3,7 +3,8 @@
 #
 #   e2e_setup STANDALONE SNAPSHOT_TOOL OUT_DIR   both below, with the tool's references in OUT_DIR/reference
 #   e2e_begin OUT_DIR             makes OUT_DIR (old PNGs removed) and a temporary HOME, exported
-#   e2e_start STANDALONE          starts the program, finds its window and the editor's origin
+#   e2e_start STANDALONE [SECONDS]   starts the program, finds its window (within SECONDS, 30 unless told)
+#                                 and the editor's origin; the seconds it took to show in $window_seconds
 #   window_shown                  whether the program's window is mapped; sets window to it
 #   shot NAME                     OUT_DIR/NAME.png: the editor's 992 x 720 (the window in NAME-window.png)
 #   crop IN OUT X Y W H           a part of a picture
@@ -27,6 +28,11 @@
 #                                 PLAYBACK_SETTINGS are given (type asym); device_takes_frames, device_sounds
 #   e2e_test_device_take STANDALONE   (then) on an X server of its own, the program LIVE on it, take 1 running
 #   expect_loss_noticed NAME WHAT SINCE   the banner leaves LIVE (NAME-status.png), then expect_take_ended
+#   e2e_audio_setup DEVICE RATE BUFFER   (after e2e_takes_folder) the settings choose that ALSA device (its
+#                                 description) at that rate and buffer size
+#   e2e_live_take SOUNDS...       (after e2e_start, the program playing) MUTED -> LIVE until the command
+#                                 SOUNDS... holds (muted-status.png, live.png, live-status.png), take 1 running
+#   expect_window_answers WHAT    the window stands still, SETTINGS opens the page and CLOSE closes it
 #   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 30 s
 #   wait_for SECONDS WHAT TEST... the same with a deadline of its own
 #   e2e_busy                      two busy loops per core the script may run on, stopped when it ends
@@ -47,6 +53,14 @@
 #                                 unpacked) e2e_pipewire, and the program started on ALSA through PipeWire's
 #                                 ALSA plug-in, no JACK server; pipewire_sounds NAME, tone_into_source,
 #                                 pipewire_node NAME CLASS (made again), node_id NAME
+#   e2e_pulseaudio PULSEAUDIO_DIR (after e2e_begin; skips where it is not unpacked) no JACK server; a
+#                                 PulseAudio of its own (a null sink, a 440 Hz sine source, the defaults),
+#                                 ALSA's default device its pulse plug-in, as on Debian's XFCE, MATE and KDE;
+#                                 e2e_pulseaudio_stop (killed, as a crash) and e2e_pulseaudio_start again,
+#                                 $pulse_pid to pause; pulse_playing: a stream on the sink; pulse_sounds
+#                                 NAME: the sink plays (NAME.wav)
+#   e2e_pulseaudio_program STANDALONE PULSEAUDIO_DIR BUFFER   (after e2e_begin) an X server and e2e_pulseaudio,
+#                                 the program started on it at 48 kHz and BUFFER frames, playing
 #   e2e_tone PORT                 a 440 Hz tone with short gaps (jack_metro), fed to that port only
 #   feed PORT                     the tone to that port only; none when PORT is empty
 #   connected PORT SOURCE         whether PORT is connected to SOURCE
@@ -96,12 +110,15 @@ e2e_begin()   # out_dir
     trap 'exit 143' TERM
 }
 
-e2e_start()   # standalone
+e2e_start()   # standalone [seconds to show the window]
 {
+    local launched deadline=${2:-$window_deadline}
+    launched=$(date +%s.%N)
     "$1" > "$out/standalone.log" 2>&1 &
     pid=$!
 
-    wait_for "$window_deadline" "no GRAVLOK window" window_shown
+    wait_for "$deadline" "no GRAVLOK window within $deadline s" window_shown
+    window_seconds=$(seconds_since "$launched")
     sleep 2   # first paint and the start-up preset work
 
     local WIDTH HEIGHT X Y SCREEN
@@ -356,11 +373,40 @@ e2e_test_device_take()   # standalone
     e2e_xserver 1280x1024
     e2e_start "$1"
     wait_until "the program does not play through the device" device_takes_frames
+    e2e_live_take device_sounds
+}
+
+e2e_live_take()   # sounds command...
+{
     status_shot muted
     banner_click 72 24   # MUTED -> LIVE
-    wait_until "the device takes no sound with LIVE on" device_sounds
+    wait_until "the program does not sound with LIVE on" "$@"
     status_shot live
     e2e_record
+}
+
+e2e_audio_setup()   # device description, rate, buffer size
+{
+    local setup
+    setup=$(printf '  <VALUE name="audioSetup">\n    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="%s" audioInputDeviceName="%s" audioDeviceRate="%s" audioDeviceBufferSize="%s" audioDeviceInChans="1" audioDeviceOutChans="11"/>\n  </VALUE>' "$1" "$1" "$2" "$3")
+    local settings="$HOME/.config/GRAVLOK/GRAVLOK.settings"
+    { grep -v '</PROPERTIES>' "$settings"; printf '%s\n%s\n' "$setup" '</PROPERTIES>'; } > "$settings.new"
+    mv "$settings.new" "$settings"
+}
+
+# The window answers while its device misbehaves: it stands still (nothing left to draw), SETTINGS
+# opens the page and CLOSE closes it (the banner left out, as the program may try the device again
+# behind it).
+expect_window_answers()   # what
+{
+    editor_is() { shot "$1"; awk -v d="$(difference "$out/$1.png" "$out/before.png")" -v c="$2" 'BEGIN { exit !(d != "" && (c == "like" ? d < 0.04 : d > 0.08)) }'; }
+    still_picture() { shot before-earlier; sleep 1; shot before; awk -v d="$(difference "$out/before.png" "$out/before-earlier.png")" 'BEGIN { exit !(d != "" && d < 0.002) }'; }
+    wait_until "the window never stood still with $1" still_picture
+    banner_click 920 24   # SETTINGS
+    wait_until "SETTINGS did not open the page with $1" editor_is settings unlike
+    click 747 599   # CLOSE
+    wait_until "CLOSE did not close the settings page with $1" editor_is closed like
+    e2e_expect_running
 }
 
 # A loaded machine: two busy loops for each core this script may run on (its CPU affinity, which
@@ -541,6 +587,86 @@ tone_into_source()
     e2e_tone ""
     wait_until "no input port of the source" has_port "$client:input_FL"
     jack_connect gravlok-tone:120_bpm "$client:input_FL" || fail "could not feed the source"
+}
+
+# A PulseAudio of the script's own, unpacked from Debian's packages into PULSEAUDIO_DIR by
+# tools/install-deps.sh (never installed, so it never replaces a desktop's pipewire-pulse), and the
+# program on ALSA's default device through ALSA's pulse plug-in, as on Debian 12's XFCE, MATE and
+# KDE desktops. None of the machine's configuration: no default.pa (-n), an empty daemon.conf, no
+# autospawn (a client would start the machine's pulseaudio), its socket under a runtime directory
+# of its own, no session bus (with a display, libdbus would start one). Run as root, as the CI
+# does, it only warns.
+e2e_pulseaudio()   # pulseaudio_dir
+{
+    pulse_dir=$1
+    pulse_modules=$(compgen -G "$pulse_dir/usr/lib/pulse-*/modules" | head -1 || true)
+    local plugins; plugins=$(compgen -G "$pulse_dir/usr/lib/*/alsa-lib" | head -1 || true)
+    [ -x "$pulse_dir/usr/bin/pulseaudio" ] && [ -n "$pulse_modules" ] && [ -f "$plugins/libasound_module_pcm_pulse.so" ] \
+        || { echo "PulseAudio is not unpacked in $pulse_dir (make deps): skipped"; exit 0; }
+
+    export JACK_DEFAULT_SERVER="gravlok-absent-$$-$RANDOM"
+    export JACK_NO_START_SERVER=1
+    export XDG_RUNTIME_DIR=$home/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
+    export PULSE_CLIENTCONFIG=$home/pulse-client.conf PULSE_CONFIG=$home/pulse-daemon.conf
+    echo 'autospawn = no' > "$PULSE_CLIENTCONFIG"
+    : > "$PULSE_CONFIG"
+    printf '%s\n' 'load-module module-native-protocol-unix auth-anonymous=1' \
+        'load-module module-null-sink sink_name=gravlok-sink rate=48000' \
+        'load-module module-sine-source source_name=gravlok-source rate=48000 frequency=440' \
+        'set-default-sink gravlok-sink' 'set-default-source gravlok-source' > "$home/pulse.pa"
+    # As Debian's pulse.conf makes it when PulseAudio runs.
+    printf '%s\n' \
+        "pcm_type.pulse { lib \"$plugins/libasound_module_pcm_pulse.so\" }" \
+        "ctl_type.pulse { lib \"$plugins/libasound_module_ctl_pulse.so\" }" \
+        'pcm.!default { type pulse  hint { show on  description "Default ALSA Output (currently PulseAudio Sound Server)" } }' \
+        'ctl.!default { type pulse }' > "$HOME/.asoundrc"
+    e2e_pulseaudio_start
+}
+
+e2e_pulseaudio_start()   # the PulseAudio of e2e_pulseaudio, again after e2e_pulseaudio_stop
+{
+    env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-bus" \
+        LD_LIBRARY_PATH="$(compgen -G "$pulse_dir/usr/lib/*/pulseaudio" | head -1):$pulse_modules" \
+        "$pulse_dir/usr/bin/pulseaudio" -n -F "$home/pulse.pa" --daemonize=no --use-pid-file=no --exit-idle-time=-1 \
+        --disallow-exit --realtime=no --high-priority=no --dl-search-path="$pulse_modules" --log-target=stderr \
+        >> "$out/pulseaudio.log" 2>&1 &
+    pulse_pid=$!
+    e2e_servers+=($!)
+    wait_until "PulseAudio did not come up" pulse_answers
+}
+
+pulse_answers() { "$pulse_dir/usr/bin/pactl" info > /dev/null 2>&1; }
+
+e2e_pulseaudio_stop()   # as a crash: SIGKILL
+{
+    kill -KILL "$pulse_pid" 2>/dev/null || true
+    wait "$pulse_pid" 2>/dev/null || true
+}
+
+# On an X server of its own, the program on that route at 48 kHz and that buffer size, playing.
+e2e_pulseaudio_program()   # standalone pulseaudio_dir buffer_size
+{
+    e2e_xserver 1280x1024
+    e2e_pulseaudio "$2"
+    e2e_takes_folder
+    e2e_audio_setup "Default ALSA Output (currently PulseAudio Sound Server)" 48000 "$3"
+    e2e_start "$1"
+    wait_until "the program plays nothing through PulseAudio" pulse_playing
+}
+
+pulse_playing() { e2e_expect_running && "$pulse_dir/usr/bin/pactl" list short sink-inputs 2> /dev/null | grep -q .; }
+
+# A second and a half of the null sink's monitor, kept as NAME.wav: the program plays.
+pulse_sounds()   # name
+{
+    e2e_expect_running
+    local file="$out/$1.wav"
+    rm -f "$file"
+    timeout 1.5 "$pulse_dir/usr/bin/parec" -d gravlok-sink.monitor --file-format=wav --format=s16le --rate=48000 \
+        --channels=2 "$file" 2> /dev/null || true
+    awk -v p="$("$(dirname "${BASH_SOURCE[0]}")/output_peak.py" "$file" "$silence_peak" 2> /dev/null)" 'BEGIN { exit !(p > 0.01) }'
 }
 
 has_port() { grep -qx "$1" <<< "$(jack_lsp 2>/dev/null)"; }

@@ -26,16 +26,7 @@ e2e_test_device_take "$standalone"
 touch "$device/hold"
 expect_loss_noticed held "the device was held" "$(date +%s.%N)"
 
-# The window still answers: SETTINGS opens the page and CLOSE closes it (the banner left out, as
-# the program tries the device again behind it).
-editor_is() { shot "$1"; awk -v d="$(difference "$out/$1.png" "$out/before.png")" -v c="$2" 'BEGIN { exit !(d != "" && (c == "like" ? d < 0.04 : d > 0.08)) }'; }
-still_picture() { shot before-earlier; sleep 1; shot before; awk -v d="$(difference "$out/before.png" "$out/before-earlier.png")" 'BEGIN { exit !(d != "" && d < 0.002) }'; }
-wait_until "the window never stood still with the device held" still_picture
-banner_click 920 24   # SETTINGS
-wait_until "SETTINGS did not open the page with the device held" editor_is settings unlike
-click 747 599   # CLOSE
-wait_until "CLOSE did not close the settings page with the device held" editor_is closed like
-e2e_expect_running
+expect_window_answers "the device held"
 
 rm "$device/hold"
 released=$(date +%s.%N)
