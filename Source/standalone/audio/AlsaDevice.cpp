@@ -1,5 +1,7 @@
 #include "standalone/audio/AlsaDevice.h"
 
+#include "standalone/audio/RealtimeThread.h"
+
 namespace juce::gravlok_standalone
 {
 namespace
@@ -14,32 +16,35 @@ StringArray channelNames (unsigned int count)
     return names;
 }
 
-/** Sizes the buffer for the channels asked for (within what the device offers) and lists those
-    the callback gets. */
+// Below a sound server's own threads, which feed this one.
+constexpr int ioThreadPriority = 70;
+
+/** Sizes the buffer for the stream's channels and lists those the callback gets. */
 template <typename Pointer>
-void takeChannels (const BigInteger& asked, unsigned int minimum, unsigned int maximum, int bufferSize,
-                   AudioBuffer<float>& buffer, Array<Pointer>& forCallback, BigInteger& active)
+void takeChannels (const AlsaChannelPlan& plan, int bufferSize, AudioBuffer<float>& buffer,
+                   Array<Pointer>& forCallback, BigInteger& active)
 {
-    const auto count = jmax ((int) minimum, jmin ((int) maximum, asked.getHighestBit() + 1));
-    buffer.setSize (jmax (1, count), bufferSize);
+    buffer.setSize (jmax (1, plan.streamChannels), bufferSize);
     buffer.clear();
     forCallback.clear();
-    active.clear();
 
-    for (int i = 0; i < count; ++i)
-    {
-        if (asked[i])
-        {
-            forCallback.add (buffer.getWritePointer (i));
-            active.setBit (i);
-        }
-    }
+    for (auto channel : plan.slots)
+        forCallback.add (buffer.getWritePointer (channel));
+
+    active = plan.active;
 }
 
-void setAtLeast (BigInteger& channels, int count)
+Array<int> candidateBufferSizes()
 {
-    for (int i = 0; channels.countNumberOfSetBits() < count; ++i)
-        channels.setBit (i);
+    Array<int> sizes;
+
+    for (int n = 16, i = 0; i < 50; ++i)
+    {
+        sizes.add (n);
+        n += n < 64 ? 16 : n < 512 ? 32 : n < 1024 ? 64 : n < 2048 ? 128 : 256;
+    }
+
+    return sizes;
 }
 } // namespace
 
@@ -55,30 +60,16 @@ AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const 
     maxOutputs = out.maxChannels;
     inputNames = channelNames (maxInputs);
     outputNames = channelNames (maxOutputs);
-    sampleRates = in.sampleRates;
+    sampleRates = shareAlsaRates (in.sampleRates, out.sampleRates);
+    bufferSizes = runnableAlsaBufferSizes (runnableAlsaBufferSizes (candidateBufferSizes(), in.bufferLimits), out.bufferLimits);
 
-    for (auto rate : out.sampleRates)
-        sampleRates.addIfNotAlreadyThere (rate);
-
-    sampleRates.sort();
+    if (sampleRates.isEmpty())
+        unsharedRates = describeUnsharedRates (inputId, in.sampleRates, outputId, out.sampleRates);
 }
 
 AlsaDevice::~AlsaDevice()
 {
     close();
-}
-
-Array<int> AlsaDevice::getAvailableBufferSizes()
-{
-    Array<int> sizes;
-
-    for (int n = 16, i = 0; i < 50; ++i)
-    {
-        sizes.add (n);
-        n += n < 64 ? 16 : n < 512 ? 32 : n < 1024 ? 64 : n < 2048 ? 128 : 256;
-    }
-
-    return sizes;
 }
 
 String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outputChannels,
@@ -115,35 +106,39 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
     return {};
 }
 
-String AlsaDevice::openStreams (const BigInteger& inputChannels, BigInteger outputChannels)
+String AlsaDevice::openStreams (const BigInteger& inputChannels, const BigInteger& outputChannels)
 {
-    takeChannels (inputChannels, minInputs, maxInputs, bufferSize, inputBuffer, inputsForCallback, activeInputs);
-    setAtLeast (outputChannels, (int) minOutputs);
-    takeChannels (outputChannels, minOutputs, maxOutputs, bufferSize, outputBuffer, outputsForCallback, activeOutputs);
+    const auto inputPlan = planAlsaChannels (inputChannels, (int) minInputs, (int) maxInputs);
+    const auto outputPlan = planAlsaChannels (outputChannels, (int) minOutputs, (int) maxOutputs);
+    takeChannels (inputPlan, bufferSize, inputBuffer, inputsForCallback, activeInputs);
+    takeChannels (outputPlan, bufferSize, outputBuffer, outputsForCallback, activeOutputs);
+    const auto opensInput = inputPlan.streamChannels > 0 && inputId.isNotEmpty();
+    const auto opensOutput = outputPlan.streamChannels > 0 && outputId.isNotEmpty();
+
+    if (opensInput && opensOutput && unsharedRates.isNotEmpty())
+        return unsharedRates;
 
     // The input first: some drivers fail the other way round.
-    if (! inputsForCallback.isEmpty() && inputId.isNotEmpty())
+    if (opensInput)
     {
-        setAtLeast (activeInputs, (int) minInputs);
         input = std::make_unique<AlsaPcm> (inputId, true);
 
-        if (! input->configure ((unsigned int) sampleRate, jlimit ((int) minInputs, (int) maxInputs, activeInputs.getHighestBit() + 1), bufferSize))
+        if (! input->configure ((unsigned int) sampleRate, inputPlan.streamChannels, bufferSize))
             return input->getError();
     }
 
-    if (! outputsForCallback.isEmpty() && outputId.isNotEmpty())
+    if (opensOutput)
     {
         output = std::make_unique<AlsaPcm> (outputId, false);
 
-        if (! output->configure ((unsigned int) sampleRate, jlimit ((int) minOutputs, (int) maxOutputs, activeOutputs.getHighestBit() + 1), bufferSize))
+        if (! output->configure ((unsigned int) sampleRate, outputPlan.streamChannels, bufferSize))
             return output->getError();
     }
 
     if (input == nullptr && output == nullptr)
         return "no channels";
 
-    if (input != nullptr && output != nullptr)
-        snd_pcm_link (output->getHandle(), input->getHandle());
+    // Not linked: a capture's overrun, prepared and started again, leaves the output playing.
 
     for (auto* pcm : { input.get(), output.get() })
         if (pcm != nullptr)
@@ -216,6 +211,8 @@ int AlsaDevice::getXRunCount() const noexcept
 //==============================================================================
 void AlsaDevice::run()
 {
+    makeThisThreadRealtime (ioThreadPriority);
+
     while (keepGoing.load() && pass())
     {
     }

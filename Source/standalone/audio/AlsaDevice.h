@@ -25,7 +25,7 @@ public:
     StringArray getOutputChannelNames() override     { return outputNames; }
     StringArray getInputChannelNames() override      { return inputNames; }
     Array<double> getAvailableSampleRates() override { return sampleRates; }
-    Array<int> getAvailableBufferSizes() override;
+    Array<int> getAvailableBufferSizes() override    { return bufferSizes; }
     int getDefaultBufferSize() override              { return 512; }
 
     String open (const BigInteger& inputChannels, const BigInteger& outputChannels,
@@ -51,11 +51,13 @@ private:
     bool pass();
     bool carriesOn (const AlsaPcm& pcm, AlsaPcm::Outcome outcome);
     void fail (const String& message);
-    String openStreams (const BigInteger& inputChannels, BigInteger outputChannels);
+    String openStreams (const BigInteger& inputChannels, const BigInteger& outputChannels);
 
     const String inputId, outputId;
     StringArray inputNames, outputNames;
     Array<double> sampleRates;
+    Array<int> bufferSizes;
+    String unsharedRates;
     unsigned int minInputs = 0, maxInputs = 0, minOutputs = 0, maxOutputs = 0;
 
     std::unique_ptr<AlsaPcm> input, output;
