@@ -155,6 +155,8 @@ set(GRAVLOK_TEST_SOURCES
     # standalone/audio
     tests/standalone/audio/ChosenInputTests.cpp
     tests/standalone/audio/AlsaDeviceTests.cpp
+    tests/standalone/audio/AlsaStreamPlanTests.cpp
+    tests/standalone/audio/AlsaStreamsTests.cpp
     tests/standalone/audio/BoundedCallTests.cpp
     tests/standalone/audio/DeviceClockTests.cpp
     tests/standalone/audio/DeviceRestartTests.cpp
