@@ -268,10 +268,10 @@ int AlsaPcm::waitForDevice()
 bool AlsaPcm::hasOverrun()
 {
     // Some plug-ins count a capture's frames past its ring without stopping it: what they hold
-    // now is partly overwritten.
+    // now is partly overwritten. (A full ring is not yet: ALSA's null device always reports one.)
     const auto available = snd_pcm_avail_update (handle);
 
-    if (available < (snd_pcm_sframes_t) ringFrames || snd_pcm_state (handle) != SND_PCM_STATE_RUNNING)
+    if (available <= (snd_pcm_sframes_t) ringFrames || snd_pcm_state (handle) != SND_PCM_STATE_RUNNING)
         return false;
 
     snd_pcm_drop (handle);

@@ -337,4 +337,14 @@ TEST_F (AlsaStreams, TheDeviceThreadRunsRealTimeWhereTheSystemAllowsIt)
     play (bits ({ 0 }));
     EXPECT_EQ (listener.threadPolicy.load(), SCHED_FIFO);
 }
+
+TEST_F (AlsaStreams, ACaptureThatAlwaysReportsAFullRingIsNoOverrun)
+{
+    // ALSA's null device has no clock: its capture always holds a whole ring.
+    define ("", "");
+    device = std::make_unique<AlsaDevice> ("null", "ALSA", "null", "null");
+    play (bits ({ 0 }));
+    EXPECT_TRUE (moves());
+    EXPECT_EQ (device->getXRunCount(), 0);
+}
 } // namespace
