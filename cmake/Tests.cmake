@@ -158,6 +158,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/AlsaStreamPlanTests.cpp
     tests/standalone/audio/AlsaStreamsTests.cpp
     tests/standalone/audio/BoundedCallTests.cpp
+    tests/standalone/audio/ChannelBits.h
     tests/standalone/audio/DeviceClockTests.cpp
     tests/standalone/audio/DeviceRestartTests.cpp
     tests/standalone/audio/DeviceWatchTests.cpp

@@ -1,4 +1,5 @@
 #include "standalone/audio/AlsaStreamPlan.h"
+#include "standalone/audio/ChannelBits.h"
 
 #include <gtest/gtest.h>
 
@@ -6,17 +7,8 @@
 // agree on, and which block sizes a device can run.
 namespace
 {
+using standalonetest::bits;
 using namespace juce::gravlok_standalone;
-
-juce::BigInteger bits (std::initializer_list<int> indices)
-{
-    juce::BigInteger result;
-
-    for (auto i : indices)
-        result.setBit (i);
-
-    return result;
-}
 
 juce::Array<double> rates (std::initializer_list<double> values)
 {

@@ -1,4 +1,5 @@
 #include "standalone/audio/AlsaDevice.h"
+#include "standalone/audio/ChannelBits.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,9 @@
 // the real-time thread that drives it.
 namespace
 {
+using standalonetest::bits;
 using juce::gravlok_standalone::AlsaDevice;
 using juce::gravlok_standalone::AlsaPcm;
-
-juce::BigInteger bits (std::initializer_list<int> indices)
-{
-    juce::BigInteger result;
-
-    for (auto i : indices)
-        result.setBit (i);
-
-    return result;
-}
 
 /** Waits until the condition holds, for at most ms (30 s unless told). */
 bool waitUntil (const std::function<bool()>& condition, int ms = 30000)
