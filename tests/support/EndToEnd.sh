@@ -17,8 +17,14 @@
 #                                 lost device (expect_take_saved: the take alone, not the banner);
 #                                 expect_take_whole N MIN_FRAMES: both its files read whole
 #   expect_quit_on SIGNAL [SECONDS]   the program ends on it in time (2 s), cleanly, its settings written
-#   e2e_test_device PLUG_IN       (after e2e_begin) no JACK server; ALSA's default device the test device
-#                                 (VanishingAlsaDevice.c) in $device: device_takes_frames, device_sounds
+#   e2e_test_device PLUG_IN [SETTINGS [PLAYBACK_SETTINGS]]   (after e2e_begin) no JACK server; ALSA's
+#                                 default device the test device (VanishingAlsaDevice.c), its files in
+#                                 $device: present (pulled out without; removed before the start, a device
+#                                 plugged in later), hold (hangs), spin (wakes, never moves), xrun (an xrun
+#                                 every other period), speed (its clock's speed, read every period);
+#                                 SETTINGS more keys (open_delay 5, rates [ 44100 ], channels_min 2,
+#                                 channels_max 2, signal_channel 1, speed 0.5), the capture's alone when
+#                                 PLAYBACK_SETTINGS are given (type asym); device_takes_frames, device_sounds
 #   e2e_test_device_take STANDALONE   (then) on an X server of its own, the program LIVE on it, take 1 running
 #   expect_loss_noticed NAME WHAT SINCE   the banner leaves LIVE (NAME-status.png), then expect_take_ended
 #   wait_until WHAT TEST...       runs the test command until it succeeds, failing after 30 s
@@ -308,25 +314,35 @@ expect_quit_on()   # signal [seconds, 2 by default]
     ! grep -h "JUCE Assertion\|killing thread by force" "$out/standalone.log" || fail "the program logged framework assertions"
 }
 
-# ALSA's default device the test device built with the tests (VanishingAlsaDevice.c): there while
-# $device/present exists, hanging while $device/hold exists, its status in $device/status. No
-# JACK server: a developer's running jackd must not be found, nor one started for the program.
-e2e_test_device()   # plug-in
+# ALSA's default device the test device built with the tests (VanishingAlsaDevice.c), its files in
+# $device (present made, the others left to the script), its status in $device/status; SETTINGS
+# and PLAYBACK_SETTINGS as in the header. No JACK server: a developer's running jackd must not be
+# found, nor one started for the program.
+e2e_test_device()   # plug-in [settings [playback settings]]
 {
     export JACK_DEFAULT_SERVER="gravlok-absent-$$-$RANDOM"
     export JACK_NO_START_SERVER=1
     device="$home/device"
     mkdir "$device"
     touch "$device/present"
-    printf '%s\n' \
-        "pcm_type.gravlok_vanishing { lib \"$1\" }" \
-        'pcm.!default {' \
-        '    type gravlok_vanishing' \
-        "    presence \"$device/present\"" \
-        "    hold \"$device/hold\"" \
-        "    status \"$device/status\"" \
-        '    hint { show on  description "A device that can be pulled out" }' \
-        '}' > "$HOME/.asoundrc"
+    local hint='    hint { show on  description "A device that can be pulled out" }'
+    test_device_pcm()   # name settings [more lines]
+    {
+        printf '%s\n' "pcm.$1 {" '    type gravlok_vanishing' "    presence \"$device/present\"" "    hold \"$device/hold\"" \
+            "    spin \"$device/spin\"" "    xrun \"$device/xrun\"" "    speed_file \"$device/speed\"" \
+            "    status \"$device/status\"" "    $2" "${@:3}" '}'
+    }
+    {
+        echo "pcm_type.gravlok_vanishing { lib \"$1\" }"
+        if [ $# -lt 3 ]; then
+            test_device_pcm '!default' "${2:-}" "$hint"
+        else
+            test_device_pcm gravlok_capture "$2"
+            test_device_pcm gravlok_playback "$3"
+            printf '%s\n' 'pcm.!default {' '    type asym' '    capture.pcm "gravlok_capture"' \
+                '    playback.pcm "gravlok_playback"' "$hint" '}'
+        fi
+    } > "$HOME/.asoundrc"
 }
 
 # What the test device took last: the frames so far and the peak of the last period.

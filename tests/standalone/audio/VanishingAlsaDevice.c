@@ -1,15 +1,36 @@
-/* An ALSA device that can be pulled out or hang, for the end-to-end tests: an external I/O plug-in
-   (ioplug) clocked by a thread of its own, a period at a time. It is there while its presence file
-   exists; without it, opening fails and a running stream fails with -ENODEV, as a USB interface
-   pulled out does. While its hold file (optional) exists it hangs, as a sound server stopped does:
-   its hardware pointer stands and its poll descriptor never becomes ready, so a blocking read or
-   write waits until the file goes, a non-blocking one gets -EAGAIN and a wait times out. Its
-   capture side plays a 440 Hz sine at half scale; its playback side writes the frames it took and
-   the peak of the last period into its status file ("<frames> <peak>").
+/* An ALSA device that misbehaves as real ones do, for the end-to-end tests: an external I/O plug-in
+   (ioplug) clocked by a thread of its own, a period at a time. Its capture side plays a 440 Hz sine
+   at half scale; its playback side writes the frames it took and the peak of the last period into
+   its status file ("<frames> <peak>"). Every key but presence is optional; without them it is a
+   steady 48 kHz device of 1 or 2 channels.
+
+     presence FILE   it is there while FILE exists: without it, opening fails with -ENODEV and a running
+                     stream fails with -ENODEV, as a USB interface pulled out does (absent at the
+                     program's start and made later: a device plugged in after the start)
+     hold FILE       while FILE exists it hangs, as a sound server stopped does: its pointer stands and
+                     its poll descriptor never becomes ready, so a blocking read or write waits until
+                     the file goes, a non-blocking one gets -EAGAIN and a wait times out
+     spin FILE       while FILE exists its pointer stands but its poll descriptor still wakes every
+                     period, with poll_revents saying nothing is ready, as some plug-ins do
+     xrun FILE       while FILE exists every other period is an xrun: the pointer reports -EPIPE until
+                     the stream is prepared and started again
+     open_delay S    each open takes S seconds more, as a slow device's does
+     rates [R ...]   the rates it offers (48000 alone by default)
+     channels_min N, channels_max N   the channels it offers (1 and 2 by default)
+     signal_channel N   the capture's sine on channel N alone (counted from 0), the others silent
+     speed X         its clock runs at X times real time (0.5 half speed, 2 double)
+     speed_file FILE    while FILE holds a number, that is the speed, read every period
+     status FILE     the playback side's status
+
+   Each stream is opened with its own definition, so type asym gives the two different settings.
 
    .asoundrc:
      pcm_type.gravlok_vanishing { lib "/path/libasound_module_pcm_gravlok_vanishing.so" }
-     pcm.!default { type gravlok_vanishing  presence "/path/present"  hold "/path/hold"  status "/path/status" } */
+     pcm.!default { type gravlok_vanishing  presence "/path/present"  hold "/path/hold"  status "/path/status" }
+   or, capture fixed at 2 channels of 44.1 kHz and playback at 48 kHz:
+     pcm.in { type gravlok_vanishing  presence "/path/present"  rates [ 44100 ]  channels_min 2 }
+     pcm.out { type gravlok_vanishing  presence "/path/present"  rates [ 48000 ] }
+     pcm.!default { type asym  capture.pcm "in"  playback.pcm "out" } */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 
@@ -26,32 +47,61 @@
 #include <time.h>
 #include <unistd.h>
 
+enum { presenceFile, holdFile, spinFile, xrunFile, speedFile, statusFile, fileCount };
+static const char* const fileKeys[fileCount] = { "presence", "hold", "spin", "xrun", "speed_file", "status" };
+
+enum { maxRates = 16 };
+
+typedef struct
+{
+    char* files[fileCount];
+    double openDelay, speed;
+    unsigned int rates[maxRates], rateCount, channelsMin, channelsMax;
+    int signalChannel;
+} Settings;
+
 typedef struct
 {
     snd_pcm_ioplug_t io;
+    Settings settings;
     int wake, status;   /* wake: the poll descriptor, an eventfd the clock raises once a period */
-    char *presence, *hold;
     pthread_t clock;
     int clockRunning;
-    atomic_int stopping;
+    atomic_int stopping, xrun;
     atomic_ullong position;   /* the frames the hardware moved since the start */
     double phase;
     unsigned long long frames;
 } Vanishing;
 
+static int exists (const Vanishing* v, int file)
+{
+    return v->settings.files[file] != NULL && access (v->settings.files[file], F_OK) == 0;
+}
+
 /* Pulled out: from now on the stream is disconnected, and every read or write fails with -ENODEV. */
 static int pulledOut (Vanishing* v)
 {
-    if (access (v->presence, F_OK) == 0)
+    if (exists (v, presenceFile))
         return 0;
 
     snd_pcm_ioplug_set_state (&v->io, SND_PCM_STATE_DISCONNECTED);
     return 1;
 }
 
-static int held (const Vanishing* v)
+static double speed (const Vanishing* v)
 {
-    return v->hold != NULL && access (v->hold, F_OK) == 0;
+    double fromFile = 0.0;
+    FILE* f = v->settings.files[speedFile] != NULL ? fopen (v->settings.files[speedFile], "r") : NULL;
+
+    if (f != NULL)
+    {
+        if (fscanf (f, "%lf", &fromFile) != 1)
+            fromFile = 0.0;
+
+        fclose (f);
+    }
+
+    return fromFile > 0.0 ? fromFile : v->settings.speed;
 }
 
 static void addNanoseconds (struct timespec* t, long long nanoseconds)
@@ -61,27 +111,33 @@ static void addNanoseconds (struct timespec* t, long long nanoseconds)
     t->tv_nsec = (long) (nanoseconds % 1000000000);
 }
 
-/* The hardware: a period moves, and the poll descriptor is raised, once a period of wall-clock time,
-   but not while held. Pulled out, it keeps raising the descriptor, for poll_revents to say so. */
+/* The hardware: once a period of its clock's time a period moves and the poll descriptor is raised.
+   Held, neither; spinning, only the descriptor; in an xrun storm, every other period is an xrun.
+   Pulled out, it keeps raising the descriptor, for poll_revents to say so. */
 static void* runClock (void* data)
 {
     Vanishing* v = data;
-    const long long period = (long long) v->io.period_size * 1000000000LL / v->io.rate;
+    const double period = (double) v->io.period_size * 1e9 / v->io.rate;
     struct timespec next;
     clock_gettime (CLOCK_MONOTONIC, &next);
 
-    while (! atomic_load (&v->stopping))
+    for (unsigned long long tick = 1; ! atomic_load (&v->stopping); ++tick)
     {
-        addNanoseconds (&next, period);
+        addNanoseconds (&next, (long long) (period / speed (v)));
         clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
+        const int present = exists (v, presenceFile);
 
-        if (held (v) && access (v->presence, F_OK) == 0)
+        if (present && exists (v, holdFile))
         {
             clock_gettime (CLOCK_MONOTONIC, &next);   /* released, it goes on from there */
             continue;
         }
 
-        atomic_fetch_add (&v->position, v->io.period_size);
+        if (present && exists (v, xrunFile) && tick % 2 == 0)
+            atomic_store (&v->xrun, 1);
+        else if (! (present && exists (v, spinFile)))
+            atomic_fetch_add (&v->position, v->io.period_size);
+
         const uint64_t one = 1;
         (void) ! write (v->wake, &one, sizeof one);
     }
@@ -100,6 +156,7 @@ static int vanishingStop (snd_pcm_ioplug_t* io)
         v->clockRunning = 0;
     }
 
+    atomic_store (&v->xrun, 0);
     return 0;
 }
 
@@ -118,10 +175,23 @@ static snd_pcm_sframes_t vanishingPointer (snd_pcm_ioplug_t* io)
 {
     Vanishing* v = io->private_data;
 
-    if (pulledOut (v) || io->state != SND_PCM_STATE_RUNNING)
+    if (pulledOut (v) || (io->state != SND_PCM_STATE_RUNNING && io->state != SND_PCM_STATE_DRAINING))
         return 0;
 
+    if (atomic_load (&v->xrun))
+        return -EPIPE;
+
     return (snd_pcm_sframes_t) (atomic_load (&v->position) % io->buffer_size);
+}
+
+static void writeStatus (Vanishing* v, snd_pcm_uframes_t size, float peak)
+{
+    char line[64];
+    v->frames += size;
+    const int length = snprintf (line, sizeof line, "%llu %.6f\n", v->frames, peak);
+
+    if (pwrite (v->status, line, (size_t) length, 0) == length)
+        (void) ftruncate (v->status, length);
 }
 
 static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
@@ -144,21 +214,14 @@ static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_
             float* sample = (float*) ((char*) areas[c].addr + (areas[c].first + areas[c].step * (offset + i)) / 8);
 
             if (io->stream == SND_PCM_STREAM_CAPTURE)
-                *sample = sine;
+                *sample = v->settings.signalChannel < 0 || (int) c == v->settings.signalChannel ? sine : 0.0f;
             else if (fabsf (*sample) > peak)
                 peak = fabsf (*sample);
         }
     }
 
     if (io->stream == SND_PCM_STREAM_PLAYBACK && v->status >= 0)
-    {
-        char line[64];
-        v->frames += size;
-        const int length = snprintf (line, sizeof line, "%llu %.6f\n", v->frames, peak);
-
-        if (pwrite (v->status, line, (size_t) length, 0) == length)
-            (void) ftruncate (v->status, length);
-    }
+        writeStatus (v, size, peak);
 
     return (snd_pcm_sframes_t) size;
 }
@@ -166,6 +229,7 @@ static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_
 static int vanishingPollRevents (snd_pcm_ioplug_t* io, struct pollfd* fds, unsigned int nfds, unsigned short* revents)
 {
     Vanishing* v = io->private_data;
+    const unsigned short ready = io->stream == SND_PCM_STREAM_PLAYBACK ? POLLOUT : POLLIN;
     uint64_t ticks;
     (void) fds;
     (void) nfds;
@@ -173,8 +237,20 @@ static int vanishingPollRevents (snd_pcm_ioplug_t* io, struct pollfd* fds, unsig
     if (read (v->wake, &ticks, sizeof ticks) < 0 && errno != EAGAIN)
         return -errno;
 
-    *revents = pulledOut (v) ? POLLERR : held (v) ? 0 : io->stream == SND_PCM_STREAM_PLAYBACK ? POLLOUT : POLLIN;
+    if (pulledOut (v))
+        *revents = POLLERR;
+    else if (atomic_load (&v->xrun) && snd_pcm_ioplug_set_state (io, SND_PCM_STATE_XRUN) == 0)
+        *revents = ready | POLLERR;   /* as the kernel's drivers say it, the state already told */
+    else
+        *revents = exists (v, holdFile) || exists (v, spinFile) ? 0 : ready;
+
     return 0;
+}
+
+static void freeSettings (Settings* s)
+{
+    for (int i = 0; i < fileCount; ++i)
+        free (s->files[i]);
 }
 
 static int vanishingClose (snd_pcm_ioplug_t* io)
@@ -186,8 +262,7 @@ static int vanishingClose (snd_pcm_ioplug_t* io)
     if (v->status >= 0)
         close (v->status);
 
-    free (v->presence);
-    free (v->hold);
+    freeSettings (&v->settings);
     free (v);
     return 0;
 }
@@ -195,35 +270,103 @@ static int vanishingClose (snd_pcm_ioplug_t* io)
 static const snd_pcm_ioplug_callback_t callbacks = {
     .start = vanishingStart,
     .stop = vanishingStop,
+    .prepare = vanishingStop,   /* after an xrun: it starts afresh */
     .pointer = vanishingPointer,
     .transfer = vanishingTransfer,
     .poll_revents = vanishingPollRevents,
     .close = vanishingClose,
 };
 
-static int constrain (snd_pcm_ioplug_t* io)
+static int constrain (snd_pcm_ioplug_t* io, const Settings* s)
 {
     static const unsigned int access[] = { SND_PCM_ACCESS_RW_INTERLEAVED };
     static const unsigned int formats[] = { SND_PCM_FORMAT_FLOAT_LE };
-    static const unsigned int rates[] = { 48000 };
     int err;
 
     if ((err = snd_pcm_ioplug_set_param_list (io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0
         || (err = snd_pcm_ioplug_set_param_list (io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats)) < 0
-        || (err = snd_pcm_ioplug_set_param_list (io, SND_PCM_IOPLUG_HW_RATE, 1, rates)) < 0
-        || (err = snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 2)) < 0
-        || (err = snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64 * 4, 4096 * 8)) < 0
+        || (err = snd_pcm_ioplug_set_param_list (io, SND_PCM_IOPLUG_HW_RATE, s->rateCount, s->rates)) < 0
+        || (err = snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_CHANNELS, s->channelsMin, s->channelsMax)) < 0
+        || (err = snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64 * 4, 4096 * 4 * s->channelsMax)) < 0
         || (err = snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_PERIODS, 2, 8)) < 0)
         return err;
 
     return 0;
 }
 
-SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
+static int readRates (Settings* s, snd_config_t* entry)
 {
-    const char *presence = NULL, *hold = NULL, *status = NULL;
     snd_config_iterator_t i, next;
-    (void) root;
+    long rate;
+    s->rateCount = 0;
+
+    if (snd_config_get_integer (entry, &rate) >= 0)
+    {
+        s->rates[s->rateCount++] = (unsigned int) rate;
+        return 0;
+    }
+
+    snd_config_for_each (i, next, entry)
+    {
+        if (s->rateCount == maxRates || snd_config_get_integer (snd_config_iterator_entry (i), &rate) < 0 || rate <= 0)
+            return -EINVAL;
+
+        s->rates[s->rateCount++] = (unsigned int) rate;
+    }
+
+    return s->rateCount > 0 ? 0 : -EINVAL;
+}
+
+static int readCount (unsigned int* count, snd_config_t* entry)
+{
+    long value;
+
+    if (snd_config_get_integer (entry, &value) < 0 || value < 0 || value > 64)
+        return -EINVAL;
+
+    *count = (unsigned int) value;
+    return 0;
+}
+
+/* One key of the definition into the settings: -EINVAL when unknown or of the wrong type. */
+static int readSetting (Settings* s, snd_config_t* entry, const char* id)
+{
+    const char* file;
+
+    for (int f = 0; f < fileCount; ++f)
+        if (strcmp (id, fileKeys[f]) == 0)
+            return snd_config_get_string (entry, &file) >= 0 && (s->files[f] = strdup (file)) != NULL ? 0 : -EINVAL;
+
+    if (strcmp (id, "open_delay") == 0)
+        return snd_config_get_ireal (entry, &s->openDelay) >= 0 && s->openDelay >= 0.0 ? 0 : -EINVAL;
+
+    if (strcmp (id, "speed") == 0)
+        return snd_config_get_ireal (entry, &s->speed) >= 0 && s->speed > 0.0 ? 0 : -EINVAL;
+
+    if (strcmp (id, "rates") == 0)
+        return readRates (s, entry);
+
+    if (strcmp (id, "channels_min") == 0)
+        return readCount (&s->channelsMin, entry);
+
+    if (strcmp (id, "channels_max") == 0)
+        return readCount (&s->channelsMax, entry);
+
+    if (strcmp (id, "signal_channel") == 0)
+    {
+        unsigned int channel;
+        const int err = readCount (&channel, entry);
+        s->signalChannel = (int) channel;
+        return err;
+    }
+
+    return -EINVAL;
+}
+
+static int readSettings (Settings* s, snd_config_t* conf)
+{
+    snd_config_iterator_t i, next;
+    *s = (Settings) { .speed = 1.0, .rates = { 48000 }, .rateCount = 1, .channelsMin = 1, .channelsMax = 2, .signalChannel = -1 };
 
     snd_config_for_each (i, next, conf)
     {
@@ -234,37 +377,52 @@ SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
             || strcmp (id, "hint") == 0)
             continue;
 
-        if (strcmp (id, "presence") == 0 && snd_config_get_string (entry, &presence) >= 0)
-            continue;
-
-        if (strcmp (id, "hold") == 0 && snd_config_get_string (entry, &hold) >= 0)
-            continue;
-
-        if (strcmp (id, "status") == 0 && snd_config_get_string (entry, &status) >= 0)
-            continue;
-
-        SNDERR ("Unknown field %s", id);
-        return -EINVAL;
+        if (readSetting (s, entry, id) < 0)
+        {
+            SNDERR ("Bad or unknown field %s", id);
+            return -EINVAL;
+        }
     }
 
-    if (presence == NULL)
+    if (s->files[presenceFile] == NULL || s->channelsMin < 1 || s->channelsMin > s->channelsMax)
     {
-        SNDERR ("No presence file");
+        SNDERR ("No presence file, or no channels");
         return -EINVAL;
     }
 
-    if (access (presence, F_OK) != 0)
-        return -ENODEV;
+    return 0;
+}
 
-    Vanishing* v = calloc (1, sizeof (Vanishing));
+static void sleepSeconds (double seconds)
+{
+    struct timespec t = { (time_t) seconds, (long) ((seconds - (double) (time_t) seconds) * 1e9) };
+    while (nanosleep (&t, &t) < 0 && errno == EINTR) {}
+}
+
+SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
+{
+    (void) root;
+    Settings settings;
+    int err = readSettings (&settings, conf);
+
+    if (err == 0)
+    {
+        sleepSeconds (settings.openDelay);
+        err = access (settings.files[presenceFile], F_OK) == 0 ? 0 : -ENODEV;
+    }
+
+    Vanishing* v = err == 0 ? calloc (1, sizeof (Vanishing)) : NULL;
 
     if (v == NULL)
-        return -ENOMEM;
+    {
+        freeSettings (&settings);
+        return err < 0 ? err : -ENOMEM;
+    }
 
-    v->presence = strdup (presence);
-    v->hold = hold != NULL ? strdup (hold) : NULL;
+    v->settings = settings;
     v->wake = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
-    v->status = stream == SND_PCM_STREAM_PLAYBACK && status != NULL ? open (status, O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+    v->status = stream == SND_PCM_STREAM_PLAYBACK && settings.files[statusFile] != NULL
+                  ? open (settings.files[statusFile], O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
     v->io.version = SND_PCM_IOPLUG_VERSION;
     v->io.name = "GRAVLOK vanishing test device";
     v->io.callback = &callbacks;
@@ -273,18 +431,19 @@ SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
     v->io.poll_events = POLLIN;   /* readable once a period; poll_revents says which way */
     v->io.mmap_rw = 0;
 
-    int err = snd_pcm_ioplug_create (&v->io, name, stream, mode);
-
-    if (err < 0)
+    if ((err = snd_pcm_ioplug_create (&v->io, name, stream, mode)) < 0)
     {
         close (v->wake);
-        free (v->presence);
-        free (v->hold);
+
+        if (v->status >= 0)
+            close (v->status);
+
+        freeSettings (&v->settings);
         free (v);
         return err;
     }
 
-    if ((err = constrain (&v->io)) < 0)
+    if ((err = constrain (&v->io, &v->settings)) < 0)
     {
         snd_pcm_ioplug_delete (&v->io);
         return err;
