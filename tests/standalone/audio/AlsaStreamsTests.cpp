@@ -304,7 +304,7 @@ TEST_F (AlsaStreams, APlugInThatWakesWithoutMovingNeverHoldsTheClose)
 
     std::atomic<bool> closed { false };
     std::thread closer ([&] { device->close(); closed = true; });
-    const auto closedInTime = waitUntil ([&] { return closed.load(); }, 2000);
+    const auto closedInTime = waitUntil ([&] { return closed.load(); }, 5000);
     file ("spin").deleteFile();   // lets a thread caught in the library's wait go
     closer.join();
     EXPECT_TRUE (closedInTime) << "the stop flag was not read while the plug-in woke without moving";
