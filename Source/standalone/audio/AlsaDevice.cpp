@@ -62,9 +62,7 @@ AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const 
     outputNames = channelNames (maxOutputs);
     sampleRates = shareAlsaRates (in.sampleRates, out.sampleRates);
     bufferSizes = runnableAlsaBufferSizes (runnableAlsaBufferSizes (candidateBufferSizes(), in.bufferLimits), out.bufferLimits);
-
-    if (sampleRates.isEmpty())
-        unsharedRates = describeUnsharedRates (inputId, in.sampleRates, outputId, out.sampleRates);
+    unsharedRates = describeUnsharedRates (inputId, in.sampleRates, outputId, out.sampleRates);
 }
 
 AlsaDevice::~AlsaDevice()

@@ -57,6 +57,9 @@ Array<double> shareAlsaRates (const Array<double>& inputRates, const Array<doubl
 String describeUnsharedRates (const String& inputId, const Array<double>& inputRates,
                               const String& outputId, const Array<double>& outputRates)
 {
+    if (inputRates.isEmpty() || outputRates.isEmpty() || ! shareAlsaRates (inputRates, outputRates).isEmpty())
+        return {};
+
     return "The input \"" + inputId + "\" (" + listRates (inputRates) + ") and the output \"" + outputId + "\" ("
          + listRates (outputRates) + ") share no sample rate: choose another pair.";
 }

@@ -22,7 +22,8 @@ AlsaChannelPlan planAlsaChannels (const BigInteger& asked, int minChannels, int 
     other has none listed (absent, or not opened). */
 Array<double> shareAlsaRates (const Array<double>& inputRates, const Array<double>& outputRates);
 
-/** Why two streams that share no rate cannot play together, naming both devices. */
+/** Why two streams that both list rates, none shared, cannot play together, naming both devices;
+    nothing when they share one or either lists none. */
 String describeUnsharedRates (const String& inputId, const Array<double>& inputRates,
                               const String& outputId, const Array<double>& outputRates);
 

@@ -65,6 +65,11 @@ TEST (AlsaStreamPlan, APairThatCannotAgreeIsToldByBothNames)
 
     for (const auto* part : { "hw:CARD=Cable", "hw:CARD=PCH", "44100", "48000, 96000" })
         EXPECT_TRUE (message.contains (part)) << part << " missing from: " << message;
+
+    // A pair that agrees, or a stream that did not open to list its rates, is no conflict.
+    EXPECT_EQ (describeUnsharedRates ("in", rates ({ 44100, 48000 }), "out", rates ({ 48000 })), juce::String());
+    EXPECT_EQ (describeUnsharedRates ("in", {}, "out", rates ({ 48000 })), juce::String());
+    EXPECT_EQ (describeUnsharedRates ("in", rates ({ 44100 }), "out", {}), juce::String());
 }
 
 TEST (AlsaStreamPlan, OnlyBlockSizesTheDeviceCanRunAreOffered)
