@@ -136,7 +136,8 @@ String AlsaDevice::openStreams (const BigInteger& inputChannels, const BigIntege
     if (input == nullptr && output == nullptr)
         return "no channels";
 
-    // Not linked: a capture's overrun, prepared and started again, leaves the output playing.
+    if (input != nullptr && output != nullptr)
+        snd_pcm_link (output->getHandle(), input->getHandle());
 
     for (auto* pcm : { input.get(), output.get() })
         if (pcm != nullptr)
