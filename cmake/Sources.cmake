@@ -286,6 +286,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/AlsaProperties.h
     Source/standalone/audio/AlsaSession.cpp
     Source/standalone/audio/AlsaSession.h
+    Source/standalone/audio/AlsaStreamPlan.cpp
+    Source/standalone/audio/AlsaStreamPlan.h
     Source/standalone/audio/BoundedCall.cpp
     Source/standalone/audio/BoundedCall.h
     Source/standalone/audio/ChosenInputDevice.cpp
@@ -300,6 +302,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/JackDeviceType.h
     Source/standalone/audio/JackPorts.cpp
     Source/standalone/audio/JackPorts.h
+    Source/standalone/audio/RealtimeThread.cpp
+    Source/standalone/audio/RealtimeThread.h
     Source/standalone/audio/StandaloneDeviceRules.cpp
     Source/standalone/audio/StandaloneDeviceRules.h
     Source/standalone/audio/TakeRecorder.cpp

@@ -155,7 +155,10 @@ set(GRAVLOK_TEST_SOURCES
     # standalone/audio
     tests/standalone/audio/ChosenInputTests.cpp
     tests/standalone/audio/AlsaDeviceTests.cpp
+    tests/standalone/audio/AlsaStreamPlanTests.cpp
+    tests/standalone/audio/AlsaStreamsTests.cpp
     tests/standalone/audio/BoundedCallTests.cpp
+    tests/standalone/audio/ChannelBits.h
     tests/standalone/audio/DeviceClockTests.cpp
     tests/standalone/audio/DeviceRestartTests.cpp
     tests/standalone/audio/DeviceWatchTests.cpp

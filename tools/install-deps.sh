@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build pkg-config g++ make
     juce-modules-source
     zlib1g-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
-    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libdbus-1-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick

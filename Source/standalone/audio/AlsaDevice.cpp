@@ -15,30 +15,8 @@ StringArray channelNames (unsigned int count)
 
     return names;
 }
-} // namespace
 
-//==============================================================================
-AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const String& inId, const String& outId,
-                        std::shared_ptr<AlsaProperties> knownProperties)
-    : AudioIODevice (deviceName, typeName), inputId (inId), outputId (outId),
-      properties (knownProperties->read (inputId, outputId, answerWaitMs))
-{
-    inputNames = channelNames (properties.input.maxChannels);
-    outputNames = channelNames (properties.output.maxChannels);
-    sampleRates = properties.input.sampleRates;
-
-    for (auto rate : properties.output.sampleRates)
-        sampleRates.addIfNotAlreadyThere (rate);
-
-    sampleRates.sort();
-}
-
-AlsaDevice::~AlsaDevice()
-{
-    close();
-}
-
-Array<int> AlsaDevice::getAvailableBufferSizes()
+Array<int> candidateBufferSizes()
 {
     Array<int> sizes;
 
@@ -49,6 +27,29 @@ Array<int> AlsaDevice::getAvailableBufferSizes()
     }
 
     return sizes;
+}
+} // namespace
+
+//==============================================================================
+AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const String& inId, const String& outId,
+                        std::shared_ptr<AlsaProperties> knownProperties)
+    : AudioIODevice (deviceName, typeName), inputId (inId), outputId (outId),
+      properties (knownProperties->read (inputId, outputId, answerWaitMs))
+{
+    const auto& in = properties.input;
+    const auto& out = properties.output;
+    inputNames = channelNames (in.maxChannels);
+    outputNames = channelNames (out.maxChannels);
+    sampleRates = shareAlsaRates (in.sampleRates, out.sampleRates);
+    bufferSizes = runnableAlsaBufferSizes (runnableAlsaBufferSizes (candidateBufferSizes(), in.bufferLimits), out.bufferLimits);
+
+    if (sampleRates.isEmpty())
+        unsharedRates = describeUnsharedRates (inputId, in.sampleRates, outputId, out.sampleRates);
+}
+
+AlsaDevice::~AlsaDevice()
+{
+    close();
 }
 
 String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outputChannels,
@@ -78,6 +79,9 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
 
     if (outputId.isEmpty())
         request.outputs.clear();
+
+    if (! request.inputs.isZero() && ! request.outputs.isZero() && unsharedRates.isNotEmpty())
+        return openError = unsharedRates;
 
     session = AlsaSession::start (request);
 

@@ -30,7 +30,7 @@ public:
     StringArray getOutputChannelNames() override     { return outputNames; }
     StringArray getInputChannelNames() override      { return inputNames; }
     Array<double> getAvailableSampleRates() override { return sampleRates; }
-    Array<int> getAvailableBufferSizes() override;
+    Array<int> getAvailableBufferSizes() override    { return bufferSizes; }
     int getDefaultBufferSize() override              { return 512; }
 
     String open (const BigInteger& inputChannels, const BigInteger& outputChannels,
@@ -55,7 +55,9 @@ private:
     const String inputId, outputId;
     StringArray inputNames, outputNames;
     Array<double> sampleRates;
+    Array<int> bufferSizes;
     AlsaProperties::Pair properties;
+    String unsharedRates;
 
     std::shared_ptr<AlsaSession> session;
     AudioIODeviceCallback* callback = nullptr;

@@ -146,35 +146,68 @@ bool AlsaPcm::configure (unsigned int sampleRate, int numChannels, int bufferSiz
     }
 
     int dir = 0;
-    unsigned int periods = 4;
+    unsigned int periods = 4, settledRate = sampleRate;
     auto periodSize = (snd_pcm_uframes_t) bufferSize;
+    snd_pcm_uframes_t frames = 0;
 
-    if (failed (snd_pcm_hw_params_set_rate_near (handle, hw, &sampleRate, nullptr))
+    if (failed (snd_pcm_hw_params_set_rate_near (handle, hw, &settledRate, nullptr))
         || failed (snd_pcm_hw_params_set_channels (handle, hw, (unsigned int) numChannels))
         || failed (snd_pcm_hw_params_set_periods_near (handle, hw, &periods, &dir))
         || failed (snd_pcm_hw_params_set_period_size_near (handle, hw, &periodSize, &dir))
-        || failed (snd_pcm_hw_params (handle, hw)))
+        || failed (snd_pcm_hw_params (handle, hw))
+        || failed (snd_pcm_hw_params_get_rate (hw, &settledRate, &dir))
+        || failed (snd_pcm_hw_params_get_period_size (hw, &frames, &dir))
+        || failed (snd_pcm_hw_params_get_buffer_size (hw, &ringFrames)))
         return false;
 
-    snd_pcm_uframes_t frames = 0;
-    latency = snd_pcm_hw_params_get_period_size (hw, &frames, &dir) >= 0 && snd_pcm_hw_params_get_periods (hw, &periods, &dir) >= 0
-                ? (int) frames * ((int) periods - 1)
-                : 0;
+    // A stream at another rate than its partner's would be heard, and recorded, at the wrong pitch.
+    if (settledRate != sampleRate)
+    {
+        error = "The " + String (isInput ? "input" : "output") + " device \"" + id + "\" runs at " + String (settledRate)
+              + " Hz, not at the " + String (sampleRate) + " Hz asked for.";
+        return false;
+    }
+
+    latency = (int) (ringFrames - frames);
 
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca (&sw);
     snd_pcm_uframes_t boundary = 0;
 
-    // Output that runs dry plays silence and goes on: an xrun never stops the stream.
+    // A start threshold above the ring would never be reached: such a stream never starts.
+    const auto startAt = jmin ((snd_pcm_uframes_t) bufferSize, ringFrames);
+
     if (failed (snd_pcm_sw_params_current (handle, sw))
         || failed (snd_pcm_sw_params_get_boundary (sw, &boundary))
-        || failed (snd_pcm_sw_params_set_silence_threshold (handle, sw, 0))
-        || failed (snd_pcm_sw_params_set_silence_size (handle, sw, boundary))
-        || failed (snd_pcm_sw_params_set_start_threshold (handle, sw, (snd_pcm_uframes_t) bufferSize))
-        || failed (snd_pcm_sw_params_set_stop_threshold (handle, sw, boundary))
-        || failed (snd_pcm_sw_params (handle, sw)))
+        || failed (snd_pcm_sw_params_set_start_threshold (handle, sw, startAt)))
         return false;
 
+    // Output that runs dry plays silence and goes on: an xrun never stops it. Input that falls a
+    // whole ring behind stops, as an xrun: what it held is overwritten, and must not be read.
+    if (isInput ? failed (snd_pcm_sw_params_set_stop_threshold (handle, sw, ringFrames))
+                : (failed (snd_pcm_sw_params_set_silence_threshold (handle, sw, 0))
+                   || failed (snd_pcm_sw_params_set_silence_size (handle, sw, boundary))
+                   || failed (snd_pcm_sw_params_set_stop_threshold (handle, sw, boundary))))
+        return false;
+
+    if (failed (snd_pcm_sw_params (handle, sw)))
+        return false;
+
+    // Fetched now, so that the device's thread allocates nothing to wait.
+    numDescriptors = snd_pcm_poll_descriptors_count (handle);
+
+    if (numDescriptors <= 0)
+    {
+        error = "The device \"" + id + "\" offers nothing to wait on";
+        return false;
+    }
+
+    descriptors.calloc ((size_t) numDescriptors);
+
+    if (failed (numDescriptors = snd_pcm_poll_descriptors (handle, descriptors, (unsigned int) numDescriptors)))
+        return false;
+
+    rate = settledRate;
     bitDepth = chosen->bitDepth;
     sampleBytes = chosen->bytes;
     numChannelsRunning = numChannels;
@@ -204,6 +237,47 @@ AlsaPcm::ErrorKind AlsaPcm::classify (int errorCode) noexcept
     }
 }
 
+int AlsaPcm::errorOfState()
+{
+    switch (snd_pcm_state (handle))
+    {
+        case SND_PCM_STATE_XRUN:         return -EPIPE;
+        case SND_PCM_STATE_SUSPENDED:    return -ESTRPIPE;
+        case SND_PCM_STATE_DISCONNECTED: return -ENODEV;
+        default:                         return -EIO;
+    }
+}
+
+int AlsaPcm::waitForDevice()
+{
+    // Bounded here, not in the library: snd_pcm_wait polls again for as long as a plug-in's
+    // descriptors wake with nothing ready, and the stop flag would never be read.
+    const auto woken = ::poll (descriptors, (nfds_t) numDescriptors, waitSliceMs);
+
+    if (woken <= 0)
+        return woken < 0 && errno != EINTR ? -errno : 0;
+
+    unsigned short revents = 0;
+
+    if (const auto result = snd_pcm_poll_descriptors_revents (handle, descriptors, (unsigned int) numDescriptors, &revents); result < 0)
+        return result;
+
+    return (revents & (POLLERR | POLLNVAL)) != 0 ? errorOfState() : 0;
+}
+
+bool AlsaPcm::hasOverrun()
+{
+    // Some plug-ins count a capture's frames past its ring without stopping it: what they hold
+    // now is partly overwritten. (A full ring is not yet: ALSA's null device always reports one.)
+    const auto available = snd_pcm_avail_update (handle);
+
+    if (available <= (snd_pcm_sframes_t) ringFrames || snd_pcm_state (handle) != SND_PCM_STATE_RUNNING)
+        return false;
+
+    snd_pcm_drop (handle);
+    return true;
+}
+
 bool AlsaPcm::recover (int errorCode)
 {
     if (errorCode == -EPIPE)
@@ -215,12 +289,23 @@ bool AlsaPcm::recover (int errorCode)
         return false;
     }
 
+    // A prepared capture starts only when a read asks for a whole start threshold, which the rest
+    // of a block may not be: started here, it never waits in vain.
+    if (isInput && snd_pcm_state (handle) == SND_PCM_STATE_PREPARED)
+    {
+        if (const auto result = snd_pcm_start (handle); result < 0)
+        {
+            error << "Starting the device again failed: " << snd_strerror (result);
+            return false;
+        }
+    }
+
     return true;
 }
 
 AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int numSamples, const std::atomic<bool>& keepGoing)
 {
-    auto done = 0, failuresInARow = 0;
+    auto done = 0, failuresInARow = 0, idleWaits = 0;
 
     while (done < numSamples)
     {
@@ -230,7 +315,11 @@ AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int
         const auto wanted = (snd_pcm_uframes_t) (numSamples - done);
         snd_pcm_sframes_t moved;
 
-        if (interleaved)
+        if (reading && hasOverrun())
+        {
+            moved = -EPIPE;
+        }
+        else if (interleaved)
         {
             auto* at = static_cast<char*> (channelAreas[0]) + done * sampleBytes * numChannelsRunning;
             moved = reading ? snd_pcm_readi (handle, at, wanted) : snd_pcm_writei (handle, at, wanted);
@@ -246,14 +335,20 @@ AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int
         if (moved > 0)
         {
             done += (int) moved;
-            failuresInARow = 0;
+            failuresInARow = idleWaits = 0;
             continue;
         }
 
         auto result = (int) moved;
 
         if (moved == 0 || classify (result) == ErrorKind::tryAgain)
-            result = snd_pcm_wait (handle, waitSliceMs);
+        {
+            // Descriptors that keep waking while nothing moves are not polled in a busy loop.
+            if (++idleWaits > 2)
+                Thread::sleep (1);
+
+            result = waitForDevice();
+        }
 
         if (result >= 0)
             continue;
@@ -323,6 +418,12 @@ AlsaPcm::Properties AlsaPcm::readProperties (const String& deviceId, bool forInp
         // Some virtual devices (dmix) claim thousands of channels.
         properties.maxChannels = jmin (properties.maxChannels, 256u);
         properties.minChannels = jmin (properties.minChannels, properties.maxChannels);
+
+        snd_pcm_uframes_t minPeriod = 0, maxBuffer = 0;
+        int dir = 0;
+
+        if (snd_pcm_hw_params_get_period_size_min (hw, &minPeriod, &dir) >= 0 && snd_pcm_hw_params_get_buffer_size_max (hw, &maxBuffer) >= 0)
+            properties.bufferLimits = { (int) jmin (minPeriod, (snd_pcm_uframes_t) 1 << 20), (int) jmin (maxBuffer, (snd_pcm_uframes_t) 1 << 30) };
     }
 
     for (auto rate : candidateRates())

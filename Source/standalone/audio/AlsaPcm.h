@@ -1,8 +1,11 @@
 #pragma once
 
+#include "standalone/audio/AlsaStreamPlan.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
 
 #include <atomic>
 #include <memory>
@@ -10,8 +13,10 @@
 namespace juce::gravlok_standalone
 {
 /** One ALSA stream, opened non-blocking: its reads and writes wait for the device in short
-    slices, so a device whose server stalls or is gone never holds the thread that drives it,
-    and what ALSA reports is told rather than waited out. Opening, configuring and closing on
+    slices of their own (poll on the stream's descriptors, never a wait inside the library), so a
+    device whose server stalls, is gone or wakes without moving never holds the thread that
+    drives it, and what ALSA reports is told rather than waited out. A capture that falls a whole
+    ring behind is an xrun, counted and started again, never read as stale audio. Opening, configuring and closing on
     any one thread at a time; reading or writing on the device's thread only, allocating
     nothing. */
 class AlsaPcm
@@ -34,7 +39,11 @@ public:
     int getBitDepth() const noexcept      { return bitDepth; }
     int getXRunCount() const noexcept     { return xruns.load(); }
 
-    /** Sets the format, rate, channels and period, and sizes the scratch buffer. */
+    /** The rate the stream runs at, as the device settled on it (0 before configure). */
+    unsigned int getSampleRate() const noexcept { return rate; }
+
+    /** Sets the format, rate, channels and period, and sizes the scratch buffer. Fails, saying
+        so, when the device settles on another rate than sampleRate. */
     bool configure (unsigned int sampleRate, int numChannels, int bufferSize);
 
     enum class Outcome { done, stopped, failed };
@@ -56,12 +65,16 @@ public:
     {
         unsigned int minChannels = 0, maxChannels = 0;
         Array<double> sampleRates;
+        AlsaBufferLimits bufferLimits;
     };
 
     static Properties readProperties (const String& id, bool forInput);
 
 private:
     Outcome transfer (bool reading, void* const* areas, int numSamples, const std::atomic<bool>& keepGoing);
+    int waitForDevice();
+    int errorOfState();
+    bool hasOverrun();
     bool recover (int errorCode);
     bool failed (int errorCode);
 
@@ -70,9 +83,13 @@ private:
     const bool isInput;
     String error;
     int bitDepth = 0, latency = 0, numChannelsRunning = 0, sampleBytes = 0, maxSamples = 0;
+    unsigned int rate = 0;
+    snd_pcm_uframes_t ringFrames = 0;
     bool interleaved = true;
     HeapBlock<char> scratch;
     HeapBlock<void*> areas, offsetAreas;
+    HeapBlock<pollfd> descriptors;
+    int numDescriptors = 0;
     std::unique_ptr<AudioData::Converter> converter;
     std::atomic<int> xruns { 0 };
 

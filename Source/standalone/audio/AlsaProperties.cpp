@@ -29,21 +29,47 @@ struct Reading
 
 AlsaProperties::Pair AlsaProperties::read (const String& inputId, const String& outputId, int waitMs)
 {
+    Pair result;
+    String toReadIn, toReadOut;
+
     {
         const std::lock_guard guard (mutex);
-        const auto input = known.find (keyOf (inputId, true));
-        const auto output = known.find (keyOf (outputId, false));
 
-        if ((inputId.isEmpty() || input != known.end()) && (outputId.isEmpty() || output != known.end()))
-            return { inputId.isEmpty() ? AlsaPcm::Properties() : input->second,
-                     outputId.isEmpty() ? AlsaPcm::Properties() : output->second };
+        for (auto [id, stream, toRead, forInput] : { std::tuple (inputId, &result.input, &toReadIn, true),
+                                                     std::tuple (outputId, &result.output, &toReadOut, false) })
+        {
+            if (id.isEmpty())
+                continue;
+
+            // A stream still being read is not waited for again until it has answered.
+            if (const auto found = known.find (keyOf (id, forInput)); found != known.end())
+                *stream = found->second;
+            else if (unanswered.insert (keyOf (id, forInput)).second)
+                *toRead = id;
+            else
+                result.answered = false;
+        }
+    }
+
+    if (toReadIn.isEmpty() && toReadOut.isEmpty())
+        return result;
+
+    // The other direction of the same device is read with it: the framework asks for each
+    // direction alone, then for both.
+    {
+        const std::lock_guard guard (mutex);
+
+        for (auto [id, other, forInput] : { std::tuple (toReadOut, &toReadIn, true), std::tuple (toReadIn, &toReadOut, false) })
+            if (id.isNotEmpty() && other->isEmpty() && known.count (keyOf (id, forInput)) == 0
+                && unanswered.insert (keyOf (id, forInput)).second)
+                *other = id;
     }
 
     auto reading = std::make_shared<Reading>();
 
-    BoundedCall::run ([self = shared_from_this(), reading, inputId, outputId]
+    BoundedCall::run ([self = shared_from_this(), reading, toReadIn, toReadOut]
     {
-        const Pair pair { AlsaPcm::readProperties (inputId, true), AlsaPcm::readProperties (outputId, false), true };
+        const Pair pair { AlsaPcm::readProperties (toReadIn, true), AlsaPcm::readProperties (toReadOut, false), true };
         bool late;
 
         {
@@ -52,12 +78,22 @@ AlsaProperties::Pair AlsaProperties::read (const String& inputId, const String& 
             reading->pair = pair;
         }
 
-        self->keep (inputId, outputId, pair, late);
+        self->keep (toReadIn, toReadOut, pair, late);
     }, waitMs);
 
     const std::lock_guard guard (reading->mutex);
     reading->waiting = false;
-    return reading->pair;
+
+    if (! reading->pair.answered)
+        return { result.input, result.output, false };
+
+    if (inputId.isNotEmpty() && toReadIn == inputId)
+        result.input = reading->pair.input;
+
+    if (outputId.isNotEmpty() && toReadOut == outputId)
+        result.output = reading->pair.output;
+
+    return result;
 }
 
 void AlsaProperties::setLateReadListener (std::function<void()> listener)
@@ -75,7 +111,12 @@ void AlsaProperties::keep (const String& inputId, const String& outputId, const 
 
         for (auto [id, properties, forInput] : { std::tuple (inputId, pair.input, true), std::tuple (outputId, pair.output, false) })
         {
-            if (id.isNotEmpty() && hasChannels (properties))
+            if (id.isEmpty())
+                continue;
+
+            unanswered.erase (keyOf (id, forInput));
+
+            if (hasChannels (properties))
             {
                 known[keyOf (id, forInput)] = properties;
                 found = true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace juce::gravlok_standalone
 {
@@ -24,7 +25,7 @@ public:
     };
 
     /** A device's streams (an empty id: none), as kept or read now within waitMs; a read that
-        comes later gives nothing for now. */
+        comes later gives nothing for now, and so does a device still being read. */
     Pair read (const String& inputId, const String& outputId, int waitMs);
 
     /** Called on the message thread when a read that came late has found channels. */
@@ -35,6 +36,7 @@ private:
 
     std::mutex mutex;
     std::unordered_map<std::string, AlsaPcm::Properties> known;
+    std::unordered_set<std::string> unanswered;
     std::function<void()> lateReadListener;
 };
 } // namespace juce::gravlok_standalone

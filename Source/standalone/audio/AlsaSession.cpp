@@ -1,41 +1,27 @@
 #include "standalone/audio/AlsaSession.h"
 
+#include "standalone/audio/RealtimeThread.h"
+
 #include <thread>
 
 namespace juce::gravlok_standalone
 {
 namespace
 {
-/** The channels the callback gets: those asked, within what the device offers. */
-BigInteger takeChannels (const BigInteger& asked, unsigned int minimum, unsigned int maximum)
-{
-    const auto count = jmax ((int) minimum, jmin ((int) maximum, asked.getHighestBit() + 1));
-    BigInteger active;
-
-    for (int i = 0; i < count; ++i)
-        if (asked[i])
-            active.setBit (i);
-
-    return active;
-}
-
+/** Sizes the buffer for the stream's channels and lists those the callback gets. */
 template <typename Pointer>
-void sizeBuffer (const BigInteger& active, unsigned int minimum, int bufferSize,
-                 AudioBuffer<float>& buffer, Array<Pointer>& forCallback)
+void takeChannels (const AlsaChannelPlan& plan, int bufferSize, AudioBuffer<float>& buffer, Array<Pointer>& forCallback)
 {
-    buffer.setSize (jmax (1, (int) minimum, active.getHighestBit() + 1), bufferSize);
+    buffer.setSize (jmax (1, plan.streamChannels), bufferSize);
     buffer.clear();
     forCallback.clear();
 
-    for (auto i = active.findNextSetBit (0); i >= 0; i = active.findNextSetBit (i + 1))
-        forCallback.add (buffer.getWritePointer (i));
+    for (auto channel : plan.slots)
+        forCallback.add (buffer.getWritePointer (channel));
 }
 
-void setAtLeast (BigInteger& channels, int count)
-{
-    for (int i = 0; channels.countNumberOfSetBits() < count; ++i)
-        channels.setBit (i);
-}
+// Below a sound server's own threads, which feed this one.
+constexpr int ioThreadPriority = 70;
 } // namespace
 
 //==============================================================================
@@ -47,14 +33,12 @@ std::shared_ptr<AlsaSession> AlsaSession::start (const Request& request)
 }
 
 AlsaSession::AlsaSession (const Request& r)
-    : request (r)
+    : request (r),
+      inputPlan (planAlsaChannels (request.inputId.isNotEmpty() ? request.inputs : BigInteger(), (int) request.minInputs, (int) request.maxInputs)),
+      outputPlan (planAlsaChannels (request.outputId.isNotEmpty() ? request.outputs : BigInteger(), (int) request.minOutputs, (int) request.maxOutputs))
 {
-    activeInputs = request.inputId.isNotEmpty() ? takeChannels (request.inputs, request.minInputs, request.maxInputs) : BigInteger();
-    auto outputs = request.outputs;
-    setAtLeast (outputs, (int) request.minOutputs);
-    activeOutputs = request.outputId.isNotEmpty() ? takeChannels (outputs, request.minOutputs, request.maxOutputs) : BigInteger();
-    sizeBuffer (activeInputs, request.minInputs, request.bufferSize, inputBuffer, inputsForCallback);
-    sizeBuffer (activeOutputs, request.minOutputs, request.bufferSize, outputBuffer, outputsForCallback);
+    takeChannels (inputPlan, request.bufferSize, inputBuffer, inputsForCallback);
+    takeChannels (outputPlan, request.bufferSize, outputBuffer, outputsForCallback);
 }
 
 bool AlsaSession::waitUntilOpened (int ms)
@@ -103,9 +87,15 @@ void AlsaSession::run()
     opened.signal();
 
     if (error.isNotEmpty())
+    {
         fail (error);
+    }
     else
+    {
+        makeThisThreadRealtime (ioThreadPriority);
+
         while (keepGoing.load() && pass()) {}
+    }
 
     // Closed here, on the session's own thread: a device whose server hangs holds only this thread.
     input.reset();
@@ -118,21 +108,19 @@ String AlsaSession::openStreams()
     const auto rate = (unsigned int) request.sampleRate;
 
     // The input first: some drivers fail the other way round.
-    if (! inputsForCallback.isEmpty())
+    if (inputPlan.streamChannels > 0)
     {
-        auto inputs = activeInputs;
-        setAtLeast (inputs, (int) request.minInputs);
         input = std::make_unique<AlsaPcm> (request.inputId, true);
 
-        if (! input->configure (rate, jlimit ((int) request.minInputs, (int) request.maxInputs, inputs.getHighestBit() + 1), request.bufferSize))
+        if (! input->configure (rate, inputPlan.streamChannels, request.bufferSize))
             return input->getError();
     }
 
-    if (! outputsForCallback.isEmpty())
+    if (outputPlan.streamChannels > 0)
     {
         output = std::make_unique<AlsaPcm> (request.outputId, false);
 
-        if (! output->configure (rate, jlimit ((int) request.minOutputs, (int) request.maxOutputs, activeOutputs.getHighestBit() + 1), request.bufferSize))
+        if (! output->configure (rate, outputPlan.streamChannels, request.bufferSize))
             return output->getError();
     }
 

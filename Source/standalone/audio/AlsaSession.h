@@ -35,8 +35,8 @@ public:
     String getOpenError() const;
 
     /** The channels the device plays, as asked within what it offers. Set by start(). */
-    const BigInteger& getActiveInputs() const noexcept  { return activeInputs; }
-    const BigInteger& getActiveOutputs() const noexcept { return activeOutputs; }
+    const BigInteger& getActiveInputs() const noexcept  { return inputPlan.active; }
+    const BigInteger& getActiveOutputs() const noexcept { return outputPlan.active; }
 
     /** The streams' figures once opened (0 before). */
     int getInputLatency() const noexcept  { return inputLatency.load(); }
@@ -64,7 +64,7 @@ private:
     void fail (const String& message);
 
     const Request request;
-    BigInteger activeInputs, activeOutputs;
+    const AlsaChannelPlan inputPlan, outputPlan;
     std::unique_ptr<AlsaPcm> input, output;
     AudioBuffer<float> inputBuffer, outputBuffer;
     Array<const float*> inputsForCallback;

@@ -235,7 +235,7 @@ TEST_F (SlowAlsaDeviceOnFixture, ItsPropertiesComeLateAreKeptAndTold)
 
 TEST_F (SlowAlsaDeviceOnFixture, AnOpenIsNotWaitedForAndThePlayingBeginsOnceItHas)
 {
-    properties->read ("gravlok_test", "gravlok_test", 30000);
+    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test", 0).output.maxChannels > 0; }));
     device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
     ASSERT_EQ (device->getOutputChannelNames().size(), 2);
 

@@ -1,0 +1,342 @@
+#include "standalone/audio/AlsaDevice.h"
+#include "standalone/audio/ChannelBits.h"
+#include "standalone/audio/StandaloneDeviceRules.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+// The program's ALSA driver on the suite's ALSA fixture (an external I/O plug-in, one definition
+// per stream in a test HOME's .asoundrc): the rates its streams agree on, the channels its
+// callback is handed, its stop and start thresholds, a plug-in that wakes without moving, and
+// the real-time thread that drives it.
+namespace
+{
+using standalonetest::bits;
+using juce::gravlok_standalone::AlsaDevice;
+using juce::gravlok_standalone::AlsaPcm;
+
+/** Waits until the condition holds, for at most ms (30 s unless told). */
+bool waitUntil (const std::function<bool()>& condition, int ms = 30000)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+         ! condition() && juce::Time::getMillisecondCounter() < end;)
+        juce::Thread::sleep (5);
+
+    return condition();
+}
+
+/** What the callback was handed: how many channels, each input slot's peak, the policy of the
+    thread that called. */
+struct Listener : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                           int numSamples, const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numInputs && i < (int) peaks.size(); ++i)
+            peaks[(size_t) i] = juce::FloatVectorOperations::findMaximum (inputs[i], numSamples);
+
+        for (int i = 0; i < numOutputs; ++i)
+            juce::FloatVectorOperations::fill (outputs[i], 0.25f, numSamples);
+
+        int policy = 0;
+        sched_param parameters {};
+        pthread_getschedparam (pthread_self(), &policy, &parameters);
+        threadPolicy = policy;
+        inputsHanded = numInputs;
+        outputsHanded = numOutputs;
+        samples += numSamples;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
+    void audioDeviceStopped() override {}
+
+    std::atomic<juce::int64> samples { 0 };
+    std::atomic<int> inputsHanded { -1 }, outputsHanded { -1 }, threadPolicy { -1 }, starts { 0 };
+    std::array<std::atomic<float>, 4> peaks {};
+};
+
+class AlsaStreams : public ::testing::Test
+{
+protected:
+    /** Names "gravlok_in" and "gravlok_out" in a test HOME, each the fixture with these keys. */
+    void define (const juce::String& inputKeys, const juce::String& outputKeys)
+    {
+        folder.getFile().createDirectory();
+        present.create();
+        const auto stream = [this] (const juce::String& name, const juce::String& keys)
+        {
+            return "pcm." + name + " { type gravlok_vanishing presence \"" + present.getFullPathName() + "\" " + keys + " }\n";
+        };
+
+        folder.getFile().getChildFile (".asoundrc").replaceWithText (
+            "pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
+            + stream ("gravlok_in", inputKeys) + stream ("gravlok_out", outputKeys));
+        ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+        snd_config_update_free_global();   // read again, with this HOME's .asoundrc
+    }
+
+    void makeDevice()
+    {
+        device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_in", "gravlok_out");
+    }
+
+    ~AlsaStreams() override
+    {
+        if (device != nullptr)
+            device->close();
+    }
+
+    /** Whether the device calls back with more audio within the next half second. */
+    bool moves()
+    {
+        const auto before = listener.samples.load();
+        return waitUntil ([&] { return listener.samples.load() > before; }, 500);
+    }
+
+    void play (const juce::BigInteger& inputs)
+    {
+        ASSERT_EQ (device->open (inputs, bits ({ 0, 1 }), 48000.0, 256), juce::String());
+        device->start (&listener);
+        ASSERT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played";
+    }
+
+    juce::File file (const char* name) const { return folder.getFile().getChildFile (name); }
+
+    juce::TemporaryFile folder;
+    const juce::File present = file ("present");
+    std::unique_ptr<AlsaDevice> device;
+    Listener listener;
+};
+
+//==============================================================================
+TEST_F (AlsaStreams, APairOffersOnlyTheRatesBothStreamsShare)
+{
+    define ("rates [ 44100 48000 ]", "rates [ 48000 ]");
+    makeDevice();
+    EXPECT_EQ (device->getAvailableSampleRates(), juce::Array<double> (48000.0)) << "a rate only the input runs at";
+
+    play (bits ({ 0 }));
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+}
+
+TEST_F (AlsaStreams, APairThatCannotAgreeIsRefusedNamingBoth)
+{
+    define ("rates [ 44100 ]", "rates [ 48000 ]");
+    makeDevice();
+    EXPECT_TRUE (device->getAvailableSampleRates().isEmpty());
+
+    for (auto rate : { 0.0, 44100.0, 48000.0 })
+    {
+        const auto error = device->open (bits ({ 0 }), bits ({ 0, 1 }), rate, 256);
+        EXPECT_TRUE (error.contains ("gravlok_in") && error.contains ("gravlok_out")) << rate << " Hz: " << error;
+        EXPECT_FALSE (device->isOpen());
+    }
+}
+
+TEST_F (AlsaStreams, AStreamThatSettlesOnAnotherRateSaysSo)
+{
+    define ("rates [ 48000 ]", "rates [ 48000 ]");
+    AlsaPcm asked44 ("gravlok_in", true);
+    EXPECT_FALSE (asked44.configure (44100, 1, 256)) << "a 48 kHz stream configured as 44.1 kHz";
+    EXPECT_TRUE (asked44.getError().contains ("48000") && asked44.getError().contains ("44100")) << asked44.getError();
+
+    AlsaPcm asked48 ("gravlok_in", true);
+    ASSERT_TRUE (asked48.configure (48000, 1, 256)) << asked48.getError();
+    EXPECT_EQ (asked48.getSampleRate(), 48000u);
+}
+
+//==============================================================================
+TEST_F (AlsaStreams, TheCallbackGetsExactlyTheActiveChannelsAndTheChosenInputIsHeard)
+{
+    // The capture runs only two channels, the guitar on the second.
+    define ("channels_min 2 channels_max 2 signal_channel 1", "");
+    struct Case { juce::BigInteger asked; std::vector<float> peaks; };
+
+    for (const auto& c : { Case { bits ({ 1 }), { 0.5f } }, Case { bits ({ 0 }), { 0.0f } }, Case { bits ({ 0, 1 }), { 0.0f, 0.5f } } })
+    {
+        makeDevice();
+        listener.samples = 0;
+        play (c.asked);
+        EXPECT_EQ (device->getActiveInputChannels(), c.asked);
+        EXPECT_EQ (listener.inputsHanded.load(), device->getActiveInputChannels().countNumberOfSetBits());
+        EXPECT_EQ (listener.outputsHanded.load(), device->getActiveOutputChannels().countNumberOfSetBits());
+
+        for (size_t slot = 0; slot < c.peaks.size(); ++slot)
+            EXPECT_NEAR (listener.peaks[slot].load(), c.peaks[slot], 0.01f) << "slot " << slot << " of " << c.asked.toString (2);
+
+        device->close();
+    }
+}
+
+/** One ALSA device, the pair on the fixture, for a device manager. */
+class FixtureAlsaType : public juce::AudioIODeviceType
+{
+public:
+    FixtureAlsaType() : AudioIODeviceType ("ALSA") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "test" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
+    {
+        return new AlsaDevice ("test", "ALSA", "gravlok_in", "gravlok_out");
+    }
+};
+
+TEST_F (AlsaStreams, TheDeviceRulesLeaveAFixedChannelDeviceAsItIs)
+{
+    using namespace juce::gravlok_standalone;
+    define ("channels_min 2 channels_max 2 signal_channel 1", "");
+    juce::AudioDeviceManager manager;
+    manager.addAudioDeviceType (std::make_unique<FixtureAlsaType>());
+    manager.setCurrentAudioDeviceType ("ALSA", true);
+
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = setup.outputDeviceName = "test";
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+    setup.inputChannels = bits ({ 1 });
+    setup.outputChannels = bits ({ 0, 1 });
+    setup.sampleRate = 48000.0;
+    setup.bufferSize = 256;
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), juce::String());
+
+    juce::PropertySet settings;
+    settings.setValue (preferredDriverKey, "ALSA");
+    manager.addAudioCallback (&listener);
+    configureStandaloneAudioDevice (manager, &settings, 1, 2);
+    const auto opens = listener.starts.load();
+
+    // Settings open: the page applies the rules on each change the device manager reports.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (configureStandaloneAudioDevice (manager, &settings, 1, 2), juce::String());
+
+    EXPECT_EQ (listener.starts.load(), opens) << "the rules reopened a device already as they want it";
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getActiveInputChannels(), bits ({ 1 }));
+    EXPECT_EQ (getRememberedInputChannel (manager, &settings), "channel 2");
+    manager.removeAudioCallback (&listener);
+}
+
+//==============================================================================
+TEST_F (AlsaStreams, ACaptureStopsAtAWholeRingAndAnyStartFitsTheRing)
+{
+    define ("", "");
+    const auto thresholds = [] (const AlsaPcm& pcm)
+    {
+        snd_pcm_sw_params_t* sw;
+        snd_pcm_sw_params_alloca (&sw);
+        snd_pcm_hw_params_t* hw;
+        snd_pcm_hw_params_alloca (&hw);
+        snd_pcm_uframes_t start = 0, stop = 0, ring = 0;
+        snd_pcm_sw_params_current (pcm.getHandle(), sw);
+        snd_pcm_hw_params_current (pcm.getHandle(), hw);
+        snd_pcm_sw_params_get_start_threshold (sw, &start);
+        snd_pcm_sw_params_get_stop_threshold (sw, &stop);
+        snd_pcm_hw_params_get_buffer_size (hw, &ring);
+        return std::array<snd_pcm_uframes_t, 3> { start, stop, ring };
+    };
+
+    AlsaPcm capture ("gravlok_in", true);
+    ASSERT_TRUE (capture.configure (48000, 2, 256)) << capture.getError();
+    const auto [captureStart, captureStop, captureRing] = thresholds (capture);
+    EXPECT_EQ (captureStop, captureRing) << "a capture a ring behind must stop, not be read as stale audio";
+    EXPECT_LE (captureStart, captureRing);
+
+    // A block longer than the device's whole ring.
+    AlsaPcm playback ("gravlok_out", false);
+    ASSERT_TRUE (playback.configure (48000, 2, 40000)) << playback.getError();
+    const auto [playbackStart, playbackStop, playbackRing] = thresholds (playback);
+    ASSERT_LT (playbackRing, 40000u);
+    EXPECT_LE (playbackStart, playbackRing) << "a start threshold the ring never reaches";
+
+    juce::AudioBuffer<float> block (2, 40000);
+    block.clear();
+    std::atomic<bool> keepGoing { true }, written { false };
+    std::thread writer ([&] { written = playback.write (block.getArrayOfReadPointers(), 40000, keepGoing) == AlsaPcm::Outcome::done; });
+    EXPECT_TRUE (waitUntil ([&] { return written.load(); }, 10000)) << "the block never played";
+    keepGoing = false;
+    writer.join();
+}
+
+TEST_F (AlsaStreams, OnlyBlockSizesTheDeviceCanRunAreOffered)
+{
+    // Its periods are 256 bytes at least: 32 frames of two float channels.
+    define ("", "");
+    makeDevice();
+    const auto sizes = device->getAvailableBufferSizes();
+    ASSERT_FALSE (sizes.isEmpty());
+    EXPECT_GE (sizes.getFirst(), 32) << "a block shorter than the device's shortest period";
+    EXPECT_TRUE (sizes.contains (256));
+}
+
+TEST_F (AlsaStreams, ACaptureInAnXrunStormCountsItsXrunsAndGoesOnHeard)
+{
+    define ("xrun \"" + file ("xrun").getFullPathName() + "\"", "");
+    makeDevice();
+    play (bits ({ 0 }));
+
+    ASSERT_TRUE (file ("xrun").create());
+    EXPECT_TRUE (waitUntil ([&] { return device->getXRunCount() >= 3; })) << "xruns not counted";
+    EXPECT_TRUE (moves()) << "stopped in the storm";
+
+    ASSERT_TRUE (file ("xrun").deleteFile());
+    listener.peaks[0] = 0.0f;
+    EXPECT_TRUE (waitUntil ([&] { return listener.peaks[0].load() > 0.45f; })) << "the input not heard after the storm";
+    EXPECT_TRUE (device->isPlaying());
+}
+
+TEST_F (AlsaStreams, APlugInThatWakesWithoutMovingNeverHoldsTheClose)
+{
+    define ("spin \"" + file ("spin").getFullPathName() + "\"", "spin \"" + file ("spin").getFullPathName() + "\"");
+    makeDevice();
+    play (bits ({ 0 }));
+
+    ASSERT_TRUE (file ("spin").create());
+    ASSERT_TRUE (waitUntil ([&] { return ! moves(); })) << "called back while nothing moves";
+
+    std::atomic<bool> closed { false };
+    std::thread closer ([&] { device->close(); closed = true; });
+    const auto closedInTime = waitUntil ([&] { return closed.load(); }, 5000);
+    file ("spin").deleteFile();   // lets a thread caught in the library's wait go
+    closer.join();
+    EXPECT_TRUE (closedInTime) << "the stop flag was not read while the plug-in woke without moving";
+}
+
+TEST_F (AlsaStreams, TheDeviceThreadRunsRealTimeWhereTheSystemAllowsIt)
+{
+    std::atomic<bool> allowed { false };
+    std::thread probe ([&]
+    {
+        sched_param parameters {};
+        parameters.sched_priority = 1;
+        allowed = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+    });
+    probe.join();
+
+    if (! allowed)
+        GTEST_SKIP() << "this process may not run a thread real-time";
+
+    define ("", "");
+    makeDevice();
+    play (bits ({ 0 }));
+    EXPECT_EQ (listener.threadPolicy.load(), SCHED_FIFO);
+}
+
+TEST_F (AlsaStreams, ACaptureThatAlwaysReportsAFullRingIsNoOverrun)
+{
+    // ALSA's null device has no clock: its capture always holds a whole ring.
+    define ("", "");
+    device = std::make_unique<AlsaDevice> ("null", "ALSA", "null", "null");
+    play (bits ({ 0 }));
+    EXPECT_TRUE (moves());
+    EXPECT_EQ (device->getXRunCount(), 0);
+}
+} // namespace
