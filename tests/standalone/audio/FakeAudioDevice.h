@@ -223,6 +223,9 @@ public:
         return nullptr;
     }
 
+    /** What a system does when a device is plugged in or pulled out: the next scan lists these. */
+    void setDevices (Devices newDevices) { devices = std::move (newDevices); }
+
     int scans = 0, devicesMade = 0;
 
 private:
