@@ -82,18 +82,19 @@ void DeviceListFollower::check()
         return;
     }
 
+    showStatus (chosen);
+
     if (isOpenAs (deviceManager, chosen))
-    {
         cancelProbe();
-        setStatus ({});
-        return;
-    }
-
-    auto* current = deviceManager.getCurrentAudioDevice();
-    setStatus (describeMissingDevice (chosen.getName(), current != nullptr ? current->getName() : String()));
-
-    if (probe == nullptr)
+    else if (probe == nullptr)
         startProbe (chosen, readChosenSetup (*saved));
+}
+
+void DeviceListFollower::showStatus (const ChosenDevice& chosen)
+{
+    auto* current = deviceManager.getCurrentAudioDevice();
+    setStatus (isOpenAs (deviceManager, chosen) ? String()
+                                                : describeMissingDevice (chosen.getName(), current != nullptr ? current->getName() : String()));
 }
 
 void DeviceListFollower::followList()
@@ -120,6 +121,16 @@ void DeviceListFollower::followList()
 
 void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup)
 {
+    // A JACK server is asked here, as the watch asks it: a JACK client opened on another thread
+    // may race the framework's own calls into libjack. It plays once it lists the saved clients.
+    if (chosen.type == "JACK")
+    {
+        if (DeviceWatch::judgeProbe (DeviceWatch::probeJackServer(), setup, 0) == DeviceWatch::Event::serverAnswered)
+            switchTo (chosen, setup);
+
+        return;
+    }
+
     auto* type = findType (chosen.type);
 
     // Not listed, or without the channels it played: not there yet.
@@ -196,7 +207,7 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
     }
 
     deviceManager.sendChangeMessage();
-    check();
+    showStatus (chosen);
 }
 
 void DeviceListFollower::setStatus (const String& newStatus)

@@ -46,6 +46,7 @@ private:
     void collectProbe();
     void cancelProbe();
     void switchTo (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
+    void showStatus (const ChosenDevice& chosen);
     void setStatus (const String& newStatus);
 
     AudioDeviceManager& deviceManager;
