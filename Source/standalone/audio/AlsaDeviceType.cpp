@@ -99,6 +99,7 @@ void AlsaDeviceType::addIfItOpens (const String& id, const String& outputName, c
 
     if (! known.answered)
         unanswered.addIfNotAlreadyThere (id);
+
     const auto opens = [&known] (const AlsaPcm::Properties& stream)
     {
         return ! known.answered || (stream.maxChannels > 0 && ! stream.sampleRates.isEmpty());

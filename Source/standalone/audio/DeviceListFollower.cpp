@@ -86,7 +86,7 @@ void DeviceListFollower::check()
 
     if (isOpenAs (deviceManager, chosen))
         cancelProbe();
-    else if (probe == nullptr)
+    else if (probe == nullptr && ! (holdsSwitch && holdsSwitch()))
         startProbe (chosen, readChosenSetup (*saved));
 }
 
@@ -162,7 +162,7 @@ void DeviceListFollower::collectProbe()
     const auto finished = std::exchange (probe, nullptr);
     startTimer (checkIntervalMs);
 
-    if (finished->plays.load() && ! watch.isDeviceGone())
+    if (finished->plays.load() && ! watch.isDeviceGone() && ! (holdsSwitch && holdsSwitch()))
     {
         const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
 

@@ -31,6 +31,9 @@ public:
     /** Called when the status changes. */
     std::function<void()> onStatusChanged;
 
+    /** While this says so (a take runs on what plays) the switch waits. */
+    std::function<bool()> holdsSwitch;
+
     /** Looks at once (and on the timer from then on). */
     void check();
 

@@ -92,6 +92,7 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
 
     deviceWatch.onDeviceLost = [this] { stopRecording (true, recordingDeviceLostMessage); };
     deviceWatch.onTakeRanAhead = [this] { stopRecording (true, recordingRanAheadMessage); };
+    deviceListFollower.holdsSwitch = [this] { return isRecording(); };
 
     handleCreatePlugin();
 

@@ -250,4 +250,14 @@ inline void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+/** Runs the message loop until the condition holds, for at most 30 s; false when it never does. */
+template <typename Condition>
+bool pumpMessagesUntil (Condition condition)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + 30000; ! condition() && juce::Time::getMillisecondCounter() < end;)
+        pumpMessages (10);
+
+    return condition();
+}
 } // namespace standalonetest

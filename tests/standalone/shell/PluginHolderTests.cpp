@@ -289,19 +289,6 @@ TEST (PluginHolder, RunsWithoutSettings)
     EXPECT_EQ (h.processor().processedSamples.load(), testBlockSize);
 }
 //==============================================================================
-/** Runs the message loop until the condition holds, for up to 30 s (the device list is looked at
-    every 3 s); false when it never does. */
-template <typename Condition>
-bool pumpFor30sUntil (Condition condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 30000;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        pumpMessages (10);
-
-    return condition();
-}
-
 juce::String savedOutput (juce::PropertySet& settings)
 {
     const auto saved = settings.getXmlValue ("audioSetup");
@@ -339,7 +326,7 @@ TEST (PluginHolder, PlaysTheSavedDeviceOnceItIsThereAndKeepsTheChoiceMeanwhile)
             return true;
         });
 
-        ASSERT_TRUE (pumpFor30sUntil ([&] { return follower.getMissingDeviceStatus() == status; }))
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return follower.getMissingDeviceStatus() == status; }))
             << "status: " << follower.getMissingDeviceStatus();
         EXPECT_EQ (devices.getCurrentAudioDevice() != nullptr, withStandIn);
         h.holder->saveAudioDeviceState();
@@ -355,7 +342,7 @@ TEST (PluginHolder, PlaysTheSavedDeviceOnceItIsThereAndKeepsTheChoiceMeanwhile)
 
         type->setDevices (plugged);
 
-        ASSERT_TRUE (pumpFor30sUntil ([&] { return devices.getCurrentAudioDevice() != nullptr
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return devices.getCurrentAudioDevice() != nullptr
                                                 && devices.getCurrentAudioDevice()->getName() == "Interface"; }))
             << "the program does not play through the saved device once it is there";
         EXPECT_EQ (probes.load(), 1);
@@ -388,7 +375,7 @@ TEST (PluginHolder, KeepsPlayingInThePlaceOfASavedDeviceThatDoesNotAnswer)
         return device.open (setup.inputChannels, setup.outputChannels, 48000.0, 128).isEmpty();
     });
 
-    ASSERT_TRUE (pumpFor30sUntil ([&] { return probes.load() >= 2; })) << "the saved device is not asked again";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return probes.load() >= 2; })) << "the saved device is not asked again";
     ASSERT_NE (h.holder->deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice()->getName(), "Fake Device");
     EXPECT_EQ (h.holder->getDeviceListFollower().getMissingDeviceStatus(), "Interface is not connected: playing through Fake Device.");
