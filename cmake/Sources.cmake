@@ -294,6 +294,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/ChosenInputDevice.h
     Source/standalone/audio/DeviceClock.cpp
     Source/standalone/audio/DeviceClock.h
+    Source/standalone/audio/DeviceListFollower.cpp
+    Source/standalone/audio/DeviceListFollower.h
     Source/standalone/audio/DeviceWatch.cpp
     Source/standalone/audio/DeviceWatch.h
     Source/standalone/audio/InputLevel.cpp

@@ -363,6 +363,15 @@ add_test(NAME VanishingDeviceEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/vanishing-device-end-to-end)
 set_tests_properties(VanishingDeviceEndToEnd PROPERTIES TIMEOUT 180)
 
+# The saved device missing at start (alone, and beside a working null device), then plugged in.
+foreach(case alone beside)
+    add_test(NAME SavedDeviceEndToEnd.${case}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/SavedDeviceEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device>
+                ${CMAKE_BINARY_DIR}/saved-device-end-to-end/${case} ${case})
+    set_tests_properties(SavedDeviceEndToEnd.${case} PROPERTIES TIMEOUT 240)
+endforeach()
+
 # The same device hanging (I/O that waits) under the playing, recording program, released, then
 # hanging as the program is told to quit.
 add_test(NAME HungDeviceEndToEnd

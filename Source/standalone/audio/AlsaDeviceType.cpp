@@ -48,9 +48,10 @@ AlsaDeviceType::Listed AlsaDeviceType::fromHint (const String& id, const String&
 
 void AlsaDeviceType::scanForDevices()
 {
-    // Listed once, as the framework's driver does: a device list changes only with a new type.
-    if (! outputIds.isEmpty() || ! inputIds.isEmpty())
-        return;
+    // Listed anew each time, from ALSA's hints, which open no device: a device plugged in, or
+    // named in the configuration, after the start is listed too.
+    for (auto* list : { &inputNames, &outputNames, &inputIds, &outputIds })
+        list->clear();
 
     void** hints = nullptr;
 
@@ -91,8 +92,14 @@ void AlsaDeviceType::add (const Listed& device)
 
 void AlsaDeviceType::addIfItOpens (const String& id, const String& outputName, const String& inputName)
 {
-    // A device whose sound server does not answer now is listed all the same: it may answer later.
-    const auto known = properties->read (id, id, AlsaDevice::answerWaitMs);
+    // A device whose sound server does not answer now is listed all the same: it may answer later,
+    // and is not asked again, as each read that does not answer leaves a thread waiting.
+    const auto known = unanswered.contains (id) ? AlsaProperties::Pair { {}, {}, false }
+                                                : properties->read (id, id, AlsaDevice::answerWaitMs);
+
+    if (! known.answered)
+        unanswered.addIfNotAlreadyThere (id);
+
     const auto opens = [&known] (const AlsaPcm::Properties& stream)
     {
         return ! known.answered || (stream.maxChannels > 0 && ! stream.sampleRates.isEmpty());

@@ -494,4 +494,50 @@ String getRememberedInputChannel (AudioDeviceManager& deviceManager, PropertySet
 {
     return settings != nullptr ? settings->getValue (makeLastInputKey (deviceManager, settings)) : String();
 }
+
+//==============================================================================
+ChosenDevice readChosenDevice (const XmlElement* state)
+{
+    if (state == nullptr)
+        return {};
+
+    return { state->getStringAttribute ("deviceType"), state->getStringAttribute ("audioOutputDeviceName"),
+             state->getStringAttribute ("audioInputDeviceName") };
+}
+
+AudioDeviceManager::AudioDeviceSetup readChosenSetup (const XmlElement& state)
+{
+    AudioDeviceManager::AudioDeviceSetup setup;
+    setup.inputDeviceName = state.getStringAttribute ("audioInputDeviceName");
+    setup.outputDeviceName = state.getStringAttribute ("audioOutputDeviceName");
+    setup.sampleRate = state.getDoubleAttribute ("audioDeviceRate", setup.sampleRate);
+    setup.bufferSize = state.getIntAttribute ("audioDeviceBufferSize", setup.bufferSize);
+    setup.inputChannels.parseString (state.getStringAttribute ("audioDeviceInChans", "11"), 2);
+    setup.outputChannels.parseString (state.getStringAttribute ("audioDeviceOutChans", "11"), 2);
+    setup.useDefaultInputChannels = ! state.hasAttribute ("audioDeviceInChans");
+    setup.useDefaultOutputChannels = ! state.hasAttribute ("audioDeviceOutChans");
+    return setup;
+}
+
+bool keepsSavedState (const XmlElement* saved, const XmlElement& current)
+{
+    const auto chosen = readChosenDevice (saved);
+    return ! chosen.isEmpty() && chosen != readChosenDevice (&current);
+}
+
+void keepChosenDevice (AudioDeviceManager& deviceManager, PropertySet* settings)
+{
+    if (settings != nullptr)
+        if (const auto state = deviceManager.createStateXml())
+            settings->setValue (audioSetupKey, state.get());
+}
+
+String describeMissingDevice (const String& missing, const String& playing)
+{
+    if (missing.isEmpty())
+        return {};
+
+    return missing + " is not connected: " + (playing.isNotEmpty() ? "playing through " + playing + "."
+                                                                   : String ("nothing to play through."));
+}
 } // namespace juce::gravlok_standalone

@@ -83,4 +83,34 @@ String makeLastInputKey (AudioDeviceManager& deviceManager, PropertySet* setting
 
 void rememberInputChannel (AudioDeviceManager& deviceManager, PropertySet* settings, const String& channelName);
 String getRememberedInputChannel (AudioDeviceManager& deviceManager, PropertySet* settings);
+
+//==============================================================================
+/** The device a setup names: its driver and its output and input devices. */
+struct ChosenDevice
+{
+    String type, output, input;
+
+    bool isEmpty() const noexcept            { return type.isEmpty() || (output.isEmpty() && input.isEmpty()); }
+    String getName() const                   { return output.isNotEmpty() ? output : input; }
+    bool operator== (const ChosenDevice& other) const { return type == other.type && output == other.output && input == other.input; }
+    bool operator!= (const ChosenDevice& other) const { return ! operator== (other); }
+};
+
+/** The device a device manager's saved state names; empty without one. */
+ChosenDevice readChosenDevice (const XmlElement* state);
+
+/** The setup a device manager's saved state holds, read as the framework reads it. */
+AudioDeviceManager::AudioDeviceSetup readChosenSetup (const XmlElement& state);
+
+/** Whether a quit keeps the saved state rather than writing the current one: the saved state
+    names a device, and another one plays in its place. The player's own choice is written
+    when made (keepChosenDevice). */
+bool keepsSavedState (const XmlElement* saved, const XmlElement& current);
+
+/** Writes the device manager's state as the player's choice. */
+void keepChosenDevice (AudioDeviceManager& deviceManager, PropertySet* settings);
+
+/** The status while the chosen device is missing: "X is not connected: playing through Y", or
+    that there is nothing to play through; empty when nothing is missing. */
+String describeMissingDevice (const String& missing, const String& playing);
 } // namespace juce::gravlok_standalone

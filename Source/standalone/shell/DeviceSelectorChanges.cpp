@@ -58,6 +58,13 @@ void StyledAudioDeviceSelector::deviceComboChanged (bool isInput)
         setup.useDefaultOutputChannels = true;
 
     applySetup (setup);
+
+    // The player's choice, kept from now on, also while another device plays in its place.
+    const auto opened = deviceManager.getAudioDeviceSetup();
+
+    if (deviceManager.getCurrentAudioDevice() != nullptr && opened.outputDeviceName == setup.outputDeviceName
+        && opened.inputDeviceName == setup.inputDeviceName)
+        keepChosenDevice (deviceManager, settings);
 }
 
 void StyledAudioDeviceSelector::sampleRateComboChanged()
@@ -223,7 +230,13 @@ void StyledAudioDeviceSelector::enforceDeviceRules()
     if (error.isEmpty())
         return;
 
-    noteOpenFailure (getDeviceTriedByRules (before, driverBefore), error);
+    // The saved device missing, found so by a refresh rather than the player's choice: the banner
+    // says so already, and a box over the page would only say it again.
+    const auto tried = getDeviceTriedByRules (before, driverBefore);
+    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+
+    if (isApplyingSetup || tried != readChosenDevice (saved.get()).getName())
+        noteOpenFailure (tried, error);
 
     // A failed open leaves no device: the rules would only try the same one again.
     listWithoutDevice = getDeviceList();

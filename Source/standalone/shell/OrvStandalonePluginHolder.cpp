@@ -79,7 +79,9 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
       channelConfiguration (channels),
       deviceWatch (deviceManager, settings.get(),
                    channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts),
-      activity (deviceWatch.getActivity())
+      activity (deviceWatch.getActivity()),
+      deviceListFollower (deviceManager, settings.get(), deviceWatch,
+                          channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts)
 {
     // Made here, on the message thread, so threads that post later only copy it.
     const WeakReference<OrvStandalonePluginHolder> firstReference (this);
@@ -90,6 +92,7 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
 
     deviceWatch.onDeviceLost = [this] { stopRecording (true, recordingDeviceLostMessage); };
     deviceWatch.onTakeRanAhead = [this] { stopRecording (true, recordingRanAheadMessage); };
+    deviceListFollower.holdsSwitch = [this] { return isRecording(); };
 
     handleCreatePlugin();
 
@@ -155,7 +158,7 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
 
     if (settings != nullptr)
     {
-        savedState = settings->getXmlValue ("audioSetup");
+        savedState = settings->getXmlValue (audioSetupKey);
         shouldMuteInput = readBoolSetting (*settings, shouldMuteInputKey, true);
     }
 
@@ -169,12 +172,13 @@ void OrvStandalonePluginHolder::saveAudioDeviceState()
     if (settings == nullptr)
         return;
 
-    if (auto xml = deviceManager.createStateXml())
+    // A device playing in place of the saved one, which is missing, leaves the player's choice as it was.
+    if (auto xml = deviceManager.createStateXml(); xml != nullptr && ! keepsSavedState (settings->getXmlValue (audioSetupKey).get(), *xml))
     {
         if (played.has_value())
             describePlayedDevice (*xml, played->type, played->setup);
 
-        settings->setValue ("audioSetup", xml.get());
+        settings->setValue (audioSetupKey, xml.get());
     }
 
     settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());

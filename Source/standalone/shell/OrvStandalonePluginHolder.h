@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/audio/DeviceListFollower.h"
 #include "standalone/audio/DeviceWatch.h"
 #include "standalone/audio/InputLevel.h"
 #include "standalone/audio/TakeRecorder.h"
@@ -59,6 +60,9 @@ public:
 
     /** Takes the device back when it stopped working (or its JACK server went away) and returns. */
     DeviceWatch& getDeviceWatch() noexcept { return deviceWatch; }
+
+    /** Switches to the saved device once it is there, and says what plays in its place meanwhile. */
+    DeviceListFollower& getDeviceListFollower() noexcept { return deviceListFollower; }
 
     //==============================================================================
     /** Posted to the message thread when a take ends with a message, or cleanly with its number. */
@@ -143,6 +147,7 @@ private:
     InputLevel inputLevel;
     DeviceWatch deviceWatch;
     DeviceWatch::Activity& activity;
+    DeviceListFollower deviceListFollower;
     AudioBuffer<float> silentInputBuffer;
     int pieceLength = 0;
 

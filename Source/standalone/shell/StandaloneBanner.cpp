@@ -134,10 +134,11 @@ void StandaloneBanner::updateStatusLabel()
         statusLabel.setAlpha (noticeAlpha);
         statusLabel.setVisible (noticeAlpha > 0.0f);
     }
-    else if (jackServerGone || deviceStopped || ! deviceAvailable || (bool) muteValue.getValue())
+    else if (jackServerGone || deviceStopped || missingDevice.isNotEmpty() || ! deviceAvailable || (bool) muteValue.getValue())
     {
         statusLabel.setText (jackServerGone ? jackServerGoneHint
                              : deviceStopped ? deviceStoppedHint
+                             : missingDevice.isNotEmpty() ? missingDevice
                              : deviceAvailable ? muteHint : noDeviceHint,
                              dontSendNotification);
         statusLabel.setAlpha (1.0f);
@@ -165,6 +166,12 @@ void StandaloneBanner::setJackServerGone (bool gone)
 void StandaloneBanner::setDeviceStopped (bool stopped)
 {
     deviceStopped = stopped;
+    updateStatusLabel();
+}
+
+void StandaloneBanner::setMissingDevice (const String& status)
+{
+    missingDevice = status;
     updateStatusLabel();
 }
 

@@ -50,6 +50,10 @@ public:
     /** While the device that stopped working is awaited the status says so, as for JACK. */
     void setDeviceStopped (bool stopped);
 
+    /** While the saved device is missing the status says what plays in its place (empty: none
+        missing), after a stopped device or server. */
+    void setMissingDevice (const String& status);
+
     static constexpr const char* muteHint = "Check your audio settings before unmuting.";
     static constexpr const char* noDeviceHint = "No audio device is available. Open SETTINGS to choose one.";
     static constexpr const char* jackServerGoneHint = "The JACK server has stopped. Waiting for it to return.";
@@ -67,7 +71,7 @@ private:
     TextButton muteButton, recordButton, settingsButton;
     Label statusLabel;
 
-    String noticeText;
+    String noticeText, missingDevice;
     int noticePhase = 0;   // 0 none, 1 fading in, 2 holding, 3 fading out
     float noticeAlpha = 0.0f;
     uint32 noticePhaseStart = 0, lastBlinkToggle = 0;

@@ -54,12 +54,14 @@ StandaloneContent::StandaloneContent (OrvStandaloneWindow& owner)
 
     holder.deviceManager.addChangeListener (this);
     holder.getDeviceWatch().onDeviceGoneChanged = [this] { changeListenerCallback (nullptr); };
+    holder.getDeviceListFollower().onStatusChanged = [this] { changeListenerCallback (nullptr); };
     changeListenerCallback (nullptr);
 }
 
 StandaloneContent::~StandaloneContent()
 {
     window.getPluginHolder().getDeviceWatch().onDeviceGoneChanged = nullptr;
+    window.getPluginHolder().getDeviceListFollower().onStatusChanged = nullptr;
     window.getPluginHolder().deviceManager.removeChangeListener (this);
     messageDialog = nullptr;
     settingsHost = nullptr;
@@ -93,6 +95,7 @@ void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
     const auto& watch = holder.getDeviceWatch();
     banner.setJackServerGone (watch.isJackServerGone());
     banner.setDeviceStopped (watch.isDeviceGone() && ! watch.isJackServerGone());
+    banner.setMissingDevice (holder.getDeviceListFollower().getMissingDeviceStatus());
 }
 
 void StandaloneContent::resized()

@@ -342,8 +342,14 @@ void StyledAudioDeviceSelector::updateDeviceCombo (ComboBox& box, bool isInput)
         if (names[i].isNotEmpty())
             box.addItem (names[i], i + 1);
 
-    // Under JACK with no source to listen to, the rules leave the input empty: the box says so.
-    box.setTextWhenNothingSelected (names.isEmpty() ? "No device" : (isInput ? "No input" : ""));
+    // Under JACK with no source to listen to, the rules leave the input empty: the box says so. A
+    // saved device that does not open is named.
+    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+    const auto chosen = readChosenDevice (saved.get());
+    const auto missing = chosen.type == deviceManager.getCurrentAudioDeviceType() ? (isInput ? chosen.input : chosen.output) : String();
+    box.setTextWhenNothingSelected (names.isEmpty() ? "No device"
+                                    : missing.isNotEmpty() ? missing + " (not connected)"
+                                    : (isInput ? "No input" : ""));
     box.setTextWhenNoChoicesAvailable ("No device");
 
     const auto setup = deviceManager.getAudioDeviceSetup();

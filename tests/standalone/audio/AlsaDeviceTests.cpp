@@ -249,3 +249,23 @@ TEST_F (SlowAlsaDeviceOnFixture, AnOpenIsNotWaitedForAndThePlayingBeginsOnceItHa
     EXPECT_TRUE (listener.getErrors().isEmpty()) << listener.getErrors().joinIntoString ("; ");
 }
 } // namespace
+
+// ALSA's list is made anew on each scan: a device its configuration names after the program
+// started is listed by the next scan, and one no longer named is gone from it.
+TEST_F (AlsaDeviceOnFixture, ADeviceNamedAfterAScanIsListedByTheNextAndGoneOnceNoLonger)
+{
+    const auto rc = folder.getFile().getChildFile (".asoundrc");
+    const auto original = rc.loadFileAsString();
+    const juce::String later = "pcm.gravlok_later { type gravlok_vanishing presence \"" + present.getFullPathName()
+                             + "\" hint { show on  description \"A device named later\" } }\n";
+    juce::gravlok_standalone::AlsaDeviceType type;
+
+    for (const auto& [text, listed] : { std::pair (original, false), std::pair (original + later, true), std::pair (original, false) })
+    {
+        ASSERT_TRUE (rc.replaceWithText (text));
+        type.scanForDevices();
+        EXPECT_EQ (type.getDeviceNames (false).contains ("A device named later"), listed) << text;
+        EXPECT_EQ (type.getDeviceNames (true).contains ("A device named later"), listed) << text;
+    }
+}
+

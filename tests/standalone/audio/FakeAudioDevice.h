@@ -223,6 +223,9 @@ public:
         return nullptr;
     }
 
+    /** What a system does when a device is plugged in or pulled out: the next scan lists these. */
+    void setDevices (Devices newDevices) { devices = std::move (newDevices); }
+
     int scans = 0, devicesMade = 0;
 
 private:
@@ -246,5 +249,15 @@ inline FakeAudioDevice* currentFakeDevice (juce::AudioDeviceManager& manager)
 inline void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Runs the message loop until the condition holds, for at most 30 s; false when it never does. */
+template <typename Condition>
+bool pumpMessagesUntil (Condition condition)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + 30000; ! condition() && juce::Time::getMillisecondCounter() < end;)
+        pumpMessages (10);
+
+    return condition();
 }
 } // namespace standalonetest

@@ -474,4 +474,76 @@ TEST_F (RulesFixture, WithoutSettingsTheRulesStillApply)
     EXPECT_EQ (manager.getCurrentAudioDevice()->getActiveOutputChannels(), bits ({ 0 }));
     EXPECT_TRUE (makeLastInputKey (manager, nullptr).isEmpty());
 }
+//==============================================================================
+/** A setup the device manager saves, naming its driver and devices. */
+std::unique_ptr<juce::XmlElement> savedState (const char* type, const char* output, const char* input)
+{
+    auto state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    state->setAttribute ("deviceType", type);
+    state->setAttribute ("audioOutputDeviceName", output);
+    state->setAttribute ("audioInputDeviceName", input);
+    return state;
+}
+
+struct KeepCase
+{
+    const char* name;
+    bool hasSaved;
+    const char* savedType;
+    const char* savedDevice;
+    const char* currentType;
+    const char* currentDevice;
+    bool kept;
+};
+
+void PrintTo (const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class SavedStateKept : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P (SavedStateKept, OnlyWhileAnotherDevicePlaysInTheSavedOnesPlace)
+{
+    const auto& c = GetParam();
+    const auto saved = c.hasSaved ? savedState (c.savedType, c.savedDevice, c.savedDevice) : nullptr;
+    EXPECT_EQ (keepsSavedState (saved.get(), *savedState (c.currentType, c.currentDevice, c.currentDevice)), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SavedStateKept, ::testing::Values (
+    KeepCase { "NothingSaved", false, "", "", "ALSA", "Interface", false },
+    KeepCase { "TheSavedDevicePlays", true, "ALSA", "Interface", "ALSA", "Interface", false },
+    KeepCase { "AnotherDevicePlays", true, "ALSA", "Interface", "ALSA", "Default ALSA Output", true },
+    KeepCase { "NothingPlays", true, "ALSA", "Interface", "ALSA", "", true },
+    KeepCase { "AnotherDriverPlays", true, "JACK", "system", "ALSA", "system", true },
+    KeepCase { "ASavedStateNamingNoDevice", true, "ALSA", "", "ALSA", "Interface", false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (MissingDeviceStatus, NamesTheMissingDeviceAndWhatPlaysInstead)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        { "Interface", "Default ALSA Output", "Interface is not connected: playing through Default ALSA Output." },
+        { "Interface", "", "Interface is not connected: nothing to play through." },
+        { "", "Default ALSA Output", "" },
+    };
+
+    for (const auto& [missing, playing, expected] : cases)
+        EXPECT_EQ (describeMissingDevice (missing, playing), expected) << missing << " / " << playing;
+}
+
+TEST (ChosenSetup, IsReadAsTheFrameworkReadsItsState)
+{
+    auto state = savedState ("ALSA", "Out", "In");
+    state->setAttribute ("audioDeviceRate", 44100.0);
+    state->setAttribute ("audioDeviceBufferSize", 256);
+    state->setAttribute ("audioDeviceOutChans", "110");
+    const auto setup = readChosenSetup (*state);
+
+    EXPECT_EQ (setup.outputDeviceName, "Out");
+    EXPECT_EQ (setup.inputDeviceName, "In");
+    EXPECT_EQ (setup.sampleRate, 44100.0);
+    EXPECT_EQ (setup.bufferSize, 256);
+    EXPECT_EQ (setup.outputChannels, bits ({ 1, 2 }));
+    EXPECT_FALSE (setup.useDefaultOutputChannels);
+    EXPECT_TRUE (setup.useDefaultInputChannels) << "no input channels saved: the driver's";
+    EXPECT_EQ (readChosenDevice (state.get()), (ChosenDevice { "ALSA", "Out", "In" }));
+    EXPECT_TRUE (readChosenDevice (nullptr).isEmpty());
+}
 } // namespace

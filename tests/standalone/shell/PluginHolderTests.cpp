@@ -288,4 +288,96 @@ TEST (PluginHolder, RunsWithoutSettings)
     EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
     EXPECT_EQ (h.processor().processedSamples.load(), testBlockSize);
 }
+//==============================================================================
+juce::String savedOutput (juce::PropertySet& settings)
+{
+    const auto saved = settings.getXmlValue ("audioSetup");
+    return saved != nullptr ? saved->getStringAttribute ("audioOutputDeviceName") : juce::String ("(none)");
+}
+
+// The device the settings name missing at start, with another device to play through or none: the
+// program says so, and its end keeps the saved choice; plugged in, the program plays through it on
+// its own, and its end saves it.
+TEST (PluginHolder, PlaysTheSavedDeviceOnceItIsThereAndKeepsTheChoiceMeanwhile)
+{
+    const std::tuple<bool, const char*> cases[] = {
+        { true, "Interface is not connected: playing through Fake Device." },
+        { false, "Interface is not connected: nothing to play through." },
+    };
+
+    for (const auto& [withStandIn, status] : cases)
+    {
+        juce::PropertySet settings;
+        juce::XmlElement chosen ("DEVICESETUP");
+        chosen.setAttribute ("deviceType", "Fake");
+        chosen.setAttribute ("audioOutputDeviceName", "Interface");
+        chosen.setAttribute ("audioInputDeviceName", "Interface");
+        chosen.setAttribute ("audioDeviceInChans", "1");
+        chosen.setAttribute ("audioDeviceOutChans", "11");
+        settings.setValue ("audioSetup", &chosen);
+
+        HolderHarness h (&settings, {}, withStandIn);
+        auto& devices = h.holder->deviceManager;
+        auto& follower = h.holder->getDeviceListFollower();
+        std::atomic<int> probes { 0 };
+        follower.setProbe ([&probes] (juce::AudioIODevice&, const juce::AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)
+        {
+            ++probes;
+            return true;
+        });
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return follower.getMissingDeviceStatus() == status; }))
+            << "status: " << follower.getMissingDeviceStatus();
+        EXPECT_EQ (devices.getCurrentAudioDevice() != nullptr, withStandIn);
+        h.holder->saveAudioDeviceState();
+        EXPECT_EQ (savedOutput (settings), "Interface") << "the saved choice was overwritten";
+        EXPECT_EQ (probes.load(), 0) << "a device that is not listed was probed";
+
+        auto* type = dynamic_cast<FakeAudioDeviceType*> (devices.getAvailableDeviceTypes().getFirst());
+        ASSERT_NE (type, nullptr);
+        FakeAudioDeviceType::Devices plugged { { "Interface", {} } };
+
+        if (withStandIn)
+            plugged.push_back ({ "Fake Device", {} });
+
+        type->setDevices (plugged);
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return devices.getCurrentAudioDevice() != nullptr
+                                                && devices.getCurrentAudioDevice()->getName() == "Interface"; }))
+            << "the program does not play through the saved device once it is there";
+        EXPECT_EQ (probes.load(), 1);
+        EXPECT_EQ (devices.getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return follower.getMissingDeviceStatus().isEmpty(); }));
+        h.holder->saveAudioDeviceState();
+        EXPECT_EQ (savedOutput (settings), "Interface");
+    }
+}
+
+// A saved device that is listed but does not answer the probe (ALSA lists a device its
+// configuration names whether it is there or not) is not switched to: what plays goes on.
+TEST (PluginHolder, KeepsPlayingInThePlaceOfASavedDeviceThatDoesNotAnswer)
+{
+    juce::PropertySet settings;
+    juce::XmlElement chosen ("DEVICESETUP");
+    chosen.setAttribute ("deviceType", "Fake");
+    chosen.setAttribute ("audioOutputDeviceName", "Interface");
+    chosen.setAttribute ("audioInputDeviceName", "Interface");
+    settings.setValue ("audioSetup", &chosen);
+
+    FakeDeviceSetup pulledOut;
+    pulledOut.openError = "No such device";
+    HolderHarness h (&settings, {}, true, { { "Interface", pulledOut } });
+    std::atomic<int> probes { 0 };
+    h.holder->getDeviceListFollower().setProbe ([&probes] (juce::AudioIODevice& device, const juce::AudioDeviceManager::AudioDeviceSetup& setup,
+                                                           const std::atomic<bool>&)
+    {
+        ++probes;
+        return device.open (setup.inputChannels, setup.outputChannels, 48000.0, 128).isEmpty();
+    });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return probes.load() >= 2; })) << "the saved device is not asked again";
+    ASSERT_NE (h.holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice()->getName(), "Fake Device");
+    EXPECT_EQ (h.holder->getDeviceListFollower().getMissingDeviceStatus(), "Interface is not connected: playing through Fake Device.");
+}
 } // namespace

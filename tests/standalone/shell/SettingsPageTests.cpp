@@ -507,3 +507,30 @@ TEST_F (SettingsPage, InputMeterFallsWhenTheDeviceGoes)
     card->removeFromDesktop();
 }
 } // namespace
+
+// The saved device listed but not answering as the page opens (ALSA lists what its configuration
+// names): the banner says so, and the page opens with no box over it, naming the device.
+TEST_F (SettingsPage, AMissingSavedDeviceOpensThePageWithoutABoxAndIsNamed)
+{
+    juce::XmlElement chosen ("DEVICESETUP");
+    chosen.setAttribute ("deviceType", "Fake");
+    chosen.setAttribute ("audioOutputDeviceName", "Fake Device");
+    chosen.setAttribute ("audioInputDeviceName", "Fake Device");
+    settings.setValue (juce::gravlok_standalone::audioSetupKey, &chosen);
+
+    FakeDeviceSetup pulledOut;
+    pulledOut.openError = "No such device";
+    build (pulledOut);
+    ASSERT_EQ (devices().getCurrentAudioDevice(), nullptr);
+
+    card = nullptr;
+    card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    pumpMessages (500);
+    EXPECT_EQ (selector().getMessageBox(), nullptr) << "a box covers the page: " << messageText();
+    EXPECT_EQ (selector().getOutputDeviceBox().getText(), "");
+    EXPECT_EQ (selector().getOutputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not connected)");
+    EXPECT_EQ (selector().getInputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not connected)");
+    EXPECT_EQ (juce::gravlok_standalone::readChosenDevice (settings.getXmlValue (juce::gravlok_standalone::audioSetupKey).get()).output,
+               "Fake Device");
+    uitest::writePng (uitest::snapshot (*card), "standalone-settings-missing-device.png");
+}

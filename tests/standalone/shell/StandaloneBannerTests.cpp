@@ -148,6 +148,31 @@ TEST_F (Banner, AGoneJackServerIsSaidBeforeEverythingButANotice)
     EXPECT_FALSE (banner->getStatusLabel().isVisible()) << "live with the server back: no status";
 }
 
+// A missing saved device is said over the mute and no-device hints, live or muted, and after a
+// stopped device; once it plays, the status is as before.
+TEST_F (Banner, AMissingSavedDeviceIsSaidAfterAStoppedDeviceAndBeforeTheHints)
+{
+    const juce::String missing = "Interface is not connected: playing through Default ALSA Output.";
+    struct Case { bool muted, deviceAvailable, deviceStopped; const char* expected; };
+
+    for (const auto& c : { Case { true, true, false, nullptr }, Case { false, true, false, nullptr },
+                           Case { false, false, false, nullptr }, Case { true, true, true, StandaloneBanner::deviceStoppedHint } })
+    {
+        set (mute, c.muted);
+        banner->setDeviceAvailable (c.deviceAvailable);
+        banner->setDeviceStopped (c.deviceStopped);
+        banner->setMissingDevice (missing);
+        EXPECT_EQ (banner->getStatusLabel().getText(), c.expected != nullptr ? juce::String (c.expected) : missing)
+            << c.muted << c.deviceAvailable << c.deviceStopped;
+        EXPECT_TRUE (banner->getStatusLabel().isVisible());
+    }
+
+    banner->setDeviceStopped (false);
+    banner->setMissingDevice ({});
+    set (mute, false);
+    EXPECT_FALSE (banner->getStatusLabel().isVisible()) << "live with the saved device playing: no status";
+}
+
 TEST_F (Banner, RecordingShowsStopBlinksAndLocksSettings)
 {
     set (mute, false);

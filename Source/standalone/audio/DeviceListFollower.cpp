@@ -1,0 +1,226 @@
+#include "standalone/audio/DeviceListFollower.h"
+
+#include "standalone/audio/BoundedCall.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+/** Soon after the start, so the program says at once what it plays instead. */
+constexpr int firstCheckMs = 200;
+constexpr int collectIntervalMs = 100;
+
+bool isOpenAs (AudioDeviceManager& deviceManager, const ChosenDevice& device)
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    return deviceManager.getCurrentAudioDevice() != nullptr && deviceManager.getCurrentAudioDeviceType() == device.type
+        && setup.outputDeviceName == device.output && setup.inputDeviceName == device.input;
+}
+
+StringArray listOf (AudioIODeviceType& type)
+{
+    auto names = type.getDeviceNames (false);
+    names.add ("|");
+    names.addArray (type.getDeviceNames (true));
+    return names;
+}
+} // namespace
+
+DeviceListFollower::DeviceListFollower (AudioDeviceManager& manager, PropertySet* settingsToUse, DeviceWatch& deviceWatch,
+                                        int inputs, int outputs)
+    : deviceManager (manager), settings (settingsToUse), watch (deviceWatch), maxInputs (inputs), maxOutputs (outputs)
+{
+    startTimer (firstCheckMs);
+}
+
+DeviceListFollower::~DeviceListFollower()
+{
+    cancelProbe();
+}
+
+void DeviceListFollower::setProbe (std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> newProbe)
+{
+    listen = std::move (newProbe);
+}
+
+AudioIODeviceType* DeviceListFollower::findType (const String& name) const
+{
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == name)
+            return type;
+
+    return nullptr;
+}
+
+void DeviceListFollower::timerCallback()
+{
+    if (probe != nullptr)
+        collectProbe();
+    else
+        check();
+}
+
+void DeviceListFollower::check()
+{
+    startTimer (checkIntervalMs);
+
+    // A device lost while it played is the watch's to take back.
+    if (watch.isDeviceGone())
+    {
+        cancelProbe();
+        setStatus ({});
+        return;
+    }
+
+    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+    const auto chosen = readChosenDevice (saved.get());
+
+    if (chosen.isEmpty() || findType (chosen.type) == nullptr)
+    {
+        setStatus ({});
+        followList();
+        return;
+    }
+
+    showStatus (chosen);
+
+    if (isOpenAs (deviceManager, chosen))
+        cancelProbe();
+    else if (probe == nullptr && ! (holdsSwitch && holdsSwitch()))
+        startProbe (chosen, readChosenSetup (*saved));
+}
+
+void DeviceListFollower::showStatus (const ChosenDevice& chosen)
+{
+    auto* current = deviceManager.getCurrentAudioDevice();
+    setStatus (isOpenAs (deviceManager, chosen) ? String()
+                                                : describeMissingDevice (chosen.getName(), current != nullptr ? current->getName() : String()));
+}
+
+void DeviceListFollower::followList()
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr || deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        seenList.clear();
+        return;
+    }
+
+    // Without a chosen device the rules choose again once a device comes or goes, not before: a
+    // listed device that cannot open is not tried over and over.
+    type->scanForDevices();
+    const auto list = listOf (*type);
+
+    if (const auto previous = std::exchange (seenList, list); previous.isEmpty() || previous == list)
+        return;
+
+    configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+    deviceManager.sendChangeMessage();
+}
+
+void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    // A JACK server is asked here, as the watch asks it: a JACK client opened on another thread
+    // may race the framework's own calls into libjack. It plays once it lists the saved clients.
+    if (chosen.type == "JACK")
+    {
+        if (DeviceWatch::judgeProbe (DeviceWatch::probeJackServer(), setup, 0) == DeviceWatch::Event::serverAnswered)
+            switchTo (chosen, setup);
+
+        return;
+    }
+
+    auto* type = findType (chosen.type);
+
+    // Not listed, or without the channels it played: not there yet.
+    std::shared_ptr<AudioIODevice> device = type != nullptr ? DeviceWatch::findDevice (*type, setup) : nullptr;
+
+    if (device == nullptr)
+        return;
+
+    probe = std::make_shared<Probe>();
+    probe->device = chosen;
+    probe->setup = setup;
+
+    BoundedCall::inBackground ([running = probe, device, setup, listener = listen]() mutable
+    {
+        running->plays = listener ? listener (*device, setup, running->cancelled)
+                                  : DeviceWatch::playsAsSetUp (*device, setup, running->cancelled);
+        device.reset();
+        running->done = true;
+    });
+
+    startTimer (collectIntervalMs);
+}
+
+void DeviceListFollower::collectProbe()
+{
+    if (! probe->done.load())
+        return;
+
+    const auto finished = std::exchange (probe, nullptr);
+    startTimer (checkIntervalMs);
+
+    if (finished->plays.load() && ! watch.isDeviceGone() && ! (holdsSwitch && holdsSwitch()))
+    {
+        const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+
+        if (readChosenDevice (saved.get()) == finished->device)
+            switchTo (finished->device, finished->setup);
+    }
+}
+
+void DeviceListFollower::cancelProbe()
+{
+    if (auto cancelled = std::exchange (probe, nullptr))
+        cancelled->cancelled = true;
+}
+
+void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    const auto typeBefore = deviceManager.getCurrentAudioDeviceType();
+    const auto before = deviceManager.getAudioDeviceSetup();
+    const auto wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+
+    if (typeBefore != chosen.type)
+        deviceManager.setCurrentAudioDeviceType (chosen.type, true);
+
+    auto error = deviceManager.setAudioDeviceSetup (setup, true);
+
+    if (error.isEmpty())
+        error = configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+
+    if (isOpenAs (deviceManager, chosen))
+    {
+        Logger::writeToLog (chosen.getName() + " is connected: playing through it.");
+    }
+    else
+    {
+        Logger::writeToLog (chosen.getName() + " did not open: " + error);
+
+        if (wasOpen)
+        {
+            deviceManager.setCurrentAudioDeviceType (typeBefore, true);
+            deviceManager.setAudioDeviceSetup (before, true);
+        }
+    }
+
+    deviceManager.sendChangeMessage();
+    showStatus (chosen);
+}
+
+void DeviceListFollower::setStatus (const String& newStatus)
+{
+    if (status == newStatus)
+        return;
+
+    status = newStatus;
+
+    if (status.isNotEmpty())
+        Logger::writeToLog (status);
+
+    if (onStatusChanged)
+        onStatusChanged();
+}
+} // namespace juce::gravlok_standalone
