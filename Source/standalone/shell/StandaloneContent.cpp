@@ -54,12 +54,16 @@ StandaloneContent::StandaloneContent (OrvStandaloneWindow& owner)
 
     holder.deviceManager.addChangeListener (this);
     holder.getDeviceWatch().onDeviceGoneChanged = [this] { changeListenerCallback (nullptr); };
+    holder.getDeviceWatch().onClockChanged = [this] { changeListenerCallback (nullptr); };
+    holder.onTakeLossChanged = [this] (const TakeRecorder::DeviceLoss& loss) { banner.setTakeLoss (loss); };
     changeListenerCallback (nullptr);
 }
 
 StandaloneContent::~StandaloneContent()
 {
     window.getPluginHolder().getDeviceWatch().onDeviceGoneChanged = nullptr;
+    window.getPluginHolder().getDeviceWatch().onClockChanged = nullptr;
+    window.getPluginHolder().onTakeLossChanged = nullptr;
     window.getPluginHolder().deviceManager.removeChangeListener (this);
     messageDialog = nullptr;
     settingsHost = nullptr;
@@ -93,6 +97,7 @@ void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
     const auto& watch = holder.getDeviceWatch();
     banner.setJackServerGone (watch.isJackServerGone());
     banner.setDeviceStopped (watch.isDeviceGone() && ! watch.isJackServerGone());
+    banner.setDeviceTiming (watch.getClockVerdict());
 }
 
 void StandaloneContent::resized()

@@ -265,7 +265,7 @@ TEST (DeviceWatch, AnAlsaDeviceThatStopsCallingBackIsClosedAndTakenBackAsItWas)
     EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
     EXPECT_EQ (h.changes, 1);
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty() && ! h.holder->isRecording(); }));
-    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingDeviceLostMessage);
+    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingDeviceStoppedMessage);
 
     h.expectBackAsItWas ("ALSA");
     EXPECT_GT (h.play(), 0.01f);
@@ -387,8 +387,7 @@ TEST (DeviceWatch, AnAlsaDeviceThatRunsFreeIsClosedAndItsTakeHoldsOnlyRealTime)
     ASSERT_TRUE (h.watch().isDeviceGone()) << blocks * testBlockSize / testSampleRate << " s of audio in " << wallSeconds << " s";
     EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty() && ! h.holder->isRecording(); }));
-    EXPECT_TRUE (take.errors->contains (OrvStandalonePluginHolder::recordingDeviceLostMessage)
-                 || take.errors->contains (OrvStandalonePluginHolder::recordingRanAheadMessage)) << take.errors->joinIntoString ("|");
+    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingRanAheadMessage) << "what happened, named";
 
     const auto slack = juce::gravlok_standalone::DeviceClock::slackSeconds (testSampleRate, testBlockSize);
     EXPECT_GT (take.diSeconds(), 0.0);
