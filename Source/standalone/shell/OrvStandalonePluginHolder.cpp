@@ -529,10 +529,11 @@ void OrvStandalonePluginHolder::LossWatch::timerCallback()
 
 void OrvStandalonePluginHolder::updateTakeLoss (bool atEnd)
 {
-    // A device that started again counts its xruns afresh.
+    // A device that started again counts its xruns afresh. A JACK server tells every client of
+    // any client's xrun: only the program's own ALSA driver counts those of its own streams.
     if (auto* device = deviceManager.getCurrentAudioDevice())
     {
-        const auto xruns = jmax (0, device->getXRunCount());
+        const auto xruns = DeviceWatch::judgesClockOf (device->getTypeName()) ? jmax (0, device->getXRunCount()) : 0;
 
         if (device == takeLoss.device)
             takeLoss.dropouts += jmax (0, xruns - takeLoss.xrunsSeen);

@@ -341,6 +341,33 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     EXPECT_NEAR (seconds, ran - take.diSeconds(), 1.0) << told << " after " << ran << " s";
 }
 
+// Dropouts the ALSA driver counts (xruns) lose audio the take cannot see: the take goes on,
+// says so while it runs and as it ends, and counts only its own.
+TEST (DeviceWatch, DropoutsTheDeviceCountsAreToldWhileTheTakeRunsAndAtItsEnd)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();
+    const auto realTime = [] (double t) { return t; };
+    h.device()->addXRuns (4);   // before the take: not its own
+    auto told = std::make_shared<juce::gravlok_standalone::TakeRecorder::DeviceLoss>();
+    h.holder->onTakeLossChanged = [told] (const auto& loss) { *told = loss; };
+    WatchedTake take (h);
+    driveAtPace (h, realTime, [] { return false; }, 0.5);
+
+    h.device()->addXRuns (2);
+    driveAtPace (h, realTime, [&] { return told->dropouts > 0; }, 30.0);
+    EXPECT_EQ (told->dropouts, 2);
+    EXPECT_TRUE (h.holder->isRecording());
+
+    h.device()->addXRuns (1);
+    driveAtPace (h, realTime, [] { return false; }, 0.5);
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
+    EXPECT_EQ (take.errors->joinIntoString ("|"),
+               "Take 1 was saved. The audio device lost audio in 3 dropouts during the take, left out of its files: "
+               "it did not keep up. A larger buffer size in SETTINGS may help.");
+}
+
 // A device that runs twice too fast from its start (it never kept time) is said to, and stays
 // open; a take on it keeps nothing beyond real time and ends saying why.
 TEST (DeviceWatch, AnAlsaDeviceAtTwiceSpeedFromTheStartIsSaidToRunFast)

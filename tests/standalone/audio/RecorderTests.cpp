@@ -57,17 +57,6 @@ float maxDifference (const float* a, const float* b, int numSamples)
     return difference;
 }
 
-template <typename Condition>
-bool waitUntil (Condition condition)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-
-    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-    return condition();
-}
-
 /** Records numBlocks cycles of a sine; the device outputs are returned in left and right. */
 std::vector<float> recordSine (HolderHarness& h, int numBlocks, std::vector<float>& left, std::vector<float>& right)
 {
@@ -381,34 +370,6 @@ TEST (TakeOnAnotherDevice, ADeviceAtAnotherRateEndsTheTakeWithItsMessage)
     EXPECT_EQ (readWav (TakeRecorder::diFileFor (takes.folder, 1)).samples.getNumSamples(), (int) input.size());
 }
 
-// Dropouts the device counts (a JACK server's xruns) lose audio the take cannot see: the take
-// goes on, says so while it runs and as it ends, and counts only its own.
-TEST_F (TakeTest, DropoutsTheDeviceCountsAreToldWhileTheTakeRunsAndAtItsEnd)
-{
-    h.device().addXRuns (4);   // before the take: not its own
-    juce::Array<juce::gravlok_standalone::TakeRecorder::DeviceLoss> told;
-    h.holder->onTakeLossChanged = [&told] (const auto& loss) { told.add (loss); };
-    startTake();
-    std::vector<float> left, right;
-    recordSine (h, 10, left, right);
-
-    h.device().addXRuns (2);
-    ASSERT_TRUE (waitUntil ([&] { uitest::pumpMessages (5); return ! told.isEmpty(); }));
-    EXPECT_EQ (told.getLast().dropouts, 2);
-    EXPECT_TRUE (h.holder->isRecording());
-
-    h.device().addXRuns (1);
-    recordSine (h, 10, left, right);
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
-
-    EXPECT_TRUE (saved.isEmpty());
-    ASSERT_EQ (errors.size(), 1);
-    EXPECT_EQ (errors[0], "Take 1 was saved. The audio device lost audio in 3 dropouts during the take, left out of its files: "
-                          "it did not keep up. A larger buffer size in SETTINGS may help.");
-    EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), 20 * testBlockSize);
-}
-
 TEST (TakeDeviceLoss, IsDescribedInSecondsAndDropouts)
 {
     using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
@@ -606,6 +567,17 @@ TEST_F (TakeTest, AnEndTheDiskRefusesIsReportedAndTheFilesKeptWhole)
 }
 
 //==============================================================================
+template <typename Condition>
+bool waitUntil (Condition condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    return condition();
+}
+
 /** A file of a running take as another program reads it: a header of whole frames whose data
     lies inside the file, read by the framework's reader. Empty when the header is not so. */
 WavContents readWhileRunning (const juce::File& file, int channels)
