@@ -41,7 +41,7 @@ void DeviceClock::restart (double nowSeconds, int64 totalSamples) noexcept
 {
     restartedAt = spanStart = nowSeconds;
     spanStartSamples = totalSamples;
-    behind = lost = lastLag = leastLag = 0.0;
+    behind = lost = lastLag = leastLag = lostInSpan = reclaimable = 0.0;
     keptTime = calledBack = runningBehind = fellBehindInSpan = false;
 }
 
@@ -60,7 +60,20 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
         spanStart = nowSeconds - (double) samples / sampleRate;
 
     const auto elapsed = nowSeconds - spanStart;
-    auto verdict = judge (elapsed, behind, samples, nowSeconds - lastCallbackSeconds, sampleRate, bufferSize);
+    const auto sinceLastCallback = nowSeconds - lastCallbackSeconds;
+    auto verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
+
+    // Audio taken for lost lately that comes after all (a sound server that held it) was owed.
+    if (verdict == Verdict::runsAhead && reclaimable > 0.0)
+    {
+        const auto back = jmin (reclaimable, leadOf (elapsed, behind, samples, sampleRate));
+        lost -= back;
+        reclaimable -= back;
+        lostInSpan = jmax (0.0, lostInSpan - back);
+        behind += back;
+        leastLag += back;
+        verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
+    }
 
     if (sampleRate <= 0.0 || verdict == Verdict::stopped || verdict == Verdict::runsAhead)
         return verdict;
@@ -73,6 +86,8 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
     {
         const auto excess = lag - owedSeconds (sampleRate, bufferSize);
         lost += excess;
+        lostInSpan += excess;
+        reclaimable += excess;
         behind -= excess;
         lag -= excess;
         leastLag -= excess;
@@ -92,6 +107,8 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
         // anywhere within the span is lost; the rest it may still catch up.
         const auto stale = lag > slack ? jmax (0.0, jmin (behind, leastLag)) : 0.0;
         lost += stale;
+        reclaimable = lostInSpan + stale;
+        lostInSpan = 0.0;
         runningBehind = fellBehindInSpan || (stale > 0.0 && lag - stale > slack);
         fellBehindInSpan = false;
         behind = leastLag = lag > slack ? lag - stale : 0.0;

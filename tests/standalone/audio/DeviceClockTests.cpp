@@ -189,6 +189,10 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 6.5, 7.5, true, 26.0, 27.0 },
         { "nine tenths of real time", { atSpeed (0.9, 0.0, endless), 60.0 },
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 19.9, 20.5, true, 3.9, 5.2 },
+        // A sound server that held what it seemed to lose, and then delivers it at once.
+        { "half real time for ten seconds, then all it owed at once",
+          { [] (double t) { return t < 2.0 ? t : t < 12.5 ? 2.0 + 0.5 * (t - 2.0) : t; }, 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 8.5, 9.0, false, 0.0, 0.6 },
         { "half real time for twenty seconds, then real time", { atSpeed (0.5, 10.0, 30.0), 60.0 },
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 16.5, 17.0, false, 9.9, 10.1 },
         { "twice real time after five seconds", { atSpeed (2.0, 5.0, endless), 60.0 },
@@ -196,7 +200,7 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
         { "spins after stalls whose audio was lost for good",
           { [] (double t) { return withStalls ({ { 5.0, 2.5, 0.0 }, { 15.0, 2.5, 0.0 }, { 25.0, 2.5, 0.0 } }, t)
                                    + juce::jmax (0.0, t - 40.0) * 1000.0; }, 60.0 },
-          Verdict::runsAhead, 40.5, 40.5, true, Verdict::runsAhead, 15.75, 17.55, false, 4.9, 7.6 },
+          Verdict::runsAhead, 40.5, 40.5, true, Verdict::runsAhead, 15.75, 17.55, false, 2.4, 7.6 },
         // A stream just opened waits for its sound server to link it, longer on a loaded machine.
         { "its first callback after six seconds", { [] (double t) { return juce::jmax (0.0, t - 6.0); }, 60.0 },
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
