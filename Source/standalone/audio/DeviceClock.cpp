@@ -43,6 +43,7 @@ void DeviceClock::restart (double nowSeconds, int64 totalSamples) noexcept
     spanStartSamples = totalSamples;
     behind = lost = lastLag = leastLag = lostInSpan = reclaimable = 0.0;
     keptTime = calledBack = runningBehind = fellBehindInSpan = false;
+    lossesInARow = 0;
 }
 
 DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples, double lastCallbackSeconds,
@@ -109,7 +110,10 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
         lost += stale;
         reclaimable = lostInSpan + stale;
         lostInSpan = 0.0;
-        runningBehind = fellBehindInSpan || (stale > 0.0 && lag - stale > slack);
+        // Two lost stalls in a row are no slow device yet; losing while falling further behind at
+        // two span ends in a row is.
+        lossesInARow = stale > 0.0 && lag - stale > slack ? lossesInARow + 1 : 0;
+        runningBehind = fellBehindInSpan || lossesInARow >= 2;
         fellBehindInSpan = false;
         behind = leastLag = lag > slack ? lag - stale : 0.0;
         spanStart = nowSeconds;

@@ -178,6 +178,8 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
         { "a stall of half a second whose audio is lost for good", { stalls ({ { 5.0, 0.5, 0.0 } }), 60.0 },
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.45, 0.55 },
+        { "stalls of 1 s and 2 s in spans in a row, lost for good", { stalls ({ { 5.0, 1.0, 0.0 }, { 15.0, 2.0, 0.0 } }), 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 2.9, 3.1 },
         // The tick that saw the last callback before the stall came half a second late.
         { "a stall just over the stopped limit, the message thread busy as it began",
           { stalls ({ { 20.45, 3.1, 4.0 } }), 60.0, 20.5, 21.0 }, Verdict::stopped, 23.5, 23.5, true, Verdict::keepsTime,
@@ -188,7 +190,7 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
         { "half real time", { atSpeed (0.5, 0.0, endless), 60.0 },
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 6.5, 7.5, true, 26.0, 27.0 },
         { "nine tenths of real time", { atSpeed (0.9, 0.0, endless), 60.0 },
-          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 19.9, 20.5, true, 3.9, 5.2 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 29.9, 31.0, true, 3.9, 5.2 },
         // A sound server that held what it seemed to lose, and then delivers it at once.
         { "half real time for ten seconds, then all it owed at once",
           { [] (double t) { return t < 2.0 ? t : t < 12.5 ? 2.0 + 0.5 * (t - 2.0) : t; }, 60.0 },
