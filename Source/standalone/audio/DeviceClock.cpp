@@ -41,7 +41,7 @@ void DeviceClock::restart (double nowSeconds, int64 totalSamples) noexcept
 {
     restartedAt = spanStart = nowSeconds;
     spanStartSamples = totalSamples;
-    behind = lost = lastLag = leastLag = lostInSpan = reclaimable = 0.0;
+    behind = lost = lastLag = leastLag = fellWhileCalling = 0.0;
     keptTime = calledBack = runningBehind = fellBehindInSpan = false;
     lossesInARow = 0;
 }
@@ -62,19 +62,7 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
 
     const auto elapsed = nowSeconds - spanStart;
     const auto sinceLastCallback = nowSeconds - lastCallbackSeconds;
-    auto verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
-
-    // Audio taken for lost lately that comes after all (a sound server that held it) was owed.
-    if (verdict == Verdict::runsAhead && reclaimable > 0.0)
-    {
-        const auto back = jmin (reclaimable, leadOf (elapsed, behind, samples, sampleRate));
-        lost -= back;
-        reclaimable -= back;
-        lostInSpan = jmax (0.0, lostInSpan - back);
-        behind += back;
-        leastLag += back;
-        verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
-    }
+    const auto verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
 
     if (sampleRate <= 0.0 || verdict == Verdict::stopped || verdict == Verdict::runsAhead)
         return verdict;
@@ -82,17 +70,19 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
     auto lag = -leadOf (elapsed, behind, samples, sampleRate);
     const auto slack = slackSeconds (sampleRate, bufferSize);
 
-    // No stall short of the stopped limit leaves a device this far behind: the rest is lost.
+    // No stall short of the stopped limit leaves a device this far behind: the rest is lost. A
+    // device that got there while it called back runs behind; stalls in a row lose audio, but
+    // are no slow device.
     if (verdict == Verdict::runsBehind)
     {
         const auto excess = lag - owedSeconds (sampleRate, bufferSize);
         lost += excess;
-        lostInSpan += excess;
-        reclaimable += excess;
         behind -= excess;
         lag -= excess;
         leastLag -= excess;
-        runningBehind = fellBehindInSpan = true;
+
+        if (sinceLastCallback < slack && (fellWhileCalling += excess) > slack)
+            runningBehind = fellBehindInSpan = true;
     }
 
     lastLag = jmax (0.0, lag);
@@ -108,13 +98,12 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
         // anywhere within the span is lost; the rest it may still catch up.
         const auto stale = lag > slack ? jmax (0.0, jmin (behind, leastLag)) : 0.0;
         lost += stale;
-        reclaimable = lostInSpan + stale;
-        lostInSpan = 0.0;
         // Two lost stalls in a row are no slow device yet; losing while falling further behind at
         // two span ends in a row is.
         lossesInARow = stale > 0.0 && lag - stale > slack ? lossesInARow + 1 : 0;
         runningBehind = fellBehindInSpan || lossesInARow >= 2;
         fellBehindInSpan = false;
+        fellWhileCalling = 0.0;
         behind = leastLag = lag > slack ? lag - stale : 0.0;
         spanStart = nowSeconds;
         spanStartSamples = totalSamples;

@@ -50,11 +50,12 @@ public:
 
     /** The verdict so far, the last callback at lastCallbackSeconds as its own thread saw it.
         Audio further behind than owedSeconds is lost at once, and so is what the device was
-        behind at a span's start and did not catch up within it; lost audio that comes within
-        the next span after all was owed, not ahead. A device that loses audio beyond
-        owedSeconds, or at two span ends in a row while it falls further behind, runs behind
-        until a span ends in which it fell behind no more. A span that did not stop or run ahead starts again
-        after spanSeconds, keeping what the device may still catch up. */
+        behind at a span's start and did not catch up within it (a take keeps only real time, so
+        lost audio that comes after all is ahead). A device that loses more than the slack
+        beyond owedSeconds while it calls back within a span, or loses audio at two span ends in
+        a row while it falls further behind, runs behind until a span ends in which it fell
+        behind no more (stalls that lose audio are no slow device). A span that did not stop or
+        run ahead starts again after spanSeconds, keeping what the device may still catch up. */
     Verdict update (double nowSeconds, int64 totalSamples, double lastCallbackSeconds,
                     double sampleRate, int bufferSize) noexcept;
 
@@ -74,7 +75,7 @@ public:
 
 private:
     double restartedAt = 0.0, spanStart = 0.0, behind = 0.0, lost = 0.0, lastLag = 0.0, leastLag = 0.0;
-    double lostInSpan = 0.0, reclaimable = 0.0;   // what was taken for lost in this span, and since the last
+    double fellWhileCalling = 0.0;   // lost beyond owedSeconds in this span while it called back
     int64 spanStartSamples = 0;
     int lossesInARow = 0;
     bool keptTime = false, calledBack = false, runningBehind = false, fellBehindInSpan = false;

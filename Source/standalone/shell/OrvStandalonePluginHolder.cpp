@@ -544,8 +544,9 @@ void OrvStandalonePluginHolder::updateTakeLoss (bool atEnd)
 
     TakeRecorder::DeviceLoss loss { jmax (0.0, deviceLostSeconds.load() - takeLoss.lostAtStart), takeLoss.dropouts };
 
-    // What the device has yet to deliver as the take ends is missing from it too.
-    if (atEnd)
+    // What the device has yet to deliver as the take ends is missing from it too, and so is what
+    // a device that runs behind has yet to deliver.
+    if (atEnd || deviceWatch.getClockVerdict() == DeviceClock::Verdict::runsBehind)
         loss.seconds += jmax (0.0, deviceBehindSeconds.load()
                                        - jmax (takeLoss.behindAtStart, DeviceClock::slackSeconds (activity.sampleRate, activity.bufferSize)));
 

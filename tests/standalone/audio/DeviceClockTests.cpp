@@ -158,7 +158,7 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
         double from, to;
         bool keptTime;
         Verdict taken;        // by a take's clock, at each callback
-        double behindFrom, behindTo;   // when it is first said to run behind (never: -1)
+        double behindFrom, behindTo;   // when the watch first says it runs behind (never: -1)
         bool behindAtEnd;
         double lostFrom, lostTo;       // the audio lost by the end (or the verdict)
     };
@@ -180,6 +180,8 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.45, 0.55 },
         { "stalls of 1 s and 2 s in spans in a row, lost for good", { stalls ({ { 5.0, 1.0, 0.0 }, { 15.0, 2.0, 0.0 } }), 60.0 },
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 2.9, 3.1 },
+        { "stalls of 2 s, 4 s apart, lost for good", { stalls ({ { 2.0, 2.0, 0.0 }, { 6.0, 2.0, 0.0 } }), 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 3.9, 4.1 },
         // The tick that saw the last callback before the stall came half a second late.
         { "a stall just over the stopped limit, the message thread busy as it began",
           { stalls ({ { 20.45, 3.1, 4.0 } }), 60.0, 20.5, 21.0 }, Verdict::stopped, 23.5, 23.5, true, Verdict::keepsTime,
@@ -188,21 +190,17 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
           Verdict::stopped, 23.0, 23.5, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
         // A buffer too small for its sound server: it loses about half of each second.
         { "half real time", { atSpeed (0.5, 0.0, endless), 60.0 },
-          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 6.5, 7.5, true, 26.0, 27.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 6.5, 8.0, true, 26.0, 27.0 },
         { "nine tenths of real time", { atSpeed (0.9, 0.0, endless), 60.0 },
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 29.9, 31.0, true, 3.9, 5.2 },
-        // A sound server that held what it seemed to lose, and then delivers it at once.
-        { "half real time for ten seconds, then all it owed at once",
-          { [] (double t) { return t < 2.0 ? t : t < 12.5 ? 2.0 + 0.5 * (t - 2.0) : t; }, 60.0 },
-          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 8.5, 9.0, false, 0.0, 0.6 },
         { "half real time for twenty seconds, then real time", { atSpeed (0.5, 10.0, 30.0), 60.0 },
-          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 16.5, 17.0, false, 9.9, 10.1 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 16.5, 17.5, false, 9.9, 10.1 },
         { "twice real time after five seconds", { atSpeed (2.0, 5.0, endless), 60.0 },
           Verdict::runsAhead, 5.5, 5.5, true, Verdict::runsAhead, never, never, false, 0.0, 0.0 },
         { "spins after stalls whose audio was lost for good",
           { [] (double t) { return withStalls ({ { 5.0, 2.5, 0.0 }, { 15.0, 2.5, 0.0 }, { 25.0, 2.5, 0.0 } }, t)
                                    + juce::jmax (0.0, t - 40.0) * 1000.0; }, 60.0 },
-          Verdict::runsAhead, 40.5, 40.5, true, Verdict::runsAhead, 15.75, 17.55, false, 2.4, 7.6 },
+          Verdict::runsAhead, 40.5, 40.5, true, Verdict::runsAhead, 30.0, 31.0, false, 2.4, 7.6 },
         // A stream just opened waits for its sound server to link it, longer on a loaded machine.
         { "its first callback after six seconds", { [] (double t) { return juce::jmax (0.0, t - 6.0); }, 60.0 },
           Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
@@ -226,16 +224,18 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
 
             EXPECT_EQ (followed.verdict, expected) << what;
 
+            // Only the watch says that a device runs behind: a take's clock, which hears of no
+            // stall before it ends, counts what is lost.
             if (! atEachCallback)
             {
                 EXPECT_GE (followed.at, c.from) << what;
                 EXPECT_EQ (followed.keptTime, c.keptTime) << what;
+                EXPECT_GE (followed.behindFrom, c.behindFrom) << what;
+                EXPECT_LE (followed.behindFrom, c.behindTo) << what;
+                EXPECT_EQ (followed.behindAtEnd, c.behindAtEnd) << what;
             }
 
             EXPECT_LE (followed.at, expected == Verdict::keepsTime ? c.run.seconds : c.to) << what;
-            EXPECT_GE (followed.behindFrom, c.behindFrom) << what;
-            EXPECT_LE (followed.behindFrom, c.behindTo) << what;
-            EXPECT_EQ (followed.behindAtEnd, c.behindAtEnd) << what;
             EXPECT_GE (followed.lost, c.lostFrom) << what;
             EXPECT_LE (followed.lost, c.lostTo) << what;
         }
