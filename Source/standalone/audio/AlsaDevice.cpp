@@ -16,6 +16,32 @@ StringArray channelNames (unsigned int count)
     return names;
 }
 
+/** Whether ALSA's configuration defines the stream id as one of a sound server's plug-in. */
+bool isSoundServerPcm (const String& id)
+{
+    snd_config_t* top = nullptr;
+
+    if (id.isEmpty() || snd_config_update_ref (&top) < 0)
+        return id.isEmpty();
+
+    snd_config_t* pcm = nullptr;
+    String type;
+
+    if (snd_config_search_definition (top, "pcm", id.toRawUTF8(), &pcm) >= 0)
+    {
+        snd_config_t* typeNode = nullptr;
+        const char* name = nullptr;
+
+        if (snd_config_search (pcm, "type", &typeNode) >= 0 && snd_config_get_string (typeNode, &name) >= 0)
+            type = String::fromUTF8 (name);
+
+        snd_config_delete (pcm);
+    }
+
+    snd_config_unref (top);
+    return type == "pulse" || type == "pipewire";
+}
+
 Array<int> candidateBufferSizes()
 {
     Array<int> sizes;
@@ -50,6 +76,11 @@ AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const 
 AlsaDevice::~AlsaDevice()
 {
     close();
+}
+
+bool AlsaDevice::goesThroughSoundServer() const
+{
+    return (inputId.isNotEmpty() || outputId.isNotEmpty()) && isSoundServerPcm (inputId) && isSoundServerPcm (outputId);
 }
 
 String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outputChannels,

@@ -27,6 +27,10 @@ public:
     const String& getInputId() const noexcept  { return inputId; }
     const String& getOutputId() const noexcept { return outputId; }
 
+    /** Whether its streams go through a sound server's ALSA plug-in (PulseAudio's or PipeWire's,
+        by name or as ALSA's configured default), which keeps up only with larger buffers. */
+    bool goesThroughSoundServer() const;
+
     StringArray getOutputChannelNames() override     { return outputNames; }
     StringArray getInputChannelNames() override      { return inputNames; }
     Array<double> getAvailableSampleRates() override { return sampleRates; }

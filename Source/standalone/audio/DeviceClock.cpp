@@ -16,6 +16,11 @@ double DeviceClock::slackSeconds (double sampleRate, int bufferSize) noexcept
     return jmax (0.25, sampleRate > 0.0 ? 8.0 * bufferSize / sampleRate : 0.0);
 }
 
+double DeviceClock::owedSeconds (double sampleRate, int bufferSize) noexcept
+{
+    return stoppedSeconds + slackSeconds (sampleRate, bufferSize);
+}
+
 DeviceClock::Verdict DeviceClock::judge (double elapsedSeconds, double behindSeconds, int64 samples,
                                          double secondsSinceLastCallback, double sampleRate, int bufferSize) noexcept
 {
@@ -25,43 +30,85 @@ DeviceClock::Verdict DeviceClock::judge (double elapsedSeconds, double behindSec
     if (secondsSinceLastCallback >= stoppedSeconds)
         return Verdict::stopped;
 
-    return leadOf (elapsedSeconds, behindSeconds, samples, sampleRate) > slackSeconds (sampleRate, bufferSize)
-             ? Verdict::runsAhead : Verdict::keepsTime;
+    const auto lead = leadOf (elapsedSeconds, behindSeconds, samples, sampleRate);
+
+    return lead > slackSeconds (sampleRate, bufferSize) ? Verdict::runsAhead
+         : -lead > owedSeconds (sampleRate, bufferSize) ? Verdict::runsBehind
+                                                        : Verdict::keepsTime;
 }
 
 void DeviceClock::restart (double nowSeconds, int64 totalSamples) noexcept
 {
     restartedAt = spanStart = nowSeconds;
     spanStartSamples = totalSamples;
-    behind = 0.0;
-    keptTime = false;
+    behind = lost = lastLag = leastLag = fellWhileCalling = 0.0;
+    keptTime = calledBack = runningBehind = fellBehindInSpan = false;
+    lossesInARow = 0;
 }
 
 DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples, double lastCallbackSeconds,
                                           double sampleRate, int bufferSize) noexcept
 {
-    const auto elapsed = nowSeconds - spanStart;
-    const auto samples = totalSamples - spanStartSamples;
     // A device just opened may wait for its sound server to link it (a PipeWire stream, longer
-    // under load): until its first callback it has firstCallbackSeconds.
-    const auto calledBack = lastCallbackSeconds >= restartedAt;
-    const auto sinceLastCallback = calledBack ? nowSeconds - lastCallbackSeconds
-                                              : nowSeconds - restartedAt - (firstCallbackSeconds - stoppedSeconds);
+    // under load): until its first callback it has firstCallbackSeconds, and its time counts
+    // from there.
+    if (lastCallbackSeconds < restartedAt)
+        return judge (0.0, 0.0, 0, nowSeconds - restartedAt - (firstCallbackSeconds - stoppedSeconds), sampleRate, bufferSize);
+
+    const auto samples = totalSamples - spanStartSamples;
+
+    if (! std::exchange (calledBack, true) && sampleRate > 0.0)
+        spanStart = nowSeconds - (double) samples / sampleRate;
+
+    const auto elapsed = nowSeconds - spanStart;
+    const auto sinceLastCallback = nowSeconds - lastCallbackSeconds;
     const auto verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
 
-    if (verdict == Verdict::keepsTime && calledBack && nowSeconds - restartedAt >= provenSeconds)
+    if (sampleRate <= 0.0 || verdict == Verdict::stopped || verdict == Verdict::runsAhead)
+        return verdict;
+
+    auto lag = -leadOf (elapsed, behind, samples, sampleRate);
+    const auto slack = slackSeconds (sampleRate, bufferSize);
+
+    // No stall short of the stopped limit leaves a device this far behind: the rest is lost. A
+    // device that got there while it called back runs behind; stalls in a row lose audio, but
+    // are no slow device.
+    if (verdict == Verdict::runsBehind)
+    {
+        const auto excess = lag - owedSeconds (sampleRate, bufferSize);
+        lost += excess;
+        behind -= excess;
+        lag -= excess;
+        leastLag -= excess;
+
+        if (sinceLastCallback < slack && (fellWhileCalling += excess) > slack)
+            runningBehind = fellBehindInSpan = true;
+    }
+
+    lastLag = jmax (0.0, lag);
+    leastLag = jmin (leastLag, lag);
+
+    if (nowSeconds - restartedAt >= provenSeconds)
         keptTime = true;
 
-    // A span that started while the device was behind (its sound server paused) would take its
-    // catch-up for running ahead: the new span keeps the lag. A lead within the slack is let go,
-    // as a slightly fast card's.
-    if (verdict == Verdict::keepsTime && elapsed >= spanSeconds)
+    if (elapsed >= spanSeconds)
     {
-        behind = sampleRate > 0.0 ? jlimit (0.0, catchUpSeconds, -leadOf (elapsed, behind, samples, sampleRate)) : 0.0;
+        // Within the slack the device is on time, as a card slightly slower or faster than the
+        // wall clock. Beyond it, what it was behind at the span's start and did not catch up
+        // anywhere within the span is lost; the rest it may still catch up.
+        const auto stale = lag > slack ? jmax (0.0, jmin (behind, leastLag)) : 0.0;
+        lost += stale;
+        // Two lost stalls in a row are no slow device yet; losing while falling further behind at
+        // two span ends in a row is.
+        lossesInARow = stale > 0.0 && lag - stale > slack ? lossesInARow + 1 : 0;
+        runningBehind = fellBehindInSpan || lossesInARow >= 2;
+        fellBehindInSpan = false;
+        fellWhileCalling = 0.0;
+        behind = leastLag = lag > slack ? lag - stale : 0.0;
         spanStart = nowSeconds;
         spanStartSamples = totalSamples;
     }
 
-    return verdict;
+    return runningBehind ? Verdict::runsBehind : Verdict::keepsTime;
 }
 } // namespace juce::gravlok_standalone

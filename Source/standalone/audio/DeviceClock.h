@@ -5,25 +5,21 @@
 namespace juce::gravlok_standalone
 {
 /** Whether an open device keeps real time, judged from the samples its callbacks delivered over
-    a span of wall-clock time. A working device runs ahead of the wall clock by at most its
-    buffer; one whose sound server paused falls behind and then catches up, which is not running
-    ahead; one that no longer works may run free (a driver whose wait fails at once) or stop
-    calling back while it says it plays. Fed from one thread only: the audio thread for a take,
-    the message thread for the device watch. Allocates nothing, locks nothing. */
+    a span of wall-clock time, and how much audio it lost. A working device runs ahead of the wall
+    clock by at most its buffer; one whose sound server paused falls behind and then catches up,
+    which is neither running ahead nor losing audio; one that cannot keep up (a buffer too small
+    for its sound server) falls behind for good; one that no longer works may run free (a driver
+    whose wait fails at once) or stop calling back while it says it plays. Fed from one thread
+    only: the audio thread for a take, the message thread for the device watch. Allocates
+    nothing, locks nothing. */
 class DeviceClock
 {
 public:
-    enum class Verdict { keepsTime, runsAhead, stopped };
+    enum class Verdict { keepsTime, runsAhead, runsBehind, stopped };
 
     /** A span starts again after this long, so that a device clock slightly faster than the
         wall clock never adds up to the slack. */
     static constexpr double spanSeconds = 10.0;
-
-    /** How far behind the wall clock a new span may find the device and still let it catch up:
-        a few stalls, each shorter than stoppedSeconds. Beyond that the audio is taken as lost for
-        good (a server that dropped it, xruns over hours), so that a device that then runs free is
-        still caught. */
-    static constexpr double catchUpSeconds = 10.0;
 
     /** No callback for this long while the device plays: it stopped. */
     static constexpr double stoppedSeconds = 3.0;
@@ -39,6 +35,10 @@ public:
         buffers when that is more. */
     static double slackSeconds (double sampleRate, int bufferSize) noexcept;
 
+    /** How far behind the wall clock a device may be and still deliver it later: a stall just
+        short of stoppedSeconds, and the slack. Audio it is further behind is lost. */
+    static double owedSeconds (double sampleRate, int bufferSize) noexcept;
+
     /** The verdict over a span of elapsedSeconds, at whose start the device was behindSeconds
         behind the wall clock, in which the callbacks delivered samples, the last of them
         secondsSinceLastCallback ago. */
@@ -48,21 +48,36 @@ public:
     /** Starts a span now; totalSamples is the running count of delivered samples. */
     void restart (double nowSeconds, int64 totalSamples) noexcept;
 
-    /** The verdict on the span so far, the last callback at lastCallbackSeconds as its own
-        thread saw it; a span that kept time starts again after spanSeconds, keeping what the
-        device has yet to catch up. */
+    /** The verdict so far, the last callback at lastCallbackSeconds as its own thread saw it.
+        Audio further behind than owedSeconds is lost at once, and so is what the device was
+        behind at a span's start and did not catch up within it (a take keeps only real time, so
+        lost audio that comes after all is ahead). A device that loses more than the slack
+        beyond owedSeconds while it calls back within a span, or loses audio at two span ends in
+        a row while it falls further behind, runs behind until a span ends in which it fell
+        behind no more (stalls that lose audio are no slow device). A span that did not stop or
+        run ahead starts again after spanSeconds, keeping what the device may still catch up. */
     Verdict update (double nowSeconds, int64 totalSamples, double lastCallbackSeconds,
                     double sampleRate, int bufferSize) noexcept;
 
-    /** Whether the device kept time for provenSeconds since the restart. */
+    /** Whether the device kept time (or fell behind without running ahead) for provenSeconds
+        since the restart. */
     bool hasKeptTime() const noexcept { return keptTime; }
+
+    /** Seconds of audio the device lost for good since the restart. */
+    double getLostSeconds() const noexcept { return lost; }
+
+    /** How far behind the wall clock the device was at the last update: audio it may still
+        deliver, or lose. */
+    double getBehindSeconds() const noexcept { return lastLag; }
 
     /** Seconds on a monotonic clock, safe on the audio thread. */
     static double now() noexcept { return Time::getMillisecondCounterHiRes() * 0.001; }
 
 private:
-    double restartedAt = 0.0, spanStart = 0.0, behind = 0.0;
+    double restartedAt = 0.0, spanStart = 0.0, behind = 0.0, lost = 0.0, lastLag = 0.0, leastLag = 0.0;
+    double fellWhileCalling = 0.0;   // lost beyond owedSeconds in this span while it called back
     int64 spanStartSamples = 0;
-    bool keptTime = false;
+    int lossesInARow = 0;
+    bool keptTime = false, calledBack = false, runningBehind = false, fellBehindInSpan = false;
 };
 } // namespace juce::gravlok_standalone

@@ -223,6 +223,7 @@ void DeviceWatch::checkClock()
     {
         startsSeen = starts;
         clock.restart (now, samples);
+        hearClock (DeviceClock::Verdict::keepsTime);
     }
     else if (judgesClockOf (deviceManager.getCurrentAudioDeviceType()))
     {
@@ -234,13 +235,32 @@ void DeviceWatch::checkClock()
         {
             Logger::writeToLog (verdict == DeviceClock::Verdict::stopped ? "The audio device stopped calling back while it plays."
                                                                          : "The audio device runs faster than real time.");
+            hearClock (DeviceClock::Verdict::keepsTime);
+            lossVerdict = verdict;
             handle (Event::deviceLost);
+            lossVerdict = DeviceClock::Verdict::keepsTime;
             return;
         }
+
+        hearClock (verdict);
     }
 
     if (activity.takeRanAhead.load() && onTakeRanAhead)
         onTakeRanAhead();
+}
+
+void DeviceWatch::hearClock (DeviceClock::Verdict verdict)
+{
+    if (std::exchange (clockVerdict, verdict) == verdict)
+        return;
+
+    if (verdict == DeviceClock::Verdict::runsBehind)
+        Logger::writeToLog ("The audio device runs slower than real time and loses audio.");
+    else if (verdict == DeviceClock::Verdict::runsAhead)
+        Logger::writeToLog ("The audio device runs faster than real time.");
+
+    if (onClockChanged)
+        onClockChanged();
 }
 
 void DeviceWatch::probeAnswered (const ProbeResult& result)

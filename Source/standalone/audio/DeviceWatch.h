@@ -121,6 +121,17 @@ public:
         real time. */
     std::function<void()> onDeviceLost, onTakeRanAhead;
 
+    /** While onDeviceLost runs: stopped or runsAhead when the device's clock lost it, else
+        keepsTime (it failed, or stopped itself). */
+    DeviceClock::Verdict getLossVerdict() const noexcept { return lossVerdict; }
+
+    /** How the open device's clock was last heard: runsAhead or runsBehind while it does so
+        (one that ran ahead from the start is kept open), else keepsTime. */
+    DeviceClock::Verdict getClockVerdict() const noexcept { return clockVerdict; }
+
+    /** Called whenever getClockVerdict changes. */
+    std::function<void()> onClockChanged;
+
     /** Replaces the probe (tests). */
     void setProbe (std::function<ProbeResult()> newProbe);
 
@@ -128,6 +139,7 @@ private:
     void timerCallback() override;
     bool checkFailures();
     void checkClock();
+    void hearClock (DeviceClock::Verdict verdict);
     void startDeviceProbe();
     void collectDeviceProbe();
     void handle (Event event);
@@ -146,6 +158,7 @@ private:
     String lostType;
     int answeredProbes = 0, startsSeen = 0, startsAtLoss = 0, failuresSeen = 0;
     DeviceClock clock;
+    DeviceClock::Verdict lossVerdict = DeviceClock::Verdict::keepsTime, clockVerdict = DeviceClock::Verdict::keepsTime;
     std::function<ProbeResult()> probe;
 
     void cancelDeviceProbe();

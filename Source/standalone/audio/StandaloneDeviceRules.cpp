@@ -1,5 +1,7 @@
 #include "standalone/audio/StandaloneDeviceRules.h"
 
+#include "standalone/audio/AlsaDevice.h"
+
 #include <optional>
 
 namespace juce::gravlok_standalone
@@ -309,6 +311,29 @@ String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager)
     }
 
     return {};
+}
+
+int findFirstStartBufferSize (AudioIODevice& device)
+{
+    const auto* alsa = dynamic_cast<AlsaDevice*> (&device);
+    return alsa != nullptr && alsa->goesThroughSoundServer() ? soundServerBufferSize : 0;
+}
+
+String growFirstStartBuffer (AudioDeviceManager& deviceManager)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return {};
+
+    const auto least = findFirstStartBufferSize (*device);
+
+    if (device->getCurrentBufferSizeSamples() >= least || ! device->getAvailableBufferSizes().contains (least))
+        return {};
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.bufferSize = least;
+    return deviceManager.setAudioDeviceSetup (setup, true);
 }
 
 Array<int> getStandardBufferSizes (const Array<int>& availableSizes)

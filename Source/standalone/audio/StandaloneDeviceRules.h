@@ -53,6 +53,18 @@ BigInteger findJackMidiChannels (const std::vector<JackPort>& ports, const Strin
     else ALSA; empty when neither lists a device. */
 String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager);
 
+/** The least buffer size a first start gives the device: soundServerBufferSize through a sound
+    server's ALSA plug-in (PulseAudio's or PipeWire's), whose device falls behind real time with
+    smaller ones; else 0. */
+int findFirstStartBufferSize (AudioIODevice& device);
+
+inline constexpr int soundServerBufferSize = 512;
+
+/** On a first start (no setup saved yet), after the device rules: a device opened with a smaller
+    buffer than findFirstStartBufferSize gets that size, when it offers it. Returns the device
+    manager's error, or an empty text. Message thread. */
+String growFirstStartBuffer (AudioDeviceManager& deviceManager);
+
 /** The standard sizes (16 .. 2048, powers of two) among the offered ones, ascending. */
 Array<int> getStandardBufferSizes (const Array<int>& availableSizes);
 

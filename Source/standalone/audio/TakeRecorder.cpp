@@ -167,6 +167,7 @@ String TakeRecorder::open (const File& folder, int number, const Format& format)
         track->writeFailures = 0;
     }
 
+    setDeviceLoss ({});
     di.file = diFileFor (folder, number);
     amp.file = ampFileFor (folder, number);
 
@@ -230,8 +231,14 @@ String TakeRecorder::finish (Finished& take)
         writeFailed = writeFailed || track->writeFailures.load() > 0;
     }
 
+    const auto deviceLoss = getDeviceLoss();
+    const auto deviceLossText = deviceLoss.isTold()
+        ? "The audio device lost " + deviceLoss.describe() + " during the take, left out of its files: it did not keep up. "
+          "A larger buffer size in SETTINGS may help."
+        : String();
+
     if (lostFiles.isEmpty())
-        return {};
+        return deviceLoss.isTold() ? "Take " + String (take.number) + " was saved. " + deviceLossText : String();
 
     auto kept = std::numeric_limits<int64>::max();
 
@@ -244,7 +251,22 @@ String TakeRecorder::finish (Finished& take)
     const auto length = kept < 0 ? String() : ", after " + formatDuration (kept, sampleRate);
 
     return "Some audio could not be recorded: " + String (reason) + ". Take " + String (take.number) + " ended there"
-           + length + ", and its files were kept. Audio is missing from:\n" + lostFiles.joinIntoString ("\n");
+           + length + ", and its files were kept. Audio is missing from:\n" + lostFiles.joinIntoString ("\n")
+           + (deviceLossText.isEmpty() ? String() : "\n\n" + deviceLossText);
+}
+
+void TakeRecorder::setDeviceLoss (const DeviceLoss& loss) noexcept
+{
+    deviceLostSeconds = loss.seconds;
+    deviceDropouts = loss.dropouts;
+}
+
+String TakeRecorder::DeviceLoss::describe() const
+{
+    const auto told = seconds >= toldSeconds;
+    const auto amount = seconds < 60.0 ? String (seconds, 1) + " s" : formatDuration ((int64) seconds, 1.0);
+    const auto inDropouts = dropouts == 1 ? String (" in 1 dropout") : " in " + String (dropouts) + " dropouts";
+    return (told ? "about " + amount + " of audio" : String ("audio")) + (dropouts > 0 ? inDropouts : String());
 }
 
 //==============================================================================

@@ -67,13 +67,35 @@ public:
     Finished unpublish() noexcept;
 
     /** Releases the writers (every buffered sample is written and the files closed), then
-        returns the text that reports lost audio, or an empty text. A file that could not be
-        written to the end is cut back to its last whole frame and its header made to match, so
-        it reads as the take up to there. */
+        returns the text that reports lost audio (the disk's, or the device's), or an empty text.
+        A file that could not be written to the end is cut back to its last whole frame and its
+        header made to match, so it reads as the take up to there. */
     String finish (Finished& take);
 
     /** Some audio of the running take was lost already (message thread, while it runs). */
     bool hasLostAudio() const noexcept { return di.lostAudio() || amp.lostAudio(); }
+
+    /** Audio the device lost while the take ran: the seconds its clock saw missing and the
+        dropouts (xruns) it counted. The take goes on; the lost audio is left out of its files. */
+    struct DeviceLoss
+    {
+        double seconds = 0.0;
+        int dropouts = 0;
+
+        /** Less than this is no loss worth telling: the clock's own jitter. */
+        static constexpr double toldSeconds = 0.1;
+
+        bool isTold() const noexcept { return seconds >= toldSeconds || dropouts > 0; }
+        bool operator== (const DeviceLoss& other) const noexcept { return seconds == other.seconds && dropouts == other.dropouts; }
+        bool operator!= (const DeviceLoss& other) const noexcept { return ! operator== (other); }
+
+        /** "about 2.4 s of audio in 5 dropouts", "about 2.4 s of audio", "audio in 1 dropout". */
+        String describe() const;
+    };
+
+    /** Any thread; open() clears it, finish() tells it. */
+    void setDeviceLoss (const DeviceLoss& loss) noexcept;
+    DeviceLoss getDeviceLoss() const noexcept { return { deviceLostSeconds.load(), deviceDropouts.load() }; }
 
     //==============================================================================
     /** Audio thread: copies one device block into the DI or the Amp file. */
@@ -116,6 +138,8 @@ private:
     WavAudioFormat wavFormat;
     Track di, amp;
     std::atomic<bool> recording { false };
+    std::atomic<double> deviceLostSeconds { 0.0 };
+    std::atomic<int> deviceDropouts { 0 };
     int recordingNumber = 0;
     double sampleRate = 44100.0;
 

@@ -34,9 +34,14 @@ AudioDeviceManager::AudioDeviceSetup OrvStandaloneApplication::makePreferredSetu
 std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPluginHolder()
 {
     auto* settings = appProperties.getUserSettings();
+    const auto firstStart = settings == nullptr || ! settings->containsKey (audioSetupKey);
     auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, String(), &preferredSetup,
                                                                Array<OrvStandalonePluginHolder::PluginInOuts> (channelConfiguration));
     configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
+
+    if (firstStart)
+        growFirstStartBuffer (holder->deviceManager);
+
     return holder;
 }
 

@@ -90,7 +90,13 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
     shouldMuteInput = true;
     recordingState = false;
 
-    deviceWatch.onDeviceLost = [this] { stopRecording (true, recordingDeviceLostMessage); };
+    deviceWatch.onDeviceLost = [this]
+    {
+        const auto verdict = deviceWatch.getLossVerdict();
+        stopRecording (true, verdict == DeviceClock::Verdict::stopped ? recordingDeviceStoppedMessage
+                           : verdict == DeviceClock::Verdict::runsAhead ? recordingRanAheadMessage
+                                                                        : recordingDeviceLostMessage);
+    };
     deviceWatch.onTakeRanAhead = [this] { stopRecording (true, recordingRanAheadMessage); };
     deviceListFollower.holdsSwitch = [this] { return isRecording(); };
 
@@ -242,21 +248,27 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
     const auto total = activity.samples.fetch_add (numSamples, std::memory_order_relaxed) + numSamples;
     activity.lastCallback.store (now, std::memory_order_relaxed);
 
-    if (! recorder.isRecording() || takeInterrupted || activity.takeRanAhead)
+    auto ranAhead = false;
+
+    if (deviceClockJudged)
     {
-        takeClockRunning = false;
-        return false;
+        if (! std::exchange (streamClockRunning, true))
+        {
+            lostInEarlierStarts += streamClock.getLostSeconds();
+            streamClock.restart (now, total - numSamples);
+        }
+
+        ranAhead = streamClock.update (now, total, now, activity.sampleRate, activity.bufferSize) == DeviceClock::Verdict::runsAhead;
+        deviceLostSeconds.store (lostInEarlierStarts + streamClock.getLostSeconds(), std::memory_order_relaxed);
+        deviceBehindSeconds.store (streamClock.getBehindSeconds(), std::memory_order_relaxed);
     }
+
+    if (! recorder.isRecording() || takeInterrupted || activity.takeRanAhead)
+        return false;
 
     // An ALSA device that runs free (its wait fails at once) would fill the take with seconds of
     // silence in a moment: the take holds only what came in real time.
-    if (! deviceClockJudged)
-        return true;
-
-    if (! std::exchange (takeClockRunning, true))
-        takeClock.restart (now, total - numSamples);
-
-    if (takeClock.update (now, total, now, activity.sampleRate, activity.bufferSize) != DeviceClock::Verdict::runsAhead)
+    if (! ranAhead)
         return true;
 
     activity.takeRanAhead = true;
@@ -310,6 +322,7 @@ void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* 
 void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 {
     deviceClockJudged = DeviceWatch::judgesClockOf (device->getTypeName());
+    streamClockRunning = false;
     activity.sampleRate = device->getCurrentSampleRate();
     activity.bufferSize = device->getCurrentBufferSizeSamples();
     ++activity.starts;
@@ -501,6 +514,7 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
     takeDevice = { device->getName(), device->getTypeName(), device->getCurrentSampleRate() };
     takeInterrupted = false;
     activity.takeRanAhead = false;
+    takeLoss = { deviceLostSeconds.load(), deviceBehindSeconds.load(), 0, jmax (0, device->getXRunCount()), device, {} };
     recorder.publish();
     postRecordingState (true);
     lossWatch.startTimer (lossCheckIntervalMs);
@@ -513,6 +527,37 @@ void OrvStandalonePluginHolder::LossWatch::timerCallback()
         stopTimer();
     else if (holder.recorder.hasLostAudio())
         holder.stopRecording (true, {});
+    else
+        holder.updateTakeLoss (false);
+}
+
+void OrvStandalonePluginHolder::updateTakeLoss (bool atEnd)
+{
+    // A device that started again counts its xruns afresh. A JACK server tells every client of
+    // any client's xrun: only the program's own ALSA driver counts those of its own streams.
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+    {
+        const auto xruns = DeviceWatch::judgesClockOf (device->getTypeName()) ? jmax (0, device->getXRunCount()) : 0;
+
+        if (device == takeLoss.device)
+            takeLoss.dropouts += jmax (0, xruns - takeLoss.xrunsSeen);
+
+        takeLoss.device = device;
+        takeLoss.xrunsSeen = xruns;
+    }
+
+    TakeRecorder::DeviceLoss loss { jmax (0.0, deviceLostSeconds.load() - takeLoss.lostAtStart), takeLoss.dropouts };
+
+    // What the device has yet to deliver as the take ends is missing from it too, and so is what
+    // a device that runs behind has yet to deliver.
+    if (atEnd || deviceWatch.getClockVerdict() == DeviceClock::Verdict::runsBehind)
+        loss.seconds += jmax (0.0, deviceBehindSeconds.load()
+                                       - jmax (takeLoss.behindAtStart, DeviceClock::slackSeconds (activity.sampleRate, activity.bufferSize)));
+
+    recorder.setDeviceLoss (loss);
+
+    if (std::exchange (takeLoss.told, loss) != loss && onTakeLossChanged)
+        onTakeLossChanged (loss);
 }
 
 void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String& message)
@@ -526,6 +571,9 @@ void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String
     takeInterrupted = false;
     activity.takeRanAhead = false;
     callbackLock.exit();
+
+    if (take.wasRecording && MessageManager::existsAndIsCurrentThread())
+        updateTakeLoss (true);
 
     const auto lostAudio = recorder.finish (take);
 

@@ -69,6 +69,10 @@ public:
     std::function<void (const String&)> onRecordingError;
     std::function<void (int)> onRecordingSaved;
 
+    /** Called on the message thread while a take runs, whenever the audio its device lost so far
+        changes. */
+    std::function<void (const TakeRecorder::DeviceLoss&)> onTakeLossChanged;
+
     OptionalScopedPointer<PropertySet> settings;
     std::unique_ptr<AudioProcessor> processor;
 
@@ -93,6 +97,8 @@ public:
         = "Recording stopped because the active audio device became unavailable.";
     static constexpr const char* recordingRanAheadMessage
         = "Recording stopped because the audio device delivered audio faster than real time.";
+    static constexpr const char* recordingDeviceStoppedMessage
+        = "Recording stopped because the audio device stopped delivering audio.";
 
     //==============================================================================
     /** Device callbacks: the dry take, the mute, the player, the processed take. */
@@ -119,8 +125,13 @@ private:
 
     /** Whether this block goes into the take: one is running, its device did not stop, and a
         device whose clock the watch judges keeps real time (else the take captures no more).
-        Audio thread. */
+        Judges the device's clock since it started, take or not. Audio thread. */
     bool capturesBlock (int numSamples) noexcept;
+
+    /** Reads what the device lost since the take started (its clock's gaps, its xruns) into the
+        recorder, and tells onTakeLossChanged. At the end the audio it has yet to deliver counts
+        too. Message thread. */
+    void updateTakeLoss (bool atEnd);
 
     /** The device came back as the player was prepared for it: same device, rate, block size
         and chosen input, and no output to play that it did not have then. */
@@ -203,10 +214,26 @@ private:
         OrvStandalonePluginHolder& holder;
     } lossWatch { *this };
 
-    /** The take's own clock, audio thread only: whether it runs since the capture began, and
-        (set while the device starts, when no callback runs) whether the device's clock is judged. */
-    DeviceClock takeClock;
-    bool takeClockRunning = false, deviceClockJudged = false;
+    /** The device's clock as the audio thread sees it, from the first callback after each start
+        (a stall as a take starts is in its past), and (set while the device starts, when no
+        callback runs) whether the device's clock is judged. */
+    DeviceClock streamClock;
+    bool streamClockRunning = false, deviceClockJudged = false;
+    double lostInEarlierStarts = 0.0;
+
+    /** What streamClock lost for good and has yet to deliver, for the message thread. */
+    std::atomic<double> deviceLostSeconds { 0.0 }, deviceBehindSeconds { 0.0 };
+
+    /** The running take's loss as the message thread follows it: the clock's figures and the
+        device's xrun count at its start, the dropouts counted since, and the xrun count last seen
+        (of the device last seen). */
+    struct TakeLoss
+    {
+        double lostAtStart = 0.0, behindAtStart = 0.0;
+        int dropouts = 0, xrunsSeen = 0;
+        AudioIODevice* device = nullptr;
+        TakeRecorder::DeviceLoss told;
+    } takeLoss;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandalonePluginHolder)

@@ -87,6 +87,9 @@ StandaloneBanner::~StandaloneBanner()
 //==============================================================================
 void StandaloneBanner::valueChanged (Value&)
 {
+    if (! (bool) recordingValue.getValue())
+        takeLoss = {};
+
     updateMuteButton();
     updateRecordButton();
     updateStatusLabel();
@@ -134,12 +137,17 @@ void StandaloneBanner::updateStatusLabel()
         statusLabel.setAlpha (noticeAlpha);
         statusLabel.setVisible (noticeAlpha > 0.0f);
     }
-    else if (jackServerGone || deviceStopped || missingDevice.isNotEmpty() || ! deviceAvailable || (bool) muteValue.getValue())
+    else if (jackServerGone || deviceStopped || missingDevice.isNotEmpty() || ! deviceAvailable || takeLoss.isTold()
+             || deviceTiming != DeviceClock::Verdict::keepsTime || (bool) muteValue.getValue())
     {
-        statusLabel.setText (jackServerGone ? jackServerGoneHint
-                             : deviceStopped ? deviceStoppedHint
+        statusLabel.setText (jackServerGone ? String (jackServerGoneHint)
+                             : deviceStopped ? String (deviceStoppedHint)
                              : missingDevice.isNotEmpty() ? missingDevice
-                             : deviceAvailable ? muteHint : noDeviceHint,
+                             : ! deviceAvailable ? String (noDeviceHint)
+                             : takeLoss.isTold() ? describeTakeLoss (takeLoss)
+                             : deviceTiming == DeviceClock::Verdict::runsBehind ? String (deviceSlowHint)
+                             : deviceTiming == DeviceClock::Verdict::runsAhead ? String (deviceFastHint)
+                                                                                : String (muteHint),
                              dontSendNotification);
         statusLabel.setAlpha (1.0f);
         statusLabel.setVisible (true);
@@ -173,6 +181,23 @@ void StandaloneBanner::setMissingDevice (const String& status)
 {
     missingDevice = status;
     updateStatusLabel();
+}
+
+void StandaloneBanner::setDeviceTiming (DeviceClock::Verdict verdict)
+{
+    deviceTiming = verdict == DeviceClock::Verdict::stopped ? DeviceClock::Verdict::keepsTime : verdict;
+    updateStatusLabel();
+}
+
+void StandaloneBanner::setTakeLoss (const TakeRecorder::DeviceLoss& loss)
+{
+    takeLoss = (bool) recordingValue.getValue() ? loss : TakeRecorder::DeviceLoss {};
+    updateStatusLabel();
+}
+
+String StandaloneBanner::describeTakeLoss (const TakeRecorder::DeviceLoss& loss)
+{
+    return "This take lost " + loss.describe() + " so far.";
 }
 
 void StandaloneBanner::showRecordingSavedNotice (int takeNumber)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/audio/TakeRecorder.h"
 #include "standalone/look/ButtonLookAndFeel.h"
 
 #include <functional>
@@ -54,10 +55,25 @@ public:
         missing), after a stopped device or server. */
     void setMissingDevice (const String& status);
 
+    /** While the device runs slower (runsBehind) or faster (runsAhead) than real time the status
+        says so, and the way out; after a take's loss. */
+    void setDeviceTiming (DeviceClock::Verdict verdict);
+
+    /** While a take runs and has lost audio the status says how much, after a missing device;
+        the take's end clears it. */
+    void setTakeLoss (const TakeRecorder::DeviceLoss& loss);
+
     static constexpr const char* muteHint = "Check your audio settings before unmuting.";
     static constexpr const char* noDeviceHint = "No audio device is available. Open SETTINGS to choose one.";
     static constexpr const char* jackServerGoneHint = "The JACK server has stopped. Waiting for it to return.";
     static constexpr const char* deviceStoppedHint = "The audio device has stopped. Waiting for it to return.";
+    static constexpr const char* deviceSlowHint
+        = "The audio device runs slower than real time and loses audio. Choose a larger buffer size in SETTINGS.";
+    static constexpr const char* deviceFastHint
+        = "The audio device runs faster than real time. Choose another device in SETTINGS.";
+
+    /** "This take lost about 2.4 s of audio in 5 dropouts so far." */
+    static String describeTakeLoss (const TakeRecorder::DeviceLoss& loss);
 
 private:
     void valueChanged (Value&) override;
@@ -76,6 +92,8 @@ private:
     float noticeAlpha = 0.0f;
     uint32 noticePhaseStart = 0, lastBlinkToggle = 0;
     bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false;
+    DeviceClock::Verdict deviceTiming = DeviceClock::Verdict::keepsTime;
+    TakeRecorder::DeviceLoss takeLoss;
     float dangerAlpha = 1.0f, dangerFadeFrom = 1.0f, dangerFadeTo = 1.0f;
     uint32 dangerFadeStart = 0;
     bool dangerFadeRunning = false;

@@ -55,6 +55,8 @@ StandaloneContent::StandaloneContent (OrvStandaloneWindow& owner)
     holder.deviceManager.addChangeListener (this);
     holder.getDeviceWatch().onDeviceGoneChanged = [this] { changeListenerCallback (nullptr); };
     holder.getDeviceListFollower().onStatusChanged = [this] { changeListenerCallback (nullptr); };
+    holder.getDeviceWatch().onClockChanged = [this] { changeListenerCallback (nullptr); };
+    holder.onTakeLossChanged = [this] (const TakeRecorder::DeviceLoss& loss) { banner.setTakeLoss (loss); };
     changeListenerCallback (nullptr);
 }
 
@@ -62,6 +64,8 @@ StandaloneContent::~StandaloneContent()
 {
     window.getPluginHolder().getDeviceWatch().onDeviceGoneChanged = nullptr;
     window.getPluginHolder().getDeviceListFollower().onStatusChanged = nullptr;
+    window.getPluginHolder().getDeviceWatch().onClockChanged = nullptr;
+    window.getPluginHolder().onTakeLossChanged = nullptr;
     window.getPluginHolder().deviceManager.removeChangeListener (this);
     messageDialog = nullptr;
     settingsHost = nullptr;
@@ -96,6 +100,7 @@ void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
     banner.setJackServerGone (watch.isJackServerGone());
     banner.setDeviceStopped (watch.isDeviceGone() && ! watch.isJackServerGone());
     banner.setMissingDevice (holder.getDeviceListFollower().getMissingDeviceStatus());
+    banner.setDeviceTiming (watch.getClockVerdict());
 }
 
 void StandaloneContent::resized()

@@ -22,7 +22,10 @@ TEST (DeviceClock, JudgesASpanByTheAudioItDeliveredInItsTime)
     const Case cases[] = {
         { "real time", 2.0, 0.0, 2.0, 0.01, 128, Verdict::keepsTime },
         { "the buffer filled at the start", 0.0, 0.0, 4 * 128 / rate, 0.0, 128, Verdict::keepsTime },
-        { "slower than real time (xruns)", 2.0, 0.0, 1.0, 0.01, 128, Verdict::keepsTime },
+        { "behind by a stall just short of the stopped limit", 5.0, 0.0, 2.0, 0.01, 128, Verdict::keepsTime },
+        { "behind by more than a stall under the stopped limit", 5.0, 0.0, 1.7, 0.01, 128, Verdict::runsBehind },
+        { "half real time", 10.0, 0.0, 5.0, 0.01, 128, Verdict::runsBehind },
+        { "behind by more, owing less with large buffers", 5.0, 0.0, 1.7, 0.01, 4096, Verdict::keepsTime },
         { "ahead by just under a quarter second", 1.0, 0.0, 1.24, 0.0, 128, Verdict::keepsTime },
         { "ahead by more than a quarter second", 1.0, 0.0, 1.26, 0.0, 128, Verdict::runsAhead },
         { "twice real time", 2.0, 0.0, 4.0, 0.0, 128, Verdict::runsAhead },
@@ -72,8 +75,10 @@ struct DeviceRun
     double seconds, busyFrom = 0.0, busyUntil = 0.0;
 };
 
-/** The first verdict that is not keepsTime, when it came, and whether the device had kept time. */
-struct Followed { Verdict verdict; double at; bool keptTime; };
+/** How a run went: the verdict that ends the watch's patience (stopped, runsAhead) or keepsTime,
+    when it came, whether the device had kept time, when it was first seen running behind (-1:
+    never), whether it still ran behind at the end, and the audio lost by then. */
+struct Followed { Verdict verdict; double at; bool keptTime; double behindFrom; bool behindAtEnd; double lost; };
 
 /** Follows a run millisecond by millisecond: the watch's clock at its half-second ticks, or a
     take's at each callback. */
@@ -86,6 +91,7 @@ Followed follow (const DeviceRun& run, bool atEachCallback)
     auto lastCallback = 0.0;   // none yet
     const auto busyFrom = juce::roundToInt (run.busyFrom * 1000), busyUntil = juce::roundToInt (run.busyUntil * 1000);
     auto tickMissed = false;
+    Followed followed { Verdict::keepsTime, run.seconds, false, -1.0, false, 0.0 };
 
     for (int ms = 1; ms <= juce::roundToInt (run.seconds * 1000); ++ms)
     {
@@ -110,21 +116,39 @@ Followed follow (const DeviceRun& run, bool atEachCallback)
         if (! judged)
             continue;
 
-        if (const auto verdict = clock.update (now, delivered, lastCallback, rate, block); verdict != Verdict::keepsTime)
-            return { verdict, t, clock.hasKeptTime() };
+        const auto verdict = clock.update (now, delivered, lastCallback, rate, block);
+        followed.keptTime = clock.hasKeptTime();
+        followed.lost = clock.getLostSeconds();
+        followed.behindAtEnd = verdict == Verdict::runsBehind;
+
+        if (verdict == Verdict::runsBehind && followed.behindFrom < 0.0)
+            followed.behindFrom = t;
+
+        if (verdict == Verdict::stopped || verdict == Verdict::runsAhead)
+        {
+            followed.verdict = verdict;
+            followed.at = t;
+            return followed;
+        }
     }
 
-    return { Verdict::keepsTime, run.seconds, clock.hasKeptTime() };
+    return followed;
 }
 
-TEST (DeviceClock, FollowsALongRunThroughStallsAndCatchUps)
+TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
 {
     const auto realTime = [] (double t) { return t; };
     const auto stalls = [] (std::vector<Stall> list) { return [list] (double t) { return withStalls (list, t); }; };
+    const auto atSpeed = [] (double speed, double from, double until)
+    {
+        return [=] (double t) { return t + (speed - 1.0) * juce::jlimit (0.0, until - from, t - from); };
+    };
     std::vector<Stall> everyEightSeconds;
 
     for (int i = 0; i < 6; ++i)
         everyEightSeconds.push_back ({ 3.0 + 8.0 * i, 2.5, 4.0 });
+
+    constexpr double never = -1.0, endless = 1.0e9;
 
     struct Case
     {
@@ -133,51 +157,88 @@ TEST (DeviceClock, FollowsALongRunThroughStallsAndCatchUps)
         Verdict watched;
         double from, to;
         bool keptTime;
-        Verdict taken;   // by a take's clock, at each callback
+        Verdict taken;        // by a take's clock, at each callback
+        double behindFrom, behindTo;   // when the watch first says it runs behind (never: -1)
+        bool behindAtEnd;
+        double lostFrom, lostTo;       // the audio lost by the end (or the verdict)
     };
 
     const Case cases[] = {
-        { "steady", { realTime, 60.0 }, Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime },
-        // A card's clock a little faster than the wall clock would add up to the slack in an hour.
+        { "steady", { realTime, 60.0 }, Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
+        // A card's clock a little off the wall clock would add up to the slack in an hour.
         { "a slightly fast card for two hours", { [] (double t) { return t * 1.0001; }, 7200.0 },
-          Verdict::keepsTime, 7200.0, 7200.0, true, Verdict::keepsTime },
+          Verdict::keepsTime, 7200.0, 7200.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
+        { "a slightly slow card for two hours", { [] (double t) { return t * 0.9999; }, 7200.0 },
+          Verdict::keepsTime, 7200.0, 7200.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
         { "a stall of 2.5 s across a span's end, then its catch-up", { stalls ({ { 9.2, 2.5, 4.0 } }), 60.0 },
-          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
         { "six stalls of 2.5 s, one every 8 s, each caught up", { stalls (everyEightSeconds), 60.0 },
-          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
         { "a stall just under the stopped limit, across a span's end", { stalls ({ { 9.3, 2.9, 4.0 } }), 60.0 },
-          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
+        { "a stall of half a second whose audio is lost for good", { stalls ({ { 5.0, 0.5, 0.0 } }), 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.45, 0.55 },
+        { "stalls of 1 s and 2 s in spans in a row, lost for good", { stalls ({ { 5.0, 1.0, 0.0 }, { 15.0, 2.0, 0.0 } }), 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 2.9, 3.1 },
+        { "stalls of 2 s, 4 s apart, lost for good", { stalls ({ { 2.0, 2.0, 0.0 }, { 6.0, 2.0, 0.0 } }), 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 3.9, 4.1 },
         // The tick that saw the last callback before the stall came half a second late.
         { "a stall just over the stopped limit, the message thread busy as it began",
-          { stalls ({ { 20.45, 3.1, 4.0 } }), 60.0, 20.5, 21.0 }, Verdict::stopped, 23.5, 23.5, true, Verdict::keepsTime },
+          { stalls ({ { 20.45, 3.1, 4.0 } }), 60.0, 20.5, 21.0 }, Verdict::stopped, 23.5, 23.5, true, Verdict::keepsTime,
+          never, never, false, 0.0, 0.0 },
         { "stopped after twenty seconds", { [] (double t) { return juce::jmin (t, 20.0); }, 60.0 },
-          Verdict::stopped, 23.0, 23.5, true, Verdict::keepsTime },
-        { "spins after five seconds", { [] (double t) { return t + juce::jmax (0.0, t - 5.0) * 4.0; }, 60.0 },
-          Verdict::runsAhead, 5.5, 5.5, true, Verdict::runsAhead },
+          Verdict::stopped, 23.0, 23.5, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
+        // A buffer too small for its sound server: it loses about half of each second.
+        { "half real time", { atSpeed (0.5, 0.0, endless), 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 6.5, 8.0, true, 26.0, 27.0 },
+        { "nine tenths of real time", { atSpeed (0.9, 0.0, endless), 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 29.9, 31.0, true, 3.9, 5.2 },
+        { "half real time for twenty seconds, then real time", { atSpeed (0.5, 10.0, 30.0), 60.0 },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, 16.5, 17.5, false, 9.9, 10.1 },
+        { "twice real time after five seconds", { atSpeed (2.0, 5.0, endless), 60.0 },
+          Verdict::runsAhead, 5.5, 5.5, true, Verdict::runsAhead, never, never, false, 0.0, 0.0 },
         { "spins after stalls whose audio was lost for good",
           { [] (double t) { return withStalls ({ { 5.0, 2.5, 0.0 }, { 15.0, 2.5, 0.0 }, { 25.0, 2.5, 0.0 } }, t)
                                    + juce::jmax (0.0, t - 40.0) * 1000.0; }, 60.0 },
-          Verdict::runsAhead, 40.5, 40.5, true, Verdict::runsAhead },
+          Verdict::runsAhead, 40.5, 40.5, true, Verdict::runsAhead, 30.0, 31.0, false, 2.4, 7.6 },
         // A stream just opened waits for its sound server to link it, longer on a loaded machine.
         { "its first callback after six seconds", { [] (double t) { return juce::jmax (0.0, t - 6.0); }, 60.0 },
-          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime },
+          Verdict::keepsTime, 60.0, 60.0, true, Verdict::keepsTime, never, never, false, 0.0, 0.0 },
         { "never a callback", { [] (double) { return 0.0; }, 60.0 },
-          Verdict::stopped, DeviceClock::firstCallbackSeconds, DeviceClock::firstCallbackSeconds + 0.5, false, Verdict::keepsTime },
+          Verdict::stopped, DeviceClock::firstCallbackSeconds, DeviceClock::firstCallbackSeconds + 0.5, false, Verdict::keepsTime,
+          never, never, false, 0.0, 0.0 },
         // ALSA's null device has no clock.
-        { "never kept time", { [] (double t) { return t * 1.2; }, 60.0 }, Verdict::runsAhead, 0.5, 1.5, false, Verdict::runsAhead },
+        { "never kept time", { [] (double t) { return t * 1.2; }, 60.0 }, Verdict::runsAhead, 0.5, 2.0, false, Verdict::runsAhead,
+          never, never, false, 0.0, 0.0 },
+        { "twice real time from the start", { [] (double t) { return t * 2.0; }, 60.0 }, Verdict::runsAhead, 0.5, 1.0, false,
+          Verdict::runsAhead, never, never, false, 0.0, 0.0 },
     };
 
     for (const auto& c : cases)
     {
-        const auto watched = follow (c.run, false);
-        EXPECT_EQ (watched.verdict, c.watched) << c.what;
-        EXPECT_GE (watched.at, c.from) << c.what;
-        EXPECT_LE (watched.at, c.to) << c.what;
-        EXPECT_EQ (watched.keptTime, c.keptTime) << c.what;
+        for (const auto atEachCallback : { false, true })
+        {
+            const auto followed = follow (c.run, atEachCallback);
+            const auto expected = atEachCallback ? c.taken : c.watched;
+            const auto what = std::string (c.what) + (atEachCallback ? ", at each callback" : ", at the watch's ticks");
 
-        const auto taken = follow (c.run, true);
-        EXPECT_EQ (taken.verdict, c.taken) << c.what << ", at each callback";
-        EXPECT_LE (taken.at, c.taken == Verdict::keepsTime ? c.run.seconds : c.to) << c.what << ", at each callback";
+            EXPECT_EQ (followed.verdict, expected) << what;
+
+            // Only the watch says that a device runs behind: a take's clock, which hears of no
+            // stall before it ends, counts what is lost.
+            if (! atEachCallback)
+            {
+                EXPECT_GE (followed.at, c.from) << what;
+                EXPECT_EQ (followed.keptTime, c.keptTime) << what;
+                EXPECT_GE (followed.behindFrom, c.behindFrom) << what;
+                EXPECT_LE (followed.behindFrom, c.behindTo) << what;
+                EXPECT_EQ (followed.behindAtEnd, c.behindAtEnd) << what;
+            }
+
+            EXPECT_LE (followed.at, expected == Verdict::keepsTime ? c.run.seconds : c.to) << what;
+            EXPECT_GE (followed.lost, c.lostFrom) << what;
+            EXPECT_LE (followed.lost, c.lostTo) << what;
+        }
     }
 }
 } // namespace

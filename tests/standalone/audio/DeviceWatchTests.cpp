@@ -252,6 +252,139 @@ struct WatchedTake
     std::shared_ptr<juce::StringArray> errors = std::make_shared<juce::StringArray>();
 };
 
+/** Delivers through the holder's device, in blocks of silence, the audio due by each moment
+    (seconds of audio by wall-clock seconds since the call), pumping messages, until done or
+    maxSeconds; returns the seconds it ran. */
+double driveAtPace (WatchedHolder& h, const std::function<double (double)>& audioDueAt,
+                    const std::function<bool()>& done, double maxSeconds)
+{
+    const std::vector<float> silence ((size_t) testBlockSize);
+    const float* ins[] = { silence.data() };
+    std::vector<float> l ((size_t) testBlockSize), r ((size_t) testBlockSize);
+    float* outs[] = { l.data(), r.data() };
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto wallSecondsNow = [start] { return (juce::Time::getMillisecondCounterHiRes() - start) * 0.001; };
+    juce::int64 delivered = 0;
+
+    for (auto t = 0.0; t < maxSeconds && ! done() && h.device() != nullptr; t = wallSecondsNow())
+    {
+        for (const auto due = (juce::int64) (audioDueAt (t) * testSampleRate); delivered + testBlockSize <= due; delivered += testBlockSize)
+            h.device()->process (ins, 1, outs, 2, testBlockSize);
+
+        pumpMessages (5);
+    }
+
+    return wallSecondsNow();
+}
+
+// A desktop's sound server held for half a second just as REC is pressed: what it owes comes at
+// once after the take began. That is no device running ahead: the take goes on, and lost nothing.
+TEST (DeviceWatch, AStallAsRecIsPressedNeverEndsTheTake)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();   // the driver's pace alone, in any build: no processor
+    const auto realTime = [] (double t) { return t; };
+    driveAtPace (h, realTime, [] { return false; }, juce::gravlok_standalone::DeviceClock::provenSeconds + 1.0);
+
+    constexpr double stallSeconds = 0.5;
+    driveAtPace (h, [] (double) { return 0.0; }, [] { return false; }, stallSeconds / 2);
+    WatchedTake take (h);
+    driveAtPace (h, [] (double) { return 0.0; }, [] { return false; }, stallSeconds / 2);
+    driveAtPace (h, [] (double t) { return t + stallSeconds; }, [&] { return ! h.holder->isRecording(); }, 3.0);
+
+    EXPECT_TRUE (h.holder->isRecording());
+    EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
+    EXPECT_FALSE (h.watch().isDeviceGone());
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! h.holder->isRecording(); }));
+    pumpMessages (50);
+    EXPECT_TRUE (take.errors->isEmpty()) << "nothing lost: " << take.errors->joinIntoString ("|");
+    EXPECT_GT (take.diSeconds(), 3.0);
+}
+
+// A buffer too small for its sound server: the device delivers half of real time. It is said to
+// run slower than real time and stays open; a take on it goes on, telling while it runs and as it
+// ends about how much it lost, which is left out of its files.
+TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLost)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();
+    auto clockChanges = std::make_shared<int> (0);
+    h.watch().onClockChanged = [clockChanges] { ++*clockChanges; };
+    auto toldWhileRunning = std::make_shared<juce::gravlok_standalone::TakeRecorder::DeviceLoss>();
+    h.holder->onTakeLossChanged = [toldWhileRunning] (const auto& loss) { *toldWhileRunning = loss; };
+    WatchedTake take (h);
+
+    const auto ran = driveAtPace (h, [] (double t) { return t * 0.5; }, [&]
+    {
+        return toldWhileRunning->seconds >= 1.0 && h.watch().getClockVerdict() == juce::gravlok_standalone::DeviceClock::Verdict::runsBehind;
+    }, 30.0);
+
+    EXPECT_EQ (h.watch().getClockVerdict(), juce::gravlok_standalone::DeviceClock::Verdict::runsBehind) << "after " << ran << " s";
+    EXPECT_EQ (*clockChanges, 1);
+    EXPECT_GE (toldWhileRunning->seconds, 1.0) << "after " << ran << " s";
+    EXPECT_FALSE (h.watch().isDeviceGone());
+    EXPECT_EQ (h.changes, 0);
+    ASSERT_TRUE (h.holder->isRecording());
+    EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
+
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
+    ASSERT_EQ (take.errors->size(), 1);
+    const auto& told = (*take.errors)[0];
+    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The audio device lost about ")) << told;
+    EXPECT_TRUE (told.contains ("larger buffer size")) << told;
+
+    // About half the time it ran is missing from the take, and about that much is told.
+    const auto seconds = told.fromFirstOccurrenceOf ("about ", false, false).upToFirstOccurrenceOf (" s ", false, false).getDoubleValue();
+    EXPECT_LT (take.diSeconds(), ran * 0.6);
+    EXPECT_NEAR (seconds, ran - take.diSeconds(), 1.0) << told << " after " << ran << " s";
+}
+
+// Dropouts the ALSA driver counts (xruns) lose audio the take cannot see: the take goes on,
+// says so while it runs and as it ends, and counts only its own.
+TEST (DeviceWatch, DropoutsTheDeviceCountsAreToldWhileTheTakeRunsAndAtItsEnd)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();
+    const auto realTime = [] (double t) { return t; };
+    h.device()->addXRuns (4);   // before the take: not its own
+    auto told = std::make_shared<juce::gravlok_standalone::TakeRecorder::DeviceLoss>();
+    h.holder->onTakeLossChanged = [told] (const auto& loss) { *told = loss; };
+    WatchedTake take (h);
+    driveAtPace (h, realTime, [] { return false; }, 0.5);
+
+    h.device()->addXRuns (2);
+    driveAtPace (h, realTime, [&] { return told->dropouts > 0; }, 30.0);
+    EXPECT_EQ (told->dropouts, 2);
+    EXPECT_TRUE (h.holder->isRecording());
+
+    h.device()->addXRuns (1);
+    driveAtPace (h, realTime, [] { return false; }, 0.5);
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
+    EXPECT_EQ (take.errors->joinIntoString ("|"),
+               "Take 1 was saved. The audio device lost audio in 3 dropouts during the take, left out of its files: "
+               "it did not keep up. A larger buffer size in SETTINGS may help.");
+}
+
+// A device that runs twice too fast from its start (it never kept time) is said to, and stays
+// open; a take on it keeps nothing beyond real time and ends saying why.
+TEST (DeviceWatch, AnAlsaDeviceAtTwiceSpeedFromTheStartIsSaidToRunFast)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();
+    const auto twice = [] (double t) { return t * 2.0; };
+    driveAtPace (h, twice, [&] { return h.watch().getClockVerdict() == juce::gravlok_standalone::DeviceClock::Verdict::runsAhead; }, 10.0);
+    EXPECT_EQ (h.watch().getClockVerdict(), juce::gravlok_standalone::DeviceClock::Verdict::runsAhead);
+    EXPECT_FALSE (h.watch().isDeviceGone());
+
+    WatchedTake take (h);
+    driveAtPace (h, twice, [&] { return ! take.errors->isEmpty(); }, 10.0);
+    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingRanAheadMessage);
+    EXPECT_FALSE (h.watch().isDeviceGone());
+}
+
 // The framework's ALSA device whose read or write fails for good ends its thread: no callback
 // comes any more, and the device still says it plays.
 TEST (DeviceWatch, AnAlsaDeviceThatStopsCallingBackIsClosedAndTakenBackAsItWas)
@@ -265,7 +398,7 @@ TEST (DeviceWatch, AnAlsaDeviceThatStopsCallingBackIsClosedAndTakenBackAsItWas)
     EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
     EXPECT_EQ (h.changes, 1);
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty() && ! h.holder->isRecording(); }));
-    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingDeviceLostMessage);
+    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingDeviceStoppedMessage);
 
     h.expectBackAsItWas ("ALSA");
     EXPECT_GT (h.play(), 0.01f);
@@ -387,8 +520,7 @@ TEST (DeviceWatch, AnAlsaDeviceThatRunsFreeIsClosedAndItsTakeHoldsOnlyRealTime)
     ASSERT_TRUE (h.watch().isDeviceGone()) << blocks * testBlockSize / testSampleRate << " s of audio in " << wallSeconds << " s";
     EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty() && ! h.holder->isRecording(); }));
-    EXPECT_TRUE (take.errors->contains (OrvStandalonePluginHolder::recordingDeviceLostMessage)
-                 || take.errors->contains (OrvStandalonePluginHolder::recordingRanAheadMessage)) << take.errors->joinIntoString ("|");
+    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingRanAheadMessage) << "what happened, named";
 
     const auto slack = juce::gravlok_standalone::DeviceClock::slackSeconds (testSampleRate, testBlockSize);
     EXPECT_GT (take.diSeconds(), 0.0);

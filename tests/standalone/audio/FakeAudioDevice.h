@@ -108,6 +108,7 @@ public:
     int getCurrentBitDepth() override            { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override  { return activeInputs; }
+    int getXRunCount() const noexcept override   { return xruns.load(); }
     int getOutputLatencyInSamples() override     { return 0; }
     int getInputLatencyInSamples() override      { return 0; }
 
@@ -155,6 +156,9 @@ public:
         }).join();
     }
 
+    /** Dropouts the driver counts (xruns), as its thread would. */
+    void addXRuns (int count) { xruns += count; }
+
     /** One driver cycle: runs the callback, as the device's own thread would. */
     bool process (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs, int numSamples)
     {
@@ -173,6 +177,7 @@ private:
     int currentBufferSize = 0, refusals = 0;
     bool opened = false;
     std::atomic<bool> serverGone { false };
+    std::atomic<int> xruns { 0 };
     juce::CriticalSection lock;
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::String failure;

@@ -370,6 +370,28 @@ TEST (TakeOnAnotherDevice, ADeviceAtAnotherRateEndsTheTakeWithItsMessage)
     EXPECT_EQ (readWav (TakeRecorder::diFileFor (takes.folder, 1)).samples.getNumSamples(), (int) input.size());
 }
 
+TEST (TakeDeviceLoss, IsDescribedInSecondsAndDropouts)
+{
+    using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
+    struct Case { Loss loss; bool told; const char* expected; };
+
+    const Case cases[] = {
+        { { 0.0, 0 }, false, "audio" },
+        { { 0.09, 0 }, false, "audio" },
+        { { 0.1, 0 }, true, "about 0.1 s of audio" },
+        { { 2.44, 0 }, true, "about 2.4 s of audio" },
+        { { 0.0, 1 }, true, "audio in 1 dropout" },
+        { { 2.46, 5 }, true, "about 2.5 s of audio in 5 dropouts" },
+        { { 75.0, 0 }, true, "about 1:15 of audio" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.loss.isTold(), c.told) << c.expected;
+        EXPECT_EQ (c.loss.describe(), c.expected);
+    }
+}
+
 /** Holds the writer thread, like a disk that stops answering. */
 struct StalledWriterThread : public juce::TimeSliceClient
 {

@@ -1,3 +1,4 @@
+#include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/FakeAudioDevice.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 
@@ -545,5 +546,46 @@ TEST (ChosenSetup, IsReadAsTheFrameworkReadsItsState)
     EXPECT_TRUE (setup.useDefaultInputChannels) << "no input channels saved: the driver's";
     EXPECT_EQ (readChosenDevice (state.get()), (ChosenDevice { "ALSA", "Out", "In" }));
     EXPECT_TRUE (readChosenDevice (nullptr).isEmpty());
+}
+} // namespace
+
+//==============================================================================
+// At 128 frames PulseAudio's ALSA plug-in kept up with 30 to 45 % of real time: a first start
+// through a sound server's plug-in, by name or as ALSA's default, plays at 512.
+namespace
+{
+TEST (FirstStartBuffer, IsLargerThroughASoundServersAlsaPlugIn)
+{
+    const juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    home.getFile().getChildFile (".asoundrc").replaceWithText ("pcm.!default { type pulse }\n"
+                                                               "pcm.pipewire { type pipewire }\n"
+                                                               "pcm.card { type hw card 0 }\n");
+    const auto previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    snd_config_update_free_global();   // read again, with this HOME's .asoundrc
+
+    struct Case { const char* input; const char* output; int expected; };
+
+    const Case cases[] = {
+        { "default", "default", juce::gravlok_standalone::soundServerBufferSize },
+        { "pipewire", "pipewire", juce::gravlok_standalone::soundServerBufferSize },
+        { "", "default", juce::gravlok_standalone::soundServerBufferSize },
+        { "card", "card", 0 },
+        { "pipewire", "card", 0 },
+        { "missing", "missing", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::gravlok_standalone::AlsaDevice device ("test", "ALSA", c.input, c.output);
+        EXPECT_EQ (juce::gravlok_standalone::findFirstStartBufferSize (device), c.expected) << c.input << " / " << c.output;
+    }
+
+    standalonetest::FakeAudioDevice other ("Fake Device", "Fake", {});
+    EXPECT_EQ (juce::gravlok_standalone::findFirstStartBufferSize (other), 0);
+
+    ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+    snd_config_update_free_global();
 }
 } // namespace

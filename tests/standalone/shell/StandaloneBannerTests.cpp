@@ -173,6 +173,48 @@ TEST_F (Banner, AMissingSavedDeviceIsSaidAfterAStoppedDeviceAndBeforeTheHints)
     EXPECT_FALSE (banner->getStatusLabel().isVisible()) << "live with the saved device playing: no status";
 }
 
+// What a take lost, while it runs, comes before the device's timing and the mute; the device's
+// own absence before both; the take's end clears it.
+TEST_F (Banner, SaysWhatATakeLostAndHowTheDeviceKeepsTime)
+{
+    using Verdict = juce::gravlok_standalone::DeviceClock::Verdict;
+    using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
+    const Loss lost { 2.44, 3 };
+
+    struct Case { bool muted, recording, deviceAvailable; Verdict timing; Loss loss; juce::String expected; };
+
+    const Case cases[] = {
+        { true, false, true, Verdict::runsBehind, {}, StandaloneBanner::deviceSlowHint },
+        { false, false, true, Verdict::runsBehind, {}, StandaloneBanner::deviceSlowHint },
+        { false, false, true, Verdict::runsAhead, {}, StandaloneBanner::deviceFastHint },
+        { true, false, true, Verdict::stopped, {}, StandaloneBanner::muteHint },
+        { false, true, true, Verdict::runsBehind, lost, "This take lost about 2.4 s of audio in 3 dropouts so far." },
+        { false, true, true, Verdict::keepsTime, Loss { 0.0, 1 }, "This take lost audio in 1 dropout so far." },
+        { false, true, true, Verdict::runsBehind, Loss { 0.05, 0 }, StandaloneBanner::deviceSlowHint },
+        { false, true, false, Verdict::runsBehind, lost, StandaloneBanner::noDeviceHint },
+    };
+
+    for (const auto& c : cases)
+    {
+        set (mute, c.muted);
+        set (recording, c.recording);
+        banner->setDeviceAvailable (c.deviceAvailable);
+        banner->setDeviceTiming (c.timing);
+        banner->setTakeLoss (c.loss);
+        EXPECT_EQ (banner->getStatusLabel().getText(), c.expected) << c.expected;
+        EXPECT_TRUE (banner->getStatusLabel().isVisible()) << c.expected;
+    }
+
+    banner->setDeviceAvailable (true);
+    banner->setTakeLoss (lost);
+    set (recording, false);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::deviceSlowHint) << "the take's end clears its loss";
+    banner->setTakeLoss (lost);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::deviceSlowHint) << "no take, no loss";
+    banner->setDeviceTiming (Verdict::keepsTime);
+    EXPECT_FALSE (banner->getStatusLabel().isVisible()) << "live, keeping time: no status";
+}
+
 TEST_F (Banner, RecordingShowsStopBlinksAndLocksSettings)
 {
     set (mute, false);
