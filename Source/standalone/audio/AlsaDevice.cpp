@@ -88,6 +88,9 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
 {
     close();
 
+    if (! properties.answered)
+        return openError = notAnsweredMessage;
+
     bufferSize = newBufferSize > 0 ? newBufferSize : getDefaultBufferSize();
     sampleRate = newSampleRate;
 

@@ -20,6 +20,10 @@ public:
     /** How long the device waits for its properties, for its streams to open and to close. */
     static constexpr int answerWaitMs = 1000;
 
+    /** Why a device whose properties have not come yet does not open: it is tried again once they
+        have (the driver's device list tells). */
+    static constexpr const char* notAnsweredMessage = "The device did not answer in time; it is tried again once it does.";
+
     AlsaDevice (const String& deviceName, const String& typeName, const String& inputId, const String& outputId,
                 std::shared_ptr<AlsaProperties> knownProperties = std::make_shared<AlsaProperties>());
     ~AlsaDevice() override;

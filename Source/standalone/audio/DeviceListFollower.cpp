@@ -35,6 +35,9 @@ DeviceListFollower::DeviceListFollower (AudioDeviceManager& manager, PropertySet
 
 DeviceListFollower::~DeviceListFollower()
 {
+    if (followedType != nullptr)
+        followedType->removeListener (this);
+
     cancelProbe();
 }
 
@@ -109,10 +112,21 @@ void DeviceListFollower::followList()
 
     // Without a chosen device the rules choose again once a device comes or goes, not before: a
     // listed device that cannot open is not tried over and over.
+    if (followedType != type)
+    {
+        if (followedType != nullptr)
+            followedType->removeListener (this);
+
+        followedType = type;
+        followedType->addListener (this);
+        listTold = false;
+    }
+
     type->scanForDevices();
     const auto list = listOf (*type);
+    const auto told = std::exchange (listTold, false);
 
-    if (const auto previous = std::exchange (seenList, list); previous.isEmpty() || previous == list)
+    if (const auto previous = std::exchange (seenList, list); previous.isEmpty() || (previous == list && ! told))
         return;
 
     configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);

@@ -15,7 +15,8 @@ namespace juce::gravlok_standalone
     its place, or from nothing. Without a saved device, while nothing plays, it lists the driver's
     devices and applies the device rules whenever that list changes. A device lost while it played
     is the device watch's, not this. Message thread. */
-class DeviceListFollower : private Timer
+class DeviceListFollower : private Timer,
+                           private AudioIODeviceType::Listener
 {
 public:
     DeviceListFollower (AudioDeviceManager& deviceManager, PropertySet* settings, DeviceWatch& watch,
@@ -58,6 +59,12 @@ private:
     const int maxInputs, maxOutputs;
     String status;
     StringArray seenList;
+
+    /** The driver whose list is followed, and whether it told of a change since (a device that
+        answered late offers its channels under the same name). */
+    AudioIODeviceType* followedType = nullptr;
+    bool listTold = false;
+    void audioDeviceListChanged() override { listTold = true; }
 
     /** One probe of the chosen device, run on a thread of its own, which keeps it: a probe
         cancelled or outlived lets go of its device as soon as it can. */

@@ -1,5 +1,6 @@
 #include "standalone/shell/StyledAudioDeviceSelector.h"
 
+#include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 
 namespace juce::gravlok_standalone
@@ -262,6 +263,10 @@ String StyledAudioDeviceSelector::getDeviceTriedByRules (const AudioDeviceManage
 
 void StyledAudioDeviceSelector::noteOpenFailure (const String& device, const String& reason)
 {
+    // A device slow to answer is opened once it has: no box for it.
+    if (reason == AlsaDevice::notAnsweredMessage)
+        return;
+
     if (! openFailure.has_value())
         openFailure = OpenFailure { device, reason };
 }

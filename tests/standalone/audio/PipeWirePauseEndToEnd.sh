@@ -72,6 +72,8 @@ else
     banner_click 800 24
     wait_until "REC did not end the take running since before the sink went" stays "$di"
     echo "the take running when the sink went ran on"
+    # The seconds the sink was gone are lost audio, told at the take's end in a box over the window.
+    if ! status_like take-2-told "$out/live-status.png"; then xdotool key Return; echo "its end told the audio it lost"; fi
 fi
 expect_take_whole 2 24000
 wait_until "the banner does not show LIVE as before, with no status" status_like back-new-sink "$out/live-status.png"
