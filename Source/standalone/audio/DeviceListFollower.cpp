@@ -86,11 +86,42 @@ void DeviceListFollower::check()
     }
 
     showStatus (chosen);
+    const auto told = wasListTold();
 
     if (isOpenAs (deviceManager, chosen))
+    {
         cancelProbe();
+    }
+    else if (told && deviceManager.getCurrentAudioDevice() == nullptr && ! (holdsSwitch && holdsSwitch()))
+    {
+        // The driver's word that a device answered (one slow to open, whose probe would give up
+        // before it plays): with nothing playing, it is opened at once.
+        cancelProbe();
+        switchTo (chosen, readChosenSetup (*saved));
+    }
     else if (probe == nullptr && ! (holdsSwitch && holdsSwitch()))
+    {
         startProbe (chosen, readChosenSetup (*saved));
+    }
+}
+
+bool DeviceListFollower::wasListTold()
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (followedType != type)
+    {
+        if (followedType != nullptr)
+            followedType->removeListener (this);
+
+        followedType = type;
+        listTold = false;
+
+        if (followedType != nullptr)
+            followedType->addListener (this);
+    }
+
+    return std::exchange (listTold, false);
 }
 
 void DeviceListFollower::showStatus (const ChosenDevice& chosen)
@@ -112,19 +143,9 @@ void DeviceListFollower::followList()
 
     // Without a chosen device the rules choose again once a device comes or goes, not before: a
     // listed device that cannot open is not tried over and over.
-    if (followedType != type)
-    {
-        if (followedType != nullptr)
-            followedType->removeListener (this);
-
-        followedType = type;
-        followedType->addListener (this);
-        listTold = false;
-    }
-
+    const auto told = wasListTold();
     type->scanForDevices();
     const auto list = listOf (*type);
-    const auto told = std::exchange (listTold, false);
 
     if (const auto previous = std::exchange (seenList, list); previous.isEmpty() || (previous == list && ! told))
         return;

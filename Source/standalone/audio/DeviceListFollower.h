@@ -66,6 +66,9 @@ private:
     bool listTold = false;
     void audioDeviceListChanged() override { listTold = true; }
 
+    /** Whether the current driver told of a change since the last call. */
+    bool wasListTold();
+
     /** One probe of the chosen device, run on a thread of its own, which keeps it: a probe
         cancelled or outlived lets go of its device as soon as it can. */
     struct Probe
