@@ -92,9 +92,23 @@ void AlsaSession::run()
     }
     else
     {
-        makeThisThreadRealtime (ioThreadPriority);
+        auto realtime = makeThisThreadRealtime (ioThreadPriority) != RealtimeGrant::none;
+        const auto started = Time::getMillisecondCounterHiRes();
+        int64 frames = 0;
 
-        while (keepGoing.load() && pass()) {}
+        while (keepGoing.load() && pass())
+        {
+            // A device that never waits (ALSA's null device runs free) would hold a whole core at
+            // real-time priority, above the window's thread: it goes back to an ordinary one.
+            frames += request.bufferSize;
+
+            if (realtime && frames > (int64) request.sampleRate
+                && (double) frames > 2.0 * request.sampleRate * (Time::getMillisecondCounterHiRes() - started) / 1000.0)
+            {
+                makeThisThreadOrdinary();
+                realtime = false;
+            }
+        }
     }
 
     // Closed here, on the session's own thread: a device whose server hangs holds only this thread.

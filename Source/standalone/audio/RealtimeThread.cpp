@@ -178,4 +178,10 @@ RealtimeGrant makeThisThreadRealtime (int priority)
 
     return RealtimeGrant::none;
 }
+
+void makeThisThreadOrdinary()
+{
+    sched_param parameter {};
+    pthread_setschedparam (pthread_self(), SCHED_OTHER, &parameter);
+}
 } // namespace juce::gravlok_standalone

@@ -13,4 +13,7 @@ enum class RealtimeGrant { scheduler, realtimeKit, none };
     sound server's own threads run real-time: an ordinary thread fed by them breaks up under load.
     Call it on the thread itself, before its audio starts (asking RealtimeKit may wait on the bus). */
 RealtimeGrant makeThisThreadRealtime (int priority);
+
+/** Puts the calling thread back to ordinary scheduling (always allowed). */
+void makeThisThreadOrdinary();
 } // namespace juce::gravlok_standalone
