@@ -158,11 +158,12 @@ wait_until()   # what command...
     wait_for 30 "$@"
 }
 
+# Timed in microseconds: $SECONDS counts whole seconds, so a deadline of N s would be N - 1 to N.
 wait_for()   # seconds what command...
 {
-    local deadline=$(( SECONDS + $1 )) what=$2; shift 2
+    local deadline=$(( ${EPOCHREALTIME/./} + $1 * 1000000 )) what=$2; shift 2
     until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$what"
+        [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || fail "$what"
         sleep 0.1
     done
 }

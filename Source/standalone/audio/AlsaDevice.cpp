@@ -143,9 +143,16 @@ void AlsaDevice::close()
 {
     stop();
 
-    if (auto closing = std::exchange (session, nullptr))
-        if (! BoundedCall::run ([closing] { closing->finish(); }, answerWaitMs))
-            Logger::writeToLog ("The audio device " + getName().quoted() + " did not close in time; it is left to close by itself.");
+    auto closing = std::exchange (session, nullptr);
+
+    if (closing == nullptr)
+        return;
+
+    // One still opening has nothing to close yet: waiting would only hold the caller (a quit).
+    if (! closing->waitUntilOpened (0))
+        BoundedCall::inBackground ([closing] { closing->finish(); });
+    else if (! BoundedCall::run ([closing] { closing->finish(); }, answerWaitMs))
+        Logger::writeToLog ("The audio device " + getName().quoted() + " did not close in time; it is left to close by itself.");
 }
 
 void AlsaDevice::start (AudioIODeviceCallback* newCallback)
