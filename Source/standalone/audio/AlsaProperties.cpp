@@ -17,14 +17,6 @@ bool hasChannels (const AlsaPcm::Properties& properties)
 {
     return properties.maxChannels > 0 && ! properties.sampleRates.isEmpty();
 }
-
-/** What the reader and the read share: whether the reader still waits, and the read. */
-struct Reading
-{
-    std::mutex mutex;
-    bool waiting = true;
-    AlsaProperties::Pair pair { {}, {}, false };
-};
 } // namespace
 
 AlsaProperties::Pair AlsaProperties::read (const String& inputId, const String& outputId, int waitMs)
@@ -65,33 +57,21 @@ AlsaProperties::Pair AlsaProperties::read (const String& inputId, const String& 
                 *other = id;
     }
 
-    auto reading = std::make_shared<Reading>();
-
-    BoundedCall::run ([self = shared_from_this(), reading, toReadIn, toReadOut]
+    const auto pair = BoundedCall::returning<Pair> ([toReadIn, toReadOut]
     {
-        const Pair pair { AlsaPcm::readProperties (toReadIn, true), AlsaPcm::readProperties (toReadOut, false), true };
-        bool late;
+        return Pair { AlsaPcm::readProperties (toReadIn, true), AlsaPcm::readProperties (toReadOut, false), true };
+    }, waitMs, [self = shared_from_this(), toReadIn, toReadOut] (Pair late) { self->keep (toReadIn, toReadOut, late, true); });
 
-        {
-            const std::lock_guard guard (reading->mutex);
-            late = ! reading->waiting;
-            reading->pair = pair;
-        }
-
-        self->keep (toReadIn, toReadOut, pair, late);
-    }, waitMs);
-
-    const std::lock_guard guard (reading->mutex);
-    reading->waiting = false;
-
-    if (! reading->pair.answered)
+    if (! pair.has_value())
         return { result.input, result.output, false };
 
+    keep (toReadIn, toReadOut, *pair, false);
+
     if (inputId.isNotEmpty() && toReadIn == inputId)
-        result.input = reading->pair.input;
+        result.input = pair->input;
 
     if (outputId.isNotEmpty() && toReadOut == outputId)
-        result.output = reading->pair.output;
+        result.output = pair->output;
 
     return result;
 }

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace juce::gravlok_standalone
 {
@@ -17,10 +20,53 @@ public:
         it was set aside. */
     static bool run (std::function<void()> job, int timeoutMs);
 
+    /** What call returns when it returns within timeoutMs; nothing when it is late. A result that
+        comes later is handed to onLate on the call's own thread, or dropped there. */
+    template <typename Result>
+    static std::optional<Result> returning (std::function<Result()> call, int timeoutMs,
+                                            std::function<void (Result)> onLate = {});
+
     /** Runs job on a new thread without waiting for it: set aside from the start. */
     static void inBackground (std::function<void()> job);
 
     /** Calls set aside that have not finished yet (a quit leaves them behind). */
     static int getNumSetAside() noexcept;
 };
+
+template <typename Result>
+std::optional<Result> BoundedCall::returning (std::function<Result()> call, int timeoutMs,
+                                              std::function<void (Result)> onLate)
+{
+    struct Handoff
+    {
+        std::mutex mutex;
+        std::optional<Result> result;
+        bool late = false;
+    };
+
+    auto handoff = std::make_shared<Handoff>();
+
+    run ([handoff, call = std::move (call), onLate = std::move (onLate)]
+    {
+        auto result = call();
+
+        {
+            const std::lock_guard lock (handoff->mutex);
+
+            if (! handoff->late)
+            {
+                handoff->result = std::move (result);
+                return;
+            }
+        }
+
+        if (onLate)
+            onLate (std::move (result));
+    }, timeoutMs);
+
+    // A result that came just after the wait ended is still taken.
+    const std::lock_guard lock (handoff->mutex);
+    handoff->late = true;
+    return std::move (handoff->result);
+}
 } // namespace juce::gravlok_standalone

@@ -25,34 +25,6 @@ void leaveBehind (std::unique_ptr<Object> object)
     static auto* left = new std::vector<std::unique_ptr<Object>>();
     left->push_back (std::move (object));
 }
-
-/** What call returns when it returns within timeoutMs, run as a BoundedCall; nothing when it is
-    late, and a result that comes after that is dropped on the call's own thread. */
-template <typename Result>
-std::optional<Result> callBounded (std::function<Result()> call, int timeoutMs)
-{
-    struct Handoff
-    {
-        std::mutex mutex;
-        std::optional<Result> result;
-        bool late = false;
-    };
-
-    auto handoff = std::make_shared<Handoff>();
-
-    BoundedCall::run ([handoff, call = std::move (call)]
-    {
-        auto result = call();
-        const std::lock_guard lock (handoff->mutex);
-
-        if (! handoff->late)
-            handoff->result = std::move (result);
-    }, timeoutMs);
-
-    const std::lock_guard lock (handoff->mutex);
-    handoff->late = true;
-    return std::move (handoff->result);
-}
 } // namespace
 
 /** The framework's device, handed back to the type when deleted. Its callbacks pass through
@@ -98,7 +70,7 @@ public:
 
         stop();
         auto* framework = device.get();
-        const auto error = callBounded<String> ([framework, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
+        const auto error = BoundedCall::returning<String> ([framework, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
         {
             return framework->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
         }, openTimeoutMs);
@@ -206,7 +178,7 @@ void JackDeviceType::scanForDevices()
         return;
 
     auto* frameworkType = type.get();
-    auto names = callBounded<std::pair<StringArray, StringArray>> ([frameworkType, busy = frameworkTypeBusy]
+    auto names = BoundedCall::returning<std::pair<StringArray, StringArray>> ([frameworkType, busy = frameworkTypeBusy]
     {
         frameworkType->scanForDevices();
         std::pair<StringArray, StringArray> found { frameworkType->getDeviceNames (true), frameworkType->getDeviceNames (false) };
@@ -238,7 +210,7 @@ AudioIODevice* JackDeviceType::createDevice (const String& outputDeviceName, con
     // The framework's device opens its libjack client as it is made. One made too late is
     // deleted on the call's thread: nothing else ever saw it.
     auto* frameworkType = type.get();
-    auto device = callBounded<std::unique_ptr<AudioIODevice>> ([frameworkType, outputDeviceName, inputDeviceName, busy = frameworkTypeBusy]
+    auto device = BoundedCall::returning<std::unique_ptr<AudioIODevice>> ([frameworkType, outputDeviceName, inputDeviceName, busy = frameworkTypeBusy]
     {
         std::unique_ptr<AudioIODevice> made (frameworkType->createDevice (outputDeviceName, inputDeviceName));
         busy->store (false);

@@ -103,12 +103,7 @@ std::optional<std::vector<JackPort>> askJackServer()
 
 std::optional<std::vector<JackPort>> readJackServer()
 {
-    auto answer = std::make_shared<std::optional<std::vector<JackPort>>>();
-
-    if (! BoundedCall::run ([answer] { *answer = askJackServer(); }, serverWaitMs))
-        return std::nullopt;
-
-    return *answer;
+    return BoundedCall::returning<std::optional<std::vector<JackPort>>> (askJackServer, serverWaitMs).value_or (std::nullopt);
 }
 
 std::vector<JackPort> listJackPorts()

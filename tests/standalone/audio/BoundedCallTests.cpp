@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 // A call that may never return is waited for only so long, then set aside and left to end by itself.
 namespace
@@ -46,5 +47,26 @@ TEST (BoundedCall, ACallThatHangsIsSetAsideKeepingWhatItHoldsUntilItEnds)
     release.signal();
     EXPECT_TRUE (waitUntil ([&] { return BoundedCall::getNumSetAside() == before; }));
     EXPECT_EQ (seen.load(), 7);
+}
+
+TEST (BoundedCall, AResultInTimeIsReturnedAndALateOneGoesToItsHandlerOnTheCallsThread)
+{
+    EXPECT_EQ (BoundedCall::returning<int> ([] { return 42; }, 20000), 42);
+
+    juce::WaitableEvent release, handed;
+    std::atomic<int> late { 0 };
+    std::atomic<bool> onCallersThread { true };
+    const auto caller = std::this_thread::get_id();
+
+    const auto result = BoundedCall::returning<int> ([&release] { release.wait(); return 7; }, 50,
+                                                     [&] (int value) { onCallersThread = std::this_thread::get_id() == caller;
+                                                                       late = value;
+                                                                       handed.signal(); });
+    EXPECT_FALSE (result.has_value());
+
+    release.signal();
+    ASSERT_TRUE (handed.wait (20000));
+    EXPECT_EQ (late.load(), 7);
+    EXPECT_FALSE (onCallersThread.load());
 }
 } // namespace
