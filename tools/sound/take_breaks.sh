@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# A take of a steady tone on one route, under busy loops: the breaks in its DI file per minute.
-# The tone is jack_simple_client's left output (240 Hz, a period of 200 samples at 48 kHz), on
-# the route's own JACK (jackd's dummy driver, 256 frames) or, for alsa, PipeWire's libjack into
-# a private PipeWire whose virtual source the program reads through PipeWire's ALSA plug-in at
-# 256 frames (no JACK server for the program). The program, its servers and the loops run on
-# the cores this script may run on (taskset it): LOOPS busy loops beside them.
+# A take of a steady sine on one route, under busy loops: the breaks in its DI file per minute
+# (sine_breaks.py), and what the program told of the take.
+#   jack: a jackd of its own (dummy driver, 48 kHz, 256 frames), the sine jack_simple_client's
+#         left output (240 Hz) into the program's first input.
+#   alsa: a PipeWire of its own, the program on ALSA's default device through PipeWire's ALSA
+#         plug-in at 256 frames (no JACK server for the program), the same sine on PipeWire's
+#         libjack into the virtual source the plug-in reads. A break may be the feed's own: the
+#         feed is a client of the same graph.
+# The program, its servers and the loops run on the cores this script may run on (taskset it):
+# LOOPS busy loops beside them.
 #
 # usage: take_breaks.sh jack|alsa LOOPS SECONDS STANDALONE OUT_DIR   (needs Xvfb, xdotool,
-#        ImageMagick, jackd2's example clients, PipeWire and .deps/pipewire-alsa for alsa)
+#        ImageMagick, jackd2's example clients; PipeWire and .deps/pipewire-alsa for alsa)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,29 +26,33 @@ case $route in
         e2e_jack 2
         e2e_takes_folder
         e2e_start "$standalone"
-        input=GRAVLOK:in_1
+        jack_simple_client gravlok-sine > /dev/null 2>&1 &
+        e2e_servers+=($!)
+        wait_until "no sine port" has_port gravlok-sine:output1
+        wait_until "the program has no input" has_port GRAVLOK:in_1
+        jack_connect gravlok-sine:output1 GRAVLOK:in_1 || fail "could not feed the program"
+        frequency=240
         ;;
     alsa)
-        e2e_pipewire_alsa_setup()   # as e2e_pipewire_alsa, the program at 256 frames
+        # The program starts inside e2e_pipewire_alsa: its buffer size is set with the folder.
+        e2e_takes_folder()
         {
-            e2e_audio_setup "Default ALSA Output (currently PipeWire Media Server)" 48000 256
-        }
-        # e2e_pipewire_alsa starts the program itself: the buffer is set in its settings first.
-        e2e_takes_folder() { takes="$home/takes"; mkdir -p "$takes"
+            takes="$home/takes"
+            mkdir -p "$takes"
             printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="recordingsFolderPrompted" val="1"/>\n  <VALUE name="recordingsFolderPath" val="%s"/>\n</PROPERTIES>\n' \
                 "$takes" > "$HOME/.config/GRAVLOK/GRAVLOK.settings"
-            e2e_pipewire_alsa_setup; }
+            e2e_audio_setup "Default ALSA Output (currently PipeWire Media Server)" 48000 256
+        }
         e2e_pipewire_alsa "$standalone" "$here/../../.deps/pipewire-alsa"
-        input="$client:input_FL"
+        jack_simple_client gravlok-sine > /dev/null 2>&1 &
+        e2e_servers+=($!)
+        wait_until "no sine port" has_port gravlok-sine:output1
+        wait_until "no input port of the source" has_port "$client:input_FL"
+        jack_connect gravlok-sine:output1 "$client:input_FL" || fail "could not feed the source"
+        frequency=240
         ;;
     *) fail "route is jack or alsa" ;;
 esac
-
-jack_simple_client gravlok-sine > /dev/null 2>&1 &
-e2e_servers+=($!)
-wait_until "no tone port" has_port gravlok-sine:output1
-wait_until "the route has no input $input" has_port "$input"
-jack_connect gravlok-sine:output1 "$input" || fail "could not feed $input"
 
 for (( i = 0; i < loops; i++ )); do
     sh -c 'while :; do :; done' &
@@ -53,15 +61,16 @@ done
 
 sleep 2
 banner_click 72 24   # MUTED -> LIVE, as a player records
-shot live
 e2e_record
 started=$(date +%s.%N)
 sleep "$seconds"
+status_shot during
 banner_click 800 24   # REC again: the take ends
 wait_until "the take did not end" stays "$di"
 ran=$(seconds_since "$started")
-shot end
+sleep 1
+shot end   # a box says what the take lost, if it lost anything
 e2e_expect_running
 
-echo "$route, $loops busy loops on $(nproc) cores, the take ran $ran s: $("$here/sine_breaks.py" "$di")"
+echo "$route, $loops busy loops on $(nproc) cores, the take ran $ran s: $("$here/sine_breaks.py" "$di" "$frequency")"
 cp "$di" "$out/take-DI.wav"

@@ -172,7 +172,7 @@ bool AlsaSession::pass()
     }
 
     const auto goesOn = output == nullptr || carriesOn (*output, output->write (outputBuffer.getArrayOfReadPointers(), request.bufferSize, keepGoing));
-    xruns.store ((output != nullptr ? output->getXRunCount() : 0) + (input != nullptr ? input->getXRunCount() : 0), std::memory_order_relaxed);
+    xruns.store (input != nullptr ? input->getXRunCount() : output != nullptr ? output->getXRunCount() : 0, std::memory_order_relaxed);
     return goesOn;
 }
 

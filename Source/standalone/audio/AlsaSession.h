@@ -42,6 +42,9 @@ public:
     int getInputLatency() const noexcept  { return inputLatency.load(); }
     int getOutputLatency() const noexcept { return outputLatency.load(); }
     int getBitDepth() const noexcept      { return bitDepth.load(); }
+
+    /** The xruns that lost captured audio: the capture's (the output's only skip what is heard);
+        an output alone, its own. */
     int getXRunCount() const noexcept     { return xruns.load(); }
 
     /** The listener of the audio, null for none; a failure from before is told to a new one. */

@@ -191,7 +191,9 @@ void JackDeviceType::scanForDevices()
 }
 
 StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const { return wantInputNames ? inputNames : outputNames; }
-int JackDeviceType::getDefaultDeviceIndex (bool forInput) const { return type->getDefaultDeviceIndex (forInput); }
+// The framework's type names its first device; asked, it reads what a scan on a call of its own
+// may be writing.
+int JackDeviceType::getDefaultDeviceIndex (bool) const          { return 0; }
 bool JackDeviceType::hasSeparateInputsAndOutputs() const        { return type->hasSeparateInputsAndOutputs(); }
 
 int JackDeviceType::getIndexOfDevice (AudioIODevice* device, bool asInput) const

@@ -293,6 +293,30 @@ TEST_F (AlsaStreams, ACaptureInAnXrunStormCountsItsXrunsAndGoesOnHeard)
     EXPECT_TRUE (device->isPlaying());
 }
 
+// An output that runs dry only skips what is heard: beside a capture it loses nothing captured,
+// and is not counted; an output alone counts its own.
+TEST_F (AlsaStreams, OnlyXrunsThatLoseCapturedAudioAreCounted)
+{
+    struct Case { const char* inputId; bool counted; };
+
+    for (const auto& c : { Case { "gravlok_in", false }, Case { "", true } })
+    {
+        define ("", "xrun \"" + file ("xrun").getFullPathName() + "\"");
+        device = std::make_unique<AlsaDevice> ("test", "ALSA", c.inputId, "gravlok_out");
+        play (juce::String (c.inputId).isEmpty() ? juce::BigInteger() : bits ({ 0 }));
+
+        ASSERT_TRUE (file ("xrun").create());
+        const auto stormFrom = listener.samples.load();
+        EXPECT_TRUE (waitUntil ([&] { return listener.samples.load() > stormFrom + 48000 && (! c.counted || device->getXRunCount() >= 3); }))
+            << "the output's storm did not go on for a second" << c.inputId;
+        EXPECT_EQ (device->getXRunCount() > 0, c.counted) << c.inputId;
+
+        ASSERT_TRUE (file ("xrun").deleteFile());
+        device->close();
+        device = nullptr;
+    }
+}
+
 TEST_F (AlsaStreams, APlugInThatWakesWithoutMovingNeverHoldsTheClose)
 {
     define ("spin \"" + file ("spin").getFullPathName() + "\"", "spin \"" + file ("spin").getFullPathName() + "\"");
