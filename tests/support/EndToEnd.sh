@@ -76,7 +76,13 @@ window=""
 editorX=0
 editorY=0
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# A failure keeps a picture of the program's window as it was (failure.png), while there is one.
+fail()
+{
+    if [ -n "$window" ] && [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then shot failure 2> /dev/null || true; fi
+    echo "FAIL: $*" >&2
+    exit 1
+}
 
 e2e_servers=()   # started after one another, stopped in the other order
 
