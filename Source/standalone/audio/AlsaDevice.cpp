@@ -42,18 +42,6 @@ bool isSoundServerPcm (const String& id)
     return type == "pulse" || type == "pipewire";
 }
 
-Array<int> candidateBufferSizes()
-{
-    Array<int> sizes;
-
-    for (int n = 16, i = 0; i < 50; ++i)
-    {
-        sizes.add (n);
-        n += n < 64 ? 16 : n < 512 ? 32 : n < 1024 ? 64 : n < 2048 ? 128 : 256;
-    }
-
-    return sizes;
-}
 } // namespace
 
 //==============================================================================
@@ -67,7 +55,7 @@ AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const 
     inputNames = channelNames (in.maxChannels);
     outputNames = channelNames (out.maxChannels);
     sampleRates = shareAlsaRates (in.sampleRates, out.sampleRates);
-    bufferSizes = runnableAlsaBufferSizes (runnableAlsaBufferSizes (candidateBufferSizes(), in.bufferLimits), out.bufferLimits);
+    bufferSizes = shareAlsaBufferSizes (in.bufferSizes, out.bufferSizes);
 
     if (sampleRates.isEmpty())
         unsharedRates = describeUnsharedRates (inputId, in.sampleRates, outputId, out.sampleRates);
@@ -76,6 +64,20 @@ AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const 
 AlsaDevice::~AlsaDevice()
 {
     close();
+}
+
+int AlsaDevice::getDefaultBufferSize()
+{
+    if (bufferSizes.isEmpty() || bufferSizes.contains (512))
+        return 512;
+
+    auto nearest = bufferSizes.getFirst();
+
+    for (auto size : bufferSizes)
+        if (std::abs (size - 512) < std::abs (nearest - 512))
+            nearest = size;
+
+    return nearest;
 }
 
 bool AlsaDevice::goesThroughSoundServer() const
@@ -135,6 +137,8 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
         Logger::writeToLog ("The audio device " + getName().quoted() + " is slow to open; it plays once it has.");
     }
 
+    // The period the device settled on, when it has: the size the callback is prepared for.
+    bufferSize = session->settleBufferSize();
     openError.clear();
     return {};
 }

@@ -39,7 +39,9 @@ public:
     StringArray getInputChannelNames() override      { return inputNames; }
     Array<double> getAvailableSampleRates() override { return sampleRates; }
     Array<int> getAvailableBufferSizes() override    { return bufferSizes; }
-    int getDefaultBufferSize() override              { return 512; }
+
+    /** 512 when the device runs it, else the offered size nearest it. */
+    int getDefaultBufferSize() override;
 
     String open (const BigInteger& inputChannels, const BigInteger& outputChannels,
                  double sampleRate, int bufferSizeSamples) override;
@@ -50,6 +52,7 @@ public:
     bool isPlaying() override                        { return started && session != nullptr && ! session->hasFailed(); }
     String getLastError() override;
 
+    /** The period the streams run, once opened; the asked one while a slow device opens. */
     int getCurrentBufferSizeSamples() override       { return bufferSize; }
     double getCurrentSampleRate() override           { return sampleRate; }
     int getCurrentBitDepth() override;

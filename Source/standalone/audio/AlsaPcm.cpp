@@ -64,6 +64,66 @@ snd_pcm_stream_t streamOf (bool forInput)
 {
     return forInput ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
 }
+
+/** Sets the first read-write access and sample format the device takes: the format, or null
+    (and why) when it takes none. */
+const SampleFormat* setAccessAndFormat (snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, bool& interleaved, String& error)
+{
+    if (snd_pcm_hw_params_set_access (pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0)
+        interleaved = true;
+    else if (snd_pcm_hw_params_set_access (pcm, hw, SND_PCM_ACCESS_RW_NONINTERLEAVED) >= 0)
+        interleaved = false;
+    else
+    {
+        error = "The device offers no read-write access";
+        return nullptr;
+    }
+
+    for (const auto& format : sampleFormats)
+        if (snd_pcm_hw_params_set_format (pcm, hw, format.format) >= 0)
+            return &format;
+
+    error = "device doesn't support a compatible PCM format";
+    return nullptr;
+}
+
+/** The candidate periods the device runs exactly with channels at rate (0: any), two of them
+    fitting its ring. A constraint in bytes makes the frames depend on the format and channels,
+    so they are set as configure sets them. */
+Array<int> exactPeriodSizes (snd_pcm_t* pcm, unsigned int channels, unsigned int rate)
+{
+    snd_pcm_hw_params_t* hw;
+    snd_pcm_hw_params_alloca (&hw);
+    auto interleaved = true;
+    String error;
+    Array<int> sizes;
+
+    if (snd_pcm_hw_params_any (pcm, hw) < 0 || setAccessAndFormat (pcm, hw, interleaved, error) == nullptr
+        || snd_pcm_hw_params_set_channels (pcm, hw, channels) < 0
+        || (rate > 0 && snd_pcm_hw_params_set_rate (pcm, hw, rate, 0) < 0))
+        return sizes;
+
+    // One period read or written while the other plays; a device that cannot is asked as it is.
+    unsigned int periods = 2;
+    int dir = 0;
+    snd_pcm_hw_params_set_periods_min (pcm, hw, &periods, &dir);
+
+    for (auto size : candidateAlsaBufferSizes())
+        if (snd_pcm_hw_params_test_period_size (pcm, hw, (snd_pcm_uframes_t) size, 0) == 0)
+            sizes.add (size);
+
+    return sizes;
+}
+
+/** The rate a device opens at when none is asked: the lowest from 44.1 kHz, else its first. */
+unsigned int defaultRateOf (const Array<double>& rates)
+{
+    for (auto rate : rates)
+        if (rate >= 44100.0)
+            return (unsigned int) rate;
+
+    return rates.isEmpty() ? 0u : (unsigned int) rates.getFirst();
+}
 } // namespace
 
 //==============================================================================
@@ -118,42 +178,20 @@ bool AlsaPcm::configure (unsigned int sampleRate, int numChannels, int bufferSiz
         return false;
     }
 
-    if (snd_pcm_hw_params_set_access (handle, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0)
-        interleaved = true;
-    else if (snd_pcm_hw_params_set_access (handle, hw, SND_PCM_ACCESS_RW_NONINTERLEAVED) >= 0)
-        interleaved = false;
-    else
-    {
-        error = "The device offers no read-write access";
-        return false;
-    }
-
-    const SampleFormat* chosen = nullptr;
-
-    for (const auto& format : sampleFormats)
-    {
-        if (snd_pcm_hw_params_set_format (handle, hw, format.format) >= 0)
-        {
-            chosen = &format;
-            break;
-        }
-    }
+    const auto* chosen = setAccessAndFormat (handle, hw, interleaved, error);
 
     if (chosen == nullptr)
-    {
-        error = "device doesn't support a compatible PCM format";
         return false;
-    }
 
     int dir = 0;
     unsigned int periods = 4, settledRate = sampleRate;
-    auto periodSize = (snd_pcm_uframes_t) bufferSize;
+    auto askedPeriod = (snd_pcm_uframes_t) bufferSize;
     snd_pcm_uframes_t frames = 0;
 
     if (failed (snd_pcm_hw_params_set_rate_near (handle, hw, &settledRate, nullptr))
         || failed (snd_pcm_hw_params_set_channels (handle, hw, (unsigned int) numChannels))
+        || failed (snd_pcm_hw_params_set_period_size_near (handle, hw, &askedPeriod, &dir))
         || failed (snd_pcm_hw_params_set_periods_near (handle, hw, &periods, &dir))
-        || failed (snd_pcm_hw_params_set_period_size_near (handle, hw, &periodSize, &dir))
         || failed (snd_pcm_hw_params (handle, hw))
         || failed (snd_pcm_hw_params_get_rate (hw, &settledRate, &dir))
         || failed (snd_pcm_hw_params_get_period_size (hw, &frames, &dir))
@@ -175,7 +213,7 @@ bool AlsaPcm::configure (unsigned int sampleRate, int numChannels, int bufferSiz
     snd_pcm_uframes_t boundary = 0;
 
     // A start threshold above the ring would never be reached: such a stream never starts.
-    const auto startAt = jmin ((snd_pcm_uframes_t) bufferSize, ringFrames);
+    const auto startAt = jmin (frames, ringFrames);
 
     if (failed (snd_pcm_sw_params_current (handle, sw))
         || failed (snd_pcm_sw_params_get_boundary (sw, &boundary))
@@ -211,15 +249,16 @@ bool AlsaPcm::configure (unsigned int sampleRate, int numChannels, int bufferSiz
     bitDepth = chosen->bitDepth;
     sampleBytes = chosen->bytes;
     numChannelsRunning = numChannels;
-    maxSamples = bufferSize;
+    periodSize = (int) frames;
+    maxSamples = jmax (bufferSize, periodSize);
     converter.reset (interleaved ? makeConverter<AudioData::Interleaved> (*chosen, isInput, numChannels)
                                  : makeConverter<AudioData::NonInterleaved> (*chosen, isInput, numChannels));
-    scratch.calloc ((size_t) (sampleBytes * numChannels * bufferSize));
+    scratch.calloc ((size_t) (sampleBytes * numChannels * maxSamples));
     areas.calloc ((size_t) numChannels);
     offsetAreas.calloc ((size_t) numChannels);
 
     for (int i = 0; i < numChannels; ++i)
-        areas[i] = scratch + (size_t) (i * sampleBytes * bufferSize);
+        areas[i] = scratch + (size_t) (i * sampleBytes * maxSamples);
 
     return true;
 }
@@ -418,17 +457,22 @@ AlsaPcm::Properties AlsaPcm::readProperties (const String& deviceId, bool forInp
         // Some virtual devices (dmix) claim thousands of channels.
         properties.maxChannels = jmin (properties.maxChannels, 256u);
         properties.minChannels = jmin (properties.minChannels, properties.maxChannels);
-
-        snd_pcm_uframes_t minPeriod = 0, maxBuffer = 0;
-        int dir = 0;
-
-        if (snd_pcm_hw_params_get_period_size_min (hw, &minPeriod, &dir) >= 0 && snd_pcm_hw_params_get_buffer_size_max (hw, &maxBuffer) >= 0)
-            properties.bufferLimits = { (int) jmin (minPeriod, (snd_pcm_uframes_t) 1 << 20), (int) jmin (maxBuffer, (snd_pcm_uframes_t) 1 << 30) };
     }
 
     for (auto rate : candidateRates())
         if (snd_pcm_hw_params_any (pcm, hw) >= 0 && snd_pcm_hw_params_test_rate (pcm, hw, (unsigned int) rate, 0) == 0)
             properties.sampleRates.add (rate);
+
+    if (properties.maxChannels > 0)
+    {
+        // A constraint in bytes is a constraint in frames that narrows as channels are added: a
+        // period exact at the fewest and at the most is exact at any count between.
+        const auto rate = defaultRateOf (properties.sampleRates);
+        properties.bufferSizes = exactPeriodSizes (pcm, properties.minChannels, rate);
+
+        if (properties.maxChannels != properties.minChannels)
+            properties.bufferSizes.removeValuesNotIn (exactPeriodSizes (pcm, properties.maxChannels, rate));
+    }
 
     snd_pcm_close (pcm);
     return properties;

@@ -33,6 +33,7 @@ public:
     ~AlsaPcm();
 
     bool isOpen() const noexcept          { return handle != nullptr; }
+    const String& getId() const noexcept  { return id; }
     const String& getError() const noexcept { return error; }
     snd_pcm_t* getHandle() const noexcept { return handle; }
     int getLatency() const noexcept       { return latency; }
@@ -42,8 +43,13 @@ public:
     /** The rate the stream runs at, as the device settled on it (0 before configure). */
     unsigned int getSampleRate() const noexcept { return rate; }
 
-    /** Sets the format, rate, channels and period, and sizes the scratch buffer. Fails, saying
-        so, when the device settles on another rate than sampleRate. */
+    /** The period the stream runs, in frames, as the device settled on it: bufferSize when the
+        device runs it exactly (0 before configure). */
+    int getPeriodSize() const noexcept { return periodSize; }
+
+    /** Sets the format, rate, channels and period, and sizes the scratch buffer for blocks of up
+        to bufferSize or the period, whichever is longer. Fails, saying so, when the device
+        settles on another rate than sampleRate; another period is the caller's to judge. */
     bool configure (unsigned int sampleRate, int numChannels, int bufferSize);
 
     enum class Outcome { done, stopped, failed };
@@ -59,13 +65,16 @@ public:
     enum class ErrorKind { tryAgain, recoverable, fatal };
     static ErrorKind classify (int errorCode) noexcept;
 
-    /** The channel counts and rates a device offers, read by opening it briefly (0 channels and
-        no rates when it does not open). */
+    /** The channel counts, rates and periods a device offers, read by opening it briefly (0
+        channels and nothing listed when it does not open). */
     struct Properties
     {
         unsigned int minChannels = 0, maxChannels = 0;
         Array<double> sampleRates;
-        AlsaBufferLimits bufferLimits;
+
+        /** The candidate periods it runs exactly, as configure asks them (the first format it
+            takes, its fewest and its most channels, the rate a device opens at by default). */
+        Array<int> bufferSizes;
     };
 
     static Properties readProperties (const String& id, bool forInput);
@@ -82,7 +91,7 @@ private:
     const String id;
     const bool isInput;
     String error;
-    int bitDepth = 0, latency = 0, numChannelsRunning = 0, sampleBytes = 0, maxSamples = 0;
+    int bitDepth = 0, latency = 0, numChannelsRunning = 0, sampleBytes = 0, maxSamples = 0, periodSize = 0;
     unsigned int rate = 0;
     snd_pcm_uframes_t ringFrames = 0;
     bool interleaved = true;

@@ -37,8 +37,6 @@ AlsaSession::AlsaSession (const Request& r)
       inputPlan (planAlsaChannels (request.inputId.isNotEmpty() ? request.inputs : BigInteger(), (int) request.minInputs, (int) request.maxInputs)),
       outputPlan (planAlsaChannels (request.outputId.isNotEmpty() ? request.outputs : BigInteger(), (int) request.minOutputs, (int) request.maxOutputs))
 {
-    takeChannels (inputPlan, request.bufferSize, inputBuffer, inputsForCallback);
-    takeChannels (outputPlan, request.bufferSize, outputBuffer, outputsForCallback);
 }
 
 bool AlsaSession::waitUntilOpened (int ms)
@@ -50,6 +48,13 @@ String AlsaSession::getOpenError() const
 {
     const ScopedLock sl (lock);
     return openError;
+}
+
+int AlsaSession::settleBufferSize()
+{
+    const ScopedLock sl (lock);
+    bufferSizeTold = true;
+    return request.bufferSize;
 }
 
 void AlsaSession::setCallback (AudioIODeviceCallback* newCallback)
@@ -142,6 +147,14 @@ String AlsaSession::openStreams()
         return "no channels";
 
     if (input != nullptr && output != nullptr)
+        if (auto unequal = describeUnequalPeriods (request.inputId, input->getPeriodSize(), request.outputId, output->getPeriodSize());
+            unequal.isNotEmpty())
+            return unequal;
+
+    if (auto error = settlePeriod (input != nullptr ? *input : *output); error.isNotEmpty())
+        return error;
+
+    if (input != nullptr && output != nullptr)
         snd_pcm_link (output->getHandle(), input->getHandle());
 
     for (auto* pcm : { input.get(), output.get() })
@@ -152,6 +165,26 @@ String AlsaSession::openStreams()
     inputLatency = input != nullptr ? input->getLatency() : 0;
     outputLatency = output != nullptr ? output->getLatency() : 0;
     bitDepth = output != nullptr ? output->getBitDepth() : input->getBitDepth();
+    return {};
+}
+
+String AlsaSession::settlePeriod (const AlsaPcm& pcm)
+{
+    const auto period = pcm.getPeriodSize();
+
+    {
+        const ScopedLock sl (lock);
+
+        if (bufferSizeTold && period != request.bufferSize)
+            return "The device \"" + pcm.getId() + "\" runs "
+                 + String (period) + "-sample periods, not the " + String (request.bufferSize) + " asked for.";
+
+        request.bufferSize = period;
+    }
+
+    // Sized here, before the first pass: the blocks are the period the device runs.
+    takeChannels (inputPlan, period, inputBuffer, inputsForCallback);
+    takeChannels (outputPlan, period, outputBuffer, outputsForCallback);
     return {};
 }
 

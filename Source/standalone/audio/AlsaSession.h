@@ -34,6 +34,11 @@ public:
     /** Why the streams failed to open, once they did; empty while they open or after they did. */
     String getOpenError() const;
 
+    /** The block size the session runs, from now on told to its callback: the period the streams
+        settled on once opened; the asked one while they open, and then streams that settle on
+        another fail to open, saying so (a callback prepared for one size never gets another). */
+    int settleBufferSize();
+
     /** The channels the device plays, as asked within what it offers. Set by start(). */
     const BigInteger& getActiveInputs() const noexcept  { return inputPlan.active; }
     const BigInteger& getActiveOutputs() const noexcept { return outputPlan.active; }
@@ -62,11 +67,12 @@ private:
     explicit AlsaSession (const Request& request);
     void run();
     String openStreams();
+    String settlePeriod (const AlsaPcm& pcm);
     bool pass();
     bool carriesOn (const AlsaPcm& pcm, AlsaPcm::Outcome outcome);
     void fail (const String& message);
 
-    const Request request;
+    Request request;   // its buffer size, once the streams open: their period
     const AlsaChannelPlan inputPlan, outputPlan;
     std::unique_ptr<AlsaPcm> input, output;
     AudioBuffer<float> inputBuffer, outputBuffer;
@@ -80,6 +86,7 @@ private:
     CriticalSection lock;
     AudioIODeviceCallback* callback = nullptr;
     String failure, openError;
+    bool bufferSizeTold = false;
 
     JUCE_DECLARE_NON_COPYABLE (AlsaSession)
 };

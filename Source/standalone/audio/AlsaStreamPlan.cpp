@@ -16,6 +16,24 @@ String listRates (const Array<double>& rates)
 
     return names.joinIntoString (", ") + " Hz";
 }
+
+template <typename Value>
+Array<Value> shareChoices (const Array<Value>& inputChoices, const Array<Value>& outputChoices)
+{
+    if (inputChoices.isEmpty())
+        return outputChoices;
+
+    if (outputChoices.isEmpty())
+        return inputChoices;
+
+    Array<Value> shared;
+
+    for (auto choice : inputChoices)
+        if (outputChoices.contains (choice))
+            shared.add (choice);
+
+    return shared;
+}
 } // namespace
 
 AlsaChannelPlan planAlsaChannels (const BigInteger& asked, int minChannels, int maxChannels)
@@ -39,19 +57,7 @@ AlsaChannelPlan planAlsaChannels (const BigInteger& asked, int minChannels, int 
 
 Array<double> shareAlsaRates (const Array<double>& inputRates, const Array<double>& outputRates)
 {
-    if (inputRates.isEmpty())
-        return outputRates;
-
-    if (outputRates.isEmpty())
-        return inputRates;
-
-    Array<double> shared;
-
-    for (auto rate : inputRates)
-        if (outputRates.contains (rate))
-            shared.add (rate);
-
-    return shared;
+    return shareChoices (inputRates, outputRates);
 }
 
 String describeUnsharedRates (const String& inputId, const Array<double>& inputRates,
@@ -64,14 +70,30 @@ String describeUnsharedRates (const String& inputId, const Array<double>& inputR
          + listRates (outputRates) + ") share no sample rate: choose another pair.";
 }
 
-Array<int> runnableAlsaBufferSizes (const Array<int>& candidates, const AlsaBufferLimits& limits)
+Array<int> candidateAlsaBufferSizes()
 {
     Array<int> sizes;
 
-    for (auto size : candidates)
-        if (size >= limits.minPeriod && (limits.maxBuffer <= 0 || 2 * size <= limits.maxBuffer))
-            sizes.add (size);
+    for (int n = 16, i = 0; i < 50; ++i)
+    {
+        sizes.add (n);
+        n += n < 64 ? 16 : n < 512 ? 32 : n < 1024 ? 64 : n < 2048 ? 128 : 256;
+    }
 
     return sizes;
+}
+
+Array<int> shareAlsaBufferSizes (const Array<int>& inputSizes, const Array<int>& outputSizes)
+{
+    return shareChoices (inputSizes, outputSizes);
+}
+
+String describeUnequalPeriods (const String& inputId, int inputPeriod, const String& outputId, int outputPeriod)
+{
+    if (inputPeriod == outputPeriod)
+        return {};
+
+    return "The input \"" + inputId + "\" runs " + String (inputPeriod) + "-sample periods and the output \"" + outputId
+         + "\" " + String (outputPeriod) + "-sample ones: choose another buffer size or another pair.";
 }
 } // namespace juce::gravlok_standalone

@@ -27,14 +27,15 @@ Array<double> shareAlsaRates (const Array<double>& inputRates, const Array<doubl
 String describeUnsharedRates (const String& inputId, const Array<double>& inputRates,
                               const String& outputId, const Array<double>& outputRates);
 
-/** What a device's hardware allows of its periods and ring buffer, in frames (0: unknown). */
-struct AlsaBufferLimits
-{
-    int minPeriod = 0, maxBuffer = 0;
-};
+/** The period sizes a device is asked whether it runs exactly, in frames: the framework's steps
+    from 16 to 6144. */
+Array<int> candidateAlsaBufferSizes();
 
-/** The block sizes among candidates a stream with these limits can run: a block no shorter than
-    the device's shortest period (else it moves in bursts of several blocks) and two of which fit
-    its ring buffer (one read or written while the other plays). */
-Array<int> runnableAlsaBufferSizes (const Array<int>& candidates, const AlsaBufferLimits& limits);
+/** The block sizes a device of two streams offers: the periods both run exactly, or the one
+    stream's when the other lists none (absent, or not opened). */
+Array<int> shareAlsaBufferSizes (const Array<int>& inputSizes, const Array<int>& outputSizes);
+
+/** Why two streams that settled on different periods cannot play together, naming both devices
+    and both periods; nothing when they agree. */
+String describeUnequalPeriods (const String& inputId, int inputPeriod, const String& outputId, int outputPeriod);
 } // namespace juce::gravlok_standalone

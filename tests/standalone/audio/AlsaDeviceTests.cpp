@@ -248,6 +248,31 @@ TEST_F (SlowAlsaDeviceOnFixture, AnOpenIsNotWaitedForAndThePlayingBeginsOnceItHa
     EXPECT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played once open";
     EXPECT_TRUE (listener.getErrors().isEmpty()) << listener.getErrors().joinIntoString ("; ");
 }
+
+/** The slow device, its periods 4096 bytes at least: 512 frames of two float channels. */
+class SlowLongPeriodAlsaDeviceOnFixture : public AlsaDeviceOnFixture
+{
+protected:
+    SlowLongPeriodAlsaDeviceOnFixture() : AlsaDeviceOnFixture ("open_delay 3 channels_min 2 period_bytes_min 4096") {}
+};
+
+// Its open not waited for, the device has told the size asked: a period that turns out another
+// is said, and the callback, prepared for the size told, never gets blocks of another.
+TEST_F (SlowLongPeriodAlsaDeviceOnFixture, APeriodSettledAfterTheOpenReturnedIsToldNotPlayed)
+{
+    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test", 0).output.maxChannels > 0; }));
+    device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
+    EXPECT_FALSE (device->getAvailableBufferSizes().contains (256));
+
+    ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    device->start (&listener);
+
+    ASSERT_TRUE (waitUntil ([&] { return ! listener.getErrors().isEmpty(); })) << "never told";
+    const auto error = listener.getErrors()[0];
+    EXPECT_TRUE (error.contains ("512") && error.contains ("256")) << error;
+    EXPECT_EQ (listener.samples.load(), 0) << "called back with blocks it was not prepared for";
+}
 } // namespace
 
 // ALSA's list is made anew on each scan: a device its configuration names after the program

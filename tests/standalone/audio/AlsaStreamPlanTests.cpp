@@ -72,23 +72,29 @@ TEST (AlsaStreamPlan, APairThatCannotAgreeIsToldByBothNames)
     EXPECT_EQ (describeUnsharedRates ("in", rates ({ 44100 }), "out", {}), juce::String());
 }
 
-TEST (AlsaStreamPlan, OnlyBlockSizesTheDeviceCanRunAreOffered)
+TEST (AlsaStreamPlan, APairOffersOnlyThePeriodsBothStreamsRunAndSaysWhenTheyDiffer)
 {
-    struct Case { AlsaBufferLimits limits; std::vector<int> runnable; const char* what; };
-    const juce::Array<int> candidates { 16, 32, 64, 128, 256, 512, 1024, 2048 };
+    struct Case { std::vector<int> input, output, shared; const char* what; };
 
     const Case cases[] = {
-        { { 0, 0 }, { 16, 32, 64, 128, 256, 512, 1024, 2048 }, "limits unknown" },
-        { { 32, 65536 }, { 32, 64, 128, 256, 512, 1024, 2048 }, "no block shorter than the shortest period" },
-        { { 16, 1024 }, { 16, 32, 64, 128, 256, 512 }, "two blocks fit the ring" },
-        { { 64, 256 }, { 64, 128 }, "both" },
-        { { 4096, 8192 }, {}, "none" },
+        { { 256, 512, 1024 }, { 512, 1024, 2048 }, { 512, 1024 }, "both run them" },
+        { { 1024, 2048, 4096 }, { 128, 256, 512 }, {}, "none shared" },
+        { {}, { 128, 256 }, { 128, 256 }, "no input listed" },
+        { { 64 }, {}, { 64 }, "no output listed" },
     };
 
     for (const auto& c : cases)
     {
-        const auto sizes = runnableAlsaBufferSizes (candidates, c.limits);
-        EXPECT_EQ (std::vector<int> (sizes.begin(), sizes.end()), c.runnable) << c.what;
+        const auto shared = shareAlsaBufferSizes (juce::Array<int> (c.input.data(), (int) c.input.size()),
+                                                  juce::Array<int> (c.output.data(), (int) c.output.size()));
+        EXPECT_EQ (std::vector<int> (shared.begin(), shared.end()), c.shared) << c.what;
     }
+
+    const auto message = describeUnequalPeriods ("hw:CARD=Cable", 1024, "hw:CARD=PCH", 512);
+
+    for (const auto* part : { "hw:CARD=Cable", "hw:CARD=PCH", "1024", "512" })
+        EXPECT_TRUE (message.contains (part)) << part << " missing from: " << message;
+
+    EXPECT_EQ (describeUnequalPeriods ("in", 256, "out", 256), juce::String());
 }
 } // namespace

@@ -50,6 +50,7 @@ struct Listener : public juce::AudioIODeviceCallback
         threadPolicy = policy;
         inputsHanded = numInputs;
         outputsHanded = numOutputs;
+        blockSize = numSamples;
         samples += numSamples;
     }
 
@@ -57,7 +58,7 @@ struct Listener : public juce::AudioIODeviceCallback
     void audioDeviceStopped() override {}
 
     std::atomic<juce::int64> samples { 0 };
-    std::atomic<int> inputsHanded { -1 }, outputsHanded { -1 }, threadPolicy { -1 }, starts { 0 };
+    std::atomic<int> inputsHanded { -1 }, outputsHanded { -1 }, threadPolicy { -1 }, starts { 0 }, blockSize { 0 };
     std::array<std::atomic<float>, 4> peaks {};
 };
 
@@ -266,15 +267,74 @@ TEST_F (AlsaStreams, ACaptureStopsAtAWholeRingAndAnyStartFitsTheRing)
     writer.join();
 }
 
-TEST_F (AlsaStreams, OnlyBlockSizesTheDeviceCanRunAreOffered)
+/** The candidate sizes from first to last. */
+std::vector<int> candidatesBetween (int first, int last)
 {
-    // Its periods are 256 bytes at least: 32 frames of two float channels.
-    define ("", "");
+    std::vector<int> sizes;
+
+    for (auto size : juce::gravlok_standalone::candidateAlsaBufferSizes())
+        if (size >= first && size <= last)
+            sizes.push_back (size);
+
+    return sizes;
+}
+
+// Its fixed channels make the fixture's period lists exact in frames; each case's running
+// period is what its constraint gives (a float frame is 4 bytes a channel).
+TEST_F (AlsaStreams, OnlyPeriodsTheDeviceRunsExactlyAreOfferedAndTheOneRunningIsReported)
+{
+    struct Case { const char* inputKeys; const char* outputKeys; std::vector<int> listed; int asked, running; const char* what; };
+    const auto two = "channels_min 2 ";
+
+    const Case cases[] = {
+        { "", "", candidatesBetween (64, 4096), 256, 256, "256 to 32768 bytes, at one channel or two" },
+        { "channels_min 2 period_sizes [ 1024 2048 4096 ]", "channels_min 2 period_sizes [ 1024 2048 4096 ]",
+          { 1024, 2048, 4096 }, 1152, 1024, "powers of two from 1024" },
+        { "channels_min 2 period_bytes_min 4096", "channels_min 2 period_bytes_min 4096", candidatesBetween (512, 4096), 256, 512,
+          "4096 bytes at least: 512 frames of two channels" },
+        { "period_bytes_min 4096", "period_bytes_min 4096", candidatesBetween (1024, 4096), 1024, 1024,
+          "a one-channel input's 4096 bytes are 1024 frames" },
+        { "channels_min 2 period_sizes [ 512 1024 2048 ]", "channels_min 2 period_sizes [ 1024 2048 4096 ]", { 1024, 2048 }, 2048, 2048,
+          "only the periods both streams run" },
+    };
+
+    for (const auto& c : cases)
+    {
+        define (c.inputKeys, c.outputKeys);
+        makeDevice();
+        const auto listed = device->getAvailableBufferSizes();
+        EXPECT_EQ (std::vector<int> (listed.begin(), listed.end()), c.listed) << c.what;
+
+        // Each one offered runs exactly, on the channels the device opens.
+        for (auto size : listed)
+            for (auto [id, forInput, channels] : { std::tuple ("gravlok_in", true, juce::String (c.inputKeys).contains (two) ? 2 : 1),
+                                                    std::tuple ("gravlok_out", false, 2) })
+            {
+                AlsaPcm pcm (id, forInput);
+                ASSERT_TRUE (pcm.configure (48000, channels, size)) << c.what << ": " << pcm.getError();
+                EXPECT_EQ (pcm.getPeriodSize(), size) << c.what << ", " << id;
+            }
+
+        listener.blockSize = 0;
+        ASSERT_EQ (device->open (bits ({ 0 }), bits ({ 0, 1 }), 48000.0, c.asked), juce::String()) << c.what;
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), c.running) << c.what;
+        device->start (&listener);
+        EXPECT_TRUE (waitUntil ([&] { return listener.blockSize.load() != 0; })) << c.what << ": never played";
+        EXPECT_EQ (listener.blockSize.load(), c.running) << c.what << ": the blocks are not the period";
+        device->close();
+    }
+}
+
+TEST_F (AlsaStreams, StreamsThatSettleOnDifferentPeriodsAreRefusedNamingBoth)
+{
+    define ("channels_min 2 period_sizes [ 512 1024 ]", "channels_min 2 period_sizes [ 1024 2048 ]");
     makeDevice();
-    const auto sizes = device->getAvailableBufferSizes();
-    ASSERT_FALSE (sizes.isEmpty());
-    EXPECT_GE (sizes.getFirst(), 32) << "a block shorter than the device's shortest period";
-    EXPECT_TRUE (sizes.contains (256));
+    const auto error = device->open (bits ({ 0 }), bits ({ 0, 1 }), 48000.0, 512);
+
+    for (const auto* part : { "gravlok_in", "gravlok_out", "512", "1024" })
+        EXPECT_TRUE (error.contains (part)) << part << " missing from: " << error;
+
+    EXPECT_FALSE (device->isOpen());
 }
 
 TEST_F (AlsaStreams, ACaptureInAnXrunStormCountsItsXrunsAndGoesOnHeard)

@@ -20,9 +20,14 @@
      rates [R ...]   the rates it offers (48000 alone by default)
      channels_min N, channels_max N   the channels it offers (1 and 2 by default)
      signal_channel N   the capture's sine on channel N alone (counted from 0), the others silent
+     period_sizes [N ...]   the periods it runs, as a card whose periods are powers of two (a list in
+                     bytes, as a plug-in can give it: exact in frames at channels_max channels)
+     period_bytes_min N   its shortest period in bytes (256 by default), as a card whose constraint
+                     is in bytes: 4096 makes 256 frames of two float channels run as 512
      speed X         its clock runs at X times real time (0.5 half speed, 2 double)
      speed_file FILE    while FILE holds a number, that is the speed, read every period
      status FILE     the playback side's status
+     period_file FILE   the period it runs, in frames, written there once set
 
    Each stream is opened with its own definition, so type asym gives the two different settings.
 
@@ -49,16 +54,17 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { presenceFile, holdFile, spinFile, xrunFile, stuckFile, speedFile, statusFile, fileCount };
-static const char* const fileKeys[fileCount] = { "presence", "hold", "spin", "xrun", "stuck", "speed_file", "status" };
+enum { presenceFile, holdFile, spinFile, xrunFile, stuckFile, speedFile, statusFile, periodFile, fileCount };
+static const char* const fileKeys[fileCount] = { "presence", "hold", "spin", "xrun", "stuck", "speed_file", "status", "period_file" };
 
-enum { maxRates = 16 };
+enum { maxRates = 16, maxPeriodSizes = 16 };
 
 typedef struct
 {
     char* files[fileCount];
     double openDelay, speed;
     unsigned int rates[maxRates], rateCount, channelsMin, channelsMax;
+    unsigned int periodSizes[maxPeriodSizes], periodSizeCount, periodBytesMin;
     int signalChannel;
 } Settings;
 
@@ -231,6 +237,21 @@ static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_
     return (snd_pcm_sframes_t) size;
 }
 
+static int vanishingHwParams (snd_pcm_ioplug_t* io, snd_pcm_hw_params_t* params)
+{
+    const Vanishing* v = io->private_data;
+    FILE* f = v->settings.files[periodFile] != NULL ? fopen (v->settings.files[periodFile], "w") : NULL;
+    (void) params;
+
+    if (f != NULL)
+    {
+        fprintf (f, "%lu\n", (unsigned long) io->period_size);
+        fclose (f);
+    }
+
+    return 0;
+}
+
 static int vanishingPollRevents (snd_pcm_ioplug_t* io, struct pollfd* fds, unsigned int nfds, unsigned short* revents)
 {
     Vanishing* v = io->private_data;
@@ -279,8 +300,24 @@ static const snd_pcm_ioplug_callback_t callbacks = {
     .pointer = vanishingPointer,
     .transfer = vanishingTransfer,
     .poll_revents = vanishingPollRevents,
+    .hw_params = vanishingHwParams,
     .close = vanishingClose,
 };
+
+/* Its periods in bytes, the only way a plug-in can give them: a list, or a range from the minimum. */
+static int constrainPeriods (snd_pcm_ioplug_t* io, const Settings* s)
+{
+    const unsigned int frameBytes = 4 * s->channelsMax;
+    unsigned int bytes[maxPeriodSizes];
+
+    if (s->periodSizeCount == 0)
+        return snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, s->periodBytesMin, 4096 * frameBytes);
+
+    for (unsigned int i = 0; i < s->periodSizeCount; ++i)
+        bytes[i] = s->periodSizes[i] * frameBytes;
+
+    return snd_pcm_ioplug_set_param_list (io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, s->periodSizeCount, bytes);
+}
 
 static int constrain (snd_pcm_ioplug_t* io, const Settings* s)
 {
@@ -292,34 +329,35 @@ static int constrain (snd_pcm_ioplug_t* io, const Settings* s)
         || (err = snd_pcm_ioplug_set_param_list (io, SND_PCM_IOPLUG_HW_FORMAT, 1, formats)) < 0
         || (err = snd_pcm_ioplug_set_param_list (io, SND_PCM_IOPLUG_HW_RATE, s->rateCount, s->rates)) < 0
         || (err = snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_CHANNELS, s->channelsMin, s->channelsMax)) < 0
-        || (err = snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, 64 * 4, 4096 * 4 * s->channelsMax)) < 0
+        || (err = constrainPeriods (io, s)) < 0
         || (err = snd_pcm_ioplug_set_param_minmax (io, SND_PCM_IOPLUG_HW_PERIODS, 2, 8)) < 0)
         return err;
 
     return 0;
 }
 
-static int readRates (Settings* s, snd_config_t* entry)
+/* A number or a list of positive numbers, at most max of them. */
+static int readList (unsigned int* values, unsigned int* count, unsigned int max, snd_config_t* entry)
 {
     snd_config_iterator_t i, next;
-    long rate;
-    s->rateCount = 0;
+    long value;
+    *count = 0;
 
-    if (snd_config_get_integer (entry, &rate) >= 0)
+    if (snd_config_get_integer (entry, &value) >= 0)
     {
-        s->rates[s->rateCount++] = (unsigned int) rate;
-        return 0;
+        values[(*count)++] = (unsigned int) value;
+        return value > 0 ? 0 : -EINVAL;
     }
 
     snd_config_for_each (i, next, entry)
     {
-        if (s->rateCount == maxRates || snd_config_get_integer (snd_config_iterator_entry (i), &rate) < 0 || rate <= 0)
+        if (*count == max || snd_config_get_integer (snd_config_iterator_entry (i), &value) < 0 || value <= 0)
             return -EINVAL;
 
-        s->rates[s->rateCount++] = (unsigned int) rate;
+        values[(*count)++] = (unsigned int) value;
     }
 
-    return s->rateCount > 0 ? 0 : -EINVAL;
+    return *count > 0 ? 0 : -EINVAL;
 }
 
 static int readCount (unsigned int* count, snd_config_t* entry)
@@ -349,7 +387,18 @@ static int readSetting (Settings* s, snd_config_t* entry, const char* id)
         return snd_config_get_ireal (entry, &s->speed) >= 0 && s->speed > 0.0 ? 0 : -EINVAL;
 
     if (strcmp (id, "rates") == 0)
-        return readRates (s, entry);
+        return readList (s->rates, &s->rateCount, maxRates, entry);
+
+    if (strcmp (id, "period_sizes") == 0)
+        return readList (s->periodSizes, &s->periodSizeCount, maxPeriodSizes, entry);
+
+    if (strcmp (id, "period_bytes_min") == 0)
+    {
+        long bytes = 0;
+        const int err = snd_config_get_integer (entry, &bytes) >= 0 && bytes > 0 ? 0 : -EINVAL;
+        s->periodBytesMin = (unsigned int) bytes;
+        return err;
+    }
 
     if (strcmp (id, "channels_min") == 0)
         return readCount (&s->channelsMin, entry);
@@ -371,7 +420,8 @@ static int readSetting (Settings* s, snd_config_t* entry, const char* id)
 static int readSettings (Settings* s, snd_config_t* conf)
 {
     snd_config_iterator_t i, next;
-    *s = (Settings) { .speed = 1.0, .rates = { 48000 }, .rateCount = 1, .channelsMin = 1, .channelsMax = 2, .signalChannel = -1 };
+    *s = (Settings) { .speed = 1.0, .rates = { 48000 }, .rateCount = 1, .channelsMin = 1, .channelsMax = 2, .signalChannel = -1,
+                     .periodBytesMin = 64 * 4 };
 
     snd_config_for_each (i, next, conf)
     {

@@ -1,3 +1,4 @@
+#include "standalone/audio/AlsaDeviceType.h"
 #include "standalone/shell/HolderTestSupport.h"
 #include "standalone/shell/StandaloneSettingsHost.h"
 #include "ui/PictureStore.h"
@@ -533,4 +534,62 @@ TEST_F (SettingsPage, AMissingSavedDeviceOpensThePageWithoutABoxAndIsNamed)
     EXPECT_EQ (juce::gravlok_standalone::readChosenDevice (settings.getXmlValue (juce::gravlok_standalone::audioSetupKey).get()).output,
                "Fake Device");
     uitest::writePng (uitest::snapshot (*card), "standalone-settings-missing-device.png");
+}
+
+// The page on the program's ALSA driver, the suite's ALSA fixture as the default card: one whose
+// periods are 1024 or 4096 frames. The buffer the page shows, the one saved, the processor's
+// and the card's own are one, at the first start and for each size the page offers.
+TEST (SettingsPageOnAlsa, TheBufferShownAndSavedIsThePeriodTheCardRuns)
+{
+    juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    const auto present = home.getFile().getChildFile ("present"), period = home.getFile().getChildFile ("period");
+    present.create();
+    home.getFile().getChildFile (".asoundrc").replaceWithText (
+        "pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
+        "pcm.!default { type gravlok_vanishing channels_min 2 period_sizes [ 1024 4096 ] presence \"" + present.getFullPathName()
+        + "\" period_file \"" + period.getFullPathName() + "\" hint { show on description \"Test card\" } }\n");
+    ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    snd_config_update_free_global();   // read again, with this HOME's .asoundrc
+
+    juce::PropertySet settings;
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
+    const auto setup = preferredSetup();
+    OrvStandalonePluginHolder holder (&settings, false, juce::String(), &setup,
+                                      juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                      std::move (types));
+    juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
+    StandaloneSettingsComponent card (holder, holder.deviceManager, 1, 2);
+    auto& box = card.getSelector().getBufferSizeBox();
+
+    const auto expectOne = [&] (const juce::String& when)
+    {
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return period.loadFileAsString().getIntValue() > 0; })) << when << ": never opened";
+        auto* device = holder.deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr) << when;
+        const auto running = period.loadFileAsString().getIntValue();
+        const auto shown = box.getSelectedId() != 0 ? box.getText() : box.getTextWhenNothingSelected();
+        EXPECT_EQ (shown.fromLastOccurrenceOf (": ", false, false), juce::String (running) + " samples") << when << ", runs " << running;
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), running) << when;
+        EXPECT_EQ (holder.processor->getBlockSize(), running) << when;
+
+        holder.saveAudioDeviceState();
+        const auto saved = settings.getXmlValue (juce::gravlok_standalone::audioSetupKey);
+        ASSERT_NE (saved, nullptr) << when;
+        EXPECT_EQ (saved->getIntAttribute ("audioDeviceBufferSize", device->getDefaultBufferSize()), running) << when << ": saved";
+    };
+
+    expectOne ("the first start");
+    ASSERT_GT (box.getNumItems(), 0);
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        const auto size = box.getItemId (i);
+
+        if (size != holder.deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples())
+            period.deleteFile();   // written again as the device opens at the new size
+        box.setSelectedId (size, juce::sendNotificationSync);
+        expectOne (juce::String (size) + " chosen");
+    }
 }
