@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, BufferSizeRule, ::testing::Values (
     BufferCase { 480, 96, { 96, 480 }, 480 },           // no standard size: the current one stays
     BufferCase { 0, 256, { 128, 256 }, 256 },           // the saved standard size
     BufferCase { 0, 100, { 100, 128 }, 100 },           // the saved size the device offers
+    BufferCase { 0, 128, { 1024, 2048, 4096 }, 1024 },  // a card of long periods only: its shortest standard one
     BufferCase { 0, 0, {}, 0 }));
 
 TEST (StandardBufferSizes, AreTheOfferedStandardOnesAscendingWithoutRepeats)
