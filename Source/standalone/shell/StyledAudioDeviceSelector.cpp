@@ -134,6 +134,13 @@ StyledAudioDeviceSelector::StyledAudioDeviceSelector (AudioDeviceManager& manage
         addAndMakeVisible (label);
     }
 
+    choiceNote.setInterceptsMouseClicks (false, false);
+    choiceNote.setColour (Label::textColourId, StandalonePalette::selectorText);
+    choiceNote.setFont (makeMontserratMediumFont (13.0f));
+    choiceNote.setJustificationType (Justification::centredLeft);
+    choiceNote.setMinimumHorizontalScale (1.0f);
+    addChildComponent (choiceNote);
+
     for (auto* box : { &sampleRateBox, &bufferSizeBox, &outputDeviceBox, &inputDeviceBox, &driverTypeBox })
     {
         styleComboBox (*box, lookAndFeel);
@@ -218,6 +225,7 @@ void StyledAudioDeviceSelector::resized()
     inputLevelMeter.setBounds (w - 126, 292, 110, 24);
     inputFrame = { 160, 328, 436, 144 };
     inputChannelViewport.setBounds (168, 336, 420, 128);
+    choiceNote.setBounds (160, 474, w - 176, 20);
 }
 
 void StyledAudioDeviceSelector::paint (Graphics& g)

@@ -78,6 +78,9 @@ public:
     Viewport& getInputViewport() noexcept     { return inputChannelViewport; }
     Label& getLabel (int index) noexcept      { return *labels[index]; }
 
+    /** The line under the boxes that says when a choice took the other box along. */
+    Label& getChoiceNote() noexcept           { return choiceNote; }
+
     /** The last error box, while it is open (it opens on the message after the error). */
     Component* getMessageBox() const noexcept { return messageBox.get(); }
 
@@ -111,7 +114,16 @@ private:
     };
 
     void enforceDeviceRules();
-    void applySetup (const AudioDeviceManager::AudioDeviceSetup& setup);
+    /** Opens the setup, else the fallback; the error box names chosenDevice (else the side that
+        changed) when neither opens, and what played before plays again. */
+    void applySetup (const AudioDeviceManager::AudioDeviceSetup& setup,
+                     const std::optional<AudioDeviceManager::AudioDeviceSetup>& fallback = {},
+                     const String& chosenDevice = {});
+    std::optional<OpenFailure> openSetup (const AudioDeviceManager::AudioDeviceSetup& setup, const String& chosenDevice);
+
+    /** Whether the open device plays: one still opening does not yet. */
+    bool isDevicePlaying() const;
+    void setChoiceNote (const String& text);
     void noteOpenFailure (const String& device, const String& reason);
     void showOpenFailure();
     void showDeviceError (const String& text);
@@ -139,6 +151,7 @@ private:
     PropertySet* settings;
 
     OwnedArray<Label> labels;
+    Label choiceNote;
     ComboBox sampleRateBox, bufferSizeBox, outputDeviceBox, inputDeviceBox, driverTypeBox;
     TextButton testButton { "TEST" };
     StandaloneInputLevelMeter inputLevelMeter;
