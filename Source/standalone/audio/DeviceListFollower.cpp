@@ -87,11 +87,11 @@ void DeviceListFollower::check()
     }
 
     const auto told = wasListTold();
-    listedOpening = false;
 
     if (isOpenAs (deviceManager, chosen))
     {
         cancelProbe();
+        chosenOpening = false;
 
         // Still opening: the strip says so until it plays.
         if (isChosenOpening (chosen))
@@ -134,10 +134,10 @@ bool DeviceListFollower::wasListTold()
 bool DeviceListFollower::isChosenOpening (const ChosenDevice& chosen)
 {
     if (probe != nullptr && probe->device == chosen && probe->opening.load())
-        return true;
+        chosenOpening = true;
 
     auto* current = deviceManager.getCurrentAudioDevice();
-    return isOpenAs (deviceManager, chosen) ? AlsaDevice::isStillOpening (*current) : listedOpening;
+    return isOpenAs (deviceManager, chosen) ? AlsaDevice::isStillOpening (*current) : chosenOpening;
 }
 
 void DeviceListFollower::showStatus (const ChosenDevice& chosen)
@@ -187,10 +187,14 @@ void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDevi
     auto* type = findType (chosen.type);
 
     // Not listed, or without the channels it played: not there yet, or its properties still coming.
-    std::shared_ptr<AudioIODevice> device = type != nullptr ? DeviceWatch::findDevice (*type, setup, &listedOpening) : nullptr;
+    auto propertiesComing = false;
+    std::shared_ptr<AudioIODevice> device = type != nullptr ? DeviceWatch::findDevice (*type, setup, &propertiesComing) : nullptr;
 
     if (device == nullptr)
+    {
+        chosenOpening = propertiesComing;
         return;
+    }
 
     probe = std::make_shared<Probe>();
     probe->device = chosen;
@@ -216,6 +220,7 @@ void DeviceListFollower::collectProbe()
     }
 
     const auto finished = std::exchange (probe, nullptr);
+    chosenOpening = false;
     startTimer (checkIntervalMs);
 
     if (finished->plays.load() && ! watch.isDeviceGone() && ! (holdsSwitch && holdsSwitch()))

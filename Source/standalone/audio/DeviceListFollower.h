@@ -81,7 +81,9 @@ private:
     };
 
     std::shared_ptr<Probe> probe;
-    bool listedOpening = false;   // the chosen device is listed, its properties still being read
+    /** The chosen device was last seen opening (its properties still being read, or a probe's
+        open still going): said so until it is seen failing, or open. */
+    bool chosenOpening = false;
     std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> listen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceListFollower)

@@ -148,9 +148,6 @@ bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager:
         Thread::sleep (10);
     }
 
-    if (opening != nullptr)
-        *opening = false;
-
     for (const auto end = Time::getMillisecondCounter() + (uint32) probeListenMs;
          listener.samples.load() < needed && Time::getMillisecondCounter() < end && ! cancelled.load();)
         Thread::sleep (10);

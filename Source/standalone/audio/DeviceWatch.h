@@ -92,7 +92,7 @@ public:
     /** Whether the device, opened as the lost setup was, delivers a quarter of a second of audio
         within three seconds of wall-clock time once it has opened (a paused sound server opens,
         but delivers nothing; one slow to open is waited for, up to probeOpenMs, with opening set
-        meanwhile), unless cancelled first. Any thread; the device is closed again. */
+        from then on), unless cancelled first. Any thread; the device is closed again. */
     static bool playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost,
                               const std::atomic<bool>& cancelled, std::atomic<bool>* opening = nullptr);
 
