@@ -387,10 +387,11 @@ TEST (PluginHolder, KeepsPlayingInThePlaceOfASavedDeviceThatDoesNotAnswer)
 //==============================================================================
 // The saved device on the suite's ALSA fixture, each open of its streams taking 3 s, with ALSA's
 // null device playing in its place: the program says that it opens, never that it is not
-// connected, and plays through it once it has opened (it is not closed to be tried again).
+// connected, and plays through it once it has opened (it is not closed to be tried again); pulled
+// out and plugged in again, the device watch takes it back the same way.
 namespace
 {
-TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHas)
+TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfterAPullOut)
 {
     const juce::TemporaryFile folder;
     const auto home = folder.getFile();
@@ -445,6 +446,17 @@ TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHas)
 
         for (const auto& text : statuses)
             EXPECT_FALSE (text.contains ("not connected")) << text;
+
+        ASSERT_TRUE (present.deleteFile());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return holder.getDeviceWatch().isDeviceGone(); })) << "the pull-out was not noticed";
+        ASSERT_TRUE (present.create());
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 90000; ! opened() && juce::Time::getMillisecondCounter() < end;)
+            pumpMessages (10);
+
+        ASSERT_TRUE (opened()) << "never opened the slow device again after it was plugged in";
+        const auto again = frames();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return frames() > again + 48000; })) << "opened again, but does not play";
 
         follower.onStatusChanged = nullptr;
     }
