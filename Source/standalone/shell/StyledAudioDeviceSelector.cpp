@@ -351,12 +351,13 @@ void StyledAudioDeviceSelector::updateDeviceCombo (ComboBox& box, bool isInput)
             box.addItem (names[i], i + 1);
 
     // Under JACK with no source to listen to, the rules leave the input empty: the box says so. A
-    // saved device that does not open is named.
+    // saved device that does not play is named, as not playing: it may be missing, or there and
+    // still opening.
     const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
     const auto chosen = readChosenDevice (saved.get());
     const auto missing = chosen.type == deviceManager.getCurrentAudioDeviceType() ? (isInput ? chosen.input : chosen.output) : String();
     box.setTextWhenNothingSelected (names.isEmpty() ? "No device"
-                                    : missing.isNotEmpty() ? missing + " (not connected)"
+                                    : missing.isNotEmpty() ? missing + " (not playing)"
                                     : (isInput ? "No input" : ""));
     box.setTextWhenNoChoicesAvailable ("No device");
 

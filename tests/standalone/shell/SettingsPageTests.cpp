@@ -686,8 +686,8 @@ TEST_F (SettingsPage, AMissingSavedDeviceOpensThePageWithoutABoxAndIsNamed)
     pumpMessages (500);
     EXPECT_EQ (selector().getMessageBox(), nullptr) << "a box covers the page: " << messageText();
     EXPECT_EQ (selector().getOutputDeviceBox().getText(), "");
-    EXPECT_EQ (selector().getOutputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not connected)");
-    EXPECT_EQ (selector().getInputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not connected)");
+    EXPECT_EQ (selector().getOutputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not playing)");
+    EXPECT_EQ (selector().getInputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not playing)");
     EXPECT_EQ (juce::gravlok_standalone::readChosenDevice (settings.getXmlValue (juce::gravlok_standalone::audioSetupKey).get()).output,
                "Fake Device");
     uitest::writePng (uitest::snapshot (*card), "standalone-settings-missing-device.png");
