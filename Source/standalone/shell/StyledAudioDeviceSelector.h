@@ -14,7 +14,9 @@ class SettingsLookAndFeel;
     one on, remembered per driver and device), TEST and the input meter. After every change it
     makes or sees it applies the device rules and refreshes from the device manager. Guards keep
     every refresh and apply single-entry. A device that did not open is tried again only after a
-    user action or a change of the device list, and its error shows once. Message thread. */
+    user action or a change of the device list, and its error shows once. A device chosen in one
+    box while the device in the other does not play takes that box along, and a line under the
+    boxes says so. Message thread. */
 class StyledAudioDeviceSelector : public Component,
                                   private ChangeListener
 {
@@ -56,9 +58,10 @@ public:
     void resized() override;
     void paint (Graphics&) override;
 
-    /** RESET AUDIO: forgets the device setup, the preferred driver and every remembered input,
-        goes back to the low-latency driver (opening the device in use again when it is that
-        driver's) and re-applies the rules. The mute stays. */
+    /** RESET AUDIO: forgets the preferred driver and every remembered input, goes back to the
+        low-latency driver where its device opens (else, as when it is the driver in use, opens
+        the device in use again) and re-applies the rules. The settings then hold the device that
+        plays, or while none does the one they held. The mute stays. */
     void resetAudioSettings();
 
     void updateAllControls();
