@@ -46,8 +46,8 @@ bool isSoundServerPcm (const String& id)
 
 //==============================================================================
 AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const String& inId, const String& outId,
-                        std::shared_ptr<AlsaProperties> knownProperties)
-    : AudioIODevice (deviceName, typeName), inputId (inId), outputId (outId),
+                        std::shared_ptr<AlsaProperties> knownProperties, const String& inName)
+    : AudioIODevice (deviceName, typeName), inputId (inId), outputId (outId), inputName (inName),
       properties (knownProperties->read (inputId, outputId, answerWaitMs))
 {
     const auto& in = properties.input;
@@ -78,6 +78,18 @@ int AlsaDevice::getDefaultBufferSize()
             nearest = size;
 
     return nearest;
+}
+
+bool AlsaDevice::isStillOpening (AudioIODevice& device)
+{
+    auto* alsa = dynamic_cast<AlsaDevice*> (&device);
+    return alsa != nullptr && (! alsa->properties.answered || (alsa->session != nullptr && ! alsa->session->waitUntilOpened (0)));
+}
+
+String AlsaDevice::describe() const
+{
+    return inputName.isEmpty() || inputName == getName() ? getName().quoted()
+                                                         : getName().quoted() + " with the input " + inputName.quoted();
 }
 
 bool AlsaDevice::goesThroughSoundServer() const
@@ -134,7 +146,7 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
     }
     else
     {
-        Logger::writeToLog ("The audio device " + getName().quoted() + " is slow to open; it plays once it has.");
+        Logger::writeToLog ("The audio device " + describe() + " is slow to open; it plays once it has.");
     }
 
     // The period the device settled on, when it has: the size the callback is prepared for.
@@ -156,7 +168,7 @@ void AlsaDevice::close()
     if (! closing->waitUntilOpened (0))
         BoundedCall::inBackground ([closing] { closing->finish(); });
     else if (! BoundedCall::run ([closing] { closing->finish(); }, answerWaitMs))
-        Logger::writeToLog ("The audio device " + getName().quoted() + " did not close in time; it is left to close by itself.");
+        Logger::writeToLog ("The audio device " + describe() + " did not close in time; it is left to close by itself.");
 }
 
 void AlsaDevice::start (AudioIODeviceCallback* newCallback)

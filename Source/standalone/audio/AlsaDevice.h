@@ -24,9 +24,18 @@ public:
         have (the driver's device list tells). */
     static constexpr const char* notAnsweredMessage = "The device did not answer in time; it is tried again once it does.";
 
+    /** inputName: the listed name of its input, where that is another device than its output. */
     AlsaDevice (const String& deviceName, const String& typeName, const String& inputId, const String& outputId,
-                std::shared_ptr<AlsaProperties> knownProperties = std::make_shared<AlsaProperties>());
+                std::shared_ptr<AlsaProperties> knownProperties = std::make_shared<AlsaProperties>(),
+                const String& inputName = {});
     ~AlsaDevice() override;
+
+    /** Whether the device is one of these whose properties have not come yet, or whose streams
+        are still opening: one that plays once it has, not one that failed. */
+    static bool isStillOpening (AudioIODevice& device);
+
+    /** Its name for messages: quoted, with its input's where that is another device. */
+    String describe() const;
 
     const String& getInputId() const noexcept  { return inputId; }
     const String& getOutputId() const noexcept { return outputId; }
@@ -63,7 +72,7 @@ public:
     int getXRunCount() const noexcept override       { return session != nullptr ? session->getXRunCount() : 0; }
 
 private:
-    const String inputId, outputId;
+    const String inputId, outputId, inputName;
     StringArray inputNames, outputNames;
     Array<double> sampleRates;
     Array<int> bufferSizes;

@@ -149,6 +149,6 @@ AudioIODevice* AlsaDeviceType::createDevice (const String& outputDeviceName, con
         return nullptr;
 
     return new AlsaDevice (outputIndex >= 0 ? outputDeviceName : inputDeviceName, getTypeName(),
-                           inputIds[inputIndex], outputIds[outputIndex], properties);
+                           inputIds[inputIndex], outputIds[outputIndex], properties, inputIndex >= 0 ? inputDeviceName : String());
 }
 } // namespace juce::gravlok_standalone

@@ -1,5 +1,6 @@
 #include "standalone/audio/DeviceListFollower.h"
 
+#include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/BoundedCall.h"
 
 namespace juce::gravlok_standalone
@@ -85,12 +86,16 @@ void DeviceListFollower::check()
         return;
     }
 
-    showStatus (chosen);
     const auto told = wasListTold();
 
     if (isOpenAs (deviceManager, chosen))
     {
         cancelProbe();
+        chosenOpening = false;
+
+        // Still opening: the strip says so until it plays.
+        if (isChosenOpening (chosen))
+            startTimer (collectIntervalMs);
     }
     else if (told && deviceManager.getCurrentAudioDevice() == nullptr && ! (holdsSwitch && holdsSwitch()))
     {
@@ -103,6 +108,8 @@ void DeviceListFollower::check()
     {
         startProbe (chosen, readChosenSetup (*saved));
     }
+
+    showStatus (chosen);
 }
 
 bool DeviceListFollower::wasListTold()
@@ -124,11 +131,22 @@ bool DeviceListFollower::wasListTold()
     return std::exchange (listTold, false);
 }
 
+bool DeviceListFollower::isChosenOpening (const ChosenDevice& chosen)
+{
+    if (probe != nullptr && probe->device == chosen && probe->opening.load())
+        chosenOpening = true;
+
+    auto* current = deviceManager.getCurrentAudioDevice();
+    return isOpenAs (deviceManager, chosen) ? AlsaDevice::isStillOpening (*current) : chosenOpening;
+}
+
 void DeviceListFollower::showStatus (const ChosenDevice& chosen)
 {
-    auto* current = deviceManager.getCurrentAudioDevice();
-    setStatus (isOpenAs (deviceManager, chosen) ? String()
-                                                : describeMissingDevice (chosen.getName(), current != nullptr ? current->getName() : String()));
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    const auto playing = deviceManager.getCurrentAudioDevice() != nullptr
+                           ? ChosenDevice { deviceManager.getCurrentAudioDeviceType(), setup.outputDeviceName, setup.inputDeviceName }
+                           : ChosenDevice {};
+    setStatus (describeMissingDevice (chosen, playing, isChosenOpening (chosen)));
 }
 
 void DeviceListFollower::followList()
@@ -168,11 +186,15 @@ void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDevi
 
     auto* type = findType (chosen.type);
 
-    // Not listed, or without the channels it played: not there yet.
-    std::shared_ptr<AudioIODevice> device = type != nullptr ? DeviceWatch::findDevice (*type, setup) : nullptr;
+    // Not listed, or without the channels it played: not there yet, or its properties still coming.
+    auto propertiesComing = false;
+    std::shared_ptr<AudioIODevice> device = type != nullptr ? DeviceWatch::findDevice (*type, setup, &propertiesComing) : nullptr;
 
     if (device == nullptr)
+    {
+        chosenOpening = propertiesComing;
         return;
+    }
 
     probe = std::make_shared<Probe>();
     probe->device = chosen;
@@ -181,7 +203,7 @@ void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDevi
     BoundedCall::inBackground ([running = probe, device, setup, listener = listen]() mutable
     {
         running->plays = listener ? listener (*device, setup, running->cancelled)
-                                  : DeviceWatch::playsAsSetUp (*device, setup, running->cancelled);
+                                  : DeviceWatch::playsAsSetUp (*device, setup, running->cancelled, &running->opening);
         device.reset();
         running->done = true;
     });
@@ -192,9 +214,13 @@ void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDevi
 void DeviceListFollower::collectProbe()
 {
     if (! probe->done.load())
+    {
+        showStatus (probe->device);
         return;
+    }
 
     const auto finished = std::exchange (probe, nullptr);
+    chosenOpening = false;
     startTimer (checkIntervalMs);
 
     if (finished->plays.load() && ! watch.isDeviceGone() && ! (holdsSwitch && holdsSwitch()))

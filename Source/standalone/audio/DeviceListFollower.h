@@ -26,7 +26,8 @@ public:
     /** How often the driver is asked while the chosen device does not play. */
     static constexpr int checkIntervalMs = 3000;
 
-    /** "X is not connected: ..." while the chosen device is missing; empty otherwise. */
+    /** "X is not connected: ..." while the chosen device is missing, "X is opening..." while it
+        opens; empty otherwise. */
     const String& getMissingDeviceStatus() const noexcept { return status; }
 
     /** Called when the status changes. */
@@ -51,6 +52,7 @@ private:
     void cancelProbe();
     void switchTo (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
     void showStatus (const ChosenDevice& chosen);
+    bool isChosenOpening (const ChosenDevice& chosen);
     void setStatus (const String& newStatus);
 
     AudioDeviceManager& deviceManager;
@@ -73,12 +75,15 @@ private:
         cancelled or outlived lets go of its device as soon as it can. */
     struct Probe
     {
-        std::atomic<bool> done { false }, cancelled { false }, plays { false };
+        std::atomic<bool> done { false }, cancelled { false }, plays { false }, opening { false };
         ChosenDevice device;
         AudioDeviceManager::AudioDeviceSetup setup;
     };
 
     std::shared_ptr<Probe> probe;
+    /** The chosen device was last seen opening (its properties still being read, or a probe's
+        open still going): said so until it is seen failing, or open. */
+    bool chosenOpening = false;
     std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> listen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceListFollower)

@@ -1,5 +1,6 @@
 #include "standalone/audio/DeviceWatch.h"
 
+#include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/BoundedCall.h"
 #include "standalone/audio/JackPorts.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
@@ -108,13 +109,17 @@ DeviceWatch::ProbeResult DeviceWatch::probeJackServer()
     return { true, clientsOf (*ports, true), clientsOf (*ports, false) };
 }
 
-std::unique_ptr<AudioIODevice> DeviceWatch::findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost)
+std::unique_ptr<AudioIODevice> DeviceWatch::findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost,
+                                                        bool* opening)
 {
     type.scanForDevices();
 
     // A device the driver no longer offers has no channels; one that is listed but does not
     // answer fails to open in the probe.
     std::unique_ptr<AudioIODevice> device (type.createDevice (lost.outputDeviceName, lost.inputDeviceName));
+
+    if (opening != nullptr)
+        *opening = device != nullptr && AlsaDevice::isStillOpening (*device);
     const auto offers = device != nullptr
                      && (lost.outputDeviceName.isEmpty() || offersChannels (device->getOutputChannelNames(), lost.outputChannels))
                      && (lost.inputDeviceName.isEmpty() || offersChannels (device->getInputChannelNames(), lost.inputChannels));
@@ -123,7 +128,7 @@ std::unique_ptr<AudioIODevice> DeviceWatch::findDevice (AudioIODeviceType& type,
 }
 
 bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost,
-                                const std::atomic<bool>& cancelled)
+                                const std::atomic<bool>& cancelled, std::atomic<bool>* opening)
 {
     if (device.open (lost.inputChannels, lost.outputChannels, lost.sampleRate, lost.bufferSize).isNotEmpty())
         return false;
@@ -131,6 +136,17 @@ bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager:
     ProbeListener listener;
     device.start (&listener);
     const auto needed = (int64) (probeAudioSeconds * jmax (1.0, device.getCurrentSampleRate()));
+
+    // A device slow to open is listened to once it has: closed before, it would be opened again
+    // by the next probe, and never play.
+    for (const auto end = Time::getMillisecondCounter() + (uint32) probeOpenMs;
+         AlsaDevice::isStillOpening (device) && Time::getMillisecondCounter() < end && ! cancelled.load();)
+    {
+        if (opening != nullptr)
+            *opening = true;
+
+        Thread::sleep (10);
+    }
 
     for (const auto end = Time::getMillisecondCounter() + (uint32) probeListenMs;
          listener.samples.load() < needed && Time::getMillisecondCounter() < end && ! cancelled.load();)

@@ -84,14 +84,20 @@ public:
     static ProbeResult probeJackServer();
 
     /** Asks the driver for a device of the lost setup's names with the channels it used: the
-        device, or none. Message thread. */
-    static std::unique_ptr<AudioIODevice> findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost);
+        device, or none. opening, when given, tells whether the device is listed but its
+        properties are still being read (AlsaDevice::isStillOpening). Message thread. */
+    static std::unique_ptr<AudioIODevice> findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost,
+                                                      bool* opening = nullptr);
 
     /** Whether the device, opened as the lost setup was, delivers a quarter of a second of audio
-        within three seconds of wall-clock time (a paused sound server opens, but delivers
-        nothing), unless cancelled first. Any thread; the device is closed again. */
+        within three seconds of wall-clock time once it has opened (a paused sound server opens,
+        but delivers nothing; one slow to open is waited for, up to probeOpenMs, with opening set
+        from then on), unless cancelled first. Any thread; the device is closed again. */
     static bool playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost,
-                              const std::atomic<bool>& cancelled);
+                              const std::atomic<bool>& cancelled, std::atomic<bool>* opening = nullptr);
+
+    /** How long a probe waits for a device still opening before it gives up on it. */
+    static constexpr int probeOpenMs = 30000;
 
     /** Whether the device's own time is judged, and a take on it keeps only real time: the ALSA
         driver's, whose thread runs free or ends when its device fails. A JACK server tells its

@@ -51,6 +51,15 @@ int rememberedChannelIndex (AudioDeviceManager& deviceManager, PropertySet* sett
     return remembered.isEmpty() ? -1 : channelNames.indexOf (remembered);
 }
 
+/** "A", or "B with the input A" for two devices. */
+String describeDevicePair (const ChosenDevice& device)
+{
+    if (device.input.isEmpty() || device.input == device.output)
+        return device.output;
+
+    return device.output.isEmpty() ? device.input : device.output + " with the input " + device.input;
+}
+
 bool isJack (AudioDeviceManager& deviceManager)
 {
     return deviceManager.getCurrentAudioDeviceType() == "JACK";
@@ -557,12 +566,36 @@ void keepChosenDevice (AudioDeviceManager& deviceManager, PropertySet* settings)
             settings->setValue (audioSetupKey, state.get());
 }
 
-String describeMissingDevice (const String& missing, const String& playing)
+String describeMissingDevice (const ChosenDevice& chosen, const ChosenDevice& playing, bool opening)
 {
-    if (missing.isEmpty())
+    if (chosen.isEmpty())
         return {};
 
-    return missing + " is not connected: " + (playing.isNotEmpty() ? "playing through " + playing + "."
-                                                                   : String ("nothing to play through."));
+    const auto missingOutput = chosen.output.isNotEmpty() && chosen.output != playing.output;
+    const auto missingInput = chosen.input.isNotEmpty() && chosen.input != playing.input;
+    const auto plays = ! playing.isEmpty();
+
+    if (opening)
+        return describeDevicePair (chosen) + (plays && (missingOutput || missingInput)
+                                                  ? " is opening: playing through " + describeDevicePair (playing) + " until it has."
+                                                  : String (" is opening; it plays once it has."));
+
+    if (! missingOutput && ! missingInput)
+        return {};
+
+    // One side of a device that plays on the other: that side is named, not the device.
+    const auto oneDevice = chosen.output == chosen.input;
+    const auto missing = missingOutput && missingInput ? describeDevicePair (chosen)
+                       : missingOutput ? (oneDevice ? "The output of " + chosen.output : chosen.output)
+                                       : (oneDevice ? "The input of " + chosen.input : chosen.input);
+
+    return missing + " is not connected: " + (plays ? "playing through " + describeDevicePair (playing) + "."
+                                                    : String ("nothing to play through."));
+}
+
+String describeMovedDevice (const String& side, const String& from, const String& to)
+{
+    return from + " does not play: " + (to.isNotEmpty() ? "the " + side + " moved to " + to + " too."
+                                                        : "no " + side + " is used now.");
 }
 } // namespace juce::gravlok_standalone

@@ -122,7 +122,14 @@ bool keepsSavedState (const XmlElement* saved, const XmlElement& current);
 /** Writes the device manager's state as the player's choice. */
 void keepChosenDevice (AudioDeviceManager& deviceManager, PropertySet* settings);
 
-/** The status while the chosen device is missing: "X is not connected: playing through Y", or
-    that there is nothing to play through; empty when nothing is missing. */
-String describeMissingDevice (const String& missing, const String& playing);
+/** The status while the chosen device does not play: "X is not connected: playing through Y" (or
+    that there is nothing to play through), naming the side of X that is missing when the other
+    plays; "X is opening..." while it opens (or its properties are still being read); empty when
+    the chosen device plays or none is chosen. */
+String describeMissingDevice (const ChosenDevice& chosen, const ChosenDevice& playing, bool opening);
+
+/** The line under the device boxes after a choice took the other box along, because the device in
+    it did not play: "A does not play: the input moved to B too.", or that that side is off now
+    (moved to nothing). side is "input" or "output". */
+String describeMovedDevice (const String& side, const String& from, const String& to);
 } // namespace juce::gravlok_standalone

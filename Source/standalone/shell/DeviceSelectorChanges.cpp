@@ -22,10 +22,18 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
         settings->removeValue (audioSetupKey);
     }
 
-    const ScopedValueSetter<bool> applying (isApplyingSetup, true);
-    listWithoutDevice.reset();
-    deviceManager.setCurrentAudioDeviceType (name, true);
-    enforceDeviceRules();
+    setChoiceNote ({});
+
+    {
+        const ScopedValueSetter<bool> applying (isApplyingSetup, true);
+        listWithoutDevice.reset();
+        deviceManager.setCurrentAudioDeviceType (name, true);
+        enforceDeviceRules();
+    }
+
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        keepChosenDevice (deviceManager, settings);
+
     updateAllControls();
 }
 
@@ -34,9 +42,11 @@ void StyledAudioDeviceSelector::deviceComboChanged (bool isInput)
     if (isRefreshing)
         return;
 
+    setChoiceNote ({});
     auto* type = deviceManager.getCurrentDeviceTypeObject();
     const auto separate = type != nullptr && type->hasSeparateInputsAndOutputs();
-    auto setup = deviceManager.getAudioDeviceSetup();
+    const auto before = deviceManager.getAudioDeviceSetup();
+    auto setup = before;
     auto outputName = getDeviceNames (false)[outputDeviceBox.getSelectedId() - 1];
     const auto inputName = getDeviceNames (true)[inputDeviceBox.getSelectedId() - 1];
 
@@ -58,14 +68,39 @@ void StyledAudioDeviceSelector::deviceComboChanged (bool isInput)
     else
         setup.useDefaultOutputChannels = true;
 
-    applySetup (setup);
+    const auto chosen = isInput ? setup.inputDeviceName : setup.outputDeviceName;
+    const auto other = isInput ? setup.outputDeviceName : setup.inputDeviceName;
+    std::optional<AudioDeviceManager::AudioDeviceSetup> withOtherMoved;
+
+    // Nothing plays: the device in the other box (pulled out, failed, still opening) must not
+    // keep the choice from playing. It moves along with the choice, to the same device where the
+    // driver lists it on that side, else to none: at once where it was the device of both
+    // boxes, else once the choice did not open beside it.
+    if (separate && other.isNotEmpty() && other != chosen && ! isDevicePlaying())
+    {
+        auto moved = setup;
+        const auto to = getDeviceNames (! isInput).contains (chosen) ? chosen : String();
+        (isInput ? moved.outputDeviceName : moved.inputDeviceName) = to;
+        (isInput ? moved.useDefaultOutputChannels : moved.useDefaultInputChannels) = true;
+
+        if (before.inputDeviceName == before.outputDeviceName)
+            setup = moved;
+        else
+            withOtherMoved = moved;
+    }
+
+    applySetup (setup, withOtherMoved, chosen);
 
     // The player's choice, kept from now on, also while another device plays in its place.
     const auto opened = deviceManager.getAudioDeviceSetup();
 
-    if (deviceManager.getCurrentAudioDevice() != nullptr && opened.outputDeviceName == setup.outputDeviceName
-        && opened.inputDeviceName == setup.inputDeviceName)
-        keepChosenDevice (deviceManager, settings);
+    if (deviceManager.getCurrentAudioDevice() == nullptr || (isInput ? opened.inputDeviceName : opened.outputDeviceName) != chosen)
+        return;
+
+    keepChosenDevice (deviceManager, settings);
+
+    if (const auto otherNow = isInput ? opened.outputDeviceName : opened.inputDeviceName; separate && otherNow != other)
+        setChoiceNote (describeMovedDevice (isInput ? "output" : "input", other, otherNow));
 }
 
 void StyledAudioDeviceSelector::sampleRateComboChanged()
@@ -127,9 +162,11 @@ void StyledAudioDeviceSelector::channelToggled (int channel, bool isInput)
 
 void StyledAudioDeviceSelector::resetAudioSettings()
 {
+    setChoiceNote ({});
+    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+
     if (settings != nullptr)
     {
-        settings->removeValue (audioSetupKey);
         settings->removeValue (preferredDriverKey);
 
         for (const auto& key : settings->getAllProperties().getAllKeys())
@@ -142,65 +179,78 @@ void StyledAudioDeviceSelector::resetAudioSettings()
     {
         const ScopedValueSetter<bool> applying (isApplyingSetup, true);
         const auto driver = findLowLatencyDeviceTypeName (deviceManager);
+        const auto driverBefore = deviceManager.getCurrentAudioDeviceType();
         const auto setup = deviceManager.getAudioDeviceSetup();
+        const auto hadDevice = setup.inputDeviceName.isNotEmpty() || setup.outputDeviceName.isNotEmpty();
 
         // The driver in use: its device is opened again, so that one that stopped working plays again.
-        if (driver == deviceManager.getCurrentAudioDeviceType()
-            && (setup.inputDeviceName.isNotEmpty() || setup.outputDeviceName.isNotEmpty()))
+        if (driver.isEmpty() || driver == driverBefore)
         {
-            deviceManager.closeAudioDevice();
-            deviceManager.restartLastAudioDevice();
+            if (hadDevice)
+            {
+                deviceManager.closeAudioDevice();
+                deviceManager.restartLastAudioDevice();
+            }
         }
-        else if (driver.isNotEmpty())
+        else
         {
+            if (settings != nullptr)
+                settings->removeValue (audioSetupKey);   // the saved device is another driver's
+
             deviceManager.setCurrentAudioDeviceType (driver, true);
+
+            // Another driver only where its device opens (a JACK server that hangs lists its
+            // clients, but opens nothing): else the device before is opened again, and its
+            // driver stays the rules' choice.
+            if (deviceManager.getCurrentAudioDevice() == nullptr && driverBefore.isNotEmpty())
+            {
+                deviceManager.setCurrentAudioDeviceType (driverBefore, true);
+
+                if (hadDevice)
+                    deviceManager.setAudioDeviceSetup (setup, true);
+
+                if (settings != nullptr)
+                    settings->setValue (preferredDriverKey, driverBefore);
+            }
         }
     }
 
     enforceDeviceRules();
+
+    // The settings hold the device that plays now; while none does, the one they held before.
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        keepChosenDevice (deviceManager, settings);
+    else if (settings != nullptr && saved != nullptr)
+        settings->setValue (audioSetupKey, saved.get());
+
     updateAllControls();
 }
 
 //==============================================================================
-void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDeviceSetup& setup)
+void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDeviceSetup& setup,
+                                            const std::optional<AudioDeviceManager::AudioDeviceSetup>& fallback,
+                                            const String& chosenDevice)
 {
     const ScopedValueSetter<bool> applying (isApplyingSetup, true);
     listWithoutDevice.reset();
 
     const auto before = deviceManager.getAudioDeviceSetup();
 
-    if (setup == before)
+    if (setup == before && deviceManager.getCurrentAudioDevice() != nullptr)
     {
         updateAllControls();
         return;
     }
 
     const auto wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
-    const auto onlyInputChanged = setup.inputDeviceName != before.inputDeviceName
-                               && setup.outputDeviceName == before.outputDeviceName;
-    auto failedDevice = onlyInputChanged ? setup.inputDeviceName : setup.outputDeviceName;
-    auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    auto failure = openSetup (setup, chosenDevice);
 
-    // The ALSA driver opens an output and an input it cannot reach as the other alone, and says
-    // nothing: a chosen device without channels did not open either.
-    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && error.isEmpty())
+    if (failure.has_value() && fallback.has_value())
+        failure = openSetup (*fallback, chosenDevice);
+
+    if (failure.has_value())
     {
-        const auto withoutChannels = setup.outputDeviceName.isNotEmpty() && device->getOutputChannelNames().isEmpty()
-                                       ? setup.outputDeviceName
-                                   : setup.inputDeviceName != setup.outputDeviceName && device->getInputChannelNames().isEmpty()
-                                       ? setup.inputDeviceName
-                                       : String();
-
-        if (withoutChannels.isNotEmpty())
-        {
-            failedDevice = withoutChannels;
-            error = "no channels";
-        }
-    }
-
-    if (error.isNotEmpty())
-    {
-        noteOpenFailure (failedDevice, error);
+        noteOpenFailure (failure->device, failure->reason);
 
         // Back to what played before, rather than to the driver's default, which may be the same
         // broken device; the rules take the default only when that fails too.
@@ -215,6 +265,51 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
     }
 
     updateAllControls();
+}
+
+std::optional<StyledAudioDeviceSelector::OpenFailure> StyledAudioDeviceSelector::openSetup (const AudioDeviceManager::AudioDeviceSetup& setup,
+                                                                                             const String& chosenDevice)
+{
+    const auto before = deviceManager.getAudioDeviceSetup();
+    const auto onlyInputChanged = setup.inputDeviceName != before.inputDeviceName
+                               && setup.outputDeviceName == before.outputDeviceName;
+    auto failedDevice = chosenDevice.isNotEmpty() ? chosenDevice : onlyInputChanged ? setup.inputDeviceName : setup.outputDeviceName;
+    auto error = deviceManager.setAudioDeviceSetup (setup, true);
+
+    // The ALSA driver opens an output and an input it cannot reach as the other alone, and says
+    // nothing: a chosen device without channels did not open either.
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && error.isEmpty())
+    {
+        const auto withoutChannels = setup.outputDeviceName.isNotEmpty() && device->getOutputChannelNames().isEmpty()
+                                       ? setup.outputDeviceName
+                                   : setup.inputDeviceName != setup.outputDeviceName && setup.inputDeviceName.isNotEmpty()
+                                         && device->getInputChannelNames().isEmpty()
+                                       ? setup.inputDeviceName
+                                       : String();
+
+        if (withoutChannels.isNotEmpty())
+        {
+            failedDevice = withoutChannels;
+            error = "no channels";
+        }
+    }
+
+    if (error.isEmpty())
+        return {};
+
+    return OpenFailure { failedDevice, error };
+}
+
+bool StyledAudioDeviceSelector::isDevicePlaying() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying() && ! AlsaDevice::isStillOpening (*device);
+}
+
+void StyledAudioDeviceSelector::setChoiceNote (const String& text)
+{
+    choiceNote.setText (text, dontSendNotification);
+    choiceNote.setVisible (text.isNotEmpty());
 }
 
 void StyledAudioDeviceSelector::enforceDeviceRules()

@@ -178,8 +178,10 @@ void OrvStandalonePluginHolder::saveAudioDeviceState()
     if (settings == nullptr)
         return;
 
-    // A device playing in place of the saved one, which is missing, leaves the player's choice as it was.
-    if (auto xml = deviceManager.createStateXml(); xml != nullptr && ! keepsSavedState (settings->getXmlValue (audioSetupKey).get(), *xml))
+    // A device playing in place of the saved one, which is missing, leaves the player's choice as
+    // it was; so does a state that names no device (after failed opens), which would lose it.
+    if (auto xml = deviceManager.createStateXml(); xml != nullptr && ! readChosenDevice (xml.get()).isEmpty()
+                                                    && ! keepsSavedState (settings->getXmlValue (audioSetupKey).get(), *xml))
     {
         if (played.has_value())
             describePlayedDevice (*xml, played->type, played->setup);

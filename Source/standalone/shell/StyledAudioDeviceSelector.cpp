@@ -134,6 +134,13 @@ StyledAudioDeviceSelector::StyledAudioDeviceSelector (AudioDeviceManager& manage
         addAndMakeVisible (label);
     }
 
+    choiceNote.setInterceptsMouseClicks (false, false);
+    choiceNote.setColour (Label::textColourId, StandalonePalette::selectorText);
+    choiceNote.setFont (makeMontserratMediumFont (13.0f));
+    choiceNote.setJustificationType (Justification::centredLeft);
+    choiceNote.setMinimumHorizontalScale (1.0f);
+    addChildComponent (choiceNote);
+
     for (auto* box : { &sampleRateBox, &bufferSizeBox, &outputDeviceBox, &inputDeviceBox, &driverTypeBox })
     {
         styleComboBox (*box, lookAndFeel);
@@ -218,6 +225,7 @@ void StyledAudioDeviceSelector::resized()
     inputLevelMeter.setBounds (w - 126, 292, 110, 24);
     inputFrame = { 160, 328, 436, 144 };
     inputChannelViewport.setBounds (168, 336, 420, 128);
+    choiceNote.setBounds (160, 474, w - 176, 20);
 }
 
 void StyledAudioDeviceSelector::paint (Graphics& g)
@@ -343,12 +351,13 @@ void StyledAudioDeviceSelector::updateDeviceCombo (ComboBox& box, bool isInput)
             box.addItem (names[i], i + 1);
 
     // Under JACK with no source to listen to, the rules leave the input empty: the box says so. A
-    // saved device that does not open is named.
+    // saved device that does not play is named, as not playing: it may be missing, or there and
+    // still opening.
     const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
     const auto chosen = readChosenDevice (saved.get());
     const auto missing = chosen.type == deviceManager.getCurrentAudioDeviceType() ? (isInput ? chosen.input : chosen.output) : String();
     box.setTextWhenNothingSelected (names.isEmpty() ? "No device"
-                                    : missing.isNotEmpty() ? missing + " (not connected)"
+                                    : missing.isNotEmpty() ? missing + " (not playing)"
                                     : (isInput ? "No input" : ""));
     box.setTextWhenNoChoicesAvailable ("No device");
 

@@ -14,7 +14,9 @@ class SettingsLookAndFeel;
     one on, remembered per driver and device), TEST and the input meter. After every change it
     makes or sees it applies the device rules and refreshes from the device manager. Guards keep
     every refresh and apply single-entry. A device that did not open is tried again only after a
-    user action or a change of the device list, and its error shows once. Message thread. */
+    user action or a change of the device list, and its error shows once. A device chosen in one
+    box while the device in the other does not play takes that box along, and a line under the
+    boxes says so. Message thread. */
 class StyledAudioDeviceSelector : public Component,
                                   private ChangeListener
 {
@@ -56,9 +58,10 @@ public:
     void resized() override;
     void paint (Graphics&) override;
 
-    /** RESET AUDIO: forgets the device setup, the preferred driver and every remembered input,
-        goes back to the low-latency driver (opening the device in use again when it is that
-        driver's) and re-applies the rules. The mute stays. */
+    /** RESET AUDIO: forgets the preferred driver and every remembered input, goes back to the
+        low-latency driver where its device opens (else, as when it is the driver in use, opens
+        the device in use again) and re-applies the rules. The settings then hold the device that
+        plays, or while none does the one they held. The mute stays. */
     void resetAudioSettings();
 
     void updateAllControls();
@@ -77,6 +80,9 @@ public:
     Viewport& getOutputViewport() noexcept    { return outputChannelViewport; }
     Viewport& getInputViewport() noexcept     { return inputChannelViewport; }
     Label& getLabel (int index) noexcept      { return *labels[index]; }
+
+    /** The line under the boxes that says when a choice took the other box along. */
+    Label& getChoiceNote() noexcept           { return choiceNote; }
 
     /** The last error box, while it is open (it opens on the message after the error). */
     Component* getMessageBox() const noexcept { return messageBox.get(); }
@@ -111,7 +117,16 @@ private:
     };
 
     void enforceDeviceRules();
-    void applySetup (const AudioDeviceManager::AudioDeviceSetup& setup);
+    /** Opens the setup, else the fallback; the error box names chosenDevice (else the side that
+        changed) when neither opens, and what played before plays again. */
+    void applySetup (const AudioDeviceManager::AudioDeviceSetup& setup,
+                     const std::optional<AudioDeviceManager::AudioDeviceSetup>& fallback = {},
+                     const String& chosenDevice = {});
+    std::optional<OpenFailure> openSetup (const AudioDeviceManager::AudioDeviceSetup& setup, const String& chosenDevice);
+
+    /** Whether the open device plays: one still opening does not yet. */
+    bool isDevicePlaying() const;
+    void setChoiceNote (const String& text);
     void noteOpenFailure (const String& device, const String& reason);
     void showOpenFailure();
     void showDeviceError (const String& text);
@@ -139,6 +154,7 @@ private:
     PropertySet* settings;
 
     OwnedArray<Label> labels;
+    Label choiceNote;
     ComboBox sampleRateBox, bufferSizeBox, outputDeviceBox, inputDeviceBox, driverTypeBox;
     TextButton testButton { "TEST" };
     StandaloneInputLevelMeter inputLevelMeter;

@@ -1,6 +1,7 @@
 #include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/AlsaDeviceType.h"
 #include "standalone/audio/BoundedCall.h"
+#include "standalone/audio/DeviceWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,33 @@ TEST_F (SlowLongPeriodAlsaDeviceOnFixture, APeriodSettledAfterTheOpenReturnedIsT
     const auto error = listener.getErrors()[0];
     EXPECT_TRUE (error.contains ("512") && error.contains ("256")) << error;
     EXPECT_EQ (listener.samples.load(), 0) << "called back with blocks it was not prepared for";
+}
+
+// The probe of a device that comes back (the device watch's, the list follower's) waits for one
+// slow to open and then listens: closed before, it would be opened again by the next probe and
+// never play.
+TEST_F (SlowAlsaDeviceOnFixture, AProbeListensOnceTheDeviceHasOpenedAndSaysItOpensMeanwhile)
+{
+    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test", 0).output.maxChannels > 0; }));
+    device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.inputChannels = 1;
+    setup.outputChannels = 3;
+    setup.sampleRate = 48000.0;
+    setup.bufferSize = 256;
+    std::atomic<bool> cancelled { false }, opening { false };
+
+    EXPECT_TRUE (juce::gravlok_standalone::DeviceWatch::playsAsSetUp (*device, setup, cancelled, &opening));
+    EXPECT_TRUE (opening.load()) << "never said it was opening";
+    EXPECT_FALSE (device->isOpen()) << "the probe closes it again";
+}
+
+// A device of two ALSA devices names both in what it says; one alone, itself.
+TEST (AlsaDevice, NamesItsInputInMessagesWhereThatIsAnotherDevice)
+{
+    EXPECT_EQ (AlsaDevice ("B", "ALSA", "a", "b", std::make_shared<AlsaProperties>(), "A").describe(), "\"B\" with the input \"A\"");
+    EXPECT_EQ (AlsaDevice ("A", "ALSA", "a", "a", std::make_shared<AlsaProperties>(), "A").describe(), "\"A\"");
+    EXPECT_EQ (AlsaDevice ("B", "ALSA", "", "b").describe(), "\"B\"");
 }
 } // namespace
 

@@ -205,7 +205,11 @@ public:
     }
 
     int getDefaultDeviceIndex (bool) const override { return 0; }
-    bool hasSeparateInputsAndOutputs() const override { return false; }
+    bool hasSeparateInputsAndOutputs() const override { return separate; }
+
+    /** Lists inputs and outputs apart, as ALSA does: a device is one listed device's outputs and
+        another's inputs, and fails to open as either of them does. */
+    void setSeparateInputsAndOutputs (bool separateToUse) { separate = separateToUse; }
 
     /** What the JACK driver does after a port got or lost a connection: the device manager takes
         the device's active channels into its setup and broadcasts a change. */
@@ -221,6 +225,9 @@ public:
         const auto name = outputName.isNotEmpty() ? outputName : inputName;
         ++devicesMade;
 
+        if (separate)
+            return createPair (outputName, inputName);
+
         for (const auto& device : devices)
             if (device.first == name)
                 return new FakeAudioDevice (name, getTypeName(), device.second);
@@ -230,11 +237,42 @@ public:
 
     /** What a system does when a device is plugged in or pulled out: the next scan lists these. */
     void setDevices (Devices newDevices) { devices = std::move (newDevices); }
+    const Devices& getDevices() const noexcept { return devices; }
 
     int scans = 0, devicesMade = 0;
 
 private:
+    const FakeDeviceSetup* find (const juce::String& name) const
+    {
+        for (const auto& device : devices)
+            if (device.first == name)
+                return &device.second;
+
+        return nullptr;
+    }
+
+    juce::AudioIODevice* createPair (const juce::String& outputName, const juce::String& inputName) const
+    {
+        const auto* output = find (outputName);
+        const auto* input = find (inputName);
+
+        if ((outputName.isNotEmpty() && output == nullptr) || (inputName.isNotEmpty() && input == nullptr))
+            return nullptr;
+
+        auto pair = output != nullptr ? *output : *input;
+        pair.inputChannels = input != nullptr ? input->inputChannels : juce::StringArray();
+
+        if (output == nullptr)
+            pair.outputChannels.clear();
+
+        if (pair.openError.isEmpty() && input != nullptr)
+            pair.openError = input->openError;
+
+        return new FakeAudioDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), pair);
+    }
+
     Devices devices;
+    bool separate = false;
 };
 
 /** A one-type list for the holder, in the form it takes. */

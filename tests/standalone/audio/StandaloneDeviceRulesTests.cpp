@@ -518,16 +518,43 @@ INSTANTIATE_TEST_SUITE_P (Cases, SavedStateKept, ::testing::Values (
     KeepCase { "ASavedStateNamingNoDevice", true, "ALSA", "", "ALSA", "Interface", false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (MissingDeviceStatus, NamesTheMissingDeviceAndWhatPlaysInstead)
+TEST (MissingDeviceStatus, NamesTheMissingDeviceOrSideAndWhatPlaysInstead)
 {
-    const std::tuple<const char*, const char*, const char*> cases[] = {
-        { "Interface", "Default ALSA Output", "Interface is not connected: playing through Default ALSA Output." },
-        { "Interface", "", "Interface is not connected: nothing to play through." },
-        { "", "Default ALSA Output", "" },
+    struct Case { ChosenDevice chosen, playing; bool opening; const char* text; };
+    const ChosenDevice interface { "ALSA", "Interface", "Interface" }, standIn { "ALSA", "Default ALSA Output", "Default ALSA Output" };
+    const Case cases[] = {
+        { interface, standIn, false, "Interface is not connected: playing through Default ALSA Output." },
+        { interface, {}, false, "Interface is not connected: nothing to play through." },
+        { interface, interface, false, "" },
+        { {}, standIn, false, "" },
+        // The device plays on one side: the missing side is named, never the device as what plays instead.
+        { interface, { "ALSA", "Interface", "Mic" }, false, "The input of Interface is not connected: playing through Interface with the input Mic." },
+        { interface, { "ALSA", "Speakers", "Interface" }, false, "The output of Interface is not connected: playing through Speakers with the input Interface." },
+        { { "ALSA", "Speakers", "Mic" }, { "ALSA", "Speakers", "Default ALSA Input" }, false,
+          "Mic is not connected: playing through Speakers with the input Default ALSA Input." },
+        { { "ALSA", "Speakers", "Mic" }, {}, false, "Speakers with the input Mic is not connected: nothing to play through." },
+        // There, but still opening (or its properties still coming): never "not connected".
+        { interface, {}, true, "Interface is opening; it plays once it has." },
+        { interface, interface, true, "Interface is opening; it plays once it has." },
+        { interface, standIn, true, "Interface is opening: playing through Default ALSA Output until it has." },
+        { { "ALSA", "Speakers", "Mic" }, {}, true, "Speakers with the input Mic is opening; it plays once it has." },
     };
 
-    for (const auto& [missing, playing, expected] : cases)
-        EXPECT_EQ (describeMissingDevice (missing, playing), expected) << missing << " / " << playing;
+    for (const auto& c : cases)
+        EXPECT_EQ (describeMissingDevice (c.chosen, c.playing, c.opening), c.text)
+            << c.chosen.output << "/" << c.chosen.input << " - " << c.playing.output << "/" << c.playing.input << " " << c.opening;
+}
+
+TEST (MovedDeviceNote, SaysWhichDeviceDidNotPlayAndWhereTheSideWent)
+{
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        { "input", "Interface", "Speakers", "Interface does not play: the input moved to Speakers too." },
+        { "output", "Interface", "Mic", "Interface does not play: the output moved to Mic too." },
+        { "input", "Interface", "", "Interface does not play: no input is used now." },
+    };
+
+    for (const auto& [side, from, to, text] : cases)
+        EXPECT_EQ (describeMovedDevice (side, from, to), text) << side << " " << from << " " << to;
 }
 
 TEST (ChosenSetup, IsReadAsTheFrameworkReadsItsState)

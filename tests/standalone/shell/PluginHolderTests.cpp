@@ -1,3 +1,5 @@
+#include "standalone/audio/AlsaDevice.h"
+#include "standalone/audio/AlsaDeviceType.h"
 #include "standalone/shell/HolderTestSupport.h"
 #include "standalone/shell/StandaloneSettings.h"
 #include "processor/ProcessorTestSupport.h"
@@ -379,5 +381,87 @@ TEST (PluginHolder, KeepsPlayingInThePlaceOfASavedDeviceThatDoesNotAnswer)
     ASSERT_NE (h.holder->deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice()->getName(), "Fake Device");
     EXPECT_EQ (h.holder->getDeviceListFollower().getMissingDeviceStatus(), "Interface is not connected: playing through Fake Device.");
+}
+} // namespace
+
+//==============================================================================
+// The saved device on the suite's ALSA fixture, each open of its streams taking 3 s, with ALSA's
+// null device playing in its place: the program says that it opens, never that it is not
+// connected, and plays through it once it has opened (it is not closed to be tried again); pulled
+// out and plugged in again, the device watch takes it back the same way.
+namespace
+{
+TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfterAPullOut)
+{
+    const juce::TemporaryFile folder;
+    const auto home = folder.getFile();
+    home.createDirectory();
+    const auto present = home.getChildFile ("present"), status = home.getChildFile ("status");
+    present.create();
+    home.getChildFile (".asoundrc").replaceWithText (
+        "pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
+        "pcm.!default { type null }\n"
+        "pcm.slow { type gravlok_vanishing presence \"" + present.getFullPathName() + "\" status \"" + status.getFullPathName()
+        + "\" open_delay 3 hint { show on description \"A slow device\" } }\n");
+    const auto previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    snd_config_update_free_global();   // read again, with this HOME's .asoundrc
+
+    {
+        juce::PropertySet settings;
+        juce::XmlElement chosen ("DEVICESETUP");
+        chosen.setAttribute ("deviceType", "ALSA");
+        chosen.setAttribute ("audioOutputDeviceName", "A slow device");
+        chosen.setAttribute ("audioInputDeviceName", "A slow device");
+        chosen.setAttribute ("audioDeviceRate", 48000.0);
+        chosen.setAttribute ("audioDeviceBufferSize", 256);
+        chosen.setAttribute ("audioDeviceInChans", "1");
+        chosen.setAttribute ("audioDeviceOutChans", "11");
+        settings.setValue ("audioSetup", &chosen);
+
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
+        OrvStandalonePluginHolder holder (&settings, false, {}, nullptr,
+                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                          std::move (types));
+        auto& follower = holder.getDeviceListFollower();
+        juce::StringArray statuses;
+        follower.onStatusChanged = [&] { statuses.add (follower.getMissingDeviceStatus()); };
+
+        const auto frames = [&status] { return status.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue(); };
+        const auto opened = [&]
+        {
+            auto* device = holder.deviceManager.getCurrentAudioDevice();
+            return device != nullptr && device->getName() == "A slow device"
+                && ! juce::gravlok_standalone::AlsaDevice::isStillOpening (*device) && follower.getMissingDeviceStatus().isEmpty();
+        };
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 90000; ! opened() && juce::Time::getMillisecondCounter() < end;)
+            pumpMessages (10);
+
+        ASSERT_TRUE (opened()) << "never opened the slow device: " << statuses.joinIntoString (" | ");
+        const auto before = frames();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return frames() > before + 48000; })) << "opened, but does not play";
+        EXPECT_TRUE (statuses[0].startsWith ("A slow device is opening: playing through ")) << statuses.joinIntoString (" | ");
+
+        for (const auto& text : statuses)
+            EXPECT_FALSE (text.contains ("not connected")) << text;
+
+        ASSERT_TRUE (present.deleteFile());
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return holder.getDeviceWatch().isDeviceGone(); })) << "the pull-out was not noticed";
+        ASSERT_TRUE (present.create());
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 90000; ! opened() && juce::Time::getMillisecondCounter() < end;)
+            pumpMessages (10);
+
+        ASSERT_TRUE (opened()) << "never opened the slow device again after it was plugged in";
+        const auto again = frames();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return frames() > again + 48000; })) << "opened again, but does not play";
+
+        follower.onStatusChanged = nullptr;
+    }
+
+    ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+    snd_config_update_free_global();
 }
 } // namespace

@@ -37,7 +37,7 @@ protected:
         moreDevices.insert (moreDevices.begin(), { "Fake Device", device });
         types.push_back (std::make_unique<FakeAudioDeviceType> (driverName, std::move (moreDevices)));
         fakeType = dynamic_cast<FakeAudioDeviceType*> (types.front().get());
-        types.push_back (std::make_unique<FakeAudioDeviceType> ("Other", FakeAudioDeviceType::Devices { { "Other Device", FakeDeviceSetup {} } }));
+        types.push_back (std::make_unique<FakeAudioDeviceType> (otherDriverName, FakeAudioDeviceType::Devices { { "Other Device", otherDevice } }));
         const auto setup = preferredSetup();
         holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
@@ -55,6 +55,38 @@ protected:
 
     /** The first driver's name ("ALSA" makes it the low-latency driver the rules prefer). */
     juce::String driverName = "Fake";
+
+    /** The second driver's ("JACK" makes it the one the rules prefer while it lists its device)
+        and its one device. */
+    juce::String otherDriverName = "Other";
+    FakeDeviceSetup otherDevice;
+
+    /** Pulls the first driver's devices out (they fail to open as ALSA's do then) but the ones
+        named, and closes the device, as the device watch leaves one that stopped working. */
+    void pullOut (const juce::StringArray& staying)
+    {
+        auto now = fakeType->getDevices();
+
+        for (auto& [name, device] : now)
+            if (! staying.contains (name))
+                device.openError = "No such device";
+
+        fakeType->setDevices (now);
+        devices().closeAudioDevice();
+        selector().updateAllControls();
+    }
+
+    juce::String currentPair()
+    {
+        const auto setup = devices().getAudioDeviceSetup();
+        return devices().getCurrentAudioDevice() != nullptr ? setup.outputDeviceName + " / " + setup.inputDeviceName : juce::String ("none");
+    }
+
+    juce::String savedPair()
+    {
+        const auto chosen = juce::gravlok_standalone::readChosenDevice (settings.getXmlValue (juce::gravlok_standalone::audioSetupKey).get());
+        return chosen.output + " / " + chosen.input;
+    }
 
     StyledAudioDeviceSelector& selector() { return card->getSelector(); }
     juce::AudioDeviceManager& devices() { return holder->deviceManager; }
@@ -202,7 +234,7 @@ TEST_F (SettingsPage, InputClickSelectsExactlyThatChannelAndRemembersIt)
     EXPECT_FALSE (selector().getInputGrid().getButton (0)->getToggleState());
 }
 
-TEST_F (SettingsPage, ChoosingADriverForgetsOnlyTheDeviceSetup)
+TEST_F (SettingsPage, ChoosingADriverSavesItsDeviceAsTheSetup)
 {
     using namespace juce::gravlok_standalone;
     build();
@@ -218,18 +250,18 @@ TEST_F (SettingsPage, ChoosingADriverForgetsOnlyTheDeviceSetup)
     EXPECT_EQ (settings.getValue (preferredDriverKey), "Other");
 
     auto expected = before;
-    expected.removeString (audioSetupKey);
     expected.add (preferredDriverKey);
     expected.add (makeLastInputKey ("Other", "Other Device"));   // the rules remember the new device's input
     expected.sort (false);
     EXPECT_EQ (keys(), expected);
+    EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "Other", "Other Device", "Other Device" }));
     EXPECT_EQ (selector().getOutputDeviceBox().getText(), "Other Device");
 
     selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // the current one: nothing
     EXPECT_EQ (keys(), expected);
 }
 
-TEST_F (SettingsPage, ResetAudioForgetsTheDriverSetupAndRememberedInputsOnly)
+TEST_F (SettingsPage, ResetAudioForgetsTheDriverAndRememberedInputsOnly)
 {
     using namespace juce::gravlok_standalone;
     build();
@@ -243,11 +275,12 @@ TEST_F (SettingsPage, ResetAudioForgetsTheDriverSetupAndRememberedInputsOnly)
     card->getResetButton().onClick();
 
     auto expected = before;
-    expected.removeString (audioSetupKey);
     expected.removeString (preferredDriverKey);
     expected.removeString (makeLastInputKey ("Gone", "Old Card"));
     expected.sort (false);
     EXPECT_EQ (keys(), expected) << "the current device's input is remembered again by the rules";
+    EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "Fake", "Fake Device", "Fake Device" }))
+        << "the device that plays stays saved";
     EXPECT_TRUE (settings.containsKey (makeLastInputKey ("Fake", "Fake Device")));
     EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue()) << "the mute stays";
     EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Fake") << "no low-latency driver here: the driver stays";
@@ -417,6 +450,131 @@ TEST_F (SettingsPage, ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstea
     }
 }
 
+// "Fake Device" plays as input and output on a driver that lists them apart, as ALSA does, and is
+// pulled out: a choice of another device in either box plays it, the other box moving along (it
+// held the device that no longer plays), with no box over the page and a line that says so.
+TEST_F (SettingsPage, AfterAPullOutAChoiceInEitherBoxPlaysAndTakesTheOtherBoxAlong)
+{
+    for (const auto isInput : { false, true })
+    {
+        settings.clear();
+        build ({}, true, { { "Other Card", {} } });
+        fakeType->setSeparateInputsAndOutputs (true);
+        ASSERT_EQ (currentPair(), "Fake Device / Fake Device");
+        pullOut ({ "Other Card" });
+
+        (isInput ? selector().getInputDeviceBox() : selector().getOutputDeviceBox()).setSelectedId (2, juce::sendNotificationSync);
+
+        EXPECT_EQ (currentPair(), "Other Card / Other Card") << "input box: " << isInput;
+        ASSERT_NE (currentFakeDevice (devices()), nullptr);
+        EXPECT_TRUE (currentFakeDevice (devices())->isPlaying());
+        EXPECT_EQ (selector().getChoiceNote().getText(), juce::String ("Fake Device does not play: the ")
+                                                             + (isInput ? "output" : "input") + " moved to Other Card too.");
+        EXPECT_TRUE (selector().getChoiceNote().isVisible());
+        EXPECT_EQ (savedPair(), "Other Card / Other Card") << "the choice is kept";
+        pumpMessages (300);
+        EXPECT_EQ (selector().getMessageBox(), nullptr) << messageText();
+
+        if (! isInput)
+            uitest::writePng (uitest::snapshot (*card), "standalone-settings-moved-device.png");
+
+        TearDown();
+    }
+}
+
+// The other box holds a device of its own that no longer plays: the choice opens beside it
+// first, then, that failing, with the other box moved along; the error box, when the choice
+// itself does not open, names it with its own reason.
+TEST_F (SettingsPage, AChoiceBesideAFailedDeviceInTheOtherBoxPlaysOrNamesItsOwnReason)
+{
+    for (const auto chosenWorks : { true, false })
+    {
+        FakeDeviceSetup busy;
+        busy.openError = "The device is busy.";
+        settings.clear();
+        build ({}, true, { { "Mic", {} }, { "Other Card", chosenWorks ? FakeDeviceSetup {} : busy } });
+        fakeType->setSeparateInputsAndOutputs (true);
+        selector().getInputDeviceBox().setSelectedId (2, juce::sendNotificationSync);   // "Mic"
+        ASSERT_EQ (currentPair(), "Fake Device / Mic");
+        pullOut ({ "Other Card" });   // Mic as well
+
+        selector().getOutputDeviceBox().setSelectedId (3, juce::sendNotificationSync);   // "Other Card"
+
+        if (chosenWorks)
+        {
+            EXPECT_EQ (currentPair(), "Other Card / Other Card");
+            EXPECT_EQ (selector().getChoiceNote().getText(), "Mic does not play: the input moved to Other Card too.");
+        }
+        else
+        {
+            ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
+            EXPECT_EQ (messageText(), "The audio device \"Other Card\" could not be opened.\nThe device is busy.\n\n"
+                                      "No audio device is open: choose another device or driver.");
+            EXPECT_FALSE (selector().getChoiceNote().isVisible());
+        }
+
+        TearDown();
+    }
+}
+
+// After a pull-out, no sequence of choices and RESET AUDIO loses the saved device: the settings
+// hold the device the player last chose that played, which RESET opens again.
+TEST_F (SettingsPage, ChoicesAndResetAfterAPullOutKeepTheSavedDevice)
+{
+    using namespace juce::gravlok_standalone;
+    driverName = "ALSA";
+
+    for (const auto otherWorks : { true, false })
+    {
+        settings.clear();
+        build ({}, true, { { "Other Card", {} } });
+        fakeType->setSeparateInputsAndOutputs (true);
+        holder->saveAudioDeviceState();
+        ASSERT_EQ (savedPair(), "Fake Device / Fake Device");
+        pullOut (otherWorks ? juce::StringArray { "Other Card" } : juce::StringArray {});
+
+        for (const auto& [isInput, id] : { std::pair { false, 2 }, std::pair { true, 2 }, std::pair { false, 1 }, std::pair { true, 1 } })
+        {
+            (isInput ? selector().getInputDeviceBox() : selector().getOutputDeviceBox()).setSelectedId (id, juce::sendNotificationSync);
+
+            if (auto* box = selector().getMessageBox())
+                box->exitModalState (0);
+        }
+
+        card->getResetButton().onClick();
+        holder->saveAudioDeviceState();   // the quit's
+
+        const auto expected = otherWorks ? "Other Card / Other Card" : "Fake Device / Fake Device";
+        EXPECT_EQ (savedPair(), expected) << "other works: " << otherWorks;
+        EXPECT_EQ (currentPair(), otherWorks ? expected : "none");
+        TearDown();
+    }
+}
+
+// RESET AUDIO while the JACK server the rules prefer hangs (it lists its clients, but opens
+// nothing): the ALSA device that played plays on, after refreshes too, and stays saved.
+TEST_F (SettingsPage, ResetAudioKeepsAWorkingDeviceWhenThePreferredDriverOpensNothing)
+{
+    using namespace juce::gravlok_standalone;
+    driverName = "ALSA";
+    otherDriverName = "JACK";
+    otherDevice.openError = "The JACK server does not answer.";
+    settings.setValue (preferredDriverKey, "ALSA");
+    build();
+    ASSERT_EQ (devices().getCurrentAudioDeviceType(), "ALSA");
+    ASSERT_EQ (currentPair(), "Fake Device / Fake Device");
+
+    card->getResetButton().onClick();
+    selector().updateAllControls();
+    pumpMessages (300);
+
+    EXPECT_EQ (devices().getCurrentAudioDeviceType(), "ALSA");
+    EXPECT_EQ (currentPair(), "Fake Device / Fake Device");
+    ASSERT_NE (currentFakeDevice (devices()), nullptr);
+    EXPECT_TRUE (currentFakeDevice (devices())->isPlaying());
+    EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "ALSA", "Fake Device", "Fake Device" }));
+}
+
 TEST (DeviceErrorText, NamesTheDeviceWhyAndWhatIsOpenNow)
 {
     using juce::gravlok_standalone::StyledAudioDeviceSelector;
@@ -529,8 +687,8 @@ TEST_F (SettingsPage, AMissingSavedDeviceOpensThePageWithoutABoxAndIsNamed)
     pumpMessages (500);
     EXPECT_EQ (selector().getMessageBox(), nullptr) << "a box covers the page: " << messageText();
     EXPECT_EQ (selector().getOutputDeviceBox().getText(), "");
-    EXPECT_EQ (selector().getOutputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not connected)");
-    EXPECT_EQ (selector().getInputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not connected)");
+    EXPECT_EQ (selector().getOutputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not playing)");
+    EXPECT_EQ (selector().getInputDeviceBox().getTextWhenNothingSelected(), "Fake Device (not playing)");
     EXPECT_EQ (juce::gravlok_standalone::readChosenDevice (settings.getXmlValue (juce::gravlok_standalone::audioSetupKey).get()).output,
                "Fake Device");
     uitest::writePng (uitest::snapshot (*card), "standalone-settings-missing-device.png");
