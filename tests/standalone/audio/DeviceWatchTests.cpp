@@ -322,6 +322,7 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     }, 30.0);
 
     EXPECT_EQ (h.watch().getClockVerdict(), juce::gravlok_standalone::DeviceClock::Verdict::runsBehind) << "after " << ran << " s";
+    EXPECT_FALSE (h.watch().isProgramBehind()) << "the device's own pace";
     EXPECT_EQ (*clockChanges, 1);
     EXPECT_GE (toldWhileRunning->seconds, 1.0) << "after " << ran << " s";
     EXPECT_FALSE (h.watch().isDeviceGone());
@@ -690,5 +691,38 @@ TEST (DeviceWatch, AnOpenDeviceThatDeliversNothingIsSaidToWithinThreeSeconds)
         ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! h.watch().isSilent(); })) << driver;
         EXPECT_EQ (*changes, 2) << driver;
     }
+}
+} // namespace
+
+namespace
+{
+// The program's own callbacks held most of the time (a machine too loaded for it) while the card
+// keeps time: what is lost is the program's, and the watch says so, not that the device is slow.
+TEST (DeviceWatch, AProgramSlowerThanRealTimeIsNoSlowDevice)
+{
+    WatchedHolder h ("ALSA");
+    std::atomic<bool> stopBlocking { false };
+    std::thread blocker ([&]
+    {
+        while (! stopBlocking.load())
+        {
+            {
+                const juce::ScopedLock sl (h.holder->processor->getCallbackLock());
+                juce::Thread::sleep (40);
+            }
+
+            juce::Thread::sleep (10);
+        }
+    });
+
+    {
+        PacedDevice paced (h);
+        EXPECT_TRUE (WatchedHolder::waitUntil ([&] { return h.watch().getClockVerdict() == juce::gravlok_standalone::DeviceClock::Verdict::runsBehind; }));
+        EXPECT_TRUE (h.watch().isProgramBehind());
+        EXPECT_FALSE (h.watch().isDeviceGone());
+        stopBlocking = true;
+    }
+
+    blocker.join();
 }
 } // namespace
