@@ -1,3 +1,4 @@
+#include "processor/LayoutTestHost.h"
 #include "processor/ProcessorTestSupport.h"
 #include "standalone/audio/DeviceWatch.h"
 #include "standalone/shell/HolderTestSupport.h"
@@ -632,7 +633,9 @@ struct PacedDevice
 // device stopped, nothing closed, the take goes on, and what it lost is told as the program's.
 TEST (DeviceWatch, TheProgramsOwnStallIsToldAsTheProgramsAndEndsNoTake)
 {
+    testsupport::LayoutTestHost bare;   // a processor that costs nothing, in any build
     WatchedHolder h ("ALSA");
+    h.holder->player.setProcessor (&bare);
     WatchedTake take (h);
     auto silentSeen = false;
     std::optional<PacedDevice> paced;
@@ -643,7 +646,7 @@ TEST (DeviceWatch, TheProgramsOwnStallIsToldAsTheProgramsAndEndsNoTake)
     std::atomic<bool> held { false };
     std::thread blocker ([&]
     {
-        const juce::ScopedLock sl (h.holder->processor->getCallbackLock());
+        const juce::ScopedLock sl (bare.getCallbackLock());
         held = true;
         juce::Thread::sleep (juce::roundToInt (stallSeconds * 1000));
     });
@@ -677,8 +680,8 @@ TEST (DeviceWatch, AnOpenDeviceThatDeliversNothingIsSaidToWithinThreeSeconds)
 {
     for (const auto* driver : { "ALSA", "JACK" })
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         WatchedHolder h (driver);
+        const auto start = juce::Time::getMillisecondCounterHiRes();   // the device started a moment ago
         auto changes = std::make_shared<int> (0);
         h.watch().onClockChanged = [changes] { ++*changes; };
 
@@ -700,14 +703,16 @@ namespace
 // keeps time: what is lost is the program's, and the watch says so, not that the device is slow.
 TEST (DeviceWatch, AProgramSlowerThanRealTimeIsNoSlowDevice)
 {
+    testsupport::LayoutTestHost bare;   // a processor that costs nothing, in any build
     WatchedHolder h ("ALSA");
+    h.holder->player.setProcessor (&bare);
     std::atomic<bool> stopBlocking { false };
     std::thread blocker ([&]
     {
         while (! stopBlocking.load())
         {
             {
-                const juce::ScopedLock sl (h.holder->processor->getCallbackLock());
+                const juce::ScopedLock sl (bare.getCallbackLock());
                 juce::Thread::sleep (40);
             }
 
