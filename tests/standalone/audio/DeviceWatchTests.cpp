@@ -542,7 +542,7 @@ double toldSeconds (const juce::String& text)
 }
 
 // A card that stops delivering for 1.42 s and loses that audio: the take lacks it, and tells about
-// as much while it runs and as it ends, within a tenth.
+// as much within seconds while it runs, and as it ends, within a tenth.
 TEST (DeviceWatch, TheSecondsToldAreWhatTheTakeLacksWithinATenth)
 {
     WatchedHolder h ("ALSA");
@@ -553,7 +553,7 @@ TEST (DeviceWatch, TheSecondsToldAreWhatTheTakeLacksWithinATenth)
 
     constexpr double stallAt = 1.5, stallSeconds = 1.42;
     const auto ran = driveAtPace (h, [] (double t) { return t < stallAt ? t : t < stallAt + stallSeconds ? stallAt : t - stallSeconds; },
-                                  [&] { return toldWhileRunning->seconds >= 1.0; }, 30.0);
+                                  [] { return false; }, stallAt + stallSeconds + 3.0);
     EXPECT_NEAR (toldWhileRunning->seconds, stallSeconds, 0.1 * stallSeconds) << "after " << ran << " s";
     EXPECT_FALSE (toldWhileRunning->byProgram);
     ASSERT_TRUE (h.holder->isRecording());
@@ -566,8 +566,8 @@ TEST (DeviceWatch, TheSecondsToldAreWhatTheTakeLacksWithinATenth)
     EXPECT_NEAR (toldSeconds (told), ran - take.diSeconds(), 0.1 * stallSeconds) << told << " after " << ran << " s";
 }
 
-// A stall whose audio was lost 1.7 s before REC, then a take that loses nothing, long enough to
-// run past the clocks' spans: nothing is told.
+// A stall whose audio was lost 1.7 s before REC, then a take that loses nothing, long enough for
+// the clocks to settle the stall in their spans: nothing is told.
 TEST (DeviceWatch, ALossBeforeRecIsNeverTheTakes)
 {
     WatchedHolder h ("ALSA");
@@ -584,7 +584,7 @@ TEST (DeviceWatch, ALossBeforeRecIsNeverTheTakes)
     WatchedTake take (h);
     const auto offset = secondsSinceStart();
     driveAtPace (h, [&] (double t) { return delivered (t + offset) - delivered (offset); }, [&] { return ! h.holder->isRecording(); },
-                 juce::gravlok_standalone::DeviceClock::spanSeconds + 1.0);
+                 2.0 * juce::gravlok_standalone::DeviceClock::spanSeconds + 1.0);
     ASSERT_TRUE (h.holder->isRecording());
     EXPECT_FALSE (toldWhileRunning->isTold()) << toldWhileRunning->describe();
 
