@@ -308,6 +308,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/RealtimeThread.h
     Source/standalone/audio/StandaloneDeviceRules.cpp
     Source/standalone/audio/StandaloneDeviceRules.h
+    Source/standalone/audio/TakeClock.cpp
+    Source/standalone/audio/TakeClock.h
     Source/standalone/audio/TakeRecorder.cpp
     Source/standalone/audio/TakeRecorder.h
 

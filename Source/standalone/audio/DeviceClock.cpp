@@ -37,11 +37,21 @@ DeviceClock::Verdict DeviceClock::judge (double elapsedSeconds, double behindSec
                                                         : Verdict::keepsTime;
 }
 
+void DeviceClock::writeOff (double seconds, double nowSeconds, double sampleRate, int bufferSize) noexcept
+{
+    if (seconds <= 0.0)
+        return;
+
+    lost += seconds;
+    writtenOffAt = nowSeconds;
+    reclaimable = jmin (reclaimable + seconds, owedSeconds (sampleRate, bufferSize));
+}
+
 void DeviceClock::restart (double nowSeconds, int64 totalSamples) noexcept
 {
     restartedAt = spanStart = nowSeconds;
     spanStartSamples = totalSamples;
-    behind = lost = lastLag = leastLag = fellWhileCalling = 0.0;
+    behind = lost = reclaimable = leastLag = fellWhileCalling = 0.0;
     keptTime = calledBack = runningBehind = fellBehindInSpan = false;
     lossesInARow = 0;
 }
@@ -62,13 +72,30 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
 
     const auto elapsed = nowSeconds - spanStart;
     const auto sinceLastCallback = nowSeconds - lastCallbackSeconds;
+    const auto slack = slackSeconds (sampleRate, bufferSize);
+
+    // Audio written off as lost that comes after all (a sound server delivering all it owes
+    // after a pause) was owed: the device caught up, it did not run ahead.
+    // It owes it for a span at most.
+    if (nowSeconds - writtenOffAt > spanSeconds)
+        reclaimable = 0.0;
+
+    if (const auto lead = sampleRate > 0.0 ? leadOf (elapsed, behind, samples, sampleRate) : 0.0;
+        lead > slack && lead - reclaimable <= slack)
+    {
+        const auto owed = jmin (reclaimable, lead);
+        behind += owed;
+        leastLag += owed;
+        lost -= owed;
+        reclaimable -= owed;
+    }
+
     const auto verdict = judge (elapsed, behind, samples, sinceLastCallback, sampleRate, bufferSize);
 
     if (sampleRate <= 0.0 || verdict == Verdict::stopped || verdict == Verdict::runsAhead)
         return verdict;
 
     auto lag = -leadOf (elapsed, behind, samples, sampleRate);
-    const auto slack = slackSeconds (sampleRate, bufferSize);
 
     // No stall short of the stopped limit leaves a device this far behind: the rest is lost. A
     // device that got there while it called back runs behind; stalls in a row lose audio, but
@@ -76,7 +103,7 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
     if (verdict == Verdict::runsBehind)
     {
         const auto excess = lag - owedSeconds (sampleRate, bufferSize);
-        lost += excess;
+        writeOff (excess, nowSeconds, sampleRate, bufferSize);
         behind -= excess;
         lag -= excess;
         leastLag -= excess;
@@ -85,7 +112,6 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
             runningBehind = fellBehindInSpan = true;
     }
 
-    lastLag = jmax (0.0, lag);
     leastLag = jmin (leastLag, lag);
 
     if (nowSeconds - restartedAt >= provenSeconds)
@@ -97,7 +123,7 @@ DeviceClock::Verdict DeviceClock::update (double nowSeconds, int64 totalSamples,
         // wall clock. Beyond it, what it was behind at the span's start and did not catch up
         // anywhere within the span is lost; the rest it may still catch up.
         const auto stale = lag > slack ? jmax (0.0, jmin (behind, leastLag)) : 0.0;
-        lost += stale;
+        writeOff (stale, nowSeconds, sampleRate, bufferSize);
         // Two lost stalls in a row are no slow device yet; losing while falling further behind at
         // two span ends in a row is.
         lossesInARow = stale > 0.0 && lag - stale > slack ? lossesInARow + 1 : 0;

@@ -50,8 +50,9 @@ public:
 
     /** The verdict so far, the last callback at lastCallbackSeconds as its own thread saw it.
         Audio further behind than owedSeconds is lost at once, and so is what the device was
-        behind at a span's start and did not catch up within it (a take keeps only real time, so
-        lost audio that comes after all is ahead). A device that loses more than the slack
+        behind at a span's start and did not catch up within it; up to owedSeconds of what was
+        lost that comes within a span after all was owed, not ahead (a sound server delivering all
+        it owes after a pause), and is no longer lost. A device that loses more than the slack
         beyond owedSeconds while it calls back within a span, or loses audio at two span ends in
         a row while it falls further behind, runs behind until a span ends in which it fell
         behind no more (stalls that lose audio are no slow device). A span that did not stop or
@@ -66,16 +67,16 @@ public:
     /** Seconds of audio the device lost for good since the restart. */
     double getLostSeconds() const noexcept { return lost; }
 
-    /** How far behind the wall clock the device was at the last update: audio it may still
-        deliver, or lose. */
-    double getBehindSeconds() const noexcept { return lastLag; }
-
     /** Seconds on a monotonic clock, safe on the audio thread. */
     static double now() noexcept { return Time::getMillisecondCounterHiRes() * 0.001; }
 
 private:
-    double restartedAt = 0.0, spanStart = 0.0, behind = 0.0, lost = 0.0, lastLag = 0.0, leastLag = 0.0;
+    /** Counts audio as lost; up to owedSeconds of it may still come within a span (see update). */
+    void writeOff (double seconds, double nowSeconds, double sampleRate, int bufferSize) noexcept;
+
+    double restartedAt = 0.0, spanStart = 0.0, behind = 0.0, lost = 0.0, leastLag = 0.0;
     double fellWhileCalling = 0.0;   // lost beyond owedSeconds in this span while it called back
+    double reclaimable = 0.0, writtenOffAt = 0.0;   // of what was lost, what the device may still deliver, and since when
     int64 spanStartSamples = 0;
     int lossesInARow = 0;
     bool keptTime = false, calledBack = false, runningBehind = false, fellBehindInSpan = false;

@@ -227,23 +227,29 @@ bool DeviceWatch::checkFailures()
 void DeviceWatch::checkClock()
 {
     if (! activity.isPlaying())
+    {
+        hearSilence (false);
         return;
+    }
 
     // Read before the time, so that no callback seems to come after now.
     const auto starts = activity.starts.load();
-    const auto lastCallback = activity.lastCallback.load();
     const auto samples = activity.samples.load();
+    const auto programLate = activity.programLate.load();
     const auto now = DeviceClock::now();
+    const auto lastHeard = activity.lastHeard (now);
 
     if (starts != startsSeen)
     {
         startsSeen = starts;
         clock.restart (now, samples);
+        restartedAt = now;
+        programLateAtRestart = programLate;
         hearClock (DeviceClock::Verdict::keepsTime);
     }
     else if (judgesClockOf (deviceManager.getCurrentAudioDeviceType()))
     {
-        const auto verdict = clock.update (now, samples, lastCallback, activity.sampleRate.load(), activity.bufferSize.load());
+        const auto verdict = clock.update (now, samples, lastHeard, activity.sampleRate.load(), activity.bufferSize.load());
 
         // A device that ran free from the start never worked in real time (ALSA's null device):
         // no loss, though a take on it keeps only what came in real time.
@@ -252,28 +258,48 @@ void DeviceWatch::checkClock()
             Logger::writeToLog (verdict == DeviceClock::Verdict::stopped ? "The audio device stopped calling back while it plays."
                                                                          : "The audio device runs faster than real time.");
             hearClock (DeviceClock::Verdict::keepsTime);
+            hearSilence (false);
             lossVerdict = verdict;
             handle (Event::deviceLost);
             lossVerdict = DeviceClock::Verdict::keepsTime;
             return;
         }
 
-        hearClock (verdict);
+        // Audio lost while the program's own callbacks overran is the program's, not the device's.
+        hearClock (verdict, verdict == DeviceClock::Verdict::runsBehind
+                                && programLate - programLateAtRestart >= 0.5 * clock.getLostSeconds());
     }
+
+    hearSilence (now - jmax (lastHeard, restartedAt) >= silentSeconds);
 
     if (activity.takeRanAhead.load() && onTakeRanAhead)
         onTakeRanAhead();
 }
 
-void DeviceWatch::hearClock (DeviceClock::Verdict verdict)
+void DeviceWatch::hearClock (DeviceClock::Verdict verdict, bool byProgram)
 {
-    if (std::exchange (clockVerdict, verdict) == verdict)
+    const auto wasByProgram = std::exchange (programBehind, byProgram);
+
+    if (std::exchange (clockVerdict, verdict) == verdict && wasByProgram == byProgram)
         return;
 
     if (verdict == DeviceClock::Verdict::runsBehind)
-        Logger::writeToLog ("The audio device runs slower than real time and loses audio.");
+        Logger::writeToLog (byProgram ? "The program cannot keep up with the audio device and loses audio."
+                                      : "The audio device runs slower than real time and loses audio.");
     else if (verdict == DeviceClock::Verdict::runsAhead)
         Logger::writeToLog ("The audio device runs faster than real time.");
+
+    if (onClockChanged)
+        onClockChanged();
+}
+
+void DeviceWatch::hearSilence (bool isSilentNow)
+{
+    if (std::exchange (silent, isSilentNow) == isSilentNow)
+        return;
+
+    if (isSilentNow)
+        Logger::writeToLog ("The audio device delivers no audio.");
 
     if (onClockChanged)
         onClockChanged();
@@ -355,6 +381,7 @@ void DeviceWatch::enter (Phase newPhase)
         case Phase::lost:
             if (! wasGone)
             {
+                hearSilence (false);
                 lostSetup = deviceManager.getAudioDeviceSetup();
                 lostType = deviceManager.getCurrentAudioDeviceType();
                 answeredProbes = 0;

@@ -28,8 +28,12 @@ public:
     {
         std::atomic<int64> samples { 0 };
 
-        /** When the latest callback came (DeviceClock::now), as its own thread saw it. */
-        std::atomic<double> lastCallback { 0.0 };
+        /** When the latest callback came and when it returned (DeviceClock::now), as its own
+            thread saw it. */
+        std::atomic<double> lastCallback { 0.0 }, lastCallbackEnd { 0.0 };
+
+        /** Seconds the program's own callbacks took beyond their blocks' time, in all. */
+        std::atomic<double> programLate { 0.0 };
 
         std::atomic<int> starts { 0 }, stops { 0 };
 
@@ -42,6 +46,15 @@ public:
         std::atomic<bool> takeRanAhead { false };
 
         bool isPlaying() const noexcept { return starts.load() != stops.load(); }
+
+        /** When the device was last heard: as the latest callback returned, or now while a
+            callback runs (the device waits on the program then, not the program on it). */
+        double lastHeard (double nowSeconds) const noexcept
+        {
+            const auto started = lastCallback.load();
+            const auto ended = lastCallbackEnd.load();
+            return ended < started ? nowSeconds : ended;
+        }
     };
 
     /** watching: nothing lost; lost: waiting for the next probe; probing: a probe is running;
@@ -135,7 +148,18 @@ public:
         (one that ran ahead from the start is kept open), else keepsTime. */
     DeviceClock::Verdict getClockVerdict() const noexcept { return clockVerdict; }
 
-    /** Called whenever getClockVerdict changes. */
+    /** While getClockVerdict is runsBehind: most of the audio lost went while the program's own
+        callbacks were late, not the device. */
+    bool isProgramBehind() const noexcept { return programBehind; }
+
+    /** The open device played for silentSeconds without a callback (hung, suspended, or a
+        stream its sound server never links), the program's own callback not running meanwhile. */
+    bool isSilent() const noexcept { return silent; }
+
+    /** How long an open device may deliver nothing before it is said to. */
+    static constexpr double silentSeconds = 1.5;
+
+    /** Called whenever getClockVerdict, isProgramBehind or isSilent changes. */
     std::function<void()> onClockChanged;
 
     /** Replaces the probe (tests). */
@@ -145,7 +169,8 @@ private:
     void timerCallback() override;
     bool checkFailures();
     void checkClock();
-    void hearClock (DeviceClock::Verdict verdict);
+    void hearClock (DeviceClock::Verdict verdict, bool byProgram = false);
+    void hearSilence (bool isSilentNow);
     void startDeviceProbe();
     void collectDeviceProbe();
     void handle (Event event);
@@ -164,6 +189,8 @@ private:
     String lostType;
     int answeredProbes = 0, startsSeen = 0, startsAtLoss = 0, failuresSeen = 0;
     DeviceClock clock;
+    double restartedAt = 0.0, programLateAtRestart = 0.0;
+    bool programBehind = false, silent = false;
     DeviceClock::Verdict lossVerdict = DeviceClock::Verdict::keepsTime, clockVerdict = DeviceClock::Verdict::keepsTime;
     std::function<ProbeResult()> probe;
 

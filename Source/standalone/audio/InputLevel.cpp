@@ -1,9 +1,13 @@
 #include "standalone/audio/InputLevel.h"
 
+#include "standalone/audio/DeviceClock.h"
+
 namespace juce::gravlok_standalone
 {
 void InputLevel::measure (const float* samples, int numSamples) noexcept
 {
+    lastMeasured.store (DeviceClock::now(), std::memory_order_relaxed);
+
     if (samples == nullptr)
     {
         level.store (0.0f, std::memory_order_relaxed);

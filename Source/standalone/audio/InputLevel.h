@@ -18,7 +18,17 @@ public:
 
     float get() const noexcept { return level.load (std::memory_order_relaxed); }
 
+    /** A callback measured within arrivalSeconds of nowSeconds (DeviceClock::now): the level is
+        of audio that still arrives. */
+    bool isArriving (double nowSeconds) const noexcept
+    {
+        return nowSeconds - lastMeasured.load (std::memory_order_relaxed) < arrivalSeconds;
+    }
+
+    static constexpr double arrivalSeconds = 0.5;
+
 private:
     std::atomic<float> level { 0.0f };
+    std::atomic<double> lastMeasured { -arrivalSeconds };
 };
 } // namespace juce::gravlok_standalone

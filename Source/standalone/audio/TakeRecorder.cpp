@@ -232,10 +232,10 @@ String TakeRecorder::finish (Finished& take)
     }
 
     const auto deviceLoss = getDeviceLoss();
-    const auto deviceLossText = deviceLoss.isTold()
-        ? "The audio device lost " + deviceLoss.describe() + " during the take, left out of its files: it did not keep up. "
-          "A larger buffer size in SETTINGS may help."
-        : String();
+    const auto deviceLossText = ! deviceLoss.isTold() ? String()
+        : (deviceLoss.byProgram ? "The program fell behind the audio device and lost " + deviceLoss.describe() + " during the take, left out of its files. "
+                                : "The audio device lost " + deviceLoss.describe() + " during the take, left out of its files: it did not keep up. ")
+          + "A larger buffer size in SETTINGS may help.";
 
     if (lostFiles.isEmpty())
         return deviceLoss.isTold() ? "Take " + String (take.number) + " was saved. " + deviceLossText : String();
@@ -259,6 +259,7 @@ void TakeRecorder::setDeviceLoss (const DeviceLoss& loss) noexcept
 {
     deviceLostSeconds = loss.seconds;
     deviceDropouts = loss.dropouts;
+    deviceLossByProgram = loss.byProgram;
 }
 
 String TakeRecorder::DeviceLoss::describe() const

@@ -75,18 +75,24 @@ public:
     /** Some audio of the running take was lost already (message thread, while it runs). */
     bool hasLostAudio() const noexcept { return di.lostAudio() || amp.lostAudio(); }
 
-    /** Audio the device lost while the take ran: the seconds its clock saw missing and the
-        dropouts (xruns) it counted. The take goes on; the lost audio is left out of its files. */
+    /** Audio the device lost while the take ran: the seconds missing from it and the dropouts
+        (xruns) the device counted, and whether most of those seconds went while the program's own
+        callbacks were late. The take goes on; the lost audio is left out of its files. */
     struct DeviceLoss
     {
         double seconds = 0.0;
         int dropouts = 0;
+        bool byProgram = false;
 
         /** Less than this is no loss worth telling: the clock's own jitter. */
         static constexpr double toldSeconds = 0.1;
 
         bool isTold() const noexcept { return seconds >= toldSeconds || dropouts > 0; }
-        bool operator== (const DeviceLoss& other) const noexcept { return seconds == other.seconds && dropouts == other.dropouts; }
+        bool operator== (const DeviceLoss& other) const noexcept
+        {
+            return seconds == other.seconds && dropouts == other.dropouts && byProgram == other.byProgram;
+        }
+
         bool operator!= (const DeviceLoss& other) const noexcept { return ! operator== (other); }
 
         /** "about 2.4 s of audio in 5 dropouts", "about 2.4 s of audio", "audio in 1 dropout". */
@@ -95,7 +101,7 @@ public:
 
     /** Any thread; open() clears it, finish() tells it. */
     void setDeviceLoss (const DeviceLoss& loss) noexcept;
-    DeviceLoss getDeviceLoss() const noexcept { return { deviceLostSeconds.load(), deviceDropouts.load() }; }
+    DeviceLoss getDeviceLoss() const noexcept { return { deviceLostSeconds.load(), deviceDropouts.load(), deviceLossByProgram.load() }; }
 
     //==============================================================================
     /** Audio thread: copies one device block into the DI or the Amp file. */
@@ -140,6 +146,7 @@ private:
     std::atomic<bool> recording { false };
     std::atomic<double> deviceLostSeconds { 0.0 };
     std::atomic<int> deviceDropouts { 0 };
+    std::atomic<bool> deviceLossByProgram { false };
     int recordingNumber = 0;
     double sampleRate = 44100.0;
 

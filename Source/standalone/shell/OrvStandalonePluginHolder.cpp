@@ -232,21 +232,30 @@ void OrvStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* c
                                                                   float* const* outputChannelData, int numOutputChannels,
                                                                   int numSamples, const AudioIODeviceCallbackContext& context)
 {
+    const auto started = DeviceClock::now();
+
     // The guitar is the chosen channel alone; whatever else the driver delivers is not heard.
     const auto* input = isPositiveAndBelow (chosenInputSlot, numInputChannels) ? inputChannelData[chosenInputSlot] : nullptr;
     inputLevel.measure (input, numSamples);
-    const auto capture = capturesBlock (numSamples);
+    const auto capture = capturesBlock (numSamples, started);
 
     // The dry take is the input before muting and processing.
     if (capture)
         recorder.captureDi (&input, 1, numSamples);
 
     playInPieces (input, outputChannelData, numOutputChannels, numSamples, context, capture);
+
+    // Time this callback took beyond its block's is the program's own lateness: the device
+    // waited on it, not it on the device.
+    const auto ended = DeviceClock::now();
+    const auto rate = activity.sampleRate.load (std::memory_order_relaxed);
+    programLateBefore = rate > 0.0 ? jmax (0.0, ended - started - numSamples / rate) : 0.0;
+    activity.programLate.store (activity.programLate.load (std::memory_order_relaxed) + programLateBefore, std::memory_order_relaxed);
+    activity.lastCallbackEnd.store (ended, std::memory_order_relaxed);
 }
 
-bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
+bool OrvStandalonePluginHolder::capturesBlock (int numSamples, double now) noexcept
 {
-    const auto now = DeviceClock::now();
     const auto total = activity.samples.fetch_add (numSamples, std::memory_order_relaxed) + numSamples;
     activity.lastCallback.store (now, std::memory_order_relaxed);
 
@@ -255,14 +264,9 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
     if (deviceClockJudged)
     {
         if (! std::exchange (streamClockRunning, true))
-        {
-            lostInEarlierStarts += streamClock.getLostSeconds();
             streamClock.restart (now, total - numSamples);
-        }
 
         ranAhead = streamClock.update (now, total, now, activity.sampleRate, activity.bufferSize) == DeviceClock::Verdict::runsAhead;
-        deviceLostSeconds.store (lostInEarlierStarts + streamClock.getLostSeconds(), std::memory_order_relaxed);
-        deviceBehindSeconds.store (streamClock.getBehindSeconds(), std::memory_order_relaxed);
     }
 
     if (! recorder.isRecording() || takeInterrupted || activity.takeRanAhead)
@@ -270,11 +274,17 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples) noexcept
 
     // An ALSA device that runs free (its wait fails at once) would fill the take with seconds of
     // silence in a moment: the take holds only what came in real time.
-    if (! ranAhead)
-        return true;
+    if (ranAhead)
+    {
+        activity.takeRanAhead = true;
+        return false;
+    }
 
-    activity.takeRanAhead = true;
-    return false;
+    takeClock.add (now, numSamples, activity.sampleRate, programLateBefore);
+    const auto settled = takeClock.getSettledSeconds();
+    takeSettledSeconds.store (settled, std::memory_order_relaxed);
+    takeProgramSeconds.store (takeClock.programSecondsOf (settled), std::memory_order_relaxed);
+    return true;
 }
 
 void OrvStandalonePluginHolder::playInPieces (const float* input, float* const* outputs, int numOutputs,
@@ -325,6 +335,7 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
 {
     deviceClockJudged = DeviceWatch::judgesClockOf (device->getTypeName());
     streamClockRunning = false;
+    programLateBefore = 0.0;
     activity.sampleRate = device->getCurrentSampleRate();
     activity.bufferSize = device->getCurrentBufferSizeSamples();
     ++activity.starts;
@@ -516,7 +527,9 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
     takeDevice = { device->getName(), device->getTypeName(), device->getCurrentSampleRate() };
     takeInterrupted = false;
     activity.takeRanAhead = false;
-    takeLoss = { deviceLostSeconds.load(), deviceBehindSeconds.load(), 0, jmax (0, device->getXRunCount()), device, {} };
+    takeLoss = { DeviceWatch::judgesClockOf (device->getTypeName()), 0, jmax (0, device->getXRunCount()), device, 0.0, 0.0, {} };
+    takeSettledSeconds = takeProgramSeconds = 0.0;
+    takeClock.start (DeviceClock::now());   // the audio thread reads it once the take is published
     recorder.publish();
     postRecordingState (true);
     lossWatch.startTimer (lossCheckIntervalMs);
@@ -548,13 +561,10 @@ void OrvStandalonePluginHolder::updateTakeLoss (bool atEnd)
         takeLoss.xrunsSeen = xruns;
     }
 
-    TakeRecorder::DeviceLoss loss { jmax (0.0, deviceLostSeconds.load() - takeLoss.lostAtStart), takeLoss.dropouts };
-
-    // What the device has yet to deliver as the take ends is missing from it too, and so is what
-    // a device that runs behind has yet to deliver.
-    if (atEnd || deviceWatch.getClockVerdict() == DeviceClock::Verdict::runsBehind)
-        loss.seconds += jmax (0.0, deviceBehindSeconds.load()
-                                       - jmax (takeLoss.behindAtStart, DeviceClock::slackSeconds (activity.sampleRate, activity.bufferSize)));
+    // A JACK server may pause or freewheel its clients on purpose: only a judged clock's gaps count.
+    const auto seconds = ! takeLoss.judged ? 0.0 : atEnd ? takeLoss.missingAtEnd : takeSettledSeconds.load();
+    const auto byProgram = ! atEnd ? takeProgramSeconds.load() : takeLoss.programAtEnd;
+    const TakeRecorder::DeviceLoss loss { seconds, takeLoss.dropouts, seconds >= TakeRecorder::DeviceLoss::toldSeconds && byProgram >= 0.5 * seconds };
 
     recorder.setDeviceLoss (loss);
 
@@ -570,6 +580,16 @@ void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String
     callbackLock.enter();
     const ScopedLock sl (recorderLock);
     auto take = recorder.unpublish();
+
+    // A take ended by what its device did (it stopped, failed or ran ahead) ends at its last
+    // block, and says why.
+    if (take.wasRecording)
+    {
+        const auto stoppedCapturing = message.isNotEmpty() || takeInterrupted || activity.takeRanAhead;
+        takeLoss.missingAtEnd = stoppedCapturing ? takeClock.missingAtLastBlock() : takeClock.missingAt (DeviceClock::now());
+        takeLoss.programAtEnd = takeClock.programSecondsOf (takeLoss.missingAtEnd);
+    }
+
     takeInterrupted = false;
     activity.takeRanAhead = false;
     callbackLock.exit();

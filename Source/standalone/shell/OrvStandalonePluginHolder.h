@@ -3,6 +3,7 @@
 #include "standalone/audio/DeviceListFollower.h"
 #include "standalone/audio/DeviceWatch.h"
 #include "standalone/audio/InputLevel.h"
+#include "standalone/audio/TakeClock.h"
 #include "standalone/audio/TakeRecorder.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -126,11 +127,11 @@ private:
     /** Whether this block goes into the take: one is running, its device did not stop, and a
         device whose clock the watch judges keeps real time (else the take captures no more).
         Judges the device's clock since it started, take or not. Audio thread. */
-    bool capturesBlock (int numSamples) noexcept;
+    bool capturesBlock (int numSamples, double now) noexcept;
 
-    /** Reads what the device lost since the take started (its clock's gaps, its xruns) into the
-        recorder, and tells onTakeLossChanged. At the end the audio it has yet to deliver counts
-        too. Message thread. */
+    /** Reads what the take lacks since it started (the device's gaps, its xruns) into the
+        recorder, and tells onTakeLossChanged: while it runs what stayed missing, at the end all
+        it lacks. Message thread. */
     void updateTakeLoss (bool atEnd);
 
     /** The device came back as the player was prepared for it: same device, rate, block size
@@ -219,19 +220,24 @@ private:
         callback runs) whether the device's clock is judged. */
     DeviceClock streamClock;
     bool streamClockRunning = false, deviceClockJudged = false;
-    double lostInEarlierStarts = 0.0;
 
-    /** What streamClock lost for good and has yet to deliver, for the message thread. */
-    std::atomic<double> deviceLostSeconds { 0.0 }, deviceBehindSeconds { 0.0 };
+    /** What the running take lacks of its wall-clock time (audio thread, while it captures), and
+        how late the program's previous callback was. */
+    TakeClock takeClock;
+    double programLateBefore = 0.0;
 
-    /** The running take's loss as the message thread follows it: the clock's figures and the
-        device's xrun count at its start, the dropouts counted since, and the xrun count last seen
-        (of the device last seen). */
+    /** The take clock's settled figures, for the message thread. */
+    std::atomic<double> takeSettledSeconds { 0.0 }, takeProgramSeconds { 0.0 };
+
+    /** The running take's loss as the message thread follows it: whether its device's clock is
+        judged, the dropouts counted since its start, the xrun count last seen (of the device last
+        seen), and what it lacks as it ends. */
     struct TakeLoss
     {
-        double lostAtStart = 0.0, behindAtStart = 0.0;
+        bool judged = false;
         int dropouts = 0, xrunsSeen = 0;
         AudioIODevice* device = nullptr;
+        double missingAtEnd = 0.0, programAtEnd = 0.0;
         TakeRecorder::DeviceLoss told;
     } takeLoss;
 

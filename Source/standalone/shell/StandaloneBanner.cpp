@@ -137,15 +137,16 @@ void StandaloneBanner::updateStatusLabel()
         statusLabel.setAlpha (noticeAlpha);
         statusLabel.setVisible (noticeAlpha > 0.0f);
     }
-    else if (jackServerGone || deviceStopped || missingDevice.isNotEmpty() || ! deviceAvailable || takeLoss.isTold()
-             || deviceTiming != DeviceClock::Verdict::keepsTime || (bool) muteValue.getValue())
+    else if (jackServerGone || deviceStopped || silentDevice.isNotEmpty() || missingDevice.isNotEmpty() || ! deviceAvailable
+             || takeLoss.isTold() || deviceTiming != DeviceClock::Verdict::keepsTime || (bool) muteValue.getValue())
     {
         statusLabel.setText (jackServerGone ? String (jackServerGoneHint)
                              : deviceStopped ? String (deviceStoppedHint)
+                             : silentDevice.isNotEmpty() ? silentDevice
                              : missingDevice.isNotEmpty() ? missingDevice
                              : ! deviceAvailable ? String (noDeviceHint)
                              : takeLoss.isTold() ? describeTakeLoss (takeLoss)
-                             : deviceTiming == DeviceClock::Verdict::runsBehind ? String (deviceSlowHint)
+                             : deviceTiming == DeviceClock::Verdict::runsBehind ? String (programBehind ? programSlowHint : deviceSlowHint)
                              : deviceTiming == DeviceClock::Verdict::runsAhead ? String (deviceFastHint)
                                                                                 : String (muteHint),
                              dontSendNotification);
@@ -183,10 +184,28 @@ void StandaloneBanner::setMissingDevice (const String& status)
     updateStatusLabel();
 }
 
-void StandaloneBanner::setDeviceTiming (DeviceClock::Verdict verdict)
+void StandaloneBanner::setDeviceTiming (DeviceClock::Verdict verdict, bool programFellBehind)
 {
     deviceTiming = verdict == DeviceClock::Verdict::stopped ? DeviceClock::Verdict::keepsTime : verdict;
+    programBehind = programFellBehind;
     updateStatusLabel();
+}
+
+void StandaloneBanner::setSilentDevice (bool silent, const String& inputName, const String& outputName)
+{
+    silentDevice = silent ? describeSilence (inputName, outputName) : String();
+    updateStatusLabel();
+}
+
+String StandaloneBanner::describeSilence (const String& inputName, const String& outputName)
+{
+    const auto* wayOut = " Choose another device in SETTINGS.";
+
+    if (inputName.isEmpty() || outputName.isEmpty() || inputName == outputName)
+        return (inputName.isNotEmpty() ? inputName : outputName.isNotEmpty() ? outputName : String ("The audio device"))
+               + " delivers no audio." + wayOut;
+
+    return "No audio comes through " + inputName + " and " + outputName + "." + wayOut;
 }
 
 void StandaloneBanner::setTakeLoss (const TakeRecorder::DeviceLoss& loss)
@@ -197,7 +216,7 @@ void StandaloneBanner::setTakeLoss (const TakeRecorder::DeviceLoss& loss)
 
 String StandaloneBanner::describeTakeLoss (const TakeRecorder::DeviceLoss& loss)
 {
-    return "This take lost " + loss.describe() + " so far.";
+    return "This take lost " + loss.describe() + (loss.byProgram ? " so far: the program fell behind." : " so far.");
 }
 
 void StandaloneBanner::showRecordingSavedNotice (int takeNumber)

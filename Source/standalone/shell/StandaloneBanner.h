@@ -56,8 +56,13 @@ public:
     void setMissingDevice (const String& status);
 
     /** While the device runs slower (runsBehind) or faster (runsAhead) than real time the status
-        says so, and the way out; after a take's loss. */
-    void setDeviceTiming (DeviceClock::Verdict verdict);
+        says so, and the way out; after a take's loss. Audio lost while the program's own callbacks
+        were late (programBehind) is the program's, and said so. */
+    void setDeviceTiming (DeviceClock::Verdict verdict, bool programBehind = false);
+
+    /** While the open device delivers nothing the status names it (its input's and output's
+        names), after a stopped device or server. */
+    void setSilentDevice (bool silent, const String& inputName, const String& outputName);
 
     /** While a take runs and has lost audio the status says how much, after a missing device;
         the take's end clears it. */
@@ -69,11 +74,18 @@ public:
     static constexpr const char* deviceStoppedHint = "The audio device has stopped. Waiting for it to return.";
     static constexpr const char* deviceSlowHint
         = "The audio device runs slower than real time and loses audio. Choose a larger buffer size in SETTINGS.";
+    static constexpr const char* programSlowHint
+        = "The program cannot keep up with the audio device and loses audio. Choose a larger buffer size in SETTINGS.";
     static constexpr const char* deviceFastHint
         = "The audio device runs faster than real time. Choose another device in SETTINGS.";
 
-    /** "This take lost about 2.4 s of audio in 5 dropouts so far." */
+    /** "This take lost about 2.4 s of audio in 5 dropouts so far.", and when the program's own
+        lateness lost most of it, "... so far: the program fell behind." */
     static String describeTakeLoss (const TakeRecorder::DeviceLoss& loss);
+
+    /** "A delivers no audio. ...", or for an input and an output of their own, "No audio comes
+        through A and B. ..."; "The audio device ..." when it has no name. */
+    static String describeSilence (const String& inputName, const String& outputName);
 
 private:
     void valueChanged (Value&) override;
@@ -87,11 +99,11 @@ private:
     TextButton muteButton, recordButton, settingsButton;
     Label statusLabel;
 
-    String noticeText, missingDevice;
+    String noticeText, missingDevice, silentDevice;
     int noticePhase = 0;   // 0 none, 1 fading in, 2 holding, 3 fading out
     float noticeAlpha = 0.0f;
     uint32 noticePhaseStart = 0, lastBlinkToggle = 0;
-    bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false;
+    bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false, programBehind = false;
     DeviceClock::Verdict deviceTiming = DeviceClock::Verdict::keepsTime;
     TakeRecorder::DeviceLoss takeLoss;
     float dangerAlpha = 1.0f, dangerFadeFrom = 1.0f, dangerFadeTo = 1.0f;

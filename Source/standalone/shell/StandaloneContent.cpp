@@ -100,7 +100,9 @@ void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
     banner.setJackServerGone (watch.isJackServerGone());
     banner.setDeviceStopped (watch.isDeviceGone() && ! watch.isJackServerGone());
     banner.setMissingDevice (holder.getDeviceListFollower().getMissingDeviceStatus());
-    banner.setDeviceTiming (watch.getClockVerdict());
+    banner.setDeviceTiming (watch.getClockVerdict(), watch.isProgramBehind());
+    const auto setup = holder.deviceManager.getAudioDeviceSetup();
+    banner.setSilentDevice (watch.isSilent(), setup.inputDeviceName, setup.outputDeviceName);
 }
 
 void StandaloneContent::resized()

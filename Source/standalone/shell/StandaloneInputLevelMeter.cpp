@@ -1,5 +1,7 @@
 #include "standalone/shell/StandaloneInputLevelMeter.h"
 
+#include "standalone/audio/DeviceClock.h"
+
 namespace juce::gravlok_standalone
 {
 StandaloneInputLevelMeter::StandaloneInputLevelMeter (AudioDeviceManager& deviceManager, const InputLevel& level)
@@ -41,7 +43,8 @@ void StandaloneInputLevelMeter::timerCallback()
     }
 
     const auto measured = inputLevel.get();
-    const auto running = isInputRunning (manager.getCurrentAudioDevice());
+    // A device that hangs still says it plays: only audio that arrives is shown.
+    const auto running = isInputRunning (manager.getCurrentAudioDevice()) && inputLevel.isArriving (DeviceClock::now());
     const auto current = nextLevel (level, measured, running);
 
     // Small steps of a running input are skipped, but no step of the fall and not the last one

@@ -8,8 +8,8 @@
 namespace juce::gravlok_standalone
 {
 /** The chosen input's level as seven segments (drawn by the look-and-feel), polled every 50 ms.
-    The level keeps its last value when the callbacks stop, so without a running input the meter
-    falls on its own. */
+    The level keeps its last value when the callbacks stop, so without a running input, or without
+    callbacks arriving, the meter falls on its own. */
 class StandaloneInputLevelMeter : public Component,
                                   private Timer
 {

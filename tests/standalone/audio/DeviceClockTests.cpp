@@ -1,4 +1,6 @@
 #include "standalone/audio/DeviceClock.h"
+#include "standalone/audio/TakeClock.h"
+#include "standalone/audio/TakeRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,160 @@ TEST (DeviceClock, FollowsALongRunThroughStallsCatchUpsAndLostAudio)
             EXPECT_GE (followed.lost, c.lostFrom) << what;
             EXPECT_LE (followed.lost, c.lostTo) << what;
         }
+    }
+}
+} // namespace
+
+namespace
+{
+// A sound server paused for 2.5 s, then delivering all it owes within half a second, again and
+// again, wherever the pauses fall against the clock's spans: it caught up, never ran ahead.
+TEST (DeviceClock, ACatchUpOfWhatWasOwedIsNeverRunningAhead)
+{
+    constexpr double stallSeconds = 2.5, catchUpWithin = 0.5, catchUp = 1.0 + stallSeconds / catchUpWithin;
+
+    for (const auto every : { 3.5, 5.0, 8.0, 11.0 })
+    {
+        for (auto first = 0.5; first < DeviceClock::spanSeconds + 0.5; first += 0.25)
+        {
+            std::vector<Stall> list;
+
+            for (auto at = first; at < 55.0; at += every)
+                list.push_back ({ at, stallSeconds, catchUp });
+
+            const DeviceRun run { [list] (double t) { return withStalls (list, t); }, 60.0 };
+
+            for (const auto atEachCallback : { false, true })
+            {
+                const auto followed = follow (run, atEachCallback);
+                const auto what = "every " + std::to_string (every) + " s from " + std::to_string (first) + " s"
+                                + (atEachCallback ? ", at each callback" : ", at the watch's ticks");
+                EXPECT_EQ (followed.verdict, Verdict::keepsTime) << what << " at " << followed.at;
+                EXPECT_LT (followed.lost, 0.1) << what;
+            }
+        }
+    }
+
+    // Behind by 0.6 s across a span's end (written off there as lost), then paused for 2.9 s,
+    // then all it owes at once.
+    const auto behindThenPaused = [] (double t)
+    {
+        return t < 5.0 ? t : t < 5.6 ? 5.0 : t < 20.0 ? t - 0.6 : t < 22.9 ? 19.4 : juce::jmin (t, 19.4 + (t - 22.9) * 8.0);
+    };
+
+    for (const auto atEachCallback : { false, true })
+    {
+        const auto followed = follow ({ behindThenPaused, 40.0 }, atEachCallback);
+        EXPECT_EQ (followed.verdict, Verdict::keepsTime) << atEachCallback << " at " << followed.at;
+        EXPECT_LT (followed.lost, 0.1) << atEachCallback;
+    }
+}
+} // namespace
+
+//==============================================================================
+// What a take lacks of the time it ran, told as it ends and, once it stayed missing, while it runs.
+namespace
+{
+using juce::gravlok_standalone::TakeClock;
+
+/** A take from recAt to the run's end on a device delivering audioAt (seconds of audio by each
+    moment, in blocks); the program's callback before the first block after programStallAt
+    overran by programStallSeconds. */
+struct TakeRun
+{
+    std::function<double (double)> audioAt;
+    double seconds, recAt = 0.0, programStallAt = -1.0, programStallSeconds = 0.0;
+};
+
+struct Taken { double missing, program, settledAtEnd, settledMost; };
+
+Taken take (const TakeRun& run)
+{
+    constexpr double start = 100.0;
+    TakeClock clock;
+    juce::int64 delivered = 0;
+    auto recording = false, stallTold = false;
+    auto settledMost = 0.0;
+
+    for (juce::int64 ms = 1; ms <= juce::roundToInt (run.seconds * 1000); ++ms)
+    {
+        const auto t = (double) ms * 0.001;
+
+        if (! std::exchange (recording, recording || t >= run.recAt) && recording)
+            clock.start (start + t);
+
+        for (const auto due = (juce::int64) (run.audioAt (t) * rate) / block * block; delivered < due; delivered += block)
+        {
+            if (! recording)
+                continue;
+
+            const auto late = run.programStallAt >= 0.0 && t >= run.programStallAt && ! std::exchange (stallTold, true);
+            clock.add (start + t, block, rate, late ? run.programStallSeconds : 0.0);
+            settledMost = juce::jmax (settledMost, clock.getSettledSeconds());
+        }
+    }
+
+    const auto missing = clock.missingAt (start + run.seconds);
+    return { missing, clock.programSecondsOf (missing), clock.getSettledSeconds(), settledMost };
+}
+
+TEST (TakeClock, TellsWhatTheTakeLacksWithinATenth)
+{
+    const auto realTime = [] (double t) { return t; };
+    const auto stalls = [] (std::vector<Stall> list) { return [list] (double t) { return withStalls (list, t); }; };
+    constexpr double none = 0.0;
+
+    struct Case
+    {
+        const char* what;
+        TakeRun run;
+        double lost;            // what the take lacks; under 0.1 s: nothing to tell
+        double settledAtEnd;    // what the strip says by the end
+        bool byProgram;
+    };
+
+    const Case cases[] = {
+        { "steady", { realTime, 60.0 }, none, none, false },
+        { "a stall of 1.42 s whose audio is lost", { stalls ({ { 20.0, 1.42, 0.0 } }), 60.0 }, 1.42, 1.42, false },
+        { "stalls of 0.5, 1 and 3 s, lost", { stalls ({ { 5.0, 0.5, 0.0 }, { 20.0, 1.0, 0.0 }, { 40.0, 3.0, 0.0 } }), 60.0 },
+          4.5, 4.5, false },
+        { "a stall of 2.5 s whose audio all comes within half a second", { stalls ({ { 20.0, 2.5, 6.0 } }), 60.0 },
+          none, none, false },
+        { "a stall of 2 s lost 1.7 s before REC", { stalls ({ { 6.3, 2.0, 0.0 } }), 30.0, 10.0 }, none, none, false },
+        { "REC half a second into a stall whose audio comes after", { stalls ({ { 9.5, 1.0, 4.0 } }), 30.0, 10.0 },
+          none, none, false },
+        { "REC half a second into a stall whose audio is lost", { stalls ({ { 9.5, 1.0, 0.0 } }), 30.0, 10.0 },
+          0.5, 0.5, false },
+        { "half real time for twenty seconds", { [] (double t) { return t - 0.5 * juce::jlimit (0.0, 20.0, t - 10.0); }, 40.0 },
+          10.0, 10.0, false },
+        { "a card 100 ppm slow for two hours", { [] (double t) { return t * 0.9999; }, 7200.0 }, none, none, false },
+        { "a card 300 ppm fast for an hour", { [] (double t) { return t * 1.0003; }, 3600.0 }, none, none, false },
+        { "STOP a second into a stall", { [] (double t) { return juce::jmin (t, 59.0); }, 60.0 }, 1.0, none, false },
+        { "four blocks at once", { [] (double t) { return std::floor (t * rate / (4 * block)) * 4 * block / rate; }, 60.0 },
+          none, none, false },
+        { "the program's own callback 3 s late, the device's audio lost meanwhile",
+          { stalls ({ { 20.0, 3.0, 0.0 } }), 60.0, 0.0, 23.0, 3.0 }, 3.0, 3.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto taken = take (c.run);
+
+        if (c.lost == none)
+        {
+            EXPECT_LT (taken.missing, juce::gravlok_standalone::TakeRecorder::DeviceLoss::toldSeconds) << c.what;
+        }
+        else
+        {
+            EXPECT_NEAR (taken.missing, c.lost, 0.1 * c.lost) << c.what;
+        }
+
+        if (c.settledAtEnd == none)
+            EXPECT_LT (taken.settledMost, juce::gravlok_standalone::TakeRecorder::DeviceLoss::toldSeconds) << c.what;
+        else
+            EXPECT_NEAR (taken.settledAtEnd, c.settledAtEnd, 0.1 * c.settledAtEnd) << c.what;
+
+        EXPECT_EQ (taken.program >= 0.5 * taken.missing && taken.missing > 0.05, c.byProgram) << c.what << ": " << taken.program;
     }
 }
 } // namespace

@@ -1,8 +1,10 @@
+#include "processor/LayoutTestHost.h"
 #include "processor/ProcessorTestSupport.h"
 #include "standalone/audio/DeviceWatch.h"
 #include "standalone/shell/HolderTestSupport.h"
 
 #include <atomic>
+#include <optional>
 
 // A device that stops working and comes back: the watcher's phases, when a probe counts as the
 // JACK server being back, a holder on a fake JACK driver whose device loses its server the way the
@@ -321,6 +323,7 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     }, 30.0);
 
     EXPECT_EQ (h.watch().getClockVerdict(), juce::gravlok_standalone::DeviceClock::Verdict::runsBehind) << "after " << ran << " s";
+    EXPECT_FALSE (h.watch().isProgramBehind()) << "the device's own pace";
     EXPECT_EQ (*clockChanges, 1);
     EXPECT_GE (toldWhileRunning->seconds, 1.0) << "after " << ran << " s";
     EXPECT_FALSE (h.watch().isDeviceGone());
@@ -526,5 +529,205 @@ TEST (DeviceWatch, AnAlsaDeviceThatRunsFreeIsClosedAndItsTakeHoldsOnlyRealTime)
     EXPECT_GT (take.diSeconds(), 0.0);
     EXPECT_LE (take.diSeconds(), wallSeconds + slack + testBlockSize / testSampleRate)
         << blocks * testBlockSize / testSampleRate << " s of audio came in " << wallSeconds << " s";
+}
+} // namespace
+
+namespace
+{
+/** The seconds told in "... about 1.4 s of audio ..." (-1: none). */
+double toldSeconds (const juce::String& text)
+{
+    return text.contains ("about ") ? text.fromFirstOccurrenceOf ("about ", false, false).upToFirstOccurrenceOf (" s ", false, false).getDoubleValue()
+                                    : -1.0;
+}
+
+// A card that stops delivering for 1.42 s and loses that audio: the take lacks it, and tells about
+// as much within seconds while it runs, and as it ends, within a tenth.
+TEST (DeviceWatch, TheSecondsToldAreWhatTheTakeLacksWithinATenth)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();
+    auto toldWhileRunning = std::make_shared<juce::gravlok_standalone::TakeRecorder::DeviceLoss>();
+    h.holder->onTakeLossChanged = [toldWhileRunning] (const auto& loss) { *toldWhileRunning = loss; };
+    WatchedTake take (h);
+
+    constexpr double stallAt = 1.5, stallSeconds = 1.42;
+    const auto ran = driveAtPace (h, [] (double t) { return t < stallAt ? t : t < stallAt + stallSeconds ? stallAt : t - stallSeconds; },
+                                  [] { return false; }, stallAt + stallSeconds + 3.0);
+    EXPECT_NEAR (toldWhileRunning->seconds, stallSeconds, 0.1 * stallSeconds) << "after " << ran << " s";
+    EXPECT_FALSE (toldWhileRunning->byProgram);
+    ASSERT_TRUE (h.holder->isRecording());
+
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
+    const auto& told = (*take.errors)[0];
+    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The audio device lost about ")) << told;
+    EXPECT_NEAR (toldSeconds (told), stallSeconds, 0.1 * stallSeconds) << told;
+    EXPECT_NEAR (toldSeconds (told), ran - take.diSeconds(), 0.1 * stallSeconds) << told << " after " << ran << " s";
+}
+
+// A stall whose audio was lost 1.7 s before REC, then a take that loses nothing, long enough for
+// the clocks to settle the stall in their spans: nothing is told.
+TEST (DeviceWatch, ALossBeforeRecIsNeverTheTakes)
+{
+    WatchedHolder h ("ALSA");
+    h.holder->stopPlaying();
+    auto toldWhileRunning = std::make_shared<juce::gravlok_standalone::TakeRecorder::DeviceLoss>();
+    h.holder->onTakeLossChanged = [toldWhileRunning] (const auto& loss) { if (loss.isTold()) *toldWhileRunning = loss; };
+
+    constexpr double stallAt = 1.0, stallSeconds = 2.0;
+    const auto delivered = [] (double t) { return t < stallAt ? t : t < stallAt + stallSeconds ? stallAt : t - stallSeconds; };
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto secondsSinceStart = [start] { return (juce::Time::getMillisecondCounterHiRes() - start) * 0.001; };
+    driveAtPace (h, delivered, [] { return false; }, stallAt + stallSeconds + 1.7);
+
+    WatchedTake take (h);
+    const auto offset = secondsSinceStart();
+    driveAtPace (h, [&] (double t) { return delivered (t + offset) - delivered (offset); }, [&] { return ! h.holder->isRecording(); },
+                 2.0 * juce::gravlok_standalone::DeviceClock::spanSeconds + 1.0);
+    ASSERT_TRUE (h.holder->isRecording());
+    EXPECT_FALSE (toldWhileRunning->isTold()) << toldWhileRunning->describe();
+
+    h.holder->stopRecording (true, {});
+    pumpMessages (100);
+    EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
+}
+
+/** Runs the device's callbacks on a thread of their own at real pace, as a card's driver does: a
+    callback that returns late finds the audio of its lateness lost (the card overran). */
+struct PacedDevice
+{
+    explicit PacedDevice (WatchedHolder& h) : thread ([this, &h]
+    {
+        const std::vector<float> silence ((size_t) testBlockSize);
+        const float* ins[] = { silence.data() };
+        std::vector<float> l ((size_t) testBlockSize), r ((size_t) testBlockSize);
+        float* outs[] = { l.data(), r.data() };
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::int64 delivered = 0;
+        auto* device = h.device();
+
+        while (! stop.load())
+        {
+            const auto due = (juce::int64) ((juce::Time::getMillisecondCounterHiRes() - start) * 0.001 * testSampleRate);
+            delivered = juce::jmax (delivered, due - 4 * testBlockSize);
+
+            for (; delivered + testBlockSize <= due; delivered += testBlockSize)
+                device->process (ins, 1, outs, 2, testBlockSize);
+
+            juce::Thread::sleep (1);
+        }
+    }) {}
+
+    ~PacedDevice()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+// The program's own callback held for 3.5 s (the processor blocked) while the card keeps time: no
+// device stopped, nothing closed, the take goes on, and what it lost is told as the program's.
+TEST (DeviceWatch, TheProgramsOwnStallIsToldAsTheProgramsAndEndsNoTake)
+{
+    testsupport::LayoutTestHost bare;   // a processor that costs nothing, in any build
+    WatchedHolder h ("ALSA");
+    h.holder->player.setProcessor (&bare);
+    WatchedTake take (h);
+    auto silentSeen = false;
+    std::optional<PacedDevice> paced;
+    paced.emplace (h);
+    pumpMessages (1500);
+
+    constexpr double stallSeconds = 3.5;
+    std::atomic<bool> held { false };
+    std::thread blocker ([&]
+    {
+        const juce::ScopedLock sl (bare.getCallbackLock());
+        held = true;
+        juce::Thread::sleep (juce::roundToInt (stallSeconds * 1000));
+    });
+
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return held.load(); }));
+
+    for (const auto end = juce::Time::getMillisecondCounter() + juce::roundToInt ((stallSeconds + 2.0) * 1000);
+         juce::Time::getMillisecondCounter() < end;)
+    {
+        pumpMessages (10);
+        silentSeen = silentSeen || h.watch().isSilent();
+    }
+
+    blocker.join();
+    EXPECT_FALSE (silentSeen) << "the device waited on the program";
+    EXPECT_FALSE (h.watch().isDeviceGone());
+    EXPECT_TRUE (h.holder->isRecording());
+    EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
+
+    h.holder->stopRecording (true, {});
+    paced.reset();
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
+    const auto& told = (*take.errors)[0];
+    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The program fell behind the audio device and lost about ")) << told;
+    EXPECT_NEAR (toldSeconds (told), stallSeconds, 0.1 * stallSeconds) << told;
+}
+
+// A device that opens and plays but never calls back (hung, suspended, a stream never linked) is
+// said to deliver nothing within 3 s, long before it is given up; once audio comes, no more.
+TEST (DeviceWatch, AnOpenDeviceThatDeliversNothingIsSaidToWithinThreeSeconds)
+{
+    for (const auto* driver : { "ALSA", "JACK" })
+    {
+        WatchedHolder h (driver);
+        const auto start = juce::Time::getMillisecondCounterHiRes();   // the device started a moment ago
+        auto changes = std::make_shared<int> (0);
+        h.watch().onClockChanged = [changes] { ++*changes; };
+
+        ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return h.watch().isSilent(); })) << driver;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 3000.0) << driver;
+        EXPECT_FALSE (h.watch().isDeviceGone()) << driver;
+        EXPECT_EQ (*changes, 1) << driver;
+
+        h.play();
+        ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! h.watch().isSilent(); })) << driver;
+        EXPECT_EQ (*changes, 2) << driver;
+    }
+}
+} // namespace
+
+namespace
+{
+// The program's own callbacks held most of the time (a machine too loaded for it) while the card
+// keeps time: what is lost is the program's, and the watch says so, not that the device is slow.
+TEST (DeviceWatch, AProgramSlowerThanRealTimeIsNoSlowDevice)
+{
+    testsupport::LayoutTestHost bare;   // a processor that costs nothing, in any build
+    WatchedHolder h ("ALSA");
+    h.holder->player.setProcessor (&bare);
+    std::atomic<bool> stopBlocking { false };
+    std::thread blocker ([&]
+    {
+        while (! stopBlocking.load())
+        {
+            {
+                const juce::ScopedLock sl (bare.getCallbackLock());
+                juce::Thread::sleep (40);
+            }
+
+            juce::Thread::sleep (10);
+        }
+    });
+
+    {
+        PacedDevice paced (h);
+        EXPECT_TRUE (WatchedHolder::waitUntil ([&] { return h.watch().getClockVerdict() == juce::gravlok_standalone::DeviceClock::Verdict::runsBehind; }));
+        EXPECT_TRUE (h.watch().isProgramBehind());
+        EXPECT_FALSE (h.watch().isDeviceGone());
+        stopBlocking = true;
+    }
+
+    blocker.join();
 }
 } // namespace

@@ -636,9 +636,10 @@ TEST (InputLevelMeter, FollowsARunningInputAndFallsWithoutOne)
     EXPECT_FALSE (StandaloneInputLevelMeter::isInputRunning (nullptr));
 }
 
-// The driver loses its device while the guitar plays: the measured level stays where it was,
-// but the page's meter falls to nothing.
-TEST_F (SettingsPage, InputMeterFallsWhenTheDeviceGoes)
+// The device hangs while the guitar plays (it still says it plays), then the driver loses it:
+// the measured level stays where it was, but the page's meter shows only what arrives and falls
+// to nothing each time.
+TEST_F (SettingsPage, InputMeterFallsWhenNoCallbackComesOrTheDeviceGoes)
 {
     build();
     card->addToDesktop (0);
@@ -652,13 +653,22 @@ TEST_F (SettingsPage, InputMeterFallsWhenTheDeviceGoes)
     const float* ins[] = { input.data() };
     float* outs[] = { left.data(), right.data() };
 
-    for (int i = 0; i < 20; ++i)
+    const auto playUntilShown = [&]
     {
-        device->process (ins, 1, outs, 2, testBlockSize);
-        pumpMessages (10);
-    }
+        return uitest::pumpUntil ([&]
+        {
+            device->process (ins, 1, outs, 2, testBlockSize);
+            return meter.getLevel() > 0.5f;
+        });
+    };
 
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return meter.getLevel() > 0.5f; }));
+    ASSERT_TRUE (playUntilShown());
+    const auto hungAt = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return meter.getLevel() == 0.0f; })) << meter.getLevel();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - hungAt, 3000.0);
+    EXPECT_TRUE (juce::gravlok_standalone::StandaloneInputLevelMeter::isInputRunning (device)) << "it still says it plays";
+
+    ASSERT_TRUE (playUntilShown());
 
     // It halves every 50 ms tick: well under a second, given the ticks.
     devices().closeAudioDevice();

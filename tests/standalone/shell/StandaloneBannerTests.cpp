@@ -215,6 +215,48 @@ TEST_F (Banner, SaysWhatATakeLostAndHowTheDeviceKeepsTime)
     EXPECT_FALSE (banner->getStatusLabel().isVisible()) << "live, keeping time: no status";
 }
 
+// Audio lost while the program's own callbacks were late is the program's; a device that
+// delivers nothing is named before what it plays in place of a missing one and before a take's
+// loss; every such text fits the strip in two lines.
+TEST_F (Banner, SaysWhoFellBehindAndWhatDeliversNothing)
+{
+    using Verdict = juce::gravlok_standalone::DeviceClock::Verdict;
+    using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
+    set (mute, false);
+
+    banner->setDeviceTiming (Verdict::runsBehind, true);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::programSlowHint);
+
+    set (recording, true);
+    banner->setTakeLoss (Loss { 12.34, 14, true });
+    EXPECT_EQ (banner->getStatusLabel().getText(), "This take lost about 12.3 s of audio in 14 dropouts so far: the program fell behind.");
+
+    const juce::String longName ("Default ALSA Output (currently PipeWire Media Server)");
+    banner->setMissingDevice ("Scarlett 2i2 USB is not connected: playing through " + longName + ".");
+    banner->setSilentDevice (true, longName, longName);
+    EXPECT_EQ (banner->getStatusLabel().getText(), longName + " delivers no audio. Choose another device in SETTINGS.");
+    banner->setDeviceStopped (true);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::deviceStoppedHint) << "a device given up is no longer open";
+    banner->setDeviceStopped (false);
+
+    const auto twoNames = StandaloneBanner::describeSilence ("Scarlett 2i2 USB, USB Audio", longName);
+    EXPECT_EQ (twoNames, "No audio comes through Scarlett 2i2 USB, USB Audio and " + longName + ". Choose another device in SETTINGS.");
+    EXPECT_EQ (StandaloneBanner::describeSilence ({}, {}), "The audio device delivers no audio. Choose another device in SETTINGS.");
+
+    banner->setSilentDevice (true, "Scarlett 2i2 USB, USB Audio", longName);
+    uitest::writePng (uitest::snapshot (*banner), "standalone-banner-silent.png");
+
+    auto& label = banner->getStatusLabel();
+    const auto width = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+
+    for (const auto& text : { twoNames, juce::String (StandaloneBanner::programSlowHint),
+                              StandaloneBanner::describeTakeLoss (Loss { 12.34, 14, true }) })
+        EXPECT_LE (label.getFont().getStringWidthFloat (text), 2.0f * width * 0.95f) << text;
+
+    banner->setSilentDevice (false, longName, longName);
+    EXPECT_TRUE (banner->getStatusLabel().getText().startsWith ("Scarlett 2i2 USB is not connected")) << "silence over";
+}
+
 TEST_F (Banner, RecordingShowsStopBlinksAndLocksSettings)
 {
     set (mute, false);
