@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 // The program's ALSA driver on the suite's ALSA fixture (an external I/O plug-in, one definition
@@ -420,6 +421,29 @@ TEST_F (AlsaStreams, AStallCostsOneRecoveryAndTheOutputFindsItsDistanceAgain)
         EXPECT_TRUE (device->isPlaying() && moves()) << c.bufferSize << " frames";
         EXPECT_TRUE (waitUntil ([&] { return std::abs (outputDelay() - startDelay) <= c.bufferSize; }, 5000))
             << c.bufferSize << " frames: the output's delay went from " << startDelay << " to " << outputDelay() << " frames";
+        device->close();
+    }
+}
+
+// Not a test: the figure docs/MEASUREMENTS.md gives (run with --gtest_also_run_disabled_tests).
+TEST_F (AlsaStreams, DISABLED_XRunsPerMinuteUnderAPeriodicStall)
+{
+    for (auto bufferSize : { 64, 128, 256 })
+    {
+        define ("overruns 1", statusKey());
+        makeDevice();
+        listener.samples = 0;
+        listener.stalls = 0;
+        play (bits ({ 0 }), bufferSize);
+        const auto xrunsBefore = device->getXRunCount();
+        listener.stallMs = 30;
+        listener.stallEvery = 5 * 48000;
+        const auto end = listener.samples.load() + 30 * 48000;
+        waitUntil ([&] { return listener.samples.load() >= end; }, 120000);
+        listener.stallEvery = 0;
+        std::cout << bufferSize << " frames: " << 2 * (device->getXRunCount() - xrunsBefore) << " xruns a minute, "
+                  << listener.stalls.load() << " stalls in 30 s of audio, " << (device->isPlaying() ? "playing" : "stopped")
+                  << ", output delay " << outputDelay() << std::endl;
         device->close();
     }
 }
