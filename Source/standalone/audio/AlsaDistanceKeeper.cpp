@@ -1,5 +1,7 @@
 #include "standalone/audio/AlsaDistanceKeeper.h"
 
+#include <utility>
+
 namespace juce::gravlok_standalone
 {
 AlsaDistanceKeeper::AlsaDistanceKeeper (int periodFrames, int windowPasses)
@@ -36,10 +38,13 @@ AlsaDistanceKeeper::Action AlsaDistanceKeeper::next (int64 distance) noexcept
         return Action::none;
     }
 
+    // Two windows one way in a row: one alone is a clock held up and catching up, not a drift.
     const auto drift = mean > kept + period ? 1 : mean < kept - period ? -1 : 0;
 
-    if (drift == 0)
+    if (drift == 0 || std::exchange (pendingDrift, drift) != drift)
         return Action::none;
+
+    pendingDrift = 0;
 
     separateClocks = separateClocks || drift == lastDrift;
     lastDrift = drift;

@@ -10,7 +10,7 @@ namespace juce::gravlok_standalone
     holds what the output lacks); an output that played over a period it was never given (a stall
     longer than its fill, an output of its own) is started again; an output whose clock runs apart from
     the input's drifts, and gets a period dropped or inserted each time the drift, averaged over a
-    while, passes a period. Two such corrections one way in a row mean the two run on separate
+    while, passes a period in two such whiles in a row. Two such corrections one way in a row mean the two run on separate
     clocks. Pure logic, for the device's thread. */
 class AlsaDistanceKeeper
 {
@@ -32,7 +32,7 @@ public:
 private:
     const int64 period;
     const int window;
-    int passes = 0, lastDrift = 0;
+    int passes = 0, lastDrift = 0, pendingDrift = 0;
     int64 sum = 0, kept = 0;
     bool hasKept = false, separateClocks = false;
 };

@@ -45,14 +45,26 @@ TEST (AlsaDistanceKeeper, PutsTheDistanceBackWhenItMoves)
     using Action = juce::gravlok_standalone::AlsaDistanceKeeper::Action;
     struct Case { std::vector<juce::int64> distances; Action last; bool separate; const char* what; };   // last: the last action taken
 
+    const std::vector<juce::int64> steady (4, 192), slow (4, 300), fast (4, 100);
+    const auto join = [] (std::initializer_list<std::vector<juce::int64>> parts)
+    {
+        std::vector<juce::int64> all;
+
+        for (const auto& part : parts)
+            all.insert (all.end(), part.begin(), part.end());
+
+        return all;
+    };
+
     const Case cases[] = {
-        { { 192, 192, 192, 192, 192, 192, 192, 192 }, Action::none, false, "steady" },
-        { { 192, 128, 192, 128, 128, 192, 128, 192 }, Action::none, false, "a pointer a period at a time" },
-        { { 192, 192, 192, 192, 0, 192, 192, 192 }, Action::none, false, "one pass a period off, averaged" },
-        { { 192, 192, 192, 192, 300, 300, 300, 300 }, Action::dropPeriod, false, "an output slower than the input" },
-        { { 192, 192, 192, 192, 100, 100, 100, 100 }, Action::insertPeriod, false, "an output faster than the input" },
-        { { 192, 192, 192, 192, 300, 300, 300, 300, 300, 300, 300, 300 }, Action::dropPeriod, true, "drifting on, one way" },
-        { { 192, 192, 192, 192, 300, 300, 300, 300, 100, 100, 100, 100 }, Action::insertPeriod, false, "once each way" },
+        { join ({ steady, steady, steady }), Action::none, false, "steady" },
+        { join ({ steady, { 192, 128, 128, 192 }, { 128, 192, 128, 192 } }), Action::none, false, "a pointer a period at a time" },
+        { join ({ steady, { 0, 192, 192, 192 } }), Action::none, false, "one pass a period off, averaged" },
+        { join ({ steady, slow, steady, steady }), Action::none, false, "a while off, not two: a clock held up" },
+        { join ({ steady, slow, slow }), Action::dropPeriod, false, "an output slower than the input" },
+        { join ({ steady, fast, fast }), Action::insertPeriod, false, "an output faster than the input" },
+        { join ({ steady, slow, slow, slow, slow }), Action::dropPeriod, true, "drifting on, one way" },
+        { join ({ steady, slow, slow, fast, fast }), Action::insertPeriod, false, "once each way" },
         { { 192, 192, -65 }, Action::restart, false, "played over a period never written" },
         { { 192, 192, -64 }, Action::none, false, "a pointer read between its steps" },
     };

@@ -79,6 +79,7 @@ typedef struct
     atomic_llong taken;       /* the frames transferred since the last prepare */
     double phase;
     unsigned long long frames;
+    int statusLength;
 } Vanishing;
 
 static int exists (const Vanishing* v, int file)
@@ -238,8 +239,11 @@ static void writeStatus (Vanishing* v, snd_pcm_uframes_t size, float peak)
     v->frames += size;
     const int length = snprintf (line, sizeof line, "%llu %.6f %lld\n", v->frames, peak, -moved (v));
 
-    if (pwrite (v->status, line, (size_t) length, 0) == length)
+    /* Truncated only when shorter: on a busy disk a truncate can hold the writing thread for long. */
+    if (pwrite (v->status, line, (size_t) length, 0) == length && length < v->statusLength)
         (void) ftruncate (v->status, length);
+
+    v->statusLength = length;
 }
 
 static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
