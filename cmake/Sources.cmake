@@ -280,6 +280,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/AlsaDevice.h
     Source/standalone/audio/AlsaDeviceType.cpp
     Source/standalone/audio/AlsaDeviceType.h
+    Source/standalone/audio/AlsaDistanceKeeper.cpp
+    Source/standalone/audio/AlsaDistanceKeeper.h
     Source/standalone/audio/AlsaPcm.cpp
     Source/standalone/audio/AlsaPcm.h
     Source/standalone/audio/AlsaProperties.cpp
@@ -298,6 +300,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/DeviceListFollower.h
     Source/standalone/audio/DeviceWatch.cpp
     Source/standalone/audio/DeviceWatch.h
+    Source/standalone/audio/FreeRunPacing.cpp
+    Source/standalone/audio/FreeRunPacing.h
     Source/standalone/audio/InputLevel.cpp
     Source/standalone/audio/InputLevel.h
     Source/standalone/audio/JackDeviceType.cpp

@@ -71,6 +71,11 @@ public:
     int getInputLatencyInSamples() override          { return session != nullptr ? session->getInputLatency() : 0; }
     int getXRunCount() const noexcept override       { return session != nullptr ? session->getXRunCount() : 0; }
 
+    /** The output's dropouts (its xruns and each correction of its distance) and whether its
+        clock runs apart from the input's (AlsaSession). */
+    int getOutputDropoutCount() const noexcept       { return session != nullptr ? session->getOutputDropoutCount() : 0; }
+    bool runsOnSeparateClocks() const noexcept       { return session != nullptr && session->runsOnSeparateClocks(); }
+
 private:
     const String inputId, outputId, inputName;
     StringArray inputNames, outputNames;

@@ -1,6 +1,8 @@
 #include "standalone/audio/AlsaPcm.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace juce::gravlok_standalone
 {
@@ -317,34 +319,68 @@ bool AlsaPcm::hasOverrun()
     return true;
 }
 
-bool AlsaPcm::recover (int errorCode)
+AlsaPcm::Outcome AlsaPcm::recover (int errorCode)
 {
+    if (classify (errorCode) == ErrorKind::fatal)
+    {
+        error << (isInput ? "Reading from" : "Writing to") << " the device failed: " << snd_strerror (errorCode);
+        return Outcome::failed;
+    }
+
+    if (errorCode == -EINTR)
+        return Outcome::done;
+
     if (errorCode == -EPIPE)
         ++xruns;
 
-    if (classify (errorCode) == ErrorKind::fatal || snd_pcm_recover (handle, errorCode, 1) < 0)
-    {
-        error << (isInput ? "Reading from" : "Writing to") << " the device failed: " << snd_strerror (errorCode);
+    return Outcome::xrun;
+}
+
+AlsaPcm::Outcome AlsaPcm::prepare()
+{
+    snd_pcm_drop (handle);
+    const auto result = snd_pcm_prepare (handle);
+
+    if (result >= 0)
+        return Outcome::done;
+
+    error = "Starting the device again failed: " + String (snd_strerror (result));
+    return classify (result) == ErrorKind::fatal ? Outcome::failed : Outcome::xrun;
+}
+
+AlsaPcm::Outcome AlsaPcm::start()
+{
+    if (snd_pcm_state (handle) != SND_PCM_STATE_PREPARED)
+        return Outcome::done;
+
+    const auto result = snd_pcm_start (handle);
+
+    if (result >= 0)
+        return Outcome::done;
+
+    error = "Starting the device again failed: " + String (snd_strerror (result));
+    return classify (result) == ErrorKind::fatal ? Outcome::failed : Outcome::xrun;
+}
+
+bool AlsaPcm::readDelay (int64& frames)
+{
+    snd_pcm_sframes_t delay = 0;
+
+    if (snd_pcm_delay (handle, &delay) < 0)
         return false;
-    }
 
-    // A prepared capture starts only when a read asks for a whole start threshold, which the rest
-    // of a block may not be: started here, it never waits in vain.
-    if (isInput && snd_pcm_state (handle) == SND_PCM_STATE_PREPARED)
-    {
-        if (const auto result = snd_pcm_start (handle); result < 0)
-        {
-            error << "Starting the device again failed: " << snd_strerror (result);
-            return false;
-        }
-    }
-
+    frames = (int64) delay;
     return true;
+}
+
+void AlsaPcm::restBriefly() const
+{
+    std::this_thread::sleep_for (std::chrono::microseconds (500'000LL * jmax (1, periodSize) / (int64) jmax (1u, rate)));
 }
 
 AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int numSamples, const std::atomic<bool>& keepGoing)
 {
-    auto done = 0, failuresInARow = 0, idleWaits = 0;
+    auto done = 0, idleWaits = 0;
 
     while (done < numSamples)
     {
@@ -374,7 +410,7 @@ AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int
         if (moved > 0)
         {
             done += (int) moved;
-            failuresInARow = idleWaits = 0;
+            idleWaits = 0;
             continue;
         }
 
@@ -384,7 +420,7 @@ AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int
         {
             // Descriptors that keep waking while nothing moves are not polled in a busy loop.
             if (++idleWaits > 2)
-                Thread::sleep (1);
+                restBriefly();
 
             result = waitForDevice();
         }
@@ -392,12 +428,8 @@ AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int
         if (result >= 0)
             continue;
 
-        if (! recover (result))
-            return Outcome::failed;
-
-        // A stream that fails again at once (its sound server gone) is not asked in a busy loop.
-        if (++failuresInARow > 1)
-            Thread::sleep (restAfterErrorMs);
+        if (const auto outcome = recover (result); outcome != Outcome::done)
+            return outcome;
     }
 
     return Outcome::done;
@@ -420,6 +452,18 @@ AlsaPcm::Outcome AlsaPcm::read (float* const* channels, int numSamples, const st
     }
 
     return outcome;
+}
+
+AlsaPcm::Outcome AlsaPcm::writeSilence (int numSamples, const std::atomic<bool>& keepGoing)
+{
+    // Every format here is signed: zero bytes are silence.
+    zeromem (scratch, (size_t) (sampleBytes * numChannelsRunning * maxSamples));
+
+    for (auto left = jmin (numSamples, (int) ringFrames); left > 0; left -= maxSamples)
+        if (const auto outcome = transfer (false, areas.get(), jmin (left, maxSamples), keepGoing); outcome != Outcome::done)
+            return outcome;
+
+    return Outcome::done;
 }
 
 AlsaPcm::Outcome AlsaPcm::write (const float* const* channels, int numSamples, const std::atomic<bool>& keepGoing)

@@ -15,19 +15,16 @@ namespace juce::gravlok_standalone
 /** One ALSA stream, opened non-blocking: its reads and writes wait for the device in short
     slices of their own (poll on the stream's descriptors, never a wait inside the library), so a
     device whose server stalls, is gone or wakes without moving never holds the thread that
-    drives it, and what ALSA reports is told rather than waited out. A capture that falls a whole
-    ring behind is an xrun, counted and started again, never read as stale audio. Opening, configuring and closing on
-    any one thread at a time; reading or writing on the device's thread only, allocating
+    drives it, and what ALSA reports is told rather than waited out. An xrun (a capture that fell a
+    whole ring behind is one, never read as stale audio) is counted and handed back, for whoever
+    drives the streams to start them again together. Opening, configuring and closing on any one
+    thread at a time; reading, writing and starting on the device's thread only, allocating
     nothing. */
 class AlsaPcm
 {
 public:
     /** How long one wait for the device lasts before the stop flag is looked at again. */
     static constexpr int waitSliceMs = 50;
-
-    /** How long the thread rests after an error ALSA recovered from while nothing moved, so that
-        a device that fails at once (a sound server gone) is not asked again in a busy loop. */
-    static constexpr int restAfterErrorMs = 10;
 
     AlsaPcm (const String& id, bool forInput);
     ~AlsaPcm();
@@ -39,6 +36,12 @@ public:
     int getLatency() const noexcept       { return latency; }
     int getBitDepth() const noexcept      { return bitDepth; }
     int getXRunCount() const noexcept     { return xruns.load(); }
+
+    /** Counts a dropout its driver caused (a correction of what is heard) as an xrun. */
+    void countDropout() noexcept          { ++xruns; }
+
+    /** The frames of a period and of the whole ring, as configured (0 before). */
+    int getRingFrames() const noexcept    { return (int) ringFrames; }
 
     /** The rate the stream runs at, as the device settled on it (0 before configure). */
     unsigned int getSampleRate() const noexcept { return rate; }
@@ -52,14 +55,36 @@ public:
         settles on another rate than sampleRate; another period is the caller's to judge. */
     bool configure (unsigned int sampleRate, int numChannels, int bufferSize);
 
-    enum class Outcome { done, stopped, failed };
+    /** stopped: keepGoing went false; xrun: the stream must be started again (prepare()); failed:
+        getError says why. */
+    enum class Outcome { done, stopped, xrun, failed };
 
     /** Reads numSamples frames into channels (numChannels of them, as configured), waiting for
-        them while keepGoing holds. On failed, getError says why. */
+        them while keepGoing holds. */
     Outcome read (float* const* channels, int numSamples, const std::atomic<bool>& keepGoing);
 
     /** Writes numSamples frames from channels, likewise. */
     Outcome write (const float* const* channels, int numSamples, const std::atomic<bool>& keepGoing);
+
+    /** Writes numSamples frames of silence (up to the ring), likewise. */
+    Outcome writeSilence (int numSamples, const std::atomic<bool>& keepGoing);
+
+    /** Stops the stream, whatever its state, and prepares it to start again: done, xrun (to be
+        tried again) or failed (gone, getError says why). */
+    Outcome prepare();
+
+    /** Starts a prepared stream (one already running, started by a linked partner, is left),
+        likewise. */
+    Outcome start();
+
+    /** The frames between the application and what is heard (snd_pcm_delay: a capture's not yet
+        read, a playback's not yet played, below 0 when it played what was never written), or
+        false when the stream cannot tell. */
+    bool readDelay (int64& frames);
+
+    /** Rests a fraction of a period: between tries that moved nothing, never long enough for the
+        device to run over. */
+    void restBriefly() const;
 
     /** What an error code from a read, a write or a wait means for the stream. */
     enum class ErrorKind { tryAgain, recoverable, fatal };
@@ -84,7 +109,7 @@ private:
     int waitForDevice();
     int errorOfState();
     bool hasOverrun();
-    bool recover (int errorCode);
+    Outcome recover (int errorCode);
     bool failed (int errorCode);
 
     snd_pcm_t* handle = nullptr;

@@ -1,7 +1,9 @@
 #include "standalone/audio/AlsaSession.h"
 
+#include "standalone/audio/FreeRunPacing.h"
 #include "standalone/audio/RealtimeThread.h"
 
+#include <chrono>
 #include <thread>
 
 namespace juce::gravlok_standalone
@@ -22,6 +24,13 @@ void takeChannels (const AlsaChannelPlan& plan, int bufferSize, AudioBuffer<floa
 
 // Below a sound server's own threads, which feed this one.
 constexpr int ioThreadPriority = 70;
+
+/** The passes whose distances are averaged: half a second's, long enough to smooth a sound
+    server's steps. */
+int distanceWindow (const AlsaSession::Request& request)
+{
+    return jmax (4, roundToInt (0.5 * request.sampleRate / jmax (1, request.bufferSize)));
+}
 } // namespace
 
 //==============================================================================
@@ -35,7 +44,8 @@ std::shared_ptr<AlsaSession> AlsaSession::start (const Request& request)
 AlsaSession::AlsaSession (const Request& r)
     : request (r),
       inputPlan (planAlsaChannels (request.inputId.isNotEmpty() ? request.inputs : BigInteger(), (int) request.minInputs, (int) request.maxInputs)),
-      outputPlan (planAlsaChannels (request.outputId.isNotEmpty() ? request.outputs : BigInteger(), (int) request.minOutputs, (int) request.maxOutputs))
+      outputPlan (planAlsaChannels (request.outputId.isNotEmpty() ? request.outputs : BigInteger(), (int) request.minOutputs, (int) request.maxOutputs)),
+      distance (request.bufferSize, distanceWindow (request))
 {
 }
 
@@ -97,23 +107,7 @@ void AlsaSession::run()
     }
     else
     {
-        auto realtime = makeThisThreadRealtime (ioThreadPriority) != RealtimeGrant::none;
-        const auto started = Time::getMillisecondCounterHiRes();
-        int64 frames = 0;
-
-        while (keepGoing.load() && pass())
-        {
-            // A device that never waits (ALSA's null device runs free) would hold a whole core at
-            // real-time priority, above the window's thread: it goes back to an ordinary one.
-            frames += request.bufferSize;
-
-            if (realtime && frames > (int64) request.sampleRate
-                && (double) frames > 2.0 * request.sampleRate * (Time::getMillisecondCounterHiRes() - started) / 1000.0)
-            {
-                makeThisThreadOrdinary();
-                realtime = false;
-            }
-        }
+        play (makeThisThreadRealtime (ioThreadPriority) != RealtimeGrant::none);
     }
 
     // Closed here, on the session's own thread: a device whose server hangs holds only this thread.
@@ -154,8 +148,9 @@ String AlsaSession::openStreams()
     if (auto error = settlePeriod (input != nullptr ? *input : *output); error.isNotEmpty())
         return error;
 
+    // Linked (one card's streams), each start, stop and prepare of one is the other's too.
     if (input != nullptr && output != nullptr)
-        snd_pcm_link (output->getHandle(), input->getHandle());
+        linked = snd_pcm_link (output->getHandle(), input->getHandle()) == 0;
 
     for (auto* pcm : { input.get(), output.get() })
         if (pcm != nullptr)
@@ -185,13 +180,111 @@ String AlsaSession::settlePeriod (const AlsaPcm& pcm)
     // Sized here, before the first pass: the blocks are the period the device runs.
     takeChannels (inputPlan, period, inputBuffer, inputsForCallback);
     takeChannels (outputPlan, period, outputBuffer, outputsForCallback);
+    distance = AlsaDistanceKeeper (period, distanceWindow (request));
     return {};
 }
 
-bool AlsaSession::pass()
+void AlsaSession::play (bool realtime)
 {
-    if (input != nullptr && ! carriesOn (*input, input->read (inputBuffer.getArrayOfWritePointers(), request.bufferSize, keepGoing)))
-        return false;
+    const auto rate = request.sampleRate;
+    const auto period = request.bufferSize / rate;
+    const auto* any = input != nullptr ? input.get() : output.get();
+
+    // What a device may take ahead of the time at its start: the output's free period and a pass.
+    const auto slack = 2.0 * period + 0.005;
+    const auto started = std::chrono::steady_clock::now();
+    int64 frames = 0;
+    auto step = Step::restartAll;
+
+    for (int failuresInARow = 0; keepGoing.load();)
+    {
+        if (step == Step::restartAll || step == Step::restartOutput)
+        {
+            // A stream that fails again at once (its sound server gone) is not asked in a busy
+            // loop; one that keeps failing is the device watch's to judge, by its clock.
+            if (++failuresInARow > 2)
+                any->restBriefly();
+
+            const auto outcome = startStreams (step == Step::restartAll || linked);
+
+            if (outcome == AlsaPcm::Outcome::failed || outcome == AlsaPcm::Outcome::stopped)
+                return;
+
+            if (outcome == AlsaPcm::Outcome::xrun)
+                continue;
+        }
+
+        step = pass();
+
+        if (step == Step::ended)
+            return;
+
+        if (step != Step::played)
+            continue;
+
+        failuresInARow = 0;
+        frames += request.bufferSize;
+        const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+
+        if (const auto rest = secondsToRest ((double) frames / rate, elapsed, slack, period); rest > 0.0)
+        {
+            // A device that never waits (ALSA's null device runs free) would hold a whole core at
+            // real-time priority, above the window's thread: it runs ordinary, paced.
+            if (std::exchange (realtime, false))
+                makeThisThreadOrdinary();
+
+            std::this_thread::sleep_for (std::chrono::duration<double> (rest));
+        }
+    }
+}
+
+AlsaPcm::Outcome AlsaSession::startStreams (bool withInput)
+{
+    auto* restarted = withInput ? input.get() : nullptr;
+    const auto told = [this] (const AlsaPcm& pcm, AlsaPcm::Outcome outcome)
+    {
+        if (outcome == AlsaPcm::Outcome::failed)
+            fail (pcm.getError());
+
+        return outcome;
+    };
+
+    for (auto* pcm : { restarted, output.get() })
+        if (pcm != nullptr)
+            if (const auto outcome = pcm->prepare(); outcome != AlsaPcm::Outcome::done)
+                return told (*pcm, outcome);
+
+    // The output starts as far ahead as its latency says (a ring less the period a pass brings),
+    // less what the capture still holds for it when that goes on.
+    if (output != nullptr)
+    {
+        const auto ring = output->getRingFrames();
+        int64 toRead = 0;
+
+        if (input != nullptr && restarted == nullptr && ! input->readDelay (toRead))
+            toRead = 0;
+
+        const auto fill = jlimit ((int64) 0, (int64) ring, (int64) jmax (ring - request.bufferSize, jmin (request.bufferSize, ring)) - toRead);
+
+        if (const auto outcome = output->writeSilence ((int) fill, keepGoing); outcome != AlsaPcm::Outcome::done)
+            return told (*output, outcome);
+    }
+
+    for (auto* pcm : { restarted, output.get() })
+        if (pcm != nullptr)
+            if (const auto outcome = pcm->start(); outcome != AlsaPcm::Outcome::done)
+                return told (*pcm, outcome);
+
+    distance.restarted();
+    skipNextWrite = false;
+    return AlsaPcm::Outcome::done;
+}
+
+AlsaSession::Step AlsaSession::pass()
+{
+    if (input != nullptr)
+        if (const auto outcome = input->read (inputBuffer.getArrayOfWritePointers(), request.bufferSize, keepGoing); outcome != AlsaPcm::Outcome::done)
+            return stepAfter (*input, outcome, Step::restartAll);
 
     {
         const ScopedLock sl (lock);
@@ -204,17 +297,53 @@ bool AlsaSession::pass()
             outputBuffer.clear();
     }
 
-    const auto goesOn = output == nullptr || carriesOn (*output, output->write (outputBuffer.getArrayOfReadPointers(), request.bufferSize, keepGoing));
-    xruns.store (input != nullptr ? input->getXRunCount() : output != nullptr ? output->getXRunCount() : 0, std::memory_order_relaxed);
-    return goesOn;
+    auto step = Step::played;
+
+    if (output != nullptr)
+    {
+        const auto outcome = std::exchange (skipNextWrite, false) ? AlsaPcm::Outcome::done
+                                                                  : output->write (outputBuffer.getArrayOfReadPointers(), request.bufferSize, keepGoing);
+        step = outcome == AlsaPcm::Outcome::done ? keepDistance() : stepAfter (*output, outcome, Step::restartOutput);
+        outputDropouts.store (output->getXRunCount(), std::memory_order_relaxed);
+    }
+
+    xruns.store (input != nullptr ? input->getXRunCount() : output->getXRunCount(), std::memory_order_relaxed);
+    return step;
 }
 
-bool AlsaSession::carriesOn (const AlsaPcm& pcm, AlsaPcm::Outcome outcome)
+AlsaSession::Step AlsaSession::keepDistance()
+{
+    int64 toPlay = 0, toRead = 0;
+
+    if (! output->readDelay (toPlay) || (input != nullptr && ! input->readDelay (toRead)))
+        return Step::played;
+
+    const auto action = distance.next (toPlay + toRead);
+
+    if (action == AlsaDistanceKeeper::Action::none)
+        return Step::played;
+
+    output->countDropout();
+    separateClocks.store (distance.runsOnSeparateClocks(), std::memory_order_relaxed);
+
+    if (action == AlsaDistanceKeeper::Action::restart)
+        return Step::restartOutput;
+
+    if (action == AlsaDistanceKeeper::Action::dropPeriod)
+    {
+        skipNextWrite = true;
+        return Step::played;
+    }
+
+    return stepAfter (*output, output->writeSilence (request.bufferSize, keepGoing), Step::restartOutput);
+}
+
+AlsaSession::Step AlsaSession::stepAfter (const AlsaPcm& pcm, AlsaPcm::Outcome outcome, Step onXRun)
 {
     if (outcome == AlsaPcm::Outcome::failed)
         fail (pcm.getError());
 
-    return outcome == AlsaPcm::Outcome::done;
+    return outcome == AlsaPcm::Outcome::done ? Step::played : outcome == AlsaPcm::Outcome::xrun ? onXRun : Step::ended;
 }
 
 void AlsaSession::fail (const String& message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/audio/AlsaDistanceKeeper.h"
 #include "standalone/audio/AlsaPcm.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -12,7 +13,14 @@ namespace juce::gravlok_standalone
 /** One opening of an ALSA device: its streams opened, configured, played and closed by a thread of
     its own, which holds the session for as long as it runs. Whoever opened it waits for it only so
     long: a session whose device never answers (a sound server paused, a plug-in stuck in its own
-    lock) is left to its thread and ends whenever the library lets it. */
+    lock) is left to its thread and ends whenever the library lets it.
+
+    The streams start together, the output filled with silence to its latency; a capture's xrun
+    starts both again at once, so that one dropout costs one recovery. The output is kept at that
+    distance (AlsaDistanceKeeper): started again when it played what it was never given, a period
+    dropped or inserted when its clock drifts from the input's. A device that delivers faster than
+    real time is paced and leaves real-time scheduling; no path of the thread runs long without a
+    wait. */
 class AlsaSession
 {
 public:
@@ -52,6 +60,13 @@ public:
         an output alone, its own. */
     int getXRunCount() const noexcept     { return xruns.load(); }
 
+    /** The output's dropouts: its own xruns and each correction of its distance. */
+    int getOutputDropoutCount() const noexcept { return outputDropouts.load(); }
+
+    /** Whether the output's distance drifted one way, correction after correction: the input and
+        the output run on separate clocks. */
+    bool runsOnSeparateClocks() const noexcept { return separateClocks.load(); }
+
     /** The listener of the audio, null for none; a failure from before is told to a new one. */
     void setCallback (AudioIODeviceCallback* newCallback);
 
@@ -65,11 +80,17 @@ public:
 
 private:
     explicit AlsaSession (const Request& request);
+    /** What a pass left to do. */
+    enum class Step { played, restartAll, restartOutput, ended };
+
     void run();
     String openStreams();
     String settlePeriod (const AlsaPcm& pcm);
-    bool pass();
-    bool carriesOn (const AlsaPcm& pcm, AlsaPcm::Outcome outcome);
+    void play (bool realtime);
+    AlsaPcm::Outcome startStreams (bool withInput);
+    Step pass();
+    Step keepDistance();
+    Step stepAfter (const AlsaPcm& pcm, AlsaPcm::Outcome outcome, Step onXRun);
     void fail (const String& message);
 
     Request request;   // its buffer size, once the streams open: their period
@@ -79,8 +100,11 @@ private:
     Array<const float*> inputsForCallback;
     Array<float*> outputsForCallback;
 
-    std::atomic<bool> keepGoing { true }, failed { false };
-    std::atomic<int> inputLatency { 0 }, outputLatency { 0 }, bitDepth { 0 }, xruns { 0 };
+    AlsaDistanceKeeper distance;
+    bool linked = false, skipNextWrite = false;
+
+    std::atomic<bool> keepGoing { true }, failed { false }, separateClocks { false };
+    std::atomic<int> inputLatency { 0 }, outputLatency { 0 }, bitDepth { 0 }, xruns { 0 }, outputDropouts { 0 };
     WaitableEvent opened { true }, ended { true };
 
     CriticalSection lock;

@@ -2,6 +2,7 @@
 
 #include <dbus/dbus.h>
 
+#include <cstring>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -179,9 +180,20 @@ RealtimeGrant makeThisThreadRealtime (int priority)
     return RealtimeGrant::none;
 }
 
-void makeThisThreadOrdinary()
+bool makeThisThreadOrdinary()
 {
+    // Through pthread, so that the library's own note of the policy stays true.
     sched_param parameter {};
-    pthread_setschedparam (pthread_self(), SCHED_OTHER, &parameter);
+    const auto result = pthread_setschedparam (pthread_self(), SCHED_OTHER | SCHED_RESET_ON_FORK, &parameter);
+
+    if (result == 0)
+        return true;
+
+    static std::atomic<bool> told { false };
+
+    if (! told.exchange (true))
+        Logger::writeToLog ("The audio thread could not leave real-time scheduling: " + String (strerror (result)));
+
+    return false;
 }
 } // namespace juce::gravlok_standalone

@@ -14,6 +14,8 @@ enum class RealtimeGrant { scheduler, realtimeKit, none };
     Call it on the thread itself, before its audio starts (asking RealtimeKit may wait on the bus). */
 RealtimeGrant makeThisThreadRealtime (int priority);
 
-/** Puts the calling thread back to ordinary scheduling (always allowed). */
-void makeThisThreadOrdinary();
+/** Puts the calling thread back to ordinary scheduling, keeping reset-on-fork (RealtimeKit grants
+    real time with it, and a thread without the privilege may not clear it): whether it did. A
+    failure is logged once. */
+bool makeThisThreadOrdinary();
 } // namespace juce::gravlok_standalone

@@ -1,13 +1,16 @@
 #include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/AlsaDeviceType.h"
+#include "standalone/audio/AlsaDistanceKeeper.h"
 #include "standalone/audio/BoundedCall.h"
 #include "standalone/audio/DeviceWatch.h"
+#include "standalone/audio/FreeRunPacing.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 // What the program's ALSA driver makes of ALSA's answers: which errors a stream waits out,
 // recovers from or gives up on, and how ALSA's hints become the listed devices.
@@ -34,6 +37,70 @@ TEST (AlsaPcm, ErrorsAreWaitedOutRecoveredFromOrFatal)
 
     for (const auto& c : cases)
         EXPECT_EQ (AlsaPcm::classify (c.error), c.kind) << c.what;
+}
+
+// A pass's distance (frames captured and not yet read plus written and not yet played), 64-frame
+// periods averaged four passes at a time, the first four giving the distance to keep.
+TEST (AlsaDistanceKeeper, PutsTheDistanceBackWhenItMoves)
+{
+    using Action = juce::gravlok_standalone::AlsaDistanceKeeper::Action;
+    struct Case { std::vector<juce::int64> distances; Action last; bool separate; const char* what; };   // last: the last action taken
+
+    const std::vector<juce::int64> steady (4, 192), slow (4, 300), fast (4, 100);
+    const auto join = [] (std::initializer_list<std::vector<juce::int64>> parts)
+    {
+        std::vector<juce::int64> all;
+
+        for (const auto& part : parts)
+            all.insert (all.end(), part.begin(), part.end());
+
+        return all;
+    };
+
+    const Case cases[] = {
+        { join ({ steady, steady, steady }), Action::none, false, "steady" },
+        { join ({ steady, { 192, 128, 128, 192 }, { 128, 192, 128, 192 } }), Action::none, false, "a pointer a period at a time" },
+        { join ({ steady, { 0, 192, 192, 192 } }), Action::none, false, "one pass a period off, averaged" },
+        { join ({ steady, slow, steady, steady }), Action::none, false, "a while off, not two: a clock held up" },
+        { join ({ steady, slow, slow }), Action::dropPeriod, false, "an output slower than the input" },
+        { join ({ steady, fast, fast }), Action::insertPeriod, false, "an output faster than the input" },
+        { join ({ steady, slow, slow, slow, slow }), Action::dropPeriod, true, "drifting on, one way" },
+        { join ({ steady, slow, slow, fast, fast }), Action::insertPeriod, false, "once each way" },
+        { { 192, 192, -65 }, Action::restart, false, "played over a period never written" },
+        { { 192, 192, -64 }, Action::none, false, "a pointer read between its steps" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::gravlok_standalone::AlsaDistanceKeeper keeper (64, 4);
+        auto last = Action::none;
+
+        for (auto distance : c.distances)
+            if (const auto action = keeper.next (distance); action != Action::none)
+                last = action;
+
+        EXPECT_EQ (last, c.last) << c.what;
+        EXPECT_EQ (keeper.runsOnSeparateClocks(), c.separate) << c.what;
+    }
+}
+
+TEST (FreeRunPacing, ADeviceAheadOfTheClockRestsUpToAPeriod)
+{
+    using juce::gravlok_standalone::secondsToRest;
+    struct Case { double moved, elapsed, rest; const char* what; };
+    constexpr double slack = 0.01, period = 0.005;
+
+    const Case cases[] = {
+        { 1.0, 1.0, 0.0, "in time" },
+        { 1.0, 2.0, 0.0, "behind (held up)" },
+        { 1.005, 1.0, 0.0, "a clock 5000 ppm fast" },
+        { 1.0 + slack + 0.009, 1.0, 0.0, "ahead by the slack and a fast clock's share" },
+        { 1.023, 1.0, 0.003, "ahead beyond them" },
+        { 100.0, 1.0, period, "free-running: a period at most" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (secondsToRest (c.moved, c.elapsed, slack, period), c.rest, 1e-9) << c.what;
 }
 
 TEST (AlsaDeviceType, HintsBecomeTheListedDevices)

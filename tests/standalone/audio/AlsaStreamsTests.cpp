@@ -1,20 +1,27 @@
 #include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/ChannelBits.h"
+#include "standalone/audio/RealtimeThread.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 // The program's ALSA driver on the suite's ALSA fixture (an external I/O plug-in, one definition
 // per stream in a test HOME's .asoundrc): the rates its streams agree on, the channels its
-// callback is handed, its stop and start thresholds, a plug-in that wakes without moving, and
-// the real-time thread that drives it.
+// callback is handed, its stop and start thresholds, a plug-in that wakes without moving, what a
+// stall of the program costs, the output's distance to what is heard, and the real-time thread
+// that drives it.
 namespace
 {
 using standalonetest::bits;
@@ -31,13 +38,23 @@ bool waitUntil (const std::function<bool()>& condition, int ms = 30000)
     return condition();
 }
 
-/** What the callback was handed: how many channels, each input slot's peak, the policy of the
-    thread that called. */
+/** What the callback was handed: how many channels, each input slot's peak, the policy and id of
+    the thread that called. Given stallEvery, it sleeps stallMs once every so many samples, as a
+    program held up does. */
 struct Listener : public juce::AudioIODeviceCallback
 {
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
                                            int numSamples, const juce::AudioIODeviceCallbackContext&) override
     {
+        if (stallEvery > 0 && samples / stallEvery != (samples + numSamples) / stallEvery)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (stallMs));
+            ++stalls;
+        }
+
+        threadId = (int) ::syscall (SYS_gettid);
+        kernelPolicy = ::sched_getscheduler (0) & ~SCHED_RESET_ON_FORK;
+
         for (int i = 0; i < numInputs && i < (int) peaks.size(); ++i)
             peaks[(size_t) i] = juce::FloatVectorOperations::findMaximum (inputs[i], numSamples);
 
@@ -57,8 +74,9 @@ struct Listener : public juce::AudioIODeviceCallback
     void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
     void audioDeviceStopped() override {}
 
-    std::atomic<juce::int64> samples { 0 };
-    std::atomic<int> inputsHanded { -1 }, outputsHanded { -1 }, threadPolicy { -1 }, starts { 0 }, blockSize { 0 };
+    std::atomic<juce::int64> samples { 0 }, stallEvery { 0 };
+    std::atomic<int> inputsHanded { -1 }, outputsHanded { -1 }, threadPolicy { -1 }, starts { 0 }, blockSize { 0 }, stallMs { 0 }, stalls { 0 };
+    std::atomic<int> threadId { 0 }, kernelPolicy { -1 };
     std::array<std::atomic<float>, 4> peaks {};
 };
 
@@ -100,14 +118,23 @@ protected:
         return waitUntil ([&] { return listener.samples.load() > before; }, 500);
     }
 
-    void play (const juce::BigInteger& inputs)
+    void play (const juce::BigInteger& inputs, int bufferSize = 256)
     {
-        ASSERT_EQ (device->open (inputs, bits ({ 0, 1 }), 48000.0, 256), juce::String());
+        ASSERT_EQ (device->open (inputs, bits ({ 0, 1 }), 48000.0, bufferSize), juce::String());
         device->start (&listener);
         ASSERT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played";
     }
 
     juce::File file (const char* name) const { return folder.getFile().getChildFile (name); }
+
+    /** The status key that has the playback side write its status into the test folder. */
+    juce::String statusKey() const { return "status \"" + file ("status").getFullPathName() + "\""; }
+
+    /** The playback side's delay, as its status tells it: the frames written less those played. */
+    juce::int64 outputDelay() const
+    {
+        return juce::StringArray::fromTokens (file ("status").loadFileAsString(), " ", "")[2].getLargeIntValue();
+    }
 
     juce::TemporaryFile folder;
     const juce::File present = file ("present");
@@ -422,5 +449,171 @@ TEST_F (AlsaStreams, ACaptureThatAlwaysReportsAFullRingIsNoOverrun)
     play (bits ({ 0 }));
     EXPECT_TRUE (moves());
     EXPECT_EQ (device->getXRunCount(), 0);
+}
+
+//==============================================================================
+// A program held up (a stall of its callback) longer than the capture's ring at the smallest
+// buffers: one stall costs one recovery, the streams start again together, and the output is
+// back at the distance it started at.
+TEST_F (AlsaStreams, AStallCostsOneRecoveryAndTheOutputFindsItsDistanceAgain)
+{
+    struct Case { int bufferSize, stallMs; };
+
+    for (const auto& c : { Case { 64, 30 }, Case { 256, 300 } })
+    {
+        define ("overruns 1", statusKey());
+        makeDevice();
+        listener.samples = 0;
+        listener.stalls = 0;
+        play (bits ({ 0 }), c.bufferSize);
+        ASSERT_TRUE (waitUntil ([&] { return file ("status").existsAsFile(); }));
+        const auto startDelay = outputDelay();
+        const auto xrunsBefore = device->getXRunCount();
+
+        listener.stallMs = c.stallMs;
+        listener.stallEvery = 48000;
+        ASSERT_TRUE (waitUntil ([&] { return listener.stalls.load() >= 4; }, 60000)) << c.bufferSize << " frames: stopped calling back";
+        listener.stallEvery = 0;
+        const auto xruns = device->getXRunCount() - xrunsBefore;
+
+        EXPECT_GE (xruns, 1) << c.bufferSize << " frames: a stall longer than the ring overran nothing";
+        // A loaded machine misses a 64-frame ring now and then by itself (up to 1.5 a second
+        // here); a storm was 16 a stall and more.
+        EXPECT_LE (xruns, 6 * listener.stalls.load() + 6) << c.bufferSize << " frames: a storm of xruns, not one recovery a stall";
+        EXPECT_TRUE (device->isPlaying() && moves()) << c.bufferSize << " frames";
+        EXPECT_TRUE (waitUntil ([&] { return std::abs (outputDelay() - startDelay) <= c.bufferSize; }, 5000))
+            << c.bufferSize << " frames: the output's delay went from " << startDelay << " to " << outputDelay() << " frames";
+        device->close();
+    }
+}
+
+// Not a test: the figure docs/MEASUREMENTS.md gives (run with --gtest_also_run_disabled_tests).
+TEST_F (AlsaStreams, DISABLED_XRunsPerMinuteUnderAPeriodicStall)
+{
+    for (auto bufferSize : { 64, 128, 256 })
+    {
+        define ("overruns 1", statusKey());
+        makeDevice();
+        listener.samples = 0;
+        listener.stalls = 0;
+        play (bits ({ 0 }), bufferSize);
+        const auto xrunsBefore = device->getXRunCount();
+        listener.stallMs = 30;
+        listener.stallEvery = 5 * 48000;
+        const auto end = listener.samples.load() + 30 * 48000;
+        waitUntil ([&] { return listener.samples.load() >= end; }, 120000);
+        listener.stallEvery = 0;
+        std::cout << bufferSize << " frames: " << 2 * (device->getXRunCount() - xrunsBefore) << " xruns a minute, "
+                  << listener.stalls.load() << " stalls in 30 s of audio, " << (device->isPlaying() ? "playing" : "stopped")
+                  << ", output delay " << outputDelay() << std::endl;
+        device->close();
+    }
+}
+
+// A USB guitar cable beside the laptop's card: input and output 2000 ppm apart, either way. The
+// output's delay stays within a few periods, each correction counted; on one clock nothing is
+// said. (A machine that holds the test up may cost a recovery: what is counted is the share of
+// the run spent off the distance.)
+TEST_F (AlsaStreams, InputAndOutputOnSeparateClocksKeepTheirDistance)
+{
+    constexpr int bufferSize = 256;
+    struct Case { const char* inputSpeed; bool separate; };
+
+    for (const auto& c : { Case { "1.002", true }, Case { "0.998", true }, Case { "1.0", false } })
+    {
+        define (juce::String ("overruns 1 speed ") + c.inputSpeed, statusKey());
+        makeDevice();
+        listener.samples = 0;
+        play (bits ({ 0 }), bufferSize);
+        ASSERT_TRUE (waitUntil ([&] { return file ("status").existsAsFile(); }));
+        const auto startDelay = outputDelay();
+        int samples = 0, offTheDistance = 0;
+
+        // 12 s of one clock, in which two clocks drift 4.5 periods apart; two on a loaded machine
+        // until they are told apart (a capture that overran starts again at the distance).
+        const auto end = listener.samples.load() + (c.separate ? 60 : 12) * 48000;
+
+        for (; listener.samples.load() < end && ! (c.separate && device->runsOnSeparateClocks()); ++samples)
+        {
+            offTheDistance += std::abs (outputDelay() - startDelay) > 3 * bufferSize ? 1 : 0;
+            ASSERT_TRUE (moves()) << c.inputSpeed;
+        }
+
+        EXPECT_LT (offTheDistance, samples / 10) << "input at " << c.inputSpeed << ": the output's delay wandered";
+        EXPECT_GE (device->getOutputDropoutCount(), c.separate ? 2 : 0) << "input at " << c.inputSpeed << ": corrections not counted";
+        EXPECT_EQ (device->runsOnSeparateClocks(), c.separate) << "input at " << c.inputSpeed;
+        device->close();
+    }
+}
+
+//==============================================================================
+/** The CPU time the thread spent, in seconds (its schedstat). */
+double threadSeconds (int threadId)
+{
+    const auto stat = juce::File ("/proc/self/task/" + juce::String (threadId) + "/schedstat").loadFileAsString();
+    return (double) stat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() / 1e9;
+}
+
+TEST_F (AlsaStreams, ADeviceThatNeverWaitsIsPacedAndLeavesRealTime)
+{
+    // ALSA's null device has no clock: it takes and gives at once, faster than real time.
+    define ("", "");
+    device = std::make_unique<AlsaDevice> ("null", "ALSA", "null", "null");
+    play (bits ({ 0 }));
+    const auto thread = listener.threadId.load();
+    const auto cpuBefore = threadSeconds (thread);
+    const auto samplesBefore = listener.samples.load();
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+
+    ASSERT_TRUE (waitUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - wallBefore > 2000.0; }));
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    const auto cpu = threadSeconds (thread) - cpuBefore;
+    const auto audio = (double) (listener.samples.load() - samplesBefore) / 48000.0;
+
+    EXPECT_LT (cpu / wall, 0.25) << "the device's thread spun: " << cpu << " s of CPU in " << wall << " s";
+    EXPECT_LT (audio, 1.5 * wall) << "driven faster than real time";
+    EXPECT_GT (audio, 0.5 * wall) << "paced below real time";
+    EXPECT_EQ (listener.kernelPolicy.load(), SCHED_OTHER) << "still real-time on a device that never waits";
+}
+
+/** Drops a capability from the calling thread's effective set (capabilities are a thread's own). */
+bool dropCapability (int capability)
+{
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
+
+    if (::syscall (SYS_capget, &header, data) != 0)
+        return false;
+
+    data[capability / 32].effective &= ~(1u << (capability % 32));
+    return ::syscall (SYS_capset, &header, data) == 0;
+}
+
+// RealtimeKit grants SCHED_RR with reset-on-fork, which a thread without the privilege may not
+// clear: leaving real time must keep it, or the thread spins on at real time until the kernel
+// kills the program.
+TEST (RealtimeThread, LeavesRealTimeThatRealtimeKitGranted)
+{
+    std::atomic<bool> granted { false }, left { false };
+    std::atomic<int> policy { -1 };
+
+    std::thread ([&]
+    {
+        sched_param parameters {};
+        parameters.sched_priority = 1;
+        granted = ::sched_setscheduler (0, SCHED_RR | SCHED_RESET_ON_FORK, &parameters) == 0 && dropCapability (CAP_SYS_NICE);
+
+        if (granted)
+        {
+            left = juce::gravlok_standalone::makeThisThreadOrdinary();
+            policy = ::sched_getscheduler (0);
+        }
+    }).join();
+
+    if (! granted)
+        GTEST_SKIP() << "this process may not run a thread real-time";
+
+    EXPECT_TRUE (left);
+    EXPECT_EQ (policy.load() & ~SCHED_RESET_ON_FORK, SCHED_OTHER);
 }
 } // namespace

@@ -1,8 +1,10 @@
 /* An ALSA device that misbehaves as real ones do, for the end-to-end tests: an external I/O plug-in
    (ioplug) clocked by a thread of its own, a period at a time. Its capture side plays a 440 Hz sine
-   at half scale; its playback side writes the frames it took and the peak of the last period into
-   its status file ("<frames> <peak>"). Every key but presence is optional; without them it is a
-   steady 48 kHz device of 1 or 2 channels.
+   at half scale; its playback side writes the frames it took, the peak of the last period and its
+   delay (the frames taken since its last prepare less those its clock played: below zero, it
+   played what it never took) into its status file ("<frames> <peak> <delay>"). snd_pcm_delay tells
+   each stream's delay as a card's driver does. Every key but presence is optional; without them it
+   is a steady 48 kHz device of 1 or 2 channels.
 
      presence FILE   it is there while FILE exists: without it, opening fails with -ENODEV and a running
                      stream fails with -ENODEV, as a USB interface pulled out does (absent at the
@@ -26,6 +28,8 @@
                      is in bytes: 4096 makes 256 frames of two float channels run as 512
      speed X         its clock runs at X times real time (0.5 half speed, 2 double)
      speed_file FILE    while FILE holds a number, that is the speed, read every period
+     overruns 1      a capture its reader let fall a whole ring behind is an xrun, as a card's is (ioplug
+                     alone counts such a ring's frames modulo the ring and never stops)
      status FILE     the playback side's status
      period_file FILE   the period it runs, in frames, written there once set
 
@@ -45,6 +49,7 @@
 #include <fcntl.h>
 #include <math.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -65,7 +70,7 @@ typedef struct
     double openDelay, speed;
     unsigned int rates[maxRates], rateCount, channelsMin, channelsMax;
     unsigned int periodSizes[maxPeriodSizes], periodSizeCount, periodBytesMin;
-    int signalChannel;
+    int signalChannel, overruns;
 } Settings;
 
 typedef struct
@@ -77,8 +82,10 @@ typedef struct
     int clockRunning;
     atomic_int stopping, xrun;
     atomic_ullong position;   /* the frames the hardware moved since the start */
+    atomic_llong taken;       /* the frames transferred since the last prepare */
     double phase;
     unsigned long long frames;
+    int statusLength;
 } Vanishing;
 
 static int exists (const Vanishing* v, int file)
@@ -126,6 +133,10 @@ static void* runClock (void* data)
 {
     Vanishing* v = data;
     const double period = (double) v->io.period_size * 1e9 / v->io.rate;
+
+    /* A card's clock is its interrupt, which nothing holds up: real-time where the system allows. */
+    const struct sched_param interrupt = { .sched_priority = 80 };
+    (void) pthread_setschedparam (pthread_self(), SCHED_FIFO, &interrupt);
     struct timespec next;
     clock_gettime (CLOCK_MONOTONIC, &next);
 
@@ -182,6 +193,39 @@ static int vanishingStart (snd_pcm_ioplug_t* io)
     return -err;
 }
 
+/* The frames the clock moved since the start less those transferred since the prepare (those
+   transferred before the start, a playback's prefill, count). */
+static long long moved (Vanishing* v)
+{
+    return (long long) atomic_load (&v->position) - atomic_load (&v->taken);
+}
+
+/* A capture whose reader let it fall a whole ring behind has been overwritten: an xrun, once. */
+static int fellARingBehind (Vanishing* v)
+{
+    if (! v->settings.overruns || v->io.stream != SND_PCM_STREAM_CAPTURE || moved (v) <= (long long) v->io.buffer_size)
+        return 0;
+
+    atomic_store (&v->xrun, 1);
+    return 1;
+}
+
+static int vanishingDelay (snd_pcm_ioplug_t* io, snd_pcm_sframes_t* delay)
+{
+    Vanishing* v = io->private_data;
+    *delay = (snd_pcm_sframes_t) (io->stream == SND_PCM_STREAM_CAPTURE ? moved (v) : -moved (v));
+    return 0;
+}
+
+static int vanishingPrepare (snd_pcm_ioplug_t* io)
+{
+    Vanishing* v = io->private_data;
+    vanishingStop (io);
+    atomic_store (&v->position, 0);
+    atomic_store (&v->taken, 0);
+    return 0;
+}
+
 static snd_pcm_sframes_t vanishingPointer (snd_pcm_ioplug_t* io)
 {
     Vanishing* v = io->private_data;
@@ -189,7 +233,7 @@ static snd_pcm_sframes_t vanishingPointer (snd_pcm_ioplug_t* io)
     if (pulledOut (v) || (io->state != SND_PCM_STATE_RUNNING && io->state != SND_PCM_STATE_DRAINING))
         return 0;
 
-    if (atomic_load (&v->xrun))
+    if (atomic_load (&v->xrun) || fellARingBehind (v))
         return -EPIPE;
 
     return (snd_pcm_sframes_t) (atomic_load (&v->position) % io->buffer_size);
@@ -197,12 +241,15 @@ static snd_pcm_sframes_t vanishingPointer (snd_pcm_ioplug_t* io)
 
 static void writeStatus (Vanishing* v, snd_pcm_uframes_t size, float peak)
 {
-    char line[64];
+    char line[96];
     v->frames += size;
-    const int length = snprintf (line, sizeof line, "%llu %.6f\n", v->frames, peak);
+    const int length = snprintf (line, sizeof line, "%llu %.6f %lld\n", v->frames, peak, -moved (v));
 
-    if (pwrite (v->status, line, (size_t) length, 0) == length)
+    /* Truncated only when shorter: on a busy disk a truncate can hold the writing thread for long. */
+    if (pwrite (v->status, line, (size_t) length, 0) == length && length < v->statusLength)
         (void) ftruncate (v->status, length);
+
+    v->statusLength = length;
 }
 
 static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_channel_area_t* areas,
@@ -230,6 +277,8 @@ static snd_pcm_sframes_t vanishingTransfer (snd_pcm_ioplug_t* io, const snd_pcm_
                 peak = fabsf (*sample);
         }
     }
+
+    atomic_fetch_add (&v->taken, (long long) size);
 
     if (io->stream == SND_PCM_STREAM_PLAYBACK && v->status >= 0)
         writeStatus (v, size, peak);
@@ -296,8 +345,9 @@ static int vanishingClose (snd_pcm_ioplug_t* io)
 static const snd_pcm_ioplug_callback_t callbacks = {
     .start = vanishingStart,
     .stop = vanishingStop,
-    .prepare = vanishingStop,   /* after an xrun: it starts afresh */
+    .prepare = vanishingPrepare,   /* after an xrun: it starts afresh */
     .pointer = vanishingPointer,
+    .delay = vanishingDelay,
     .transfer = vanishingTransfer,
     .poll_revents = vanishingPollRevents,
     .hw_params = vanishingHwParams,
@@ -405,6 +455,9 @@ static int readSetting (Settings* s, snd_config_t* entry, const char* id)
 
     if (strcmp (id, "channels_max") == 0)
         return readCount (&s->channelsMax, entry);
+
+    if (strcmp (id, "overruns") == 0)
+        return (s->overruns = snd_config_get_bool (entry)) >= 0 ? 0 : -EINVAL;
 
     if (strcmp (id, "signal_channel") == 0)
     {
