@@ -48,6 +48,8 @@ private:
     void followList();
     void startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
     void collectProbe();
+    void jackServerAnswered (const DeviceWatch::ProbeResult& result, const ChosenDevice& chosen,
+                             const AudioDeviceManager::AudioDeviceSetup& setup);
     void cancelProbe();
     void switchTo (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
     void showStatus (const ChosenDevice& chosen);
@@ -79,8 +81,10 @@ private:
     };
 
     std::shared_ptr<Probe> probe;
+    bool askingJackServer = false;
     std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> listen;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceListFollower)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceListFollower)
 };
 } // namespace juce::gravlok_standalone

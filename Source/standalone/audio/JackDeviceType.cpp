@@ -1,10 +1,8 @@
 #include "standalone/audio/JackDeviceType.h"
 
 #include "standalone/audio/BoundedCall.h"
+#include "standalone/audio/StandaloneDeviceRules.h"
 
-#include <mutex>
-#include <tuple>
-#include <optional>
 #include <vector>
 
 namespace juce::gravlok_standalone
@@ -154,45 +152,50 @@ private:
 };
 
 //==============================================================================
-JackDeviceType::JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType)
-    : AudioIODeviceType (frameworkJackType->getTypeName()), type (std::move (frameworkJackType))
+JackDeviceType::JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType, JackServerRead& serverToAsk)
+    : AudioIODeviceType (frameworkJackType->getTypeName()), type (std::move (frameworkJackType)), server (serverToAsk)
 {
     type->addListener (this);
+    server.addListener (this);
+    jackServerAnswered (server.getLastPorts());
 }
 
 JackDeviceType::~JackDeviceType()
 {
+    server.removeListener (this);
     type->removeListener (this);
 
     // A device set aside tells the framework's type of its ports whenever its call ends, and a
-    // scan or a making set aside is still inside it.
+    // making set aside is still inside it.
     if (numSetAsideDevices > 0 || frameworkTypeBusy->load())
         leaveBehind (std::move (type));
 }
 
 void JackDeviceType::scanForDevices()
 {
-    // The framework's scan opens a libjack client. While one set aside is still inside the
-    // framework's type, the names stay as the last scan in time left them.
-    if (frameworkTypeBusy->exchange (true))
+    server.ask();
+}
+
+void JackDeviceType::jackServerAnswered (const JackServerRead::Answer& answer)
+{
+    // The framework's names: every client with ports of the direction, but the program's own.
+    const auto ports = answer.value_or (JackServerRead::Ports {});
+    auto inputs = findJackClients (ports, true);
+    auto outputs = findJackClients (ports, false);
+    inputs.removeString (ownJackClient);
+    outputs.removeString (ownJackClient);
+
+    if (inputs == inputNames && outputs == outputNames)
         return;
 
-    auto* frameworkType = type.get();
-    auto names = BoundedCall::returning<std::pair<StringArray, StringArray>> ([frameworkType, busy = frameworkTypeBusy]
-    {
-        frameworkType->scanForDevices();
-        std::pair<StringArray, StringArray> found { frameworkType->getDeviceNames (true), frameworkType->getDeviceNames (false) };
-        busy->store (false);
-        return found;
-    }, openTimeoutMs);
-
-    if (names.has_value())
-        std::tie (inputNames, outputNames) = *names;
+    inputNames = inputs;
+    outputNames = outputs;
+    callDeviceChangeListeners();
 }
 
 StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const { return wantInputNames ? inputNames : outputNames; }
-// The framework's type names its first device; asked, it reads what a scan on a call of its own
-// may be writing.
+// The framework's type names its first device; asked, it reads what a making on a call of its
+// own may be writing.
 int JackDeviceType::getDefaultDeviceIndex (bool) const          { return 0; }
 bool JackDeviceType::hasSeparateInputsAndOutputs() const        { return type->hasSeparateInputsAndOutputs(); }
 
@@ -209,11 +212,13 @@ AudioIODevice* JackDeviceType::createDevice (const String& outputDeviceName, con
     if (frameworkTypeBusy->exchange (true))
         return nullptr;
 
-    // The framework's device opens its libjack client as it is made. One made too late is
-    // deleted on the call's thread: nothing else ever saw it.
+    // The framework's type makes only devices its own scan listed, and its device opens its
+    // libjack client as it is made. One made too late is deleted on the call's thread: nothing
+    // else ever saw it.
     auto* frameworkType = type.get();
     auto device = BoundedCall::returning<std::unique_ptr<AudioIODevice>> ([frameworkType, outputDeviceName, inputDeviceName, busy = frameworkTypeBusy]
     {
+        frameworkType->scanForDevices();
         std::unique_ptr<AudioIODevice> made (frameworkType->createDevice (outputDeviceName, inputDeviceName));
         busy->store (false);
         return made;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standalone/audio/JackServerRead.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -18,10 +20,12 @@ namespace juce::gravlok_standalone
     framework's. */
 class JackDeviceType : public AudioIODeviceType,
                        private AudioIODeviceType::Listener,
+                       private JackServerRead::Listener,
                        private AsyncUpdater
 {
 public:
-    explicit JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType);
+    explicit JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType,
+                             JackServerRead& server = JackServerRead::getDefault());
     ~JackDeviceType() override;
 
     void scanForDevices() override;
@@ -41,13 +45,15 @@ private:
     class Device;
 
     void audioDeviceListChanged() override;
+    void jackServerAnswered (const JackServerRead::Answer& answer) override;
     void handleAsyncUpdate() override;
     void release (std::unique_ptr<AudioIODevice> device, bool lostServer, bool setAside);
 
     std::unique_ptr<AudioIODeviceType> type;
+    JackServerRead& server;
     StringArray inputNames, outputNames;
 
-    /** A scan or a making runs inside the framework's type, maybe set aside. */
+    /** A making runs inside the framework's type, maybe set aside. */
     std::shared_ptr<std::atomic<bool>> frameworkTypeBusy = std::make_shared<std::atomic<bool>> (false);
     OwnedArray<AudioIODevice> keptDevices;
     int numSetAsideDevices = 0;

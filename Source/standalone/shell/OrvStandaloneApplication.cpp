@@ -1,6 +1,7 @@
 #include "standalone/shell/OrvStandaloneApplication.h"
 
 #include "standalone/audio/BoundedCall.h"
+#include "standalone/audio/JackServerRead.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 #include "standalone/shell/StandaloneSettings.h"
 
@@ -11,6 +12,9 @@ namespace juce::gravlok_standalone
 namespace
 {
 constexpr OrvStandalonePluginHolder::PluginInOuts channelConfiguration { 1, 2 };
+
+/** How long the start gives the JACK server to answer before the device rules run without it. */
+constexpr int jackAnswerAtStartMs = 250;
 } // namespace
 
 OrvStandaloneApplication::OrvStandaloneApplication()
@@ -34,7 +38,7 @@ AudioDeviceManager::AudioDeviceSetup OrvStandaloneApplication::makePreferredSetu
 std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPluginHolder()
 {
     auto* settings = appProperties.getUserSettings();
-    const auto firstStart = settings == nullptr || ! settings->containsKey (audioSetupKey);
+    firstStart = settings == nullptr || ! settings->containsKey (audioSetupKey);
     auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, String(), &preferredSetup,
                                                                Array<OrvStandalonePluginHolder::PluginInOuts> (channelConfiguration));
     configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
@@ -49,6 +53,38 @@ std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPlugi
 void OrvStandaloneApplication::initialise (const String&)
 {
     quitSignals = std::make_unique<QuitSignals> (&QuitSignals::requestApplicationQuit);
+
+    // The device rules prefer JACK while a server runs, which only its answer tells: they run on
+    // it, or a moment later without it (a server that does not answer holds no start), and then
+    // again on its answer.
+    JackServerRead::getDefault().ask ([this] (const JackServerRead::Answer&)
+    {
+        if (started)
+            applyDeviceRules();
+        else
+            start();
+    });
+    Timer::callAfterDelay (jackAnswerAtStartMs, [this] { start(); });
+}
+
+void OrvStandaloneApplication::applyDeviceRules()
+{
+    if (auto* holder = getPluginHolder(); holder != nullptr && ! quitRequested)
+    {
+        auto* settings = appProperties.getUserSettings();
+        configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
+
+        if (firstStart)
+            growFirstStartBuffer (holder->deviceManager);
+
+        holder->deviceManager.sendChangeMessage();
+    }
+}
+
+void OrvStandaloneApplication::start()
+{
+    if (std::exchange (started, true) || quitRequested)
+        return;
 
     if (Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -105,6 +141,7 @@ void OrvStandaloneApplication::shutdown()
 
 void OrvStandaloneApplication::systemRequestedQuit()
 {
+    quitRequested = true;
     quitWatchdog.arm();
 
     if (auto* holder = getPluginHolder())

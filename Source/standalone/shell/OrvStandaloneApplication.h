@@ -36,12 +36,19 @@ public:
     static constexpr int quitDeadlineMs = 2500;
 
 private:
+    /** Makes the holder, applies the device rules and shows the window: once. */
+    void start();
+
+    /** The device rules again, on the JACK server's first answer after the start. */
+    void applyDeviceRules();
+
     OrvStandalonePluginHolder* getPluginHolder() const;
 
     /** Ends the take and writes the settings; asks nothing of the X server or a sound library. */
     void saveSession();
 
     QuitWatchdog quitWatchdog { quitDeadlineMs };
+    bool started = false, quitRequested = false, firstStart = false;
     ApplicationProperties appProperties;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;
     std::unique_ptr<QuitSignals> quitSignals;
