@@ -144,8 +144,8 @@ void OrvStandaloneApplication::systemRequestedQuit()
     quitRequested = true;
     quitWatchdog.arm();
 
-    if (auto* holder = getPluginHolder())
-        holder->savePluginState();
+    // First, before anything that may wait: the take ends whole and the settings are written.
+    saveSession();
 
     // The dismissed boxes' callbacks are posted before the quit message, so they run first; a box
     // that something opens again after them cannot hold the program, as waiting for none could.
