@@ -16,6 +16,19 @@ constexpr int openTimeoutMs = 3000;
 
 constexpr const char* serverHangsMessage = "The JACK server does not answer";
 
+/** Runs call as a BoundedCall, counted in inside while it runs. */
+template <typename Result>
+std::optional<Result> callInside (std::shared_ptr<std::atomic<int>> inside, std::function<Result()> call, int timeoutMs)
+{
+    ++*inside;
+    return BoundedCall::returning<Result> ([inside, call = std::move (call)]
+    {
+        auto result = call();
+        --*inside;
+        return result;
+    }, timeoutMs);
+}
+
 /** Keeps what a call set aside may still use: never deleted, yet reachable, as it is no leak. */
 template <typename Object>
 void leaveBehind (std::unique_ptr<Object> object)
@@ -38,7 +51,8 @@ class JackDeviceType::Device : public AudioIODevice,
 public:
     Device (JackDeviceType& ownerType, std::unique_ptr<AudioIODevice> frameworkDevice, const String& input, const String& output)
         : AudioIODevice (frameworkDevice->getName(), frameworkDevice->getTypeName()),
-          inputName (input), outputName (output), owner (ownerType), device (std::move (frameworkDevice))
+          inputName (input), outputName (output), owner (ownerType), device (std::move (frameworkDevice)),
+          callsInside (ownerType.callsInside)
     {
     }
 
@@ -63,12 +77,12 @@ public:
         if (lostServer)
             return "No JACK client running";
 
-        if (setAside)
+        if (setAside || callsInside->load() > 0)
             return serverHangsMessage;
 
         stop();
         auto* framework = device.get();
-        const auto error = BoundedCall::returning<String> ([framework, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
+        const auto error = callInside<String> (callsInside, [framework, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
         {
             return framework->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
         }, openTimeoutMs);
@@ -83,8 +97,16 @@ public:
             return;
 
         stop();
+
+        // Another call is still inside the server: this one would only wait for it too.
+        if (callsInside->load() > 0)
+        {
+            setAside = true;
+            return;
+        }
+
         auto* framework = device.get();
-        setAside = ! BoundedCall::run ([framework] { framework->close(); }, closeTimeoutMs);
+        setAside = ! callInside<bool> (callsInside, [framework] { framework->close(); return true; }, closeTimeoutMs).has_value();
     }
 
     bool isOpen() override                                 { return answers() && device->isOpen(); }
@@ -146,6 +168,7 @@ private:
     std::unique_ptr<AudioIODevice> device;
     AudioIODeviceCallback* callback = nullptr;
     std::atomic<bool> lostServer { false };
+    std::shared_ptr<std::atomic<int>> callsInside;
 
     /** A call into the framework's device was late and may still be inside it (message thread). */
     bool setAside = false;
@@ -167,7 +190,7 @@ JackDeviceType::~JackDeviceType()
 
     // A device set aside tells the framework's type of its ports whenever its call ends, and a
     // making set aside is still inside it.
-    if (numSetAsideDevices > 0 || frameworkTypeBusy->load())
+    if (numSetAsideDevices > 0 || callsInside->load() > 0)
         leaveBehind (std::move (type));
 }
 
@@ -209,19 +232,17 @@ int JackDeviceType::getIndexOfDevice (AudioIODevice* device, bool asInput) const
 
 AudioIODevice* JackDeviceType::createDevice (const String& outputDeviceName, const String& inputDeviceName)
 {
-    if (frameworkTypeBusy->exchange (true))
+    if (callsInside->load() > 0)
         return nullptr;
 
     // The framework's type makes only devices its own scan listed, and its device opens its
     // libjack client as it is made. One made too late is deleted on the call's thread: nothing
     // else ever saw it.
     auto* frameworkType = type.get();
-    auto device = BoundedCall::returning<std::unique_ptr<AudioIODevice>> ([frameworkType, outputDeviceName, inputDeviceName, busy = frameworkTypeBusy]
+    auto device = callInside<std::unique_ptr<AudioIODevice>> (callsInside, [frameworkType, outputDeviceName, inputDeviceName]
     {
         frameworkType->scanForDevices();
-        std::unique_ptr<AudioIODevice> made (frameworkType->createDevice (outputDeviceName, inputDeviceName));
-        busy->store (false);
-        return made;
+        return std::unique_ptr<AudioIODevice> (frameworkType->createDevice (outputDeviceName, inputDeviceName));
     }, openTimeoutMs);
 
     if (! device.has_value() || *device == nullptr)

@@ -208,6 +208,36 @@ TEST (JackDeviceType, ADeviceWhoseServerHangsIsSetAsideInTime)
     }
 }
 
+// Once a call was late, the server is asked nothing more until that call comes back: no click
+// waits on it again, and it holds one thread, not one a click.
+TEST (JackDeviceType, WhileALateCallIsInsideTheServerNothingMoreIsAskedOfIt)
+{
+    auto hanging = std::make_unique<HangingType> (HangingType::Hang::open);
+    auto& driver = *hanging;
+    JackDeviceType type (std::move (hanging));
+    const auto callsSetAside = BoundedCall::getNumSetAside();
+    std::unique_ptr<juce::AudioIODevice> late (type.createDevice ("system", "system"));
+    std::unique_ptr<juce::AudioIODevice> other (type.createDevice ("system", "system"));
+    ASSERT_NE (late, nullptr);
+    ASSERT_NE (other, nullptr);
+    EXPECT_TRUE (late->open (1, 3, 48000.0, 256).isNotEmpty());
+
+    juce::String error;
+    std::unique_ptr<juce::AudioIODevice> made;
+    EXPECT_LT (timed ([&] { error = other->open (1, 3, 48000.0, 256); }), 100u);
+    EXPECT_EQ (error, "The JACK server does not answer");
+    EXPECT_LT (timed ([&] { made.reset (type.createDevice ("system", "system")); }), 100u);
+    EXPECT_EQ (made, nullptr);
+    EXPECT_LT (timed ([&] { other = nullptr; late = nullptr; }), 100u);
+    EXPECT_EQ (BoundedCall::getNumSetAside(), callsSetAside + 1);
+
+    driver.letGo();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == callsSetAside; }));
+    made.reset (type.createDevice ("system", "system"));
+    ASSERT_NE (made, nullptr);
+    EXPECT_TRUE (made->open (1, 3, 48000.0, 256).isEmpty());
+}
+
 /** A JACK server that answers only once the test lets it, counting the questions it is asked. */
 struct HeldServer
 {
