@@ -13,8 +13,10 @@ namespace
 {
 constexpr OrvStandalonePluginHolder::PluginInOuts channelConfiguration { 1, 2 };
 
-/** How long the start gives the JACK server to answer before the device rules run without it. */
-constexpr int jackAnswerAtStartMs = 250;
+/** How long the start gives the JACK server to answer before the device rules run without it.
+    Without a server the answer comes at once; a server that answers this late is paused or hung
+    (or the program runs instrumented). The window shows meanwhile only after the answer. */
+constexpr int jackAnswerAtStartMs = 2000;
 } // namespace
 
 OrvStandaloneApplication::OrvStandaloneApplication()
@@ -55,8 +57,8 @@ void OrvStandaloneApplication::initialise (const String&)
     quitSignals = std::make_unique<QuitSignals> (&QuitSignals::requestApplicationQuit);
 
     // The device rules prefer JACK while a server runs, which only its answer tells: they run on
-    // it, or a moment later without it (a server that does not answer holds no start), and then
-    // again on its answer.
+    // it, or a while later without it (a server that does not answer holds no start), and then
+    // again on its answer while nothing plays or nothing was chosen yet.
     JackServerRead::getDefault().ask ([this] (const JackServerRead::Answer&)
     {
         if (started)
@@ -69,16 +71,19 @@ void OrvStandaloneApplication::initialise (const String&)
 
 void OrvStandaloneApplication::applyDeviceRules()
 {
-    if (auto* holder = getPluginHolder(); holder != nullptr && ! quitRequested)
-    {
-        auto* settings = appProperties.getUserSettings();
-        configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
+    auto* holder = getPluginHolder();
+    auto* settings = appProperties.getUserSettings();
 
-        if (firstStart)
-            growFirstStartBuffer (holder->deviceManager);
+    if (holder == nullptr || quitRequested
+        || (holder->deviceManager.getCurrentAudioDevice() != nullptr && settings != nullptr && settings->containsKey (audioSetupKey)))
+        return;
 
-        holder->deviceManager.sendChangeMessage();
-    }
+    configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
+
+    if (firstStart)
+        growFirstStartBuffer (holder->deviceManager);
+
+    holder->deviceManager.sendChangeMessage();
 }
 
 void OrvStandaloneApplication::start()
