@@ -308,6 +308,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/JackDeviceType.h
     Source/standalone/audio/JackPorts.cpp
     Source/standalone/audio/JackPorts.h
+    Source/standalone/audio/JackServerRead.cpp
+    Source/standalone/audio/JackServerRead.h
     Source/standalone/audio/RealtimeThread.cpp
     Source/standalone/audio/RealtimeThread.h
     Source/standalone/audio/StandaloneDeviceRules.cpp

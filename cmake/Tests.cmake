@@ -288,6 +288,13 @@ add_test(NAME JackPatchEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/jack-patch-end-to-end)
 set_tests_properties(JackPatchEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
+# The window answers SETTINGS and CLOSE at once while the JACK server it plays through is paused,
+# on a JACK dummy server and an X server of its own.
+add_test(NAME PausedJackEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PausedJackEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/paused-jack-end-to-end)
+set_tests_properties(PausedJackEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
 # The first start under PipeWire's JACK (pw-jack) on a PipeWire, WirePlumber and X server of its
 # own; skipped where PipeWire is not installed. Its JACK clients share the user's metadata too.
 add_test(NAME PipeWireEndToEnd
@@ -302,9 +309,10 @@ add_test(NAME PipeWireQuitEndToEnd
 set_tests_properties(PipeWireQuitEndToEnd PROPERTIES TIMEOUT 300 RESOURCE_LOCK jack-server)
 
 # A quit in a hard state on a JACK dummy server and an X server of its own: the server paused under
-# a take, then each way of quitting, and SIGTERM with SETTINGS opened on it; SIGQUIT while playing; the X
-# server killed.
-foreach(case paused-TERM paused-INT paused-HUP paused-QUIT paused-close settings-TERM playing-QUIT xserver-lost)
+# a take, then each way of quitting, and SIGTERM with SETTINGS opened on it, and SIGTERM or the window's
+# close just after SETTINGS is clicked; SIGQUIT while playing; the X server killed.
+foreach(case paused-TERM paused-INT paused-HUP paused-QUIT paused-close settings-TERM clicked-TERM clicked-close
+        playing-QUIT xserver-lost)
     add_test(NAME QuitEndToEnd.${case}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/QuitEndToEnd.sh
                 $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/quit-end-to-end/${case} ${case})

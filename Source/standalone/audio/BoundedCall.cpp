@@ -1,6 +1,8 @@
 #include "standalone/audio/BoundedCall.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,11 @@ namespace juce::gravlok_standalone
 namespace
 {
 std::atomic<int> setAside { 0 };
+std::atomic<bool> quitting { false };
+static_assert (std::atomic<bool>::is_always_lock_free);
+
+/** How often a wait looks whether a quit came. */
+constexpr auto quitCheckInterval = std::chrono::milliseconds (20);
 
 struct Progress
 {
@@ -36,9 +43,26 @@ bool BoundedCall::run (std::function<void()> job, int timeoutMs)
             --setAside;
     }).detach();
 
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+    auto cutShort = false;
     std::unique_lock lock (progress->mutex);
 
-    if (progress->finished.wait_for (lock, std::chrono::milliseconds (timeoutMs), [&] { return progress->done; }))
+    while (! progress->finished.wait_until (lock, std::min (deadline, Clock::now() + quitCheckInterval), [&] { return progress->done; }))
+    {
+        const auto now = Clock::now();
+
+        if (! cutShort && quitting.load())
+        {
+            cutShort = true;
+            deadline = std::min (deadline, now + std::chrono::milliseconds (quitWaitMs));
+        }
+
+        if (now >= deadline)
+            break;
+    }
+
+    if (progress->done)
         return true;
 
     progress->abandoned = true;
@@ -60,5 +84,10 @@ void BoundedCall::inBackground (std::function<void()> job)
 int BoundedCall::getNumSetAside() noexcept
 {
     return setAside.load();
+}
+
+void BoundedCall::stopWaiting() noexcept
+{
+    quitting.store (true);
 }
 } // namespace juce::gravlok_standalone

@@ -31,6 +31,12 @@ public:
 
     /** Calls set aside that have not finished yet (a quit leaves them behind). */
     static int getNumSetAside() noexcept;
+
+    /** From a quit on: a wait that is running or comes later lasts at most quitWaitMs more, so
+        the quit gets to its work. Async-signal-safe. */
+    static void stopWaiting() noexcept;
+
+    static constexpr int quitWaitMs = 250;
 };
 
 template <typename Result>

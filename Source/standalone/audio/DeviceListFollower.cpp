@@ -174,12 +174,16 @@ void DeviceListFollower::followList()
 
 void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup)
 {
-    // A JACK server is asked here, as the watch asks it: a JACK client opened on another thread
-    // may race the framework's own calls into libjack. It plays once it lists the saved clients.
+    // A JACK device plays once its server lists the saved clients; the answer comes as a message,
+    // and one question is out at a time.
     if (chosen.type == "JACK")
     {
-        if (DeviceWatch::judgeProbe (DeviceWatch::probeJackServer(), setup, 0) == DeviceWatch::Event::serverAnswered)
-            switchTo (chosen, setup);
+        if (! std::exchange (askingJackServer, true))
+            JackServerRead::getDefault().ask ([follower = WeakReference<DeviceListFollower> (this), chosen, setup] (const JackServerRead::Answer& answer)
+            {
+                if (follower != nullptr)
+                    follower->jackServerAnswered (DeviceWatch::describeJackServer (answer), chosen, setup);
+            });
 
         return;
     }
@@ -209,6 +213,22 @@ void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDevi
     });
 
     startTimer (collectIntervalMs);
+}
+
+void DeviceListFollower::jackServerAnswered (const DeviceWatch::ProbeResult& result, const ChosenDevice& chosen,
+                                             const AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    askingJackServer = false;
+
+    if (DeviceWatch::judgeProbe (result, setup, 0) != DeviceWatch::Event::serverAnswered
+        || watch.isDeviceGone() || isOpenAs (deviceManager, chosen) || (holdsSwitch && holdsSwitch()))
+        return;
+
+    // Still the player's choice: another may have been made while the server was asked.
+    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+
+    if (readChosenDevice (saved.get()) == chosen)
+        switchTo (chosen, setup);
 }
 
 void DeviceListFollower::collectProbe()

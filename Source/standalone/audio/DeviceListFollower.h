@@ -49,6 +49,8 @@ private:
     void followList();
     void startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
     void collectProbe();
+    void jackServerAnswered (const DeviceWatch::ProbeResult& result, const ChosenDevice& chosen,
+                             const AudioDeviceManager::AudioDeviceSetup& setup);
     void cancelProbe();
     void switchTo (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
     void showStatus (const ChosenDevice& chosen);
@@ -84,8 +86,10 @@ private:
     /** The chosen device was last seen opening (its properties still being read, or a probe's
         open still going): said so until it is seen failing, or open. */
     bool chosenOpening = false;
+    bool askingJackServer = false;
     std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> listen;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceListFollower)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceListFollower)
 };
 } // namespace juce::gravlok_standalone

@@ -37,17 +37,6 @@ struct ProbeListener : public AudioIODeviceCallback
     std::atomic<int64> samples { 0 };
 };
 
-StringArray clientsOf (const std::vector<JackPort>& ports, bool outputs)
-{
-    StringArray clients;
-
-    for (const auto& port : ports)
-        if (port.isOutput == outputs)
-            clients.addIfNotAlreadyThere (port.getClientName());
-
-    return clients;
-}
-
 bool listsDevice (const StringArray& clients, const String& name)
 {
     return name.isEmpty() || clients.contains (name);
@@ -99,14 +88,12 @@ DeviceWatch::Event DeviceWatch::judgeProbe (const ProbeResult& probe, const Audi
     return listsLostDevices || answeredBefore + 1 >= graceProbes ? Event::serverAnswered : Event::serverSilent;
 }
 
-DeviceWatch::ProbeResult DeviceWatch::probeJackServer()
+DeviceWatch::ProbeResult DeviceWatch::describeJackServer (const JackServerRead::Answer& answer)
 {
-    const auto ports = readJackServer();
-
-    if (! ports.has_value())
+    if (! answer.has_value())
         return {};
 
-    return { true, clientsOf (*ports, true), clientsOf (*ports, false) };
+    return { true, findJackClients (*answer, true), findJackClients (*answer, false) };
 }
 
 std::unique_ptr<AudioIODevice> DeviceWatch::findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost,
@@ -319,9 +306,14 @@ void DeviceWatch::probeAnswered (const ProbeResult& result)
     handle (event);
 }
 
-DeviceWatch::ProbeResult DeviceWatch::runProbe()
+void DeviceWatch::askJackServer()
 {
-    return probe ? probe() : probeJackServer();
+    // The answer comes as a message, however late; one to an earlier loss answers this one too.
+    JackServerRead::getDefault().ask ([watch = WeakReference<DeviceWatch> (this)] (const JackServerRead::Answer& answer)
+    {
+        if (watch != nullptr)
+            watch->probeAnswered (describeJackServer (answer));
+    });
 }
 
 void DeviceWatch::startDeviceProbe()
@@ -346,6 +338,9 @@ void DeviceWatch::startDeviceProbe()
 
 void DeviceWatch::collectDeviceProbe()
 {
+    if (lostType == jackTypeName && ! probe)
+        return;   // the server's answer comes as a message
+
     if (deviceProbe == nullptr)
         startDeviceProbe();
     else if (deviceProbe->done.load())
@@ -400,14 +395,16 @@ void DeviceWatch::enter (Phase newPhase)
             break;
 
         case Phase::probing:
-            // A JACK server is asked here, not on a thread of its own: the first JACK client
-            // opened after the server went away makes libjack close the lost device's client,
-            // which must not race the framework's own calls. It fails at once without a device
-            // and takes a few milliseconds with one.
-            if (probe || lostType == jackTypeName)
+            if (probe)
             {
-                probeAnswered (runProbe());
+                probeAnswered (probe());
                 return;   // the phase it led to has told the listener
+            }
+
+            if (lostType == jackTypeName)
+            {
+                askJackServer();
+                break;
             }
 
             startDeviceProbe();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/audio/DeviceClock.h"
+#include "standalone/audio/JackServerRead.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -92,9 +93,8 @@ public:
     static Event judgeProbe (const ProbeResult& probe, const AudioDeviceManager::AudioDeviceSetup& lost,
                              int answeredBefore);
 
-    /** Asks the JACK server named by the environment, through libjack with its messages
-        silenced; never starts a server. Message thread. */
-    static ProbeResult probeJackServer();
+    /** What a JACK server's answer tells a probe. */
+    static ProbeResult describeJackServer (const JackServerRead::Answer& answer);
 
     /** Asks the driver for a device of the lost setup's names with the channels it used: the
         device, or none. opening, when given, tells whether the device is listed but its
@@ -176,7 +176,7 @@ private:
     void handle (Event event);
     void enter (Phase newPhase);
     void probeAnswered (const ProbeResult& result);
-    ProbeResult runProbe();
+    void askJackServer();
     bool reopen();
     bool playsSinceLoss() const noexcept;
 
@@ -208,6 +208,7 @@ private:
 
     std::shared_ptr<DeviceProbe> deviceProbe;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceWatch)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceWatch)
 };
 } // namespace juce::gravlok_standalone

@@ -1,10 +1,8 @@
 #include "standalone/audio/JackDeviceType.h"
 
 #include "standalone/audio/BoundedCall.h"
+#include "standalone/audio/StandaloneDeviceRules.h"
 
-#include <mutex>
-#include <tuple>
-#include <optional>
 #include <vector>
 
 namespace juce::gravlok_standalone
@@ -17,6 +15,19 @@ constexpr int closeTimeoutMs = 1000;
 constexpr int openTimeoutMs = 3000;
 
 constexpr const char* serverHangsMessage = "The JACK server does not answer";
+
+/** Runs call as a BoundedCall, counted in inside while it runs. */
+template <typename Result>
+std::optional<Result> callInside (std::shared_ptr<std::atomic<int>> inside, std::function<Result()> call, int timeoutMs)
+{
+    ++*inside;
+    return BoundedCall::returning<Result> ([inside, call = std::move (call)]
+    {
+        auto result = call();
+        --*inside;
+        return result;
+    }, timeoutMs);
+}
 
 /** Keeps what a call set aside may still use: never deleted, yet reachable, as it is no leak. */
 template <typename Object>
@@ -40,7 +51,8 @@ class JackDeviceType::Device : public AudioIODevice,
 public:
     Device (JackDeviceType& ownerType, std::unique_ptr<AudioIODevice> frameworkDevice, const String& input, const String& output)
         : AudioIODevice (frameworkDevice->getName(), frameworkDevice->getTypeName()),
-          inputName (input), outputName (output), owner (ownerType), device (std::move (frameworkDevice))
+          inputName (input), outputName (output), owner (ownerType), device (std::move (frameworkDevice)),
+          callsInside (ownerType.callsInside)
     {
     }
 
@@ -65,12 +77,12 @@ public:
         if (lostServer)
             return "No JACK client running";
 
-        if (setAside)
+        if (setAside || callsInside->load() > 0)
             return serverHangsMessage;
 
         stop();
         auto* framework = device.get();
-        const auto error = BoundedCall::returning<String> ([framework, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
+        const auto error = callInside<String> (callsInside, [framework, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
         {
             return framework->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
         }, openTimeoutMs);
@@ -85,8 +97,16 @@ public:
             return;
 
         stop();
+
+        // Another call is still inside the server: this one would only wait for it too.
+        if (callsInside->load() > 0)
+        {
+            setAside = true;
+            return;
+        }
+
         auto* framework = device.get();
-        setAside = ! BoundedCall::run ([framework] { framework->close(); }, closeTimeoutMs);
+        setAside = ! callInside<bool> (callsInside, [framework] { framework->close(); return true; }, closeTimeoutMs).has_value();
     }
 
     bool isOpen() override                                 { return answers() && device->isOpen(); }
@@ -148,51 +168,57 @@ private:
     std::unique_ptr<AudioIODevice> device;
     AudioIODeviceCallback* callback = nullptr;
     std::atomic<bool> lostServer { false };
+    std::shared_ptr<std::atomic<int>> callsInside;
 
     /** A call into the framework's device was late and may still be inside it (message thread). */
     bool setAside = false;
 };
 
 //==============================================================================
-JackDeviceType::JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType)
-    : AudioIODeviceType (frameworkJackType->getTypeName()), type (std::move (frameworkJackType))
+JackDeviceType::JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType, JackServerRead& serverToAsk)
+    : AudioIODeviceType (frameworkJackType->getTypeName()), type (std::move (frameworkJackType)), server (serverToAsk)
 {
     type->addListener (this);
+    server.addListener (this);
+    jackServerAnswered (server.getLastPorts());
 }
 
 JackDeviceType::~JackDeviceType()
 {
+    server.removeListener (this);
     type->removeListener (this);
 
     // A device set aside tells the framework's type of its ports whenever its call ends, and a
-    // scan or a making set aside is still inside it.
-    if (numSetAsideDevices > 0 || frameworkTypeBusy->load())
+    // making set aside is still inside it.
+    if (numSetAsideDevices > 0 || callsInside->load() > 0)
         leaveBehind (std::move (type));
 }
 
 void JackDeviceType::scanForDevices()
 {
-    // The framework's scan opens a libjack client. While one set aside is still inside the
-    // framework's type, the names stay as the last scan in time left them.
-    if (frameworkTypeBusy->exchange (true))
+    server.ask();
+}
+
+void JackDeviceType::jackServerAnswered (const JackServerRead::Answer& answer)
+{
+    // The framework's names: every client with ports of the direction, but the program's own.
+    const auto ports = answer.value_or (JackServerRead::Ports {});
+    auto inputs = findJackClients (ports, true);
+    auto outputs = findJackClients (ports, false);
+    inputs.removeString (ownJackClient);
+    outputs.removeString (ownJackClient);
+
+    if (inputs == inputNames && outputs == outputNames)
         return;
 
-    auto* frameworkType = type.get();
-    auto names = BoundedCall::returning<std::pair<StringArray, StringArray>> ([frameworkType, busy = frameworkTypeBusy]
-    {
-        frameworkType->scanForDevices();
-        std::pair<StringArray, StringArray> found { frameworkType->getDeviceNames (true), frameworkType->getDeviceNames (false) };
-        busy->store (false);
-        return found;
-    }, openTimeoutMs);
-
-    if (names.has_value())
-        std::tie (inputNames, outputNames) = *names;
+    inputNames = inputs;
+    outputNames = outputs;
+    callDeviceChangeListeners();
 }
 
 StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const { return wantInputNames ? inputNames : outputNames; }
-// The framework's type names its first device; asked, it reads what a scan on a call of its own
-// may be writing.
+// The framework's type names its first device; asked, it reads what a making on a call of its
+// own may be writing.
 int JackDeviceType::getDefaultDeviceIndex (bool) const          { return 0; }
 bool JackDeviceType::hasSeparateInputsAndOutputs() const        { return type->hasSeparateInputsAndOutputs(); }
 
@@ -206,17 +232,17 @@ int JackDeviceType::getIndexOfDevice (AudioIODevice* device, bool asInput) const
 
 AudioIODevice* JackDeviceType::createDevice (const String& outputDeviceName, const String& inputDeviceName)
 {
-    if (frameworkTypeBusy->exchange (true))
+    if (callsInside->load() > 0)
         return nullptr;
 
-    // The framework's device opens its libjack client as it is made. One made too late is
-    // deleted on the call's thread: nothing else ever saw it.
+    // The framework's type makes only devices its own scan listed, and its device opens its
+    // libjack client as it is made. One made too late is deleted on the call's thread: nothing
+    // else ever saw it.
     auto* frameworkType = type.get();
-    auto device = BoundedCall::returning<std::unique_ptr<AudioIODevice>> ([frameworkType, outputDeviceName, inputDeviceName, busy = frameworkTypeBusy]
+    auto device = callInside<std::unique_ptr<AudioIODevice>> (callsInside, [frameworkType, outputDeviceName, inputDeviceName]
     {
-        std::unique_ptr<AudioIODevice> made (frameworkType->createDevice (outputDeviceName, inputDeviceName));
-        busy->store (false);
-        return made;
+        frameworkType->scanForDevices();
+        return std::unique_ptr<AudioIODevice> (frameworkType->createDevice (outputDeviceName, inputDeviceName));
     }, openTimeoutMs);
 
     if (! device.has_value() || *device == nullptr)

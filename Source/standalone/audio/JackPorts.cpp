@@ -1,7 +1,5 @@
 #include "standalone/audio/JackPorts.h"
 
-#include "standalone/audio/BoundedCall.h"
-
 #include <dlfcn.h>
 #include <jack/jack.h>
 
@@ -55,11 +53,9 @@ struct LibJack
 };
 
 void quiet (const char*) {}
+} // namespace
 
-/** How long a JACK server is given to answer: a server paused or hung never does. */
-constexpr int serverWaitMs = 1000;
-
-std::optional<std::vector<JackPort>> askJackServer()
+std::optional<std::vector<JackPort>> readJackServer()
 {
     static const LibJack jack;
 
@@ -99,15 +95,15 @@ std::optional<std::vector<JackPort>> askJackServer()
     jack.clientClose (client);
     return ports;
 }
-} // namespace
 
-std::optional<std::vector<JackPort>> readJackServer()
+StringArray findJackClients (const std::vector<JackPort>& ports, bool sources)
 {
-    return BoundedCall::returning<std::optional<std::vector<JackPort>>> (askJackServer, serverWaitMs).value_or (std::nullopt);
-}
+    StringArray clients;
 
-std::vector<JackPort> listJackPorts()
-{
-    return readJackServer().value_or (std::vector<JackPort> {});
+    for (const auto& port : ports)
+        if (port.isOutput == sources)
+            clients.addIfNotAlreadyThere (port.getClientName());
+
+    return clients;
 }
 } // namespace juce::gravlok_standalone

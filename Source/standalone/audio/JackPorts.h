@@ -22,10 +22,11 @@ struct JackPort
 /** Every port of the running JACK server in the server's order, the order the framework's JACK
     driver numbers a client's channels in; nothing when no server answers or libjack is missing.
     libjack is loaded at run time, as the framework does, so the program starts where it is not
-    installed, and its reports of a missing server are kept out of the log. A server that does not
-    answer within a second (paused, hung) counts as none; its question is left to its thread. */
+    installed, and its reports of a missing server are kept out of the log. Blocks for as long as
+    the server does (paused, hung): never on the message thread (JackServerRead asks it). */
 std::optional<std::vector<JackPort>> readJackServer();
 
-/** readJackServer's ports, or none. */
-std::vector<JackPort> listJackPorts();
+/** The clients with sources (a JACK device's inputs), or with sinks (its outputs), in the
+    server's order. */
+StringArray findJackClients (const std::vector<JackPort>& ports, bool sources);
 } // namespace juce::gravlok_standalone

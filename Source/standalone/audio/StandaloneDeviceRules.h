@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standalone/audio/JackPorts.h"
+#include "standalone/audio/JackServerRead.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -17,11 +17,12 @@ inline constexpr const char* audioSetupKey = "audioSetup";
     standard buffer size, at most maxOutputChannels outputs and exactly one remembered input.
     Under JACK, where no device was chosen yet, the ports decide (chooseJackPorts); an open JACK
     device's channels are its connections, which a patchbay may change: those are kept.
-    Returns the first error the device manager reported, or an empty text. settings may be
-    null. Message thread. */
+    The ports are the JACK server's last answer (listPorts), never asked for here: the rules run
+    again once the driver's list changes. Returns the first error the device manager reported, or
+    an empty text. settings may be null. Message thread. */
 String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, PropertySet* settings,
                                        int maxInputChannels, int maxOutputChannels,
-                                       const std::function<std::vector<JackPort>()>& listPorts = listJackPorts);
+                                       const std::function<std::vector<JackPort>()>& listPorts = getLastJackPorts);
 
 /** The JACK client of the program, whose ports are never an input. */
 inline constexpr const char* ownJackClient = "GRAVLOK";

@@ -11,8 +11,8 @@ namespace
 std::atomic<QuitWatchdog*> current { nullptr };
 } // namespace
 
-QuitWatchdog::QuitWatchdog (int timeout, void (*onLate)())
-    : timeoutMs (timeout), lateAction (onLate)
+QuitWatchdog::QuitWatchdog (int timeout, void (*onLate)(), void (*onArm)())
+    : timeoutMs (timeout), lateAction (onLate), armAction (onArm)
 {
     jassert (current.load() == nullptr);   // one instance at a time
 
@@ -32,8 +32,13 @@ QuitWatchdog::~QuitWatchdog()
 
 void QuitWatchdog::arm() noexcept
 {
-    if (! armed.exchange (true))
-        ::sem_post (&wakeUp);
+    if (armed.exchange (true))
+        return;
+
+    if (armAction != nullptr)
+        armAction();
+
+    ::sem_post (&wakeUp);
 }
 
 void QuitWatchdog::armCurrent() noexcept

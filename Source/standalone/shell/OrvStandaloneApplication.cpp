@@ -1,6 +1,7 @@
 #include "standalone/shell/OrvStandaloneApplication.h"
 
 #include "standalone/audio/BoundedCall.h"
+#include "standalone/audio/JackServerRead.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 #include "standalone/shell/StandaloneSettings.h"
 
@@ -11,6 +12,11 @@ namespace juce::gravlok_standalone
 namespace
 {
 constexpr OrvStandalonePluginHolder::PluginInOuts channelConfiguration { 1, 2 };
+
+/** How long the start gives the JACK server to answer before the device rules run without it.
+    Without a server the answer comes at once; a server that answers this late is paused or hung
+    (or the program runs instrumented). The window shows meanwhile only after the answer. */
+constexpr int jackAnswerAtStartMs = 2000;
 } // namespace
 
 OrvStandaloneApplication::OrvStandaloneApplication()
@@ -34,7 +40,7 @@ AudioDeviceManager::AudioDeviceSetup OrvStandaloneApplication::makePreferredSetu
 std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPluginHolder()
 {
     auto* settings = appProperties.getUserSettings();
-    const auto firstStart = settings == nullptr || ! settings->containsKey (audioSetupKey);
+    firstStart = settings == nullptr || ! settings->containsKey (audioSetupKey);
     auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, String(), &preferredSetup,
                                                                Array<OrvStandalonePluginHolder::PluginInOuts> (channelConfiguration));
     configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
@@ -49,6 +55,41 @@ std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPlugi
 void OrvStandaloneApplication::initialise (const String&)
 {
     quitSignals = std::make_unique<QuitSignals> (&QuitSignals::requestApplicationQuit);
+
+    // The device rules prefer JACK while a server runs, which only its answer tells: they run on
+    // it, or a while later without it (a server that does not answer holds no start), and then
+    // again on its answer while nothing plays or nothing was chosen yet.
+    JackServerRead::getDefault().ask ([this] (const JackServerRead::Answer&)
+    {
+        if (started)
+            applyDeviceRules();
+        else
+            start();
+    });
+    Timer::callAfterDelay (jackAnswerAtStartMs, [this] { start(); });
+}
+
+void OrvStandaloneApplication::applyDeviceRules()
+{
+    auto* holder = getPluginHolder();
+    auto* settings = appProperties.getUserSettings();
+
+    if (holder == nullptr || quitRequested
+        || (holder->deviceManager.getCurrentAudioDevice() != nullptr && settings != nullptr && settings->containsKey (audioSetupKey)))
+        return;
+
+    configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
+
+    if (firstStart)
+        growFirstStartBuffer (holder->deviceManager);
+
+    holder->deviceManager.sendChangeMessage();
+}
+
+void OrvStandaloneApplication::start()
+{
+    if (std::exchange (started, true) || quitRequested)
+        return;
 
     if (Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -105,10 +146,11 @@ void OrvStandaloneApplication::shutdown()
 
 void OrvStandaloneApplication::systemRequestedQuit()
 {
+    quitRequested = true;
     quitWatchdog.arm();
 
-    if (auto* holder = getPluginHolder())
-        holder->savePluginState();
+    // First, before anything that may wait: the take ends whole and the settings are written.
+    saveSession();
 
     // The dismissed boxes' callbacks are posted before the quit message, so they run first; a box
     // that something opens again after them cannot hold the program, as waiting for none could.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/audio/BoundedCall.h"
 #include "standalone/desktop/QuitSignals.h"
 #include "standalone/desktop/QuitWatchdog.h"
 #include "standalone/desktop/XConnectionLoss.h"
@@ -9,8 +10,8 @@ namespace juce::gravlok_standalone
 {
 /** The standalone program: settings store, start-up (holder, device rules, window, the one-time
     recordings-folder prompt) and the orderly quit, also on SIGTERM, SIGHUP, SIGINT and SIGQUIT and
-    when the X server goes away: the take ended and the settings written first, then the rest
-    torn down. A quit never waits on a hung sound library: what is left inside one is left
+    when the X server goes away and on the window's close: the take ended and the settings written
+    first, then the rest torn down. A quit never waits on a hung sound library: what is left inside one is left
     behind, and a watchdog ends the process once a quit takes too long. Several copies may run
     at once; the command line is ignored. */
 class OrvStandaloneApplication : public JUCEApplication
@@ -36,12 +37,20 @@ public:
     static constexpr int quitDeadlineMs = 2500;
 
 private:
+    /** Makes the holder, applies the device rules and shows the window: once. */
+    void start();
+
+    /** The device rules again, on the JACK server's first answer after the start. */
+    void applyDeviceRules();
+
     OrvStandalonePluginHolder* getPluginHolder() const;
 
     /** Ends the take and writes the settings; asks nothing of the X server or a sound library. */
     void saveSession();
 
-    QuitWatchdog quitWatchdog { quitDeadlineMs };
+    /** Armed, it also cuts short whatever waits on a sound library, so the quit goes on. */
+    QuitWatchdog quitWatchdog { quitDeadlineMs, &QuitWatchdog::endProcess, &BoundedCall::stopWaiting };
+    bool started = false, quitRequested = false, firstStart = false;
     ApplicationProperties appProperties;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;
     std::unique_ptr<QuitSignals> quitSignals;

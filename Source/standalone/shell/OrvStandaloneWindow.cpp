@@ -95,6 +95,10 @@ StandaloneContent* OrvStandaloneWindow::getContent() const
 
 void OrvStandaloneWindow::closeButtonPressed()
 {
+    // The application's quit, as a signal's: its deadline starts now, its settings are written first.
+    if (auto* app = JUCEApplicationBase::getInstance())
+        return app->systemRequestedQuit();
+
     pluginHolder->savePluginState();
     JUCEApplicationBase::quit();
 }

@@ -1,5 +1,6 @@
 #include "standalone/shell/StyledAudioDeviceSelector.h"
 
+#include "standalone/audio/JackServerRead.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 #include "standalone/look/HoverAnimators.h"
 #include "standalone/look/SettingsLookAndFeel.h"
@@ -15,6 +16,8 @@ enum LabelIndex { sampleRateLabel, bufferSizeLabel, outputLabel, outputChannelsL
 constexpr int labelRows[] = { 16, 56, 96, 136, 288, 328 };
 
 constexpr int rowHeight = 30, buttonWidth = 144, buttonHeight = 24, secondColumnX = 201, gridWidth = 396;
+
+constexpr const char* askingJackServerText = "Asking the JACK server...";
 
 void styleComboBox (ComboBox& box, LookAndFeel* lookAndFeel)
 {
@@ -205,6 +208,8 @@ void StyledAudioDeviceSelector::resized()
     for (int i = 0; i < labels.size(); ++i)
         labels[i]->setBounds (16, labelRows[i], 132, 32);
 
+    askingArea = { 16, labelRows[outputChannelsLabel] + 32, 136, 40 };
+
     if (driverTypeBox.isVisible())
     {
         sampleRateBox.setBounds (160, 16, jmax (w - 352, 120), 32);
@@ -236,6 +241,13 @@ void StyledAudioDeviceSelector::paint (Graphics& g)
     for (const auto& [frame, viewport] : { std::pair { outputFrame, &outputChannelViewport }, std::pair { inputFrame, &inputChannelViewport } })
         if (viewport->isVisible() && frame.getWidth() > 0 && frame.getHeight() > 0)
             g.drawRoundedRectangle (frame.toFloat().reduced (0.5f), 8.0f, 1.0f);
+
+    if (askingJackServer && playsJack())
+    {
+        g.setColour (StandalonePalette::selectorText);
+        g.setFont (makeMontserratMediumFont (13.0f));
+        g.drawFittedText (askingJackServerText, askingArea, Justification::topLeft, 2);
+    }
 }
 
 //==============================================================================
@@ -260,24 +272,13 @@ void StyledAudioDeviceSelector::updateAllControls()
     if (deviceManager.getCurrentAudioDevice() != nullptr || listWithoutDevice != getDeviceList())
         enforceDeviceRules();
 
-    rebuildChannelGrids();
-
-    const auto setup = deviceManager.getAudioDeviceSetup();
-    outputChannelGrid.setActiveChannels (setup.outputChannels);
-    inputChannelGrid.setActiveChannels (setup.inputChannels);
-
+    askJackServer();
+    updateChannelGrids();
     updateDeviceCombo (outputDeviceBox, false);
     updateDeviceCombo (inputDeviceBox, true);
     updateDriverTypeCombo();
     updateSampleRateCombo();
     updateBufferSizeCombo();
-
-    const auto hasOutputs = outputChannelGrid.getNumButtons() > 0;
-    const auto hasInputs = inputChannelGrid.getNumButtons() > 0;
-    outputChannelViewport.setVisible (hasOutputs);
-    labels[outputChannelsLabel]->setVisible (hasOutputs);
-    inputChannelViewport.setVisible (hasInputs);
-    labels[inputChannelLabel]->setVisible (hasInputs);
 
     const auto deviceOpen = deviceManager.getCurrentAudioDevice() != nullptr;
     sampleRateBox.setEnabled (deviceOpen);
@@ -298,6 +299,46 @@ StyledAudioDeviceSelector::DeviceList StyledAudioDeviceSelector::getDeviceList()
     return { deviceManager.getCurrentAudioDeviceType(), getDeviceNames (false), getDeviceNames (true) };
 }
 
+bool StyledAudioDeviceSelector::playsJack() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->getTypeName() == "JACK";
+}
+
+void StyledAudioDeviceSelector::askJackServer()
+{
+    // The grids hide a JACK client's MIDI ports, which only the server's ports tell: the page
+    // shows what it knows, and the answer, however late, draws them again.
+    if (! playsJack() || std::exchange (askingJackServer, true))
+        return;
+
+    JackServerRead::getDefault().ask ([page = Component::SafePointer<StyledAudioDeviceSelector> (this)] (const JackServerRead::Answer&)
+    {
+        if (page == nullptr)
+            return;
+
+        page->askingJackServer = false;
+        page->updateChannelGrids();
+        page->repaint();
+    });
+}
+
+void StyledAudioDeviceSelector::updateChannelGrids()
+{
+    rebuildChannelGrids();
+
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    outputChannelGrid.setActiveChannels (setup.outputChannels);
+    inputChannelGrid.setActiveChannels (setup.inputChannels);
+
+    const auto hasOutputs = outputChannelGrid.getNumButtons() > 0;
+    const auto hasInputs = inputChannelGrid.getNumButtons() > 0;
+    outputChannelViewport.setVisible (hasOutputs);
+    labels[outputChannelsLabel]->setVisible (hasOutputs);
+    inputChannelViewport.setVisible (hasInputs);
+    labels[inputChannelLabel]->setVisible (hasInputs);
+}
+
 void StyledAudioDeviceSelector::rebuildChannelGrids()
 {
     StringArray outputs, inputs;
@@ -311,7 +352,7 @@ void StyledAudioDeviceSelector::rebuildChannelGrids()
         if (device->getTypeName() == "JACK")
         {
             const auto setup = deviceManager.getAudioDeviceSetup();
-            const auto ports = listJackPorts();
+            const auto ports = getLastJackPorts();
             midiOutputs = findJackMidiChannels (ports, setup.outputDeviceName, false);
             midiInputs = findJackMidiChannels (ports, setup.inputDeviceName, true);
         }

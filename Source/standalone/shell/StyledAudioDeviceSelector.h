@@ -140,6 +140,9 @@ private:
     void sampleRateComboChanged();
     void bufferSizeComboChanged();
 
+    bool playsJack() const;
+    void askJackServer();
+    void updateChannelGrids();
     void rebuildChannelGrids();
     void updateDeviceCombo (ComboBox& box, bool isInput);
     void updateDriverTypeCombo();
@@ -164,8 +167,8 @@ private:
     std::optional<OpenFailure> openFailure;
     std::optional<DeviceList> listWithoutDevice;   // set while nothing is open after a failed open
 
-    bool isRefreshing = false, isApplyingSetup = false, isEnforcingRules = false;
-    Rectangle<int> outputFrame, inputFrame;
+    bool isRefreshing = false, isApplyingSetup = false, isEnforcingRules = false, askingJackServer = false;
+    Rectangle<int> outputFrame, inputFrame, askingArea;   // askingArea: where the page says it asks the JACK server
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StyledAudioDeviceSelector)
 };

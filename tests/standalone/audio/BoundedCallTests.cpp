@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -68,5 +70,29 @@ TEST (BoundedCall, AResultInTimeIsReturnedAndALateOneGoesToItsHandlerOnTheCallsT
     ASSERT_TRUE (handed.wait (20000));
     EXPECT_EQ (late.load(), 7);
     EXPECT_FALSE (onCallersThread.load());
+}
+// A quit (a signal's, from its handler) cuts short the wait the message thread is in and every one
+// after, so the quit gets to its work long before its deadline. In a child process of its own, as
+// it is for good.
+TEST (BoundedCallDeathTest, AQuitCutsShortTheWaitItComesInAndTheNext)
+{
+    EXPECT_EXIT ({
+        auto server = std::make_shared<juce::WaitableEvent> (true);
+        std::thread ([] { juce::Thread::sleep (100); BoundedCall::stopWaiting(); }).detach();
+
+        auto start = juce::Time::getMillisecondCounter();
+        const auto first = BoundedCall::run ([server] { server->wait(); }, 60000);
+        const auto firstMs = juce::Time::getMillisecondCounter() - start;
+
+        start = juce::Time::getMillisecondCounter();
+        const auto next = BoundedCall::run ([server] { server->wait(); }, 60000);
+        const auto nextMs = juce::Time::getMillisecondCounter() - start;
+
+        // Calls that return in time are still waited for.
+        const auto quick = BoundedCall::run ([] {}, 60000);
+        std::fprintf (stderr, "waits %u and %u ms\n", firstMs, nextMs);
+        std::_Exit (! first && ! next && quick && firstMs < 100 + 5 * BoundedCall::quitWaitMs
+                    && nextMs < 5 * BoundedCall::quitWaitMs ? 0 : 1);
+    }, testing::ExitedWithCode (0), "waits");
 }
 } // namespace

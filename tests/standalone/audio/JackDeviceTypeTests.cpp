@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 // The JACK type's devices outlive a server that went away: libjack keeps calling the framework's
 // device through the client it forgot, so deleting that device is a use after free. The type learns
@@ -17,6 +18,13 @@ namespace
 using namespace standalonetest;
 using juce::gravlok_standalone::BoundedCall;
 using juce::gravlok_standalone::JackDeviceType;
+using juce::gravlok_standalone::JackServerRead;
+
+/** A server with one client, "system", that captures and plays. */
+JackServerRead::Answer systemPorts()
+{
+    return JackServerRead::Ports { { "system:capture_1", true, true, true }, { "system:playback_1", false, true, true } };
+}
 
 /** A fake driver that tells which devices it made still exist. */
 class CountingType : public FakeAudioDeviceType
@@ -50,9 +58,11 @@ TEST (JackDeviceType, KeepsOnlyADeviceThatLostItsServer)
     {
         auto counting = std::make_unique<CountingType>();
         auto& made = *counting;
-        JackDeviceType type (std::move (counting));
+        JackServerRead server (systemPorts);
+        JackDeviceType type (std::move (counting), server);
         EXPECT_EQ (type.getTypeName(), "JACK") << c.what;
         type.scanForDevices();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return type.getDeviceNames (false).contains ("system"); })) << c.what;
 
         std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
         ASSERT_NE (device, nullptr) << c.what;
@@ -196,6 +206,125 @@ TEST (JackDeviceType, ADeviceWhoseServerHangsIsSetAsideInTime)
             EXPECT_EQ (callback.blocks.load(), 0) << c.what;
         }
     }
+}
+
+// Once a call was late, the server is asked nothing more until that call comes back: no click
+// waits on it again, and it holds one thread, not one a click.
+TEST (JackDeviceType, WhileALateCallIsInsideTheServerNothingMoreIsAskedOfIt)
+{
+    auto hanging = std::make_unique<HangingType> (HangingType::Hang::open);
+    auto& driver = *hanging;
+    JackDeviceType type (std::move (hanging));
+    const auto callsSetAside = BoundedCall::getNumSetAside();
+    std::unique_ptr<juce::AudioIODevice> late (type.createDevice ("system", "system"));
+    std::unique_ptr<juce::AudioIODevice> other (type.createDevice ("system", "system"));
+    ASSERT_NE (late, nullptr);
+    ASSERT_NE (other, nullptr);
+    EXPECT_TRUE (late->open (1, 3, 48000.0, 256).isNotEmpty());
+
+    juce::String error;
+    std::unique_ptr<juce::AudioIODevice> made;
+    EXPECT_LT (timed ([&] { error = other->open (1, 3, 48000.0, 256); }), 100u);
+    EXPECT_EQ (error, "The JACK server does not answer");
+    EXPECT_LT (timed ([&] { made.reset (type.createDevice ("system", "system")); }), 100u);
+    EXPECT_EQ (made, nullptr);
+    EXPECT_LT (timed ([&] { other = nullptr; late = nullptr; }), 100u);
+    EXPECT_EQ (BoundedCall::getNumSetAside(), callsSetAside + 1);
+
+    driver.letGo();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == callsSetAside; }));
+    made.reset (type.createDevice ("system", "system"));
+    ASSERT_NE (made, nullptr);
+    EXPECT_TRUE (made->open (1, 3, 48000.0, 256).isEmpty());
+}
+
+/** A JACK server that answers only once the test lets it, counting the questions it is asked. */
+struct HeldServer
+{
+    HeldServer()
+        : read ([this]
+          {
+              ++questions;
+              letGo->wait();
+              return answer;
+          })
+    {
+    }
+
+    ~HeldServer() { letGo->signal(); }
+
+    std::shared_ptr<juce::WaitableEvent> letGo = std::make_shared<juce::WaitableEvent> (true);
+    std::atomic<int> questions { 0 };
+    JackServerRead::Answer answer = systemPorts();
+    JackServerRead read;
+};
+
+/** Tells how often a type's device list was told changed. */
+struct ListCounter : public juce::AudioIODeviceType::Listener
+{
+    void audioDeviceListChanged() override { ++changes; }
+    int changes = 0;
+};
+
+// A scan is a question: it returns at once however long the server takes, one question is out at
+// a time whoever asks, and its answer, however late, names the devices and tells the listeners.
+TEST (JackDeviceType, AScanOfAServerThatDoesNotAnswerReturnsAtOnceAndItsLateAnswerIsUsed)
+{
+    HeldServer server;
+    JackDeviceType type (std::make_unique<CountingType>(), server.read);
+    ListCounter listener;
+    type.addListener (&listener);
+    auto pageAnswers = 0;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_LT (timed ([&] { type.scanForDevices(); }), 100u) << "scan " << i;
+        server.read.ask ([&] (const JackServerRead::Answer& answer) { pageAnswers += answer.has_value() ? 1 : 0; });
+    }
+
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return server.questions.load() == 1; }));
+    EXPECT_TRUE (server.read.isAsking());
+    EXPECT_TRUE (type.getDeviceNames (false).isEmpty());
+    EXPECT_EQ (listener.changes, 0);
+
+    // As a paused server answers once it goes on.
+    server.letGo->signal();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! server.read.isAsking(); }));
+    EXPECT_EQ (type.getDeviceNames (false), juce::StringArray ("system"));
+    EXPECT_EQ (type.getDeviceNames (true), juce::StringArray ("system"));
+    EXPECT_EQ (listener.changes, 1);
+    EXPECT_EQ (pageAnswers, 5);
+    EXPECT_EQ (server.questions.load(), 1);
+
+    // The same answer again changes nothing; a server gone empties the list.
+    for (const auto& [answer, names, changes] : { std::tuple { systemPorts(), 1, 1 }, std::tuple { JackServerRead::Answer(), 0, 2 } })
+    {
+        server.answer = answer;
+        type.scanForDevices();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return ! server.read.isAsking(); }));
+        EXPECT_EQ (type.getDeviceNames (false).size(), names);
+        EXPECT_EQ (listener.changes, changes);
+    }
+
+    type.removeListener (&listener);
+}
+
+// An answer that comes after its asker went is dropped; the question's thread ends.
+TEST (JackServerRead, AnAnswerAfterTheAskerWentIsDropped)
+{
+    const auto before = BoundedCall::getNumSetAside();
+    auto letGo = std::make_shared<juce::WaitableEvent> (true);
+    auto answered = std::make_shared<bool> (false);
+
+    {
+        JackServerRead server ([letGo] { letGo->wait(); return systemPorts(); });
+        server.ask ([answered] (const JackServerRead::Answer&) { *answered = true; });
+    }
+
+    letGo->signal();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == before; }));
+    ASSERT_TRUE (uitest::runPostedMessages());
+    EXPECT_FALSE (*answered);
 }
 
 TEST (JackDeviceType, TheHolderUsesItForThePlatformsJack)

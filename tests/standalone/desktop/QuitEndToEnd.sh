@@ -5,6 +5,8 @@
 #     (SIGSTOP, as a hung server), then that signal or the window's close (wmctrl);
 #   settings-TERM: no take, the server paused, SETTINGS opened (the page asks the server for its
 #     ports; it opens only between takes), then SIGTERM;
+#   clicked-TERM, clicked-close: no take, the server paused, SETTINGS clicked, then at once (half
+#     a second later, while the page is still being made) SIGTERM or the window's close;
 #   playing-QUIT: SIGQUIT (a terminal's Ctrl+\) while it plays;
 #   xserver-lost: the X server killed under it.
 # Each time the program ends with status 0 within 3 s (the X server's case: 5 s), its settings
@@ -32,12 +34,16 @@ e2e_tone GRAVLOK:in_1
 banner_click 72 24   # MUTED -> LIVE
 expect_sound live "the tone is not heard"
 
-if [ "${case%%-*}" = settings ]; then
+if [ "${case%%-*}" = settings ] || [ "${case%%-*}" = clicked ]; then
     shot before
     kill -STOP "$jack_pid"
     banner_click 920 24   # SETTINGS
     page_shown() { shot settings; awk -v d="$(difference "$out/settings.png" "$out/before.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
-    wait_until "SETTINGS did not open its page with the server paused" page_shown
+    if [ "${case%%-*}" = settings ]; then
+        wait_until "SETTINGS did not open its page with the server paused" page_shown
+    else
+        sleep 0.5   # the click taken, the quit comes while its page is made
+    fi
 else
     e2e_record
 fi
@@ -66,5 +72,5 @@ echo "$case: ended after $(seconds_since "$start") s with status $rc"
 cp "$settings" "$out/after.settings"
 grep -q 'name="filterState"' "$settings" || fail "the state was not saved ($case)"
 grep -q 'name="shouldMuteInput" val="0"' "$settings" || fail "LIVE was not saved ($case)"
-[ "${case%%-*}" = settings ] || expect_take_whole 1 24000
+case ${case%%-*} in settings|clicked) ;; *) expect_take_whole 1 24000 ;; esac
 echo "PASS"
