@@ -302,9 +302,9 @@ add_test(NAME PipeWireQuitEndToEnd
 set_tests_properties(PipeWireQuitEndToEnd PROPERTIES TIMEOUT 300 RESOURCE_LOCK jack-server)
 
 # A quit in a hard state on a JACK dummy server and an X server of its own: the server paused under
-# a take, then each way of quitting, and SIGTERM with SETTINGS opened on it; SIGQUIT while playing; the X
-# server killed.
-foreach(case paused-TERM paused-INT paused-HUP paused-QUIT paused-close settings-TERM playing-QUIT xserver-lost)
+# a take, then each way of quitting, and SIGTERM with SETTINGS opened on it; SIGQUIT while playing; the
+# window destroyed by another client under a take; the X server killed.
+foreach(case paused-TERM paused-INT paused-HUP paused-QUIT paused-close settings-TERM playing-QUIT recording-destroy xserver-lost)
     add_test(NAME QuitEndToEnd.${case}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/QuitEndToEnd.sh
                 $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/quit-end-to-end/${case} ${case})

@@ -6,6 +6,8 @@
 #   settings-TERM: no take, the server paused, SETTINGS opened (the page asks the server for its
 #     ports; it opens only between takes), then SIGTERM;
 #   playing-QUIT: SIGQUIT (a terminal's Ctrl+\) while it plays;
+#   recording-destroy: under a take, its window destroyed by another client (xdotool windowclose,
+#     XDestroyWindow: no window manager's close), which must end it as the close does;
 #   xserver-lost: the X server killed under it.
 # Each time the program ends with status 0 within 3 s (the X server's case: 5 s), its settings
 # written with the session's values (LIVE, the state), the take's files whole, no framework
@@ -52,6 +54,7 @@ start=$(date +%s.%N)
 limit=3
 case ${case#*-} in
     close) wmctrl -i -c "$window" ;;
+    destroy) xdotool windowclose "$window" ;;
     lost) limit=5; kill -KILL "$xserver_pid" ;;
     *) kill "-${case#*-}" "$pid" ;;
 esac
@@ -66,5 +69,7 @@ echo "$case: ended after $(seconds_since "$start") s with status $rc"
 cp "$settings" "$out/after.settings"
 grep -q 'name="filterState"' "$settings" || fail "the state was not saved ($case)"
 grep -q 'name="shouldMuteInput" val="0"' "$settings" || fail "LIVE was not saved ($case)"
+# Only the window's end writes its place: the quit wrote the settings.
+[ "$case" != recording-destroy ] || grep -q 'name="windowX"' "$settings" || fail "the window's place was not saved ($case)"
 [ "${case%%-*}" = settings ] || expect_take_whole 1 24000
 echo "PASS"
