@@ -173,6 +173,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/desktop/QuitWatchdogTests.cpp
     tests/standalone/desktop/ServerWindow.cpp
     tests/standalone/desktop/ServerWindow.h
+    tests/standalone/desktop/WindowDestroyWatchTests.cpp
     tests/standalone/desktop/WindowPlaceTests.cpp
 
     # standalone/look
