@@ -361,9 +361,11 @@ String TakeRecorder::createRecordingWriter (const File& file, double sampleRate,
     {
         formatWriter.reset();
         file.deleteFile();
-        return isOnFullDisk (file) ? "The take could not start: the disk of the recordings folder is full:\n" + file.getParentDirectory().getFullPathName()
-                                   : "The take could not start: the disk refused to write:\n" + file.getFullPathName();
+        return isOnFullDisk (file)
+            ? "The take could not start: the disk of the recordings folder is full:\n" + file.getParentDirectory().getFullPathName()
+            : "The take could not start: the disk refused to write:\n" + file.getFullPathName();
     }
+
     writer = std::make_unique<Writer> (formatWriter.release(), thread, writerBufferSamplesFor (sampleRate));
     writer->setFlushInterval (jmax (1, roundToInt (sampleRate * headerIntervalSeconds)));
     return {};
