@@ -330,6 +330,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/desktop/QuitSignals.h
     Source/standalone/desktop/QuitWatchdog.cpp
     Source/standalone/desktop/QuitWatchdog.h
+    Source/standalone/desktop/WindowDestroyWatch.cpp
+    Source/standalone/desktop/WindowDestroyWatch.h
     Source/standalone/desktop/WindowPlace.cpp
     Source/standalone/desktop/WindowPlace.h
     Source/standalone/desktop/XConnectionLoss.cpp

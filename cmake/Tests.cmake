@@ -173,6 +173,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/desktop/QuitWatchdogTests.cpp
     tests/standalone/desktop/ServerWindow.cpp
     tests/standalone/desktop/ServerWindow.h
+    tests/standalone/desktop/WindowDestroyWatchTests.cpp
     tests/standalone/desktop/WindowPlaceTests.cpp
 
     # standalone/look
@@ -310,9 +311,10 @@ set_tests_properties(PipeWireQuitEndToEnd PROPERTIES TIMEOUT 300 RESOURCE_LOCK j
 
 # A quit in a hard state on a JACK dummy server and an X server of its own: the server paused under
 # a take, then each way of quitting, and SIGTERM with SETTINGS opened on it, and SIGTERM or the window's
-# close just after SETTINGS is clicked; SIGQUIT while playing; the X server killed.
+# close just after SETTINGS is clicked; SIGQUIT while playing; the window destroyed by another client
+# under a take; the X server killed.
 foreach(case paused-TERM paused-INT paused-HUP paused-QUIT paused-close settings-TERM clicked-TERM clicked-close
-        playing-QUIT xserver-lost)
+        playing-QUIT recording-destroy xserver-lost)
     add_test(NAME QuitEndToEnd.${case}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/QuitEndToEnd.sh
                 $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/quit-end-to-end/${case} ${case})

@@ -18,6 +18,9 @@ public:
 
     bool openedOk() const noexcept { return stream.openedOk(); }
 
+    /** Hands what it holds to the disk, without waiting for it: false once a write failed. */
+    bool writeHeld() { return writeBuffer(); }
+
     /** Also waits for the disk: only at the end of a take, where its failure can still be seen. */
     void flush() override
     {
@@ -81,6 +84,8 @@ File takeFile (const File& folder, int number, const char* suffix)
 
 /** Less room than this left on the take's disk after a failed write: the disk is full. */
 constexpr int64 fullDiskBytes = 1024 * 1024;
+
+bool isOnFullDisk (const File& file) { return file.getBytesFreeOnVolume() < fullDiskBytes; }
 
 /** Cuts a RIFF WAVE file back to the whole frames its data chunk holds on disk and makes its RIFF
     and data sizes say so: a file whose writes failed ends readable where its data ends. Returns
@@ -175,13 +180,20 @@ String TakeRecorder::open (const File& folder, int number, const Format& format)
                                         writerThread, di.writeFailures, di.writer);
 
     if (error.isEmpty())
+    {
         error = createRecordingWriter (amp.file, format.sampleRate, format.ampChannels, wavFormat,
                                        writerThread, amp.writeFailures, amp.writer);
 
+        // A take that cannot start leaves nothing of it behind.
+        if (error.isNotEmpty())
+        {
+            di.writer.reset();
+            di.file.deleteFile();
+        }
+    }
+
     if (error.isNotEmpty())
     {
-        di.writer.reset();
-        amp.writer.reset();
         recordingNumber = 0;
         return error;
     }
@@ -246,8 +258,8 @@ String TakeRecorder::finish (Finished& take)
         kept = jmin (kept, keepWholeFrames (track->file));
 
     const auto reason = ! writeFailed ? "writing to the disk fell behind and some audio was dropped"
-                      : di.file.getBytesFreeOnVolume() < fullDiskBytes ? "the disk is full"
-                                                                       : "the disk could not be written";
+                      : isOnFullDisk (di.file) ? "the disk is full"
+                                               : "the disk could not be written";
     const auto length = kept < 0 ? String() : ", after " + formatDuration (kept, sampleRate);
 
     return "Some audio could not be recorded: " + String (reason) + ". Take " + String (take.number) + " ended there"
@@ -331,13 +343,30 @@ String TakeRecorder::createRecordingWriter (const File& file, double sampleRate,
     if (! stream->openedOk())
         return "Couldn't open the recording file:\n" + file.getFullPathName();
 
+    auto* fileStream = stream.get();
     std::unique_ptr<AudioFormatWriter> formatWriter (format.createWriterFor (stream.get(), sampleRate,
                                                                              (unsigned int) numChannels, 24, {}, 0));
 
     if (formatWriter == nullptr)
+    {
+        stream.reset();
+        file.deleteFile();
         return "Couldn't create the WAV writer.";
+    }
 
     stream.release();   // the format writer owns it now
+
+    // The header goes to the disk now: one that takes none of it would hold a file no reader
+    // opens, and a take that lost everything.
+    if (! fileStream->writeHeld())
+    {
+        formatWriter.reset();
+        file.deleteFile();
+        return isOnFullDisk (file)
+            ? "The take could not start: the disk of the recordings folder is full:\n" + file.getParentDirectory().getFullPathName()
+            : "The take could not start: the disk refused to write:\n" + file.getFullPathName();
+    }
+
     writer = std::make_unique<Writer> (formatWriter.release(), thread, writerBufferSamplesFor (sampleRate));
     writer->setFlushInterval (jmax (1, roundToInt (sampleRate * headerIntervalSeconds)));
     return {};

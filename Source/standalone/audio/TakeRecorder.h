@@ -48,7 +48,7 @@ public:
     };
 
     /** Opens both files of take number in the folder and sizes the scratch buffers; nothing is
-        published yet. Returns an empty text, or the reason (files already made stay on disk). */
+        published yet. Returns an empty text, or the reason (then no file of the take is left). */
     String open (const File& folder, int number, const Format& format);
 
     /** Makes the opened writers visible to the audio thread. */
@@ -117,9 +117,10 @@ public:
     static File diFileFor (const File& folder, int number);
     static File ampFileFor (const File& folder, int number);
 
-    /** Opens one file and a threaded writer of the format on the writer thread, which brings
-        the file's header up to date every headerIntervalSeconds. Failed disk writes of that file
-        are added to failures, which must outlive the writer; after one, nothing more is written. */
+    /** Opens one file, writes its header and makes a threaded writer of the format on the writer
+        thread, which brings the header up to date every headerIntervalSeconds. Failed disk writes
+        of that file are added to failures, which must outlive the writer; after one, nothing more
+        is written. A file made and not written to the disk is removed again. */
     static String createRecordingWriter (const File& file, double sampleRate, int numChannels,
                                          AudioFormat& format, TimeSliceThread& thread,
                                          std::atomic<int>& failures, std::unique_ptr<Writer>& writer);

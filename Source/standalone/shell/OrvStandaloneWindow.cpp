@@ -1,6 +1,7 @@
 #include "standalone/shell/OrvStandaloneWindow.h"
 
 #include "standalone/desktop/DesktopWindowName.h"
+#include "standalone/desktop/QuitSignals.h"
 #include "standalone/desktop/WindowPlace.h"
 #include "standalone/shell/StandaloneContent.h"
 
@@ -48,6 +49,10 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
         {
             placeFramed (frame, inner);
         });
+
+    // Destroyed by another client, the window is gone for good: quit as its close does.
+    if (auto* peer = getPeer())
+        destroyWatch = std::make_unique<WindowDestroyWatch> (*peer, &QuitSignals::requestApplicationQuit);
 
     pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message)
     {

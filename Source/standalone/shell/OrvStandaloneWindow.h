@@ -2,6 +2,7 @@
 
 #include "standalone/desktop/FixedSizeHints.h"
 #include "standalone/desktop/FrameExtentsWatch.h"
+#include "standalone/desktop/WindowDestroyWatch.h"
 #include "standalone/shell/DecoratorConstrainer.h"
 #include "standalone/shell/OrvStandalonePluginHolder.h"
 
@@ -13,7 +14,8 @@ class StandaloneContent;
     the editor), remembers its place, runs the recordings-folder chooser and wires the holder's
     recorder callbacks to the banner and the message dialog. While the editor is not resizable
     the window keeps the content's size whatever the window manager asks, and the keyboard focus
-    it receives goes on to the content (the editor's shortcuts). */
+    it receives goes on to the content (the editor's shortcuts). Destroyed by another X client,
+    it asks the application to quit. */
 class OrvStandaloneWindow : public DocumentWindow
 {
 public:
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<FileChooser> recordingsFolderChooser;
     std::unique_ptr<FixedSizeHints> sizeHints;
     std::unique_ptr<FrameExtentsWatch> frameWatch;
+    std::unique_ptr<WindowDestroyWatch> destroyWatch;
     Point<int> askedFrameCorner;
     bool sizeRestorePending = false;
 

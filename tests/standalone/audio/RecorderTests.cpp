@@ -3,7 +3,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -199,6 +202,57 @@ TEST_F (TakeTest, ADirectoryInTheWayDoesNotBlockRecording)
 }
 
 //==============================================================================
+/** A file-size limit: the disk refuses the rest of a take, as a full one does. */
+struct RefusingDisk
+{
+    explicit RefusingDisk (rlim_t bytes)
+    {
+        EXPECT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+        auto small = previous;
+        small.rlim_cur = bytes;
+        EXPECT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    }
+
+    ~RefusingDisk()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = std::signal (SIGXFSZ, SIG_IGN);
+};
+
+/** A folder on a small tmpfs of its own, filled up: a full disk. The mount is in a namespace of
+    this thread's own; none without root. */
+struct FullDisk
+{
+    FullDisk()
+    {
+        if (::geteuid() != 0 || ::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ! folder.createDirectory() || ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") != 0)
+            return;
+
+        mounted = true;
+        const auto filler = ::open (folder.getChildFile ("filler").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+        const char block[4096] {};
+
+        while (::write (filler, block, sizeof (block)) > 0) {}
+
+        ::close (filler);
+    }
+
+    ~FullDisk()
+    {
+        if (mounted)
+            ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    ScopedFolder parent;
+    juce::File folder = parent.folder.getChildFile ("full");
+    bool mounted = false;
+};
+
 struct StartFailure
 {
     const char* name;
@@ -207,6 +261,7 @@ struct StartFailure
     bool withDevice = true;
     bool deviceHasInputs = true;
     std::function<juce::File (const juce::File&)> folderFor = [] (const juce::File& f) { return f; };
+    std::optional<rlim_t> diskBytes = {};   // what the disk takes of each file
 };
 
 void PrintTo (const StartFailure& c, std::ostream* os) { *os << c.name; }
@@ -227,10 +282,21 @@ TEST_P (FailedStart, ReportsWhyAndLeavesNoTakeAndTheLimiterAsItWas)
     if (c.live)
         h.goLive();
 
+    const auto folder = c.folderFor (takes.folder);
+    std::optional<RefusingDisk> disk;
+
+    if (c.diskBytes)
+        disk.emplace (*c.diskBytes);
+
     // The text up to its first line end: the file messages go on with the path.
-    const auto result = h.holder->startRecording (c.folderFor (takes.folder));
+    const auto result = h.holder->startRecording (folder);
+    disk.reset();
     EXPECT_EQ (result.upToFirstOccurrenceOf ("\n", true, false), juce::String (c.expected));
     ASSERT_TRUE (uitest::runPostedMessages());
+
+    // No file of the take: no reader would open one.
+    for (const auto* kind : { "DI", "Amp" })
+        EXPECT_FALSE (folder.getChildFile ("GRAVLOK Rec 1 " + juce::String (kind) + ".wav").existsAsFile()) << kind;
 
     EXPECT_FALSE (h.holder->isRecording());
     EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
@@ -255,18 +321,38 @@ INSTANTIATE_TEST_SUITE_P (EveryReason, FailedStart, ::testing::Values (
     StartFailure { "DiFileCannotBeOpened", "Couldn't open the recording file:\n", true, true, true,
                    [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 DI.wav"); } },
     StartFailure { "AmpFileCannotBeOpened", "Couldn't open the recording file:\n", true, true, true,
-                   [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 Amp.wav"); } }),
+                   [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 Amp.wav"); } },
+    StartFailure { "DiskTakesNothing", "The take could not start: the disk refused to write:\n", true, true, true,
+                   [] (const juce::File& f) { return f; }, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (TakeTest, AFileThatCannotBeOpenedIsNamedAndTheDiFileKept)
+TEST_F (TakeTest, AFileThatCannotBeOpenedIsNamed)
 {
     danglingLink (takes.folder, "GRAVLOK Rec 1 Amp.wav");
 
     EXPECT_EQ (h.holder->startRecording (takes.folder), "Couldn't open the recording file:\n" + takeFile ("Amp").getFullPathName());
-    EXPECT_TRUE (takeFile ("DI").existsAsFile());
 }
 
-TEST (FailedStart, AFormatWithoutWriterIsReportedAndLeavesTheEmptyFile)
+TEST_F (TakeTest, ADiskThatTakesNothingNamesTheFileItRefused)
+{
+    const RefusingDisk disk (0);
+    EXPECT_EQ (h.holder->startRecording (takes.folder), "The take could not start: the disk refused to write:\n" + takeFile ("DI").getFullPathName());
+}
+
+TEST_F (TakeTest, OnAFullDiskNoTakeStartsAndTheFolderIsNamedFull)
+{
+    const FullDisk disk;
+
+    if (! disk.mounted)
+        GTEST_SKIP() << "no tmpfs of its own: needs root";
+
+    EXPECT_EQ (h.holder->startRecording (disk.folder),
+               "The take could not start: the disk of the recordings folder is full:\n" + disk.folder.getFullPathName());
+    EXPECT_EQ (disk.folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 0);
+    EXPECT_FALSE (h.holder->isRecording());
+}
+
+TEST (FailedStart, AFormatWithoutWriterIsReportedAndLeavesNoFile)
 {
     struct RefusingFormat : public juce::WavAudioFormat
     {
@@ -284,8 +370,7 @@ TEST (FailedStart, AFormatWithoutWriterIsReportedAndLeavesTheEmptyFile)
     EXPECT_EQ (TakeRecorder::createRecordingWriter (file, 48000.0, 1, format, thread, failures, writer),
                "Couldn't create the WAV writer.");
     EXPECT_EQ (writer, nullptr);
-    EXPECT_TRUE (file.existsAsFile());
-    EXPECT_EQ (file.getSize(), 0);
+    EXPECT_FALSE (file.exists());
 }
 
 //==============================================================================
@@ -418,27 +503,6 @@ struct StalledWriterThread : public juce::TimeSliceClient
     juce::WaitableEvent entered, released;
 };
 
-/** A file-size limit: the disk refuses the rest of a take, as a full one does. */
-struct RefusingDisk
-{
-    explicit RefusingDisk (rlim_t bytes)
-    {
-        EXPECT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
-        auto small = previous;
-        small.rlim_cur = bytes;
-        EXPECT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
-    }
-
-    ~RefusingDisk()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit previous {};
-    void (*previousHandler) (int) = std::signal (SIGXFSZ, SIG_IGN);
-};
-
 /** A WAV file's RIFF and data sizes as read from its header, where its data starts and its size. */
 struct WavHeader
 {
@@ -489,6 +553,7 @@ struct LostAudio
     const char* name;
     bool diskRefuses;
     const char* reason;
+    rlim_t diskBytes = 16 * 1024;   // what a refusing disk takes of each file
 };
 
 class TakeLosingAudio : public TakeTest, public ::testing::WithParamInterface<LostAudio> {};
@@ -504,7 +569,7 @@ TEST_P (TakeLosingAudio, EndsAtOnceSayingWhatWasLostAndKeepsItsFilesWhole)
         std::optional<StalledWriterThread> stall;
 
         if (GetParam().diskRefuses)
-            disk.emplace (16 * 1024);
+            disk.emplace (GetParam().diskBytes);
         else
             stall.emplace (h.holder->getRecorder().getWriterThread());
 
@@ -543,6 +608,7 @@ TEST_P (TakeLosingAudio, EndsAtOnceSayingWhatWasLostAndKeepsItsFilesWhole)
 
 INSTANTIATE_TEST_SUITE_P (EveryWay, TakeLosingAudio, ::testing::Values (
     LostAudio { "DiskRefusesTheRest", true, "the disk could not be written" },
+    LostAudio { "DiskTakesLittleMoreThanTheHeaders", true, "the disk could not be written", 200 },
     LostAudio { "WriterFellBehind", false, "writing to the disk fell behind" }),
     [] (const auto& info) { return std::string (info.param.name); });
 

@@ -8,6 +8,8 @@
 #   clicked-TERM, clicked-close: no take, the server paused, SETTINGS clicked, then at once (half
 #     a second later, while the page is still being made) SIGTERM or the window's close;
 #   playing-QUIT: SIGQUIT (a terminal's Ctrl+\) while it plays;
+#   recording-destroy: under a take, its window destroyed by another client (xdotool windowclose,
+#     XDestroyWindow: no window manager's close), which must end it as the close does;
 #   xserver-lost: the X server killed under it.
 # Each time the program ends with status 0 within 3 s (the X server's case: 5 s), its settings
 # written with the session's values (LIVE, the state), the take's files whole, no framework
@@ -58,6 +60,7 @@ start=$(date +%s.%N)
 limit=3
 case ${case#*-} in
     close) wmctrl -i -c "$window" ;;
+    destroy) xdotool windowclose "$window" ;;
     lost) limit=5; kill -KILL "$xserver_pid" ;;
     *) kill "-${case#*-}" "$pid" ;;
 esac
@@ -72,5 +75,7 @@ echo "$case: ended after $(seconds_since "$start") s with status $rc"
 cp "$settings" "$out/after.settings"
 grep -q 'name="filterState"' "$settings" || fail "the state was not saved ($case)"
 grep -q 'name="shouldMuteInput" val="0"' "$settings" || fail "LIVE was not saved ($case)"
+# Only the window's end writes its place: the quit wrote the settings.
+[ "$case" != recording-destroy ] || grep -q 'name="windowX"' "$settings" || fail "the window's place was not saved ($case)"
 case ${case%%-*} in settings|clicked) ;; *) expect_take_whole 1 24000 ;; esac
 echo "PASS"

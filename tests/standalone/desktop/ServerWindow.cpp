@@ -108,4 +108,13 @@ void ServerWindow::setFrameExtents (int left, int right, int top, int bottom)
                      reinterpret_cast<const unsigned char*> (sides), 4);
     XSync (d, False);
 }
+
+void ServerWindow::destroy()
+{
+    if (display == nullptr)
+        return;
+
+    XDestroyWindow (static_cast<::Display*> (display), window);
+    XSync (static_cast<::Display*> (display), False);
+}
 } // namespace standalonetest

@@ -39,6 +39,9 @@ public:
     /** Reports a frame around the window, as a window manager does once it has drawn one. */
     void setFrameExtents (int left, int right, int top, int bottom);
 
+    /** Destroys the window from outside, as `xdotool windowclose` does. */
+    void destroy();
+
 private:
     void* display = nullptr;
     unsigned long window = 0;
