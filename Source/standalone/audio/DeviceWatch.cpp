@@ -216,8 +216,12 @@ void DeviceWatch::checkClock()
     if (! activity.isPlaying())
     {
         hearSilence (false);
+        hearSeparateClocks (false);
         return;
     }
+
+    if (auto* alsa = dynamic_cast<AlsaDevice*> (deviceManager.getCurrentAudioDevice()))
+        hearSeparateClocks (alsa->runsOnSeparateClocks());
 
     // Read before the time, so that no callback seems to come after now.
     const auto starts = activity.starts.load();
@@ -275,6 +279,18 @@ void DeviceWatch::hearClock (DeviceClock::Verdict verdict, bool byProgram)
                                       : "The audio device runs slower than real time and loses audio.");
     else if (verdict == DeviceClock::Verdict::runsAhead)
         Logger::writeToLog ("The audio device runs faster than real time.");
+
+    if (onClockChanged)
+        onClockChanged();
+}
+
+void DeviceWatch::hearSeparateClocks (bool separate)
+{
+    if (std::exchange (separateClocks, separate) == separate)
+        return;
+
+    if (separate)
+        Logger::writeToLog ("The audio device's input and output run on separate clocks.");
 
     if (onClockChanged)
         onClockChanged();

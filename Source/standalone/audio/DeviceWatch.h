@@ -159,7 +159,11 @@ public:
     /** How long an open device may deliver nothing before it is said to. */
     static constexpr double silentSeconds = 1.5;
 
-    /** Called whenever getClockVerdict, isProgramBehind or isSilent changes. */
+    /** The open device's input and output run on separate clocks (an ALSA pair whose distance
+        had to be corrected one way twice in a row). */
+    bool runsOnSeparateClocks() const noexcept { return separateClocks; }
+
+    /** Called whenever getClockVerdict, isProgramBehind, isSilent or runsOnSeparateClocks changes. */
     std::function<void()> onClockChanged;
 
     /** Replaces the probe (tests). */
@@ -171,6 +175,7 @@ private:
     void checkClock();
     void hearClock (DeviceClock::Verdict verdict, bool byProgram = false);
     void hearSilence (bool isSilentNow);
+    void hearSeparateClocks (bool separate);
     void startDeviceProbe();
     void collectDeviceProbe();
     void handle (Event event);
@@ -190,7 +195,7 @@ private:
     int answeredProbes = 0, startsSeen = 0, startsAtLoss = 0, failuresSeen = 0;
     DeviceClock clock;
     double restartedAt = 0.0, programLateAtRestart = 0.0;
-    bool programBehind = false, silent = false;
+    bool programBehind = false, silent = false, separateClocks = false;
     DeviceClock::Verdict lossVerdict = DeviceClock::Verdict::keepsTime, clockVerdict = DeviceClock::Verdict::keepsTime;
     std::function<ProbeResult()> probe;
 

@@ -138,7 +138,8 @@ void StandaloneBanner::updateStatusLabel()
         statusLabel.setVisible (noticeAlpha > 0.0f);
     }
     else if (jackServerGone || deviceStopped || silentDevice.isNotEmpty() || missingDevice.isNotEmpty() || ! deviceAvailable
-             || takeLoss.isTold() || deviceTiming != DeviceClock::Verdict::keepsTime || (bool) muteValue.getValue())
+             || takeLoss.isTold() || deviceTiming != DeviceClock::Verdict::keepsTime || separateClocks
+             || (bool) muteValue.getValue())
     {
         statusLabel.setText (jackServerGone ? String (jackServerGoneHint)
                              : deviceStopped ? String (deviceStoppedHint)
@@ -148,7 +149,8 @@ void StandaloneBanner::updateStatusLabel()
                              : takeLoss.isTold() ? describeTakeLoss (takeLoss)
                              : deviceTiming == DeviceClock::Verdict::runsBehind ? String (programBehind ? programSlowHint : deviceSlowHint)
                              : deviceTiming == DeviceClock::Verdict::runsAhead ? String (deviceFastHint)
-                                                                                : String (muteHint),
+                             : separateClocks ? String (separateClocksHint)
+                                              : String (muteHint),
                              dontSendNotification);
         statusLabel.setAlpha (1.0f);
         statusLabel.setVisible (true);
@@ -188,6 +190,12 @@ void StandaloneBanner::setDeviceTiming (DeviceClock::Verdict verdict, bool progr
 {
     deviceTiming = verdict == DeviceClock::Verdict::stopped ? DeviceClock::Verdict::keepsTime : verdict;
     programBehind = programFellBehind;
+    updateStatusLabel();
+}
+
+void StandaloneBanner::setSeparateClocks (bool separate)
+{
+    separateClocks = separate;
     updateStatusLabel();
 }
 

@@ -64,6 +64,10 @@ public:
         names), after a stopped device or server. */
     void setSilentDevice (bool silent, const String& inputName, const String& outputName);
 
+    /** While the device's input and output run on separate clocks the status says so, and the
+        way out; last before the mute hint. */
+    void setSeparateClocks (bool separate);
+
     /** While a take runs and has lost audio the status says how much, after a missing device;
         the take's end clears it. */
     void setTakeLoss (const TakeRecorder::DeviceLoss& loss);
@@ -76,6 +80,8 @@ public:
         = "The audio device runs slower than real time and loses audio. Choose a larger buffer size in SETTINGS.";
     static constexpr const char* programSlowHint
         = "The program cannot keep up with the audio device and loses audio. Choose a larger buffer size in SETTINGS.";
+    static constexpr const char* separateClocksHint
+        = "Input and output run on separate clocks, which costs a click now and then. Choose one interface for both in SETTINGS.";
     static constexpr const char* deviceFastHint
         = "The audio device runs faster than real time. Choose another device in SETTINGS.";
 
@@ -103,7 +109,8 @@ private:
     int noticePhase = 0;   // 0 none, 1 fading in, 2 holding, 3 fading out
     float noticeAlpha = 0.0f;
     uint32 noticePhaseStart = 0, lastBlinkToggle = 0;
-    bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false, programBehind = false;
+    bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false, programBehind = false,
+         separateClocks = false;
     DeviceClock::Verdict deviceTiming = DeviceClock::Verdict::keepsTime;
     TakeRecorder::DeviceLoss takeLoss;
     float dangerAlpha = 1.0f, dangerFadeFrom = 1.0f, dangerFadeTo = 1.0f;

@@ -101,6 +101,7 @@ void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
     banner.setDeviceStopped (watch.isDeviceGone() && ! watch.isJackServerGone());
     banner.setMissingDevice (holder.getDeviceListFollower().getMissingDeviceStatus());
     banner.setDeviceTiming (watch.getClockVerdict(), watch.isProgramBehind());
+    banner.setSeparateClocks (watch.runsOnSeparateClocks());
     const auto setup = holder.deviceManager.getAudioDeviceSetup();
     banner.setSilentDevice (watch.isSilent(), setup.inputDeviceName, setup.outputDeviceName);
 }

@@ -257,6 +257,28 @@ TEST_F (Banner, SaysWhoFellBehindAndWhatDeliversNothing)
     EXPECT_TRUE (banner->getStatusLabel().getText().startsWith ("Scarlett 2i2 USB is not connected")) << "silence over";
 }
 
+// Input and output on separate clocks are said after what is more pressing, before the mute
+// hint, and the text fits the strip's two lines.
+TEST_F (Banner, SaysInputAndOutputRunOnSeparateClocksWithTheWayOut)
+{
+    using Verdict = juce::gravlok_standalone::DeviceClock::Verdict;
+    set (mute, true);
+    banner->setSeparateClocks (true);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::separateClocksHint);
+
+    banner->setDeviceTiming (Verdict::runsBehind);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::deviceSlowHint);
+    banner->setDeviceTiming (Verdict::keepsTime);
+
+    auto& label = banner->getStatusLabel();
+    const auto width = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+    EXPECT_LE (label.getFont().getStringWidthFloat (StandaloneBanner::separateClocksHint), 2.0f * width * 0.95f);
+    uitest::writePng (uitest::snapshot (*banner), "standalone-banner-separate-clocks.png");
+
+    banner->setSeparateClocks (false);
+    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::muteHint);
+}
+
 TEST_F (Banner, RecordingShowsStopBlinksAndLocksSettings)
 {
     set (mute, false);
