@@ -510,6 +510,31 @@ TEST_F (AlsaStreams, DISABLED_XRunsPerMinuteUnderAPeriodicStall)
     }
 }
 
+// The machine's load alone, beside a plain ALSA reader and a JACK client at the same period
+// (tools/sound/): no stall of the program's own. GRAVLOK_BENCH_PERIOD and GRAVLOK_BENCH_SECONDS
+// (128 and 30 unless set); it prints "xruns frames seconds" as the reader does.
+TEST_F (AlsaStreams, DISABLED_XRunsUnderTheMachinesLoad)
+{
+    const auto fromEnvironment = [] (const char* name, int otherwise)
+    {
+        const auto* value = std::getenv (name);
+        return value != nullptr ? std::atoi (value) : otherwise;
+    };
+    const auto bufferSize = fromEnvironment ("GRAVLOK_BENCH_PERIOD", 128);
+    const auto seconds = fromEnvironment ("GRAVLOK_BENCH_SECONDS", 30);
+
+    define ("overruns 1", statusKey());
+    makeDevice();
+    play (bits ({ 0 }), bufferSize);
+    const auto xrunsBefore = device->getXRunCount();
+    const auto samplesBefore = listener.samples.load();
+    const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (waitUntil ([&] { return juce::Time::getMillisecondCounterHiRes() - wallBefore >= seconds * 1000.0; },
+                            seconds * 1000 + 10000));
+    std::cout << device->getXRunCount() - xrunsBefore << " " << listener.samples.load() - samplesBefore << " "
+              << (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0 << std::endl;
+}
+
 // A USB guitar cable beside the laptop's card: input and output 2000 ppm apart, either way. The
 // output's delay stays within a few periods, each correction counted; on one clock nothing is
 // said. (A machine that holds the test up may cost a recovery: what is counted is the share of
