@@ -169,7 +169,10 @@ void StyledAudioDeviceSelector::resetAudioSettings()
     {
         settings->removeValue (preferredDriverKey);
 
-        for (const auto& key : settings->getAllProperties().getAllKeys())
+        // A copy: the keys are the settings' own, and each removal shifts them.
+        const auto keys = settings->getAllProperties().getAllKeys();
+
+        for (const auto& key : keys)
             if (key.startsWith (lastInputKeyPrefix))
                 settings->removeValue (key);
     }

@@ -268,7 +268,9 @@ TEST_F (SettingsPage, ResetAudioForgetsTheDriverAndRememberedInputsOnly)
     holder->saveAudioDeviceState();
     holder->shouldMuteInput = false;
     settings.setValue (preferredDriverKey, "Fake");
+    // Two in a row: a removal must not skip the key that takes the place of the one removed.
     settings.setValue (makeLastInputKey ("Gone", "Old Card"), "In 2");
+    settings.setValue (makeLastInputKey ("Gone", "Other Card"), "In 1");
     settings.setValue ("windowY", 40);
     const auto before = keys();
 
@@ -277,6 +279,7 @@ TEST_F (SettingsPage, ResetAudioForgetsTheDriverAndRememberedInputsOnly)
     auto expected = before;
     expected.removeString (preferredDriverKey);
     expected.removeString (makeLastInputKey ("Gone", "Old Card"));
+    expected.removeString (makeLastInputKey ("Gone", "Other Card"));
     expected.sort (false);
     EXPECT_EQ (keys(), expected) << "the current device's input is remembered again by the rules";
     EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "Fake", "Fake Device", "Fake Device" }))
