@@ -220,8 +220,10 @@ void DeviceWatch::checkClock()
         return;
     }
 
+    // A sound server's plug-in delivers in bursts of its own after a stall, which reads as two
+    // clocks: only a device of its own is said to run on two.
     if (auto* alsa = dynamic_cast<AlsaDevice*> (deviceManager.getCurrentAudioDevice()))
-        hearSeparateClocks (alsa->runsOnSeparateClocks());
+        hearSeparateClocks (alsa->runsOnSeparateClocks() && ! alsa->goesThroughSoundServer());
 
     // Read before the time, so that no callback seems to come after now.
     const auto starts = activity.starts.load();

@@ -159,8 +159,8 @@ public:
     /** How long an open device may deliver nothing before it is said to. */
     static constexpr double silentSeconds = 1.5;
 
-    /** The open device's input and output run on separate clocks (an ALSA pair whose distance
-        had to be corrected one way twice in a row). */
+    /** The open device's input and output run on separate clocks (an ALSA pair, not through a
+        sound server's plug-in, whose distance had to be corrected one way twice in a row). */
     bool runsOnSeparateClocks() const noexcept { return separateClocks; }
 
     /** Called whenever getClockVerdict, isProgramBehind, isSilent or runsOnSeparateClocks changes. */
