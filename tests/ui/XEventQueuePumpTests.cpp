@@ -39,6 +39,9 @@ TEST_F (XEventQueue, AClickReadOffTheConnectionReachesItsComponent)
 
     EXPECT_TRUE (uitest::pumpUntil ([this] { return target.ups == 1; }));
     EXPECT_EQ (target.downs, 1);
-    EXPECT_EQ (XEventQueuePump::getNumQueuedEvents(), 0);
+
+    // What the framework's own round trips read since waits for the pump too, and then is gone.
+    EXPECT_TRUE (uitest::pumpUntil ([] { return XEventQueuePump::getNumQueuedEvents() == 0; }))
+        << XEventQueuePump::getNumQueuedEvents() << " events left in the queue";
 }
 } // namespace
