@@ -12,7 +12,8 @@
 #   banner_click X Y              a click in the banner's coordinates (the 49 high strip above the editor)
 #   expect_similar A B WHAT [MAX] / expect_different A B WHAT [MIN]   normalised RMSE of two pictures
 #   status_shot NAME              NAME-status.png: the banner's status text (with the shot NAME.png)
-#   status_differs NAME REF / status_like NAME REF   a new status shot against a reference status shot
+#   status_differs NAME REF / status_like NAME REF   a new status shot against a reference status shot;
+#                                 status_blank NAME: the strip says nothing
 #   take_seconds FILE             the seconds of a take's 24-bit mono 48 kHz file, from its size
 #   e2e_takes_folder / e2e_record [N] / expect_take_ended SECONDS   take N (1) in $home/takes, ended by a
 #                                 lost device (expect_take_saved: the take alone, not the banner);
@@ -237,6 +238,13 @@ status_differs()   # name reference-status
     awk -v d="$(difference "$out/$1-status.png" "$2")" 'BEGIN { exit !(d != "" && d > 0.04) }'
 }
 
+# The strip says nothing: the shot holds no text.
+status_blank()   # name
+{
+    status_shot "$1"
+    awk -v s="$(convert "$out/$1-status.png" -colorspace gray -format '%[fx:standard_deviation]' info:)" 'BEGIN { exit !(s != "" && s < 0.01) }'
+}
+
 status_like()   # name reference-status
 {
     status_shot "$1"
@@ -388,7 +396,8 @@ e2e_live_take()   # sounds command...
     status_shot muted
     banner_click 72 24   # MUTED -> LIVE
     wait_until "the program does not sound with LIVE on" "$@"
-    status_shot live
+    # The reference says nothing: on a loaded machine a callback held back a moment is told a moment.
+    wait_until "the banner says something with LIVE on and the device sounding" status_blank live
     e2e_record
 }
 
