@@ -126,7 +126,9 @@ e2e_start()   # standalone [seconds to show the window]
 
     wait_for "$deadline" "no GRAVLOK window within $deadline s" window_shown
     window_seconds=$(seconds_since "$launched")
-    sleep 2   # first paint and the start-up preset work
+    # Its first paint and the start-up preset's: an instrumented program on a loaded machine takes
+    # many seconds for them, and a reference shot taken before is black.
+    wait_for "$deadline" "the GRAVLOK window was never painted" window_settled
 
     local WIDTH HEIGHT X Y SCREEN
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -141,6 +143,17 @@ e2e_start()   # standalone [seconds to show the window]
 # Instrumented, the program takes about 20 s of a core to show its window (decoding its pictures).
 window_deadline=30
 [ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || window_deadline=120
+
+# Painted (not one flat colour) and the same picture half a second later, the meters aside.
+window_settled()
+{
+    local first="$out/.settling-1.png" second="$out/.settling-2.png"
+    timeout 10 import -window "$window" "$first" 2> /dev/null || return 1
+    awk -v s="$(convert "$first" -colorspace gray -format '%[fx:standard_deviation]' info:)" 'BEGIN { exit !(s != "" && s > 0.05) }' || return 1
+    sleep 0.5
+    timeout 10 import -window "$window" "$second" 2> /dev/null || return 1
+    awk -v d="$(difference "$first" "$second")" 'BEGIN { exit !(d != "" && d < 0.02) }'
+}
 
 window_shown()   # sets window to the program's mapped window, when there is one
 {
