@@ -62,14 +62,20 @@ std::optional<std::vector<JackPort>> readJackServer()
     if (! jack.isLoaded())
         return std::nullopt;
 
-    // libjack reports a missing server in five lines each time; the handlers are the process's,
-    // and the framework sets a quiet one of its own for errors whenever it opens a device.
-    for (auto* setHandler : { jack.setErrorFunction, jack.setInfoFunction })
-        if (setHandler != nullptr)
-            setHandler (quiet);
+    jack_client_t* client = nullptr;
 
-    jack_status_t status {};
-    auto* client = jack.clientOpen ("GRAVLOK-ports", JackNoStartServer, &status);
+    {
+        const std::lock_guard lock (getJackClientOpenLock());
+
+        // libjack reports a missing server in five lines each time; the handlers are the process's,
+        // and the framework sets a quiet one of its own for errors whenever it opens a device.
+        for (auto* setHandler : { jack.setErrorFunction, jack.setInfoFunction })
+            if (setHandler != nullptr)
+                setHandler (quiet);
+
+        jack_status_t status {};
+        client = jack.clientOpen ("GRAVLOK-ports", JackNoStartServer, &status);
+    }
 
     if (client == nullptr)
         return std::nullopt;
@@ -94,6 +100,13 @@ std::optional<std::vector<JackPort>> readJackServer()
 
     jack.clientClose (client);
     return ports;
+}
+
+std::mutex& getJackClientOpenLock()
+{
+    // Never deleted: a making stuck in a hung server may hold it as the program ends.
+    static auto* lock = new std::mutex();
+    return *lock;
 }
 
 StringArray findJackClients (const std::vector<JackPort>& ports, bool sources)

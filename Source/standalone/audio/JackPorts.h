@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct JackPort
     installed, and its reports of a missing server are kept out of the log. Blocks for as long as
     the server does (paused, hung): never on the message thread (JackServerRead asks it). */
 std::optional<std::vector<JackPort>> readJackServer();
+
+/** Held around each making of a libjack client, in the program's own reads and the framework's
+    scans and devices alike: PipeWire's libjack reads the user's name with getpwuid, which two
+    threads must not call at once. Taken only on threads that may wait, never the message thread. */
+std::mutex& getJackClientOpenLock();
 
 /** The clients with sources (a JACK device's inputs), or with sinks (its outputs), in the
     server's order. */
