@@ -85,6 +85,8 @@ fail()
     exit 1
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/JackServerName.sh"
+
 e2e_servers=()   # started after one another, stopped in the other order
 
 # The program is killed outright: one that hangs on SIGTERM would hold the cleanup. A server may
@@ -492,7 +494,7 @@ frame_place()
 # clients and delete the files later).
 e2e_jack()   # capture ports
 {
-    export JACK_DEFAULT_SERVER="gravlok-e2e-$$-$RANDOM"
+    jack_server_name
     jack_capture_ports=$1
     e2e_jack_start
 }

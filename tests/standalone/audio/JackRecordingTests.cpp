@@ -6,9 +6,12 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,10 +218,57 @@ private:
     std::atomic<juce::int64> position { 0 };
 };
 
-struct ScopedServerName
+/** A JACK server name of the test's own for its scope, set as the default server. JACK keeps a
+    machine's server names in a registry of eight, and frees a dead server's entry only when a
+    server of the same name registers again: a test server killed with its hung clients would hold
+    its entry for good, so names come from a small pool, each held under a file lock while in use
+    and reclaimed by the next server of that name. The end-to-end scripts share the pool. */
+class ScopedServerName
 {
-    explicit ScopedServerName (const juce::String& name) { ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1); }
-    ~ScopedServerName() { ::unsetenv ("JACK_DEFAULT_SERVER"); }
+public:
+    ScopedServerName()
+    {
+        // Every name busy: waits for the first.
+        for (int slot = 0; slot < slots && lock < 0; ++slot)
+            take (slot, LOCK_NB);
+
+        if (lock < 0)
+            take (0, 0);
+
+        ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    }
+
+    ~ScopedServerName()
+    {
+        ::unsetenv ("JACK_DEFAULT_SERVER");
+
+        if (lock >= 0)
+            ::close (lock);
+    }
+
+    static constexpr int slots = 4;
+    juce::String name;
+
+private:
+    void take (int slot, int flags)
+    {
+        const auto* tmp = std::getenv ("TMPDIR");
+        const auto folder = juce::File (tmp != nullptr && *tmp != 0 ? tmp : "/tmp").getChildFile ("gravlok-jack-names-" + juce::String ((int) ::getuid()));
+        folder.createDirectory();
+        const auto fd = ::open (folder.getChildFile (juce::String (slot)).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+        if (fd >= 0 && ::flock (fd, LOCK_EX | flags) == 0)
+        {
+            lock = fd;
+            name = "gravlok-" + juce::String (slot);
+        }
+        else if (fd >= 0)
+        {
+            ::close (fd);
+        }
+    }
+
+    int lock = -1;
 };
 
 /** Opens a client of the test's own with two input ports, prefix1 and prefix2, and starts its
@@ -401,7 +451,7 @@ protected:
         if (! findJackProgram ("jackd").existsAsFile() || ! findJackProgram ("jack_wait").existsAsFile())
             GTEST_SKIP() << "jackd or jack_wait is not installed";
 
-        rig = std::make_unique<Rig> ("gravlok-test-" + juce::String (::getpid()));
+        rig = std::make_unique<Rig>();
         ASSERT_TRUE (rig->server.isReady()) << "the JACK server did not come up";
         ASSERT_NE (rig->source.client, nullptr);
     }
@@ -411,7 +461,7 @@ protected:
 private:
     struct Rig
     {
-        explicit Rig (const juce::String& name) : useServer (name), server (name, 2), source (server.isReady()) {}
+        Rig() : server (useServer.name, 2), source (server.isReady()) {}
 
         const ScopedServerName useServer;
         const ScopedJackServer server;

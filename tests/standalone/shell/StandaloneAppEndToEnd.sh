@@ -16,7 +16,8 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 home=$(mktemp -d)
 export HOME=$home
-export JACK_DEFAULT_SERVER="gravlok-e2e-$$-$RANDOM"
+source "$(dirname "$0")/../../support/JackServerName.sh"
+jack_server_name
 jackd_pid=""
 metro_pid=""
 pid=""
