@@ -18,6 +18,6 @@ jack_server_name()   # sets JACK_DEFAULT_SERVER; the name is held until the scri
     done
     # Every name busy: waits for the first.
     exec {jack_name_lock}>> "$dir/0"
-    flock -w 300 "$jack_name_lock" || fail "no JACK server name came free"
+    flock -w 300 "$jack_name_lock" || { echo "FAIL: no JACK server name came free" >&2; exit 1; }
     export JACK_DEFAULT_SERVER="gravlok-0"
 }
