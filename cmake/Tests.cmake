@@ -192,6 +192,7 @@ set(GRAVLOK_TEST_SOURCES
 add_executable(GravlokTests ${GRAVLOK_TEST_SOURCES})
 gravlok_use_shared_code(GravlokTests)
 target_include_directories(GravlokTests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(GravlokTests PRIVATE GRAVLOK_TESTS_SOURCE_DIR="${CMAKE_SOURCE_DIR}/tests")
 # The tests open real windows on a bare virtual X server (see tests/support/VirtualXServer.cpp);
 # the JACK test plays its signal through a client of its own.
 pkg_check_modules(GRAVLOK_TEST_X11 REQUIRED IMPORTED_TARGET x11)
@@ -237,6 +238,8 @@ endif()
 
 # How the end-to-end scripts judge a recording of the outputs, on crafted recordings.
 add_test(NAME OutputPeakJudge COMMAND ${CMAKE_SOURCE_DIR}/tests/support/output_peak_tests.py)
+# How the JACK tests free a registry full of dead servers' names, on crafted registries.
+add_test(NAME JackRegistryReclaim COMMAND ${CMAKE_SOURCE_DIR}/tests/support/jack_registry_tests.py)
 
 # The standalone program on a JACK dummy server of its own, driven from outside with xdotool.
 # Serial: it moves the one shared pointer.

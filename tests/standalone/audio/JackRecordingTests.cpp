@@ -124,6 +124,9 @@ class ScopedJackServer
 public:
     ScopedJackServer (const juce::String& name, int capturePorts)
     {
+        // A registry full of servers that died under other names would refuse this one.
+        runProgram ({ "/usr/bin/env", "python3", GRAVLOK_TESTS_SOURCE_DIR "/support/jack_registry.py" }, 20000);
+
         // A long client timeout, so a loaded machine slows the clients down but never drops one.
         const std::vector<std::string> args { findJackProgram ("jackd").getFullPathName().toStdString(), "-n", name.toStdString(), "-r", "-S",
                                               "-t", "10000", "-d", "dummy", "-r", "48000", "-p", std::to_string (period), "-C",
