@@ -39,6 +39,10 @@ public:
     /** Looks at once (and on the timer from then on). */
     void check();
 
+    /** Listens to the drivers from now on: a driver answers without being waited for, and what
+        it tells before the first look counts. */
+    void startListening();
+
     /** Replaces the probe that opens a found device and listens to it (tests). */
     void setProbe (std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> newProbe);
 
@@ -66,7 +70,7 @@ private:
 
     /** The driver whose list is followed, and whether it told of a change since (a device that
         answered late offers its channels under the same name). */
-    AudioIODeviceType* followedType = nullptr;
+    Array<AudioIODeviceType*> followedTypes;
     bool listTold = false;
     void audioDeviceListChanged() override { listTold = true; }
 
