@@ -52,10 +52,13 @@ bool openStandIn (AudioDeviceManager& deviceManager)
 
         for (const auto& input : inputs)
         {
+            if (! setup.inputDeviceName.isEmpty())
+                break;
+
             auto shared = ratesOf (*type, {}, input);
             shared.removeValuesNotIn (rates);
 
-            if (type->hasSeparateInputsAndOutputs() && setup.inputDeviceName.isEmpty() && ! shared.isEmpty())
+            if (! shared.isEmpty())
                 setup.inputDeviceName = input;
         }
 
