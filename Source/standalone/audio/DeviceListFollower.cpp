@@ -25,14 +25,15 @@ Array<double> ratesOf (AudioIODeviceType& type, const String& output, const Stri
     return device != nullptr ? device->getAvailableSampleRates() : Array<double>();
 }
 
-/** The framework's first choice made again once devices have answered (it asked them while none
-    had): the default output first, else the first that offers a rate, with the first input that
-    shares one. Whether it opened. */
+/** The framework's first choice of an ALSA device made again once devices have answered (it asked
+    them while none had; the rules choose JACK's ports on the server's first answer): the default
+    output first, else the first that offers a rate, with the first input that shares one. Whether
+    it opened. */
 bool openStandIn (AudioDeviceManager& deviceManager)
 {
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
-    if (type == nullptr || deviceManager.getCurrentAudioDevice() != nullptr)
+    if (type == nullptr || type->getTypeName() != "ALSA" || deviceManager.getCurrentAudioDevice() != nullptr)
         return false;
 
     auto outputs = type->getDeviceNames (false), inputs = type->getDeviceNames (true);
