@@ -46,19 +46,11 @@ bool isSoundServerPcm (const String& id)
 
 //==============================================================================
 AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const String& inId, const String& outId,
-                        std::shared_ptr<AlsaProperties> knownProperties, const String& inName)
+                        std::shared_ptr<AlsaProperties> known, const String& inName)
     : AudioIODevice (deviceName, typeName), inputId (inId), outputId (outId), inputName (inName),
-      properties (knownProperties->read (inputId, outputId, answerWaitMs))
+      knownProperties (std::move (known)), properties { {}, {}, false }
 {
-    const auto& in = properties.input;
-    const auto& out = properties.output;
-    inputNames = channelNames (in.maxChannels);
-    outputNames = channelNames (out.maxChannels);
-    sampleRates = shareAlsaRates (in.sampleRates, out.sampleRates);
-    bufferSizes = shareAlsaBufferSizes (in.bufferSizes, out.bufferSizes);
-
-    if (sampleRates.isEmpty())
-        unsharedRates = describeUnsharedRates (inputId, in.sampleRates, outputId, out.sampleRates);
+    takeProperties();
 }
 
 AlsaDevice::~AlsaDevice()
@@ -66,16 +58,33 @@ AlsaDevice::~AlsaDevice()
     close();
 }
 
-int AlsaDevice::getDefaultBufferSize()
+void AlsaDevice::takeProperties()
 {
-    if (bufferSizes.isEmpty() || bufferSizes.contains (512))
-        return 512;
+    if (properties.answered)
+        return;
+
+    properties = knownProperties->read (inputId, outputId);
+    const auto& in = properties.input;
+    const auto& out = properties.output;
+    inputNames = channelNames (in.maxChannels);
+    outputNames = channelNames (out.maxChannels);
+    sampleRates = shareAlsaRates (in.sampleRates, out.sampleRates);
+    bufferSizes = shareAlsaBufferSizes (in.bufferSizes, out.bufferSizes);
+    unsharedRates = sampleRates.isEmpty() ? describeUnsharedRates (inputId, in.sampleRates, outputId, out.sampleRates) : String();
+}
+
+int AlsaDevice::nearestOfferedBufferSize (int size)
+{
+    takeProperties();
+
+    if (bufferSizes.isEmpty() || bufferSizes.contains (size))
+        return size;
 
     auto nearest = bufferSizes.getFirst();
 
-    for (auto size : bufferSizes)
-        if (std::abs (size - 512) < std::abs (nearest - 512))
-            nearest = size;
+    for (auto offered : bufferSizes)
+        if (std::abs (offered - size) < std::abs (nearest - size))
+            nearest = offered;
 
     return nearest;
 }
@@ -83,7 +92,12 @@ int AlsaDevice::getDefaultBufferSize()
 bool AlsaDevice::isStillOpening (AudioIODevice& device)
 {
     auto* alsa = dynamic_cast<AlsaDevice*> (&device);
-    return alsa != nullptr && (! alsa->properties.answered || (alsa->session != nullptr && ! alsa->session->waitUntilOpened (0)));
+
+    if (alsa == nullptr)
+        return false;
+
+    alsa->takeProperties();
+    return ! alsa->properties.answered || (alsa->session != nullptr && ! alsa->session->hasOpened());
 }
 
 String AlsaDevice::describe() const
@@ -101,11 +115,13 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
                          double newSampleRate, int newBufferSize)
 {
     close();
+    takeProperties();
 
     if (! properties.answered)
         return openError = notAnsweredMessage;
 
-    bufferSize = newBufferSize > 0 ? newBufferSize : getDefaultBufferSize();
+    // An offered size runs exactly: the size told is the period the streams settle on.
+    bufferSize = nearestOfferedBufferSize (newBufferSize > 0 ? newBufferSize : getDefaultBufferSize());
     sampleRate = newSampleRate;
 
     for (auto rate : sampleRates)
@@ -131,25 +147,12 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
     if (! request.inputs.isZero() && ! request.outputs.isZero() && unsharedRates.isNotEmpty())
         return openError = unsharedRates;
 
+    if (planAlsaChannels (request.inputs, (int) request.minInputs, (int) request.maxInputs).streamChannels == 0
+        && planAlsaChannels (request.outputs, (int) request.minOutputs, (int) request.maxOutputs).streamChannels == 0)
+        return openError = "no channels";
+
+    // Not waited for: the device plays once it has opened, or tells its callback why not.
     session = AlsaSession::start (request);
-
-    // A device slow to open is not waited for: it plays once it has, or tells its callback why not.
-    if (session->waitUntilOpened (answerWaitMs))
-    {
-        openError = session->getOpenError();
-
-        if (openError.isNotEmpty())
-        {
-            session.reset();   // its thread has closed what it opened, or does so now
-            return openError;
-        }
-    }
-    else
-    {
-        Logger::writeToLog ("The audio device " + describe() + " is slow to open; it plays once it has.");
-    }
-
-    // The period the device settled on, when it has: the size the callback is prepared for.
     bufferSize = session->settleBufferSize();
     openError.clear();
     return {};
@@ -159,16 +162,9 @@ void AlsaDevice::close()
 {
     stop();
 
-    auto closing = std::exchange (session, nullptr);
-
-    if (closing == nullptr)
-        return;
-
-    // One still opening has nothing to close yet: waiting would only hold the caller (a quit).
-    if (! closing->waitUntilOpened (0))
+    // Its thread closes the streams; the next session of the same device waits for that on its own.
+    if (auto closing = std::exchange (session, nullptr))
         BoundedCall::inBackground ([closing] { closing->finish(); });
-    else if (! BoundedCall::run ([closing] { closing->finish(); }, answerWaitMs))
-        Logger::writeToLog ("The audio device " + describe() + " did not close in time; it is left to close by itself.");
 }
 
 void AlsaDevice::start (AudioIODeviceCallback* newCallback)

@@ -7,19 +7,16 @@
 
 namespace juce::gravlok_standalone
 {
-/** An ALSA device, by its capture and playback ids. Nothing here waits on ALSA for long: its
-    properties are read, and each opening of its streams is opened, played and closed, by threads
-    of their own (an AlsaSession), each waited for only a moment. A device slow to open plays once
-    it has; one whose sound server hangs calls back no more and is left to its thread when closed;
-    one that fails (pulled out, a server gone, an open that failed late) tells its callback
-    through audioDeviceError. It calls back only after real input or output moved, so a device
-    that no longer plays never looks as if it did. Message thread, but for the callbacks. */
+/** An ALSA device, by its capture and playback ids. Nothing here waits on ALSA: its properties
+    are read, and each opening of its streams is opened, played and closed, by threads of their
+    own (an AlsaSession), none of them waited for. A device plays once it has opened; one whose
+    sound server hangs calls back no more and is left to its thread when closed; one that fails
+    (pulled out, a server gone, an open that failed) tells its callback through audioDeviceError.
+    It calls back only after real input or output moved, so a device that no longer plays never
+    looks as if it did. Message thread, but for the callbacks. */
 class AlsaDevice : public AudioIODevice
 {
 public:
-    /** How long the device waits for its properties, for its streams to open and to close. */
-    static constexpr int answerWaitMs = 1000;
-
     /** Why a device whose properties have not come yet does not open: it is tried again once they
         have (the driver's device list tells). */
     static constexpr const char* notAnsweredMessage = "The device did not answer in time; it is tried again once it does.";
@@ -44,13 +41,13 @@ public:
         by name or as ALSA's configured default), which keeps up only with larger buffers. */
     bool goesThroughSoundServer() const;
 
-    StringArray getOutputChannelNames() override     { return outputNames; }
-    StringArray getInputChannelNames() override      { return inputNames; }
-    Array<double> getAvailableSampleRates() override { return sampleRates; }
-    Array<int> getAvailableBufferSizes() override    { return bufferSizes; }
+    StringArray getOutputChannelNames() override     { takeProperties(); return outputNames; }
+    StringArray getInputChannelNames() override      { takeProperties(); return inputNames; }
+    Array<double> getAvailableSampleRates() override { takeProperties(); return sampleRates; }
+    Array<int> getAvailableBufferSizes() override    { takeProperties(); return bufferSizes; }
 
     /** 512 when the device runs it, else the offered size nearest it. */
-    int getDefaultBufferSize() override;
+    int getDefaultBufferSize() override                { return nearestOfferedBufferSize (512); }
 
     String open (const BigInteger& inputChannels, const BigInteger& outputChannels,
                  double sampleRate, int bufferSizeSamples) override;
@@ -61,7 +58,7 @@ public:
     bool isPlaying() override                        { return started && session != nullptr && ! session->hasFailed(); }
     String getLastError() override;
 
-    /** The period the streams run, once opened; the asked one while a slow device opens. */
+    /** The period the streams run: the offered one nearest the size asked, told before they open. */
     int getCurrentBufferSizeSamples() override       { return bufferSize; }
     double getCurrentSampleRate() override           { return sampleRate; }
     int getCurrentBitDepth() override;
@@ -77,7 +74,12 @@ public:
     bool runsOnSeparateClocks() const noexcept       { return session != nullptr && session->runsOnSeparateClocks(); }
 
 private:
+    /** The properties as known now, once they have come (not waited for). */
+    void takeProperties();
+    int nearestOfferedBufferSize (int size);
+
     const String inputId, outputId, inputName;
+    const std::shared_ptr<AlsaProperties> knownProperties;
     StringArray inputNames, outputNames;
     Array<double> sampleRates;
     Array<int> bufferSizes;

@@ -1,7 +1,6 @@
 #include "standalone/audio/AlsaDeviceType.h"
 
 #include "standalone/audio/AlsaDevice.h"
-#include "standalone/audio/BoundedCall.h"
 
 namespace juce::gravlok_standalone
 {
@@ -24,7 +23,7 @@ AlsaDeviceType::AlsaDeviceType()
     // ALSA prints every failed open of a listed device to stderr.
     snd_lib_error_set_handler (&silentErrorHandler);
 
-    // A device slow to answer is listed without channels at first: told, the device rules try again.
+    // A device is listed without channels until it answers: told, the device rules try again.
     properties->setLateReadListener ([this] { callDeviceChangeListeners(); });
 }
 
@@ -92,13 +91,8 @@ void AlsaDeviceType::add (const Listed& device)
 
 void AlsaDeviceType::addIfItOpens (const String& id, const String& outputName, const String& inputName)
 {
-    // A device whose sound server does not answer now is listed all the same: it may answer later,
-    // and is not asked again, as each read that does not answer leaves a thread waiting.
-    const auto known = unanswered.contains (id) ? AlsaProperties::Pair { {}, {}, false }
-                                                : properties->read (id, id, AlsaDevice::answerWaitMs);
-
-    if (! known.answered)
-        unanswered.addIfNotAlreadyThere (id);
+    // A device that has not answered yet is listed all the same: its answer, told, lists it anew.
+    const auto known = properties->read (id, id);
 
     const auto opens = [&known] (const AlsaPcm::Properties& stream)
     {

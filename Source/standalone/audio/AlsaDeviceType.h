@@ -39,7 +39,7 @@ private:
     void addIfItOpens (const String& id, const String& outputName, const String& inputName);
     void moveToFront (const String& id);
 
-    StringArray inputNames, outputNames, inputIds, outputIds, unanswered;
+    StringArray inputNames, outputNames, inputIds, outputIds;
     std::shared_ptr<AlsaProperties> properties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaDeviceType)

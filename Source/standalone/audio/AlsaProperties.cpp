@@ -19,59 +19,47 @@ bool hasChannels (const AlsaPcm::Properties& properties)
 }
 } // namespace
 
-AlsaProperties::Pair AlsaProperties::read (const String& inputId, const String& outputId, int waitMs)
+AlsaProperties::Pair AlsaProperties::read (const String& inputId, const String& outputId)
 {
     Pair result;
     String toReadIn, toReadOut;
 
     {
         const std::lock_guard guard (mutex);
+        const auto now = Clock::now();
 
-        for (auto [id, stream, toRead, forInput] : { std::tuple (inputId, &result.input, &toReadIn, true),
-                                                     std::tuple (outputId, &result.output, &toReadOut, false) })
+        for (auto [id, stream, forInput] : { std::tuple (inputId, &result.input, true), std::tuple (outputId, &result.output, false) })
         {
             if (id.isEmpty())
                 continue;
 
-            // A stream still being read is not waited for again until it has answered.
-            if (const auto found = known.find (keyOf (id, forInput)); found != known.end())
-                *stream = found->second;
-            else if (unanswered.insert (keyOf (id, forInput)).second)
-                *toRead = id;
+            const auto found = known.find (keyOf (id, forInput));
+
+            if (found != known.end())
+                *stream = found->second.properties;
             else
                 result.answered = false;
+
+            const auto stale = found != known.end() && ! hasChannels (found->second.properties)
+                            && now - found->second.answeredAt >= std::chrono::milliseconds (failureKeptMs);
+
+            // One read of a stream at a time: one that never answers holds one thread.
+            if ((found == known.end() || stale) && reading.insert (keyOf (id, forInput)).second)
+                (forInput ? toReadIn : toReadOut) = id;
         }
-    }
 
-    if (toReadIn.isEmpty() && toReadOut.isEmpty())
-        return result;
-
-    // The other direction of the same device is read with it: the framework asks for each
-    // direction alone, then for both.
-    {
-        const std::lock_guard guard (mutex);
-
+        // The other direction of the same device is read with it: the framework asks for each
+        // direction alone, then for both.
         for (auto [id, other, forInput] : { std::tuple (toReadOut, &toReadIn, true), std::tuple (toReadIn, &toReadOut, false) })
-            if (id.isNotEmpty() && other->isEmpty() && known.count (keyOf (id, forInput)) == 0
-                && unanswered.insert (keyOf (id, forInput)).second)
+            if (id.isNotEmpty() && other->isEmpty() && known.count (keyOf (id, forInput)) == 0 && reading.insert (keyOf (id, forInput)).second)
                 *other = id;
     }
 
-    const auto pair = BoundedCall::returning<Pair> ([toReadIn, toReadOut]
-    {
-        return Pair { AlsaPcm::readProperties (toReadIn, true), AlsaPcm::readProperties (toReadOut, false), true };
-    }, waitMs, [self = shared_from_this(), toReadIn, toReadOut] (Pair late) { self->keep (toReadIn, toReadOut, late, true); });
-
-    if (! pair.has_value())
-        return { result.input, result.output, false };
-
-    keep (toReadIn, toReadOut, *pair, false);
-
-    if (inputId.isNotEmpty() && toReadIn == inputId)
-        result.input = pair->input;
-
-    if (outputId.isNotEmpty() && toReadOut == outputId)
-        result.output = pair->output;
+    if (toReadIn.isNotEmpty() || toReadOut.isNotEmpty())
+        BoundedCall::inBackground ([self = shared_from_this(), toReadIn, toReadOut]
+        {
+            self->keep (toReadIn, toReadOut, { AlsaPcm::readProperties (toReadIn, true), AlsaPcm::readProperties (toReadOut, false), true });
+        });
 
     return result;
 }
@@ -82,9 +70,9 @@ void AlsaProperties::setLateReadListener (std::function<void()> listener)
     lateReadListener = std::move (listener);
 }
 
-void AlsaProperties::keep (const String& inputId, const String& outputId, const Pair& pair, bool late)
+void AlsaProperties::keep (const String& inputId, const String& outputId, const Pair& pair)
 {
-    auto found = false;
+    auto changed = false;
 
     {
         const std::lock_guard guard (mutex);
@@ -94,17 +82,15 @@ void AlsaProperties::keep (const String& inputId, const String& outputId, const 
             if (id.isEmpty())
                 continue;
 
-            unanswered.erase (keyOf (id, forInput));
-
-            if (hasChannels (properties))
-            {
-                known[keyOf (id, forInput)] = properties;
-                found = true;
-            }
+            const auto key = keyOf (id, forInput);
+            reading.erase (key);
+            const auto found = known.find (key);
+            changed = changed || found == known.end() || (hasChannels (properties) && ! hasChannels (found->second.properties));
+            known[key] = { properties, Clock::now() };
         }
     }
 
-    if (late && found)
+    if (changed)
     {
         MessageManager::callAsync ([self = shared_from_this()]
         {

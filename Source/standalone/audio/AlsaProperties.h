@@ -2,6 +2,7 @@
 
 #include "standalone/audio/AlsaPcm.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,9 +11,10 @@
 
 namespace juce::gravlok_standalone
 {
-/** What ALSA devices offer (channels, rates), read by opening each stream briefly, and kept per
-    device once known, so that a device slow to open holds no new device object of its own.
-    A read is waited for only so long; one that comes late is kept and told. Any thread. */
+/** What ALSA devices offer (channels, rates), read by opening each stream briefly on a thread of
+    its own, and kept per device once known, so that a device slow to open holds no new device
+    object of its own. Nobody waits for a read: the answer is told when it comes, and a stream is
+    read by one thread at a time, however often it is asked for. Any thread. */
 class AlsaProperties : public std::enable_shared_from_this<AlsaProperties>
 {
 public:
@@ -20,23 +22,37 @@ public:
     {
         AlsaPcm::Properties input, output;
 
-        /** False when the device did not answer in time. */
+        /** False while a stream has not answered yet. */
         bool answered = true;
     };
 
-    /** A device's streams (an empty id: none), as kept or read now within waitMs; a read that
-        comes later gives nothing for now, and so does a device still being read. */
-    Pair read (const String& inputId, const String& outputId, int waitMs);
+    /** A device's streams (an empty id: none) as known now, without waiting: a stream not read
+        yet is asked for (told through the listener once it answers). A stream that answered with
+        nothing (absent, or failing to open) is read again, in the background, when asked for a
+        while later, and told once it has channels. */
+    Pair read (const String& inputId, const String& outputId);
 
-    /** Called on the message thread when a read that came late has found channels. */
+    /** Called on the message thread when a stream answered for the first time, or found channels
+        it did not have. */
     void setLateReadListener (std::function<void()> listener);
 
+    /** How long a stream that answered with nothing is taken at its word. */
+    static constexpr int failureKeptMs = 1000;
+
 private:
-    void keep (const String& inputId, const String& outputId, const Pair& pair, bool late);
+    using Clock = std::chrono::steady_clock;
+
+    struct Known
+    {
+        AlsaPcm::Properties properties;
+        Clock::time_point answeredAt;
+    };
+
+    void keep (const String& inputId, const String& outputId, const Pair& pair);
 
     std::mutex mutex;
-    std::unordered_map<std::string, AlsaPcm::Properties> known;
-    std::unordered_set<std::string> unanswered;
+    std::unordered_map<std::string, Known> known;
+    std::unordered_set<std::string> reading;
     std::function<void()> lateReadListener;
 };
 } // namespace juce::gravlok_standalone

@@ -3,8 +3,12 @@
 #include "standalone/audio/FreeRunPacing.h"
 #include "standalone/audio/RealtimeThread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace juce::gravlok_standalone
 {
@@ -31,6 +35,22 @@ int distanceWindow (const AlsaSession::Request& request)
 {
     return jmax (4, roundToInt (0.5 * request.sampleRate / jmax (1, request.bufferSize)));
 }
+
+/** The sessions that went into the library, by the ALSA ids they opened, until they closed. */
+struct DeviceHolders
+{
+    std::mutex mutex;
+    std::vector<std::pair<String, std::weak_ptr<AlsaSession>>> holders;
+};
+
+DeviceHolders& deviceHolders()
+{
+    static auto* holders = new DeviceHolders();   // never freed: a stuck session may outlive the statics
+    return *holders;
+}
+
+/** How often a session waiting for its device looks whether it was finished meanwhile. */
+constexpr int deviceWaitSliceMs = 50;
 } // namespace
 
 //==============================================================================
@@ -47,11 +67,6 @@ AlsaSession::AlsaSession (const Request& r)
       outputPlan (planAlsaChannels (request.outputId.isNotEmpty() ? request.outputs : BigInteger(), (int) request.minOutputs, (int) request.maxOutputs)),
       distance (request.bufferSize, distanceWindow (request))
 {
-}
-
-bool AlsaSession::waitUntilOpened (int ms)
-{
-    return opened.wait (ms);
 }
 
 String AlsaSession::getOpenError() const
@@ -92,28 +107,81 @@ void AlsaSession::finish()
 //==============================================================================
 void AlsaSession::run()
 {
-    const auto error = openStreams();
-
+    if (waitForTheDevice())
     {
-        const ScopedLock sl (lock);
-        openError = error;
+        const auto error = openStreams();
+
+        {
+            const ScopedLock sl (lock);
+            openError = error;
+        }
+
+        opened = true;
+
+        if (error.isNotEmpty())
+            fail (error);
+        else
+            play (makeThisThreadRealtime (ioThreadPriority) != RealtimeGrant::none);
+
+        // Closed here, on the session's own thread: a device whose server hangs holds only this thread.
+        closingSinceMs = jmax ((uint32) 1, Time::getMillisecondCounter());
+        input.reset();
+        output.reset();
     }
 
-    opened.signal();
-
-    if (error.isNotEmpty())
-    {
-        fail (error);
-    }
-    else
-    {
-        play (makeThisThreadRealtime (ioThreadPriority) != RealtimeGrant::none);
-    }
-
-    // Closed here, on the session's own thread: a device whose server hangs holds only this thread.
-    input.reset();
-    output.reset();
+    closed = true;
     ended.signal();
+}
+
+bool AlsaSession::waitForTheDevice()
+{
+    auto& registry = deviceHolders();
+    const auto uses = [this] (const String& id) { return id.isNotEmpty() && (id == request.inputId || id == request.outputId); };
+
+    while (keepGoing.load())
+    {
+        std::shared_ptr<AlsaSession> holder;
+
+        {
+            const std::lock_guard guard (registry.mutex);
+            auto& holders = registry.holders;
+            holders.erase (std::remove_if (holders.begin(), holders.end(), [] (const auto& entry)
+            {
+                const auto session = entry.second.lock();
+                return session == nullptr || session->closed.load();
+            }), holders.end());
+
+            // One session stuck in its close for long (a plug-in deadlocked on a server that
+            // died) holds nothing the next one needs: it opens beside it, and nothing more does.
+            std::set<AlsaSession*> holding;
+            auto stuckForLong = true;
+
+            for (const auto& [id, session] : holders)
+            {
+                if (const auto other = session.lock(); other != nullptr && uses (id) && holding.insert (other.get()).second)
+                {
+                    holder = other;
+                    const auto since = other->closingSinceMs.load();
+                    stuckForLong = stuckForLong && since != 0 && Time::getMillisecondCounter() - since >= (uint32) stuckCloseMs;
+                }
+            }
+
+            if (holding.empty() || (holding.size() == 1 && stuckForLong))
+            {
+                if (request.inputId.isNotEmpty())
+                    holders.emplace_back (request.inputId, weak_from_this());
+
+                if (request.outputId.isNotEmpty() && request.outputId != request.inputId)
+                    holders.emplace_back (request.outputId, weak_from_this());
+
+                return true;
+            }
+        }
+
+        holder->ended.wait (deviceWaitSliceMs);
+    }
+
+    return false;
 }
 
 String AlsaSession::openStreams()

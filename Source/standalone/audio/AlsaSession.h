@@ -11,9 +11,14 @@
 namespace juce::gravlok_standalone
 {
 /** One opening of an ALSA device: its streams opened, configured, played and closed by a thread of
-    its own, which holds the session for as long as it runs. Whoever opened it waits for it only so
-    long: a session whose device never answers (a sound server paused, a plug-in stuck in its own
-    lock) is left to its thread and ends whenever the library lets it.
+    its own, which holds the session for as long as it runs. Nobody waits for it: a session whose
+    device never answers (a sound server paused, a plug-in stuck in its own lock) is left to its
+    thread and ends whenever the library lets it. A session opens its streams only once every
+    earlier session of the same ALSA ids has closed them (the hardware is free then), waiting for
+    that on its own thread (or, where one earlier session has been stuck in its close for
+    stuckCloseMs, beside that one alone: a plug-in deadlocked on a server that died holds nothing
+    the next needs); finished before that, it ends without touching the device, so a device stuck
+    in its library holds two sessions at most, however often it is asked for.
 
     The streams start together, the output filled with silence to its latency; a capture's xrun
     starts both again at once, so that one dropout costs one recovery. The output is kept at that
@@ -21,7 +26,7 @@ namespace juce::gravlok_standalone
     dropped or inserted when its clock drifts from the input's. A device that delivers faster than
     real time is paced and leaves real-time scheduling; no path of the thread runs long without a
     wait. */
-class AlsaSession
+class AlsaSession : public std::enable_shared_from_this<AlsaSession>
 {
 public:
     struct Request
@@ -36,8 +41,11 @@ public:
     /** Starts the session's thread, which opens the streams first. */
     static std::shared_ptr<AlsaSession> start (const Request& request);
 
-    /** Waits up to ms for the streams to be opened or to fail: whether they were. */
-    bool waitUntilOpened (int ms);
+    /** How long an earlier session's close is waited for before a new one opens beside it. */
+    static constexpr int stuckCloseMs = 2000;
+
+    /** Whether the streams have opened or failed to, without waiting. */
+    bool hasOpened() const noexcept { return opened.load(); }
 
     /** Why the streams failed to open, once they did; empty while they open or after they did. */
     String getOpenError() const;
@@ -84,6 +92,7 @@ private:
     enum class Step { played, restartAll, restartOutput, ended };
 
     void run();
+    bool waitForTheDevice();
     String openStreams();
     String settlePeriod (const AlsaPcm& pcm);
     void play (bool realtime);
@@ -103,9 +112,10 @@ private:
     AlsaDistanceKeeper distance;
     bool linked = false, skipNextWrite = false;
 
-    std::atomic<bool> keepGoing { true }, failed { false }, separateClocks { false };
+    std::atomic<bool> keepGoing { true }, failed { false }, separateClocks { false }, opened { false }, closed { false };
+    std::atomic<uint32> closingSinceMs { 0 };   // when the thread began closing the streams
     std::atomic<int> inputLatency { 0 }, outputLatency { 0 }, bitDepth { 0 }, xruns { 0 }, outputDropouts { 0 };
-    WaitableEvent opened { true }, ended { true };
+    WaitableEvent ended { true };
 
     CriticalSection lock;
     AudioIODeviceCallback* callback = nullptr;

@@ -18,6 +18,57 @@ bool isOpenAs (AudioDeviceManager& deviceManager, const ChosenDevice& device)
         && setup.outputDeviceName == device.output && setup.inputDeviceName == device.input;
 }
 
+/** The rates a listed device offers as known now: an output, or an input where output is empty. */
+Array<double> ratesOf (AudioIODeviceType& type, const String& output, const String& input)
+{
+    const std::unique_ptr<AudioIODevice> device (type.createDevice (output, input));
+    return device != nullptr ? device->getAvailableSampleRates() : Array<double>();
+}
+
+/** The framework's first choice of an ALSA device made again once devices have answered (it asked
+    them while none had; the rules choose JACK's ports on the server's first answer): the default
+    output first, else the first that offers a rate, with the first input that shares one. Whether
+    it opened. */
+bool openStandIn (AudioDeviceManager& deviceManager)
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr || type->getTypeName() != "ALSA" || deviceManager.getCurrentAudioDevice() != nullptr)
+        return false;
+
+    auto outputs = type->getDeviceNames (false), inputs = type->getDeviceNames (true);
+    outputs.move (type->getDefaultDeviceIndex (false), 0);
+    inputs.move (type->getDefaultDeviceIndex (true), 0);
+    auto setup = deviceManager.getAudioDeviceSetup();
+
+    for (const auto& output : outputs)
+    {
+        const auto rates = ratesOf (*type, output, {});
+
+        if (rates.isEmpty())
+            continue;
+
+        setup.outputDeviceName = output;
+        setup.inputDeviceName = type->hasSeparateInputsAndOutputs() ? String() : output;
+
+        for (const auto& input : inputs)
+        {
+            if (! setup.inputDeviceName.isEmpty())
+                break;
+
+            auto shared = ratesOf (*type, {}, input);
+            shared.removeValuesNotIn (rates);
+
+            if (! shared.isEmpty())
+                setup.inputDeviceName = input;
+        }
+
+        return deviceManager.setAudioDeviceSetup (setup, false).isEmpty();
+    }
+
+    return false;
+}
+
 StringArray listOf (AudioIODeviceType& type)
 {
     auto names = type.getDeviceNames (false);
@@ -36,8 +87,8 @@ DeviceListFollower::DeviceListFollower (AudioDeviceManager& manager, PropertySet
 
 DeviceListFollower::~DeviceListFollower()
 {
-    if (followedType != nullptr)
-        followedType->removeListener (this);
+    for (auto* type : followedTypes)
+        type->removeListener (this);
 
     cancelProbe();
 }
@@ -112,22 +163,20 @@ void DeviceListFollower::check()
     showStatus (chosen);
 }
 
+void DeviceListFollower::startListening()
+{
+    // Every driver: one answers without being waited for, maybe before it is the current one.
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (! followedTypes.contains (type))
+        {
+            followedTypes.add (type);
+            type->addListener (this);
+        }
+}
+
 bool DeviceListFollower::wasListTold()
 {
-    auto* type = deviceManager.getCurrentDeviceTypeObject();
-
-    if (followedType != type)
-    {
-        if (followedType != nullptr)
-            followedType->removeListener (this);
-
-        followedType = type;
-        listTold = false;
-
-        if (followedType != nullptr)
-            followedType->addListener (this);
-    }
-
+    startListening();
     return std::exchange (listTold, false);
 }
 
@@ -165,10 +214,14 @@ void DeviceListFollower::followList()
     type->scanForDevices();
     const auto list = listOf (*type);
 
-    if (const auto previous = std::exchange (seenList, list); previous.isEmpty() || (previous == list && ! told))
+    if (const auto previous = std::exchange (seenList, list); ! told && (previous.isEmpty() || previous == list))
         return;
 
     configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+
+    if (openStandIn (deviceManager))
+        configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+
     deviceManager.sendChangeMessage();
 }
 
@@ -279,11 +332,17 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
     else
     {
         Logger::writeToLog (chosen.getName() + " did not open: " + error);
+        chosenOpening = error == AlsaDevice::notAnsweredMessage;
 
         if (wasOpen)
         {
             deviceManager.setCurrentAudioDeviceType (typeBefore, true);
             deviceManager.setAudioDeviceSetup (before, true);
+        }
+        else if (openStandIn (deviceManager))
+        {
+            // Another device answered first: it plays until the chosen one does.
+            configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
         }
     }
 

@@ -39,6 +39,10 @@ public:
     /** Looks at once (and on the timer from then on). */
     void check();
 
+    /** Listens to the drivers from now on: a driver answers without being waited for, and what
+        it tells before the first look counts. */
+    void startListening();
+
     /** Replaces the probe that opens a found device and listens to it (tests). */
     void setProbe (std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> newProbe);
 
@@ -64,13 +68,13 @@ private:
     String status;
     StringArray seenList;
 
-    /** The driver whose list is followed, and whether it told of a change since (a device that
-        answered late offers its channels under the same name). */
-    AudioIODeviceType* followedType = nullptr;
+    /** The drivers whose lists are followed, and whether one told of a change since (a device
+        that answered late offers its channels under the same name). */
+    Array<AudioIODeviceType*> followedTypes;
     bool listTold = false;
     void audioDeviceListChanged() override { listTold = true; }
 
-    /** Whether the current driver told of a change since the last call. */
+    /** Whether a driver told of a change since the last call. */
     bool wasListTold();
 
     /** One probe of the chosen device, run on a thread of its own, which keeps it: a probe

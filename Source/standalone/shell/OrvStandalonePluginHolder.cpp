@@ -113,6 +113,7 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
         deviceManager.addAudioDeviceType (std::move (type));
 
     init (inputChannels > 0, preferredDefaultDeviceName);
+    deviceListFollower.startListening();
 }
 
 OrvStandalonePluginHolder::~OrvStandalonePluginHolder()

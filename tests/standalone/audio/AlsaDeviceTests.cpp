@@ -140,6 +140,22 @@ using juce::gravlok_standalone::AlsaDevice;
 using juce::gravlok_standalone::AlsaProperties;
 using juce::gravlok_standalone::BoundedCall;
 
+/** Far less than a call that waits on the device takes, far more than one that does not. */
+constexpr double noWaitMs = 500.0;
+
+/** How long call takes, in milliseconds. */
+double timeOf (const std::function<void()>& call)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    call();
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
+int countThreads()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
 struct Listener : public juce::AudioIODeviceCallback
 {
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
@@ -148,6 +164,7 @@ struct Listener : public juce::AudioIODeviceCallback
         for (int i = 0; i < numOutputs; ++i)
             juce::FloatVectorOperations::fill (outputs[i], 0.25f, numSamples);
 
+        blockSize = numSamples;
         samples += numSamples;
     }
 
@@ -166,6 +183,7 @@ struct Listener : public juce::AudioIODeviceCallback
     }
 
     std::atomic<juce::int64> samples { 0 };
+    std::atomic<int> blockSize { 0 };
     juce::CriticalSection lock;
     juce::StringArray errors;
 };
@@ -182,7 +200,10 @@ protected:
             "pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
             "pcm.gravlok_test { type gravlok_vanishing presence \"" + present.getFullPathName()
             + "\" hold \"" + hold.getFullPathName() + "\" stuck \"" + stuck.getFullPathName()
-            + "\" status \"" + folder.getFile().getChildFile ("status").getFullPathName() + "\" " + settings + " }\n");
+            + "\" open_hold \"" + openHold.getFullPathName()
+            + "\" status \"" + folder.getFile().getChildFile ("status").getFullPathName() + "\" " + settings + " }\n"
+            "pcm.!default { type gravlok_vanishing presence \"" + present.getFullPathName() + "\" open_hold \""
+            + openHold.getFullPathName() + "\" }\n");
         ::setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
         snd_config_update_free_global();   // read again, with this HOME's .asoundrc
         device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
@@ -191,6 +212,7 @@ protected:
     ~AlsaDeviceOnFixture() override
     {
         stuck.deleteFile();
+        openHold.deleteFile();
         device->close();
     }
 
@@ -213,7 +235,7 @@ protected:
 
     void playLive()
     {
-        ASSERT_EQ (device->getOutputChannelNames().size(), 2);
+        ASSERT_TRUE (waitUntil ([&] { return device->getOutputChannelNames().size() == 2; })) << "its properties never came";
         ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
         device->start (&listener);
         ASSERT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played";
@@ -221,7 +243,7 @@ protected:
 
     juce::TemporaryFile folder;
     const juce::File present = folder.getFile().getChildFile ("present"), hold = folder.getFile().getChildFile ("hold"),
-                     stuck = folder.getFile().getChildFile ("stuck");
+                     stuck = folder.getFile().getChildFile ("stuck"), openHold = folder.getFile().getChildFile ("open_hold");
     std::shared_ptr<AlsaProperties> properties = std::make_shared<AlsaProperties>();
     std::unique_ptr<AlsaDevice> device;
     Listener listener;
@@ -265,7 +287,7 @@ TEST_F (AlsaDeviceOnFixture, ADeviceStuckInItsLibraryIsLeftToItsThreadAndClosing
     ASSERT_TRUE (stuck.create());
     const auto closing = juce::Time::getMillisecondCounterHiRes();
     device->close();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 2.0 * AlsaDevice::answerWaitMs) << "closing waited for the library";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, noWaitMs) << "closing waited for the library";
     EXPECT_FALSE (device->isOpen());
     EXPECT_EQ (BoundedCall::getNumSetAside(), setAside + 1);
 
@@ -273,6 +295,82 @@ TEST_F (AlsaDeviceOnFixture, ADeviceStuckInItsLibraryIsLeftToItsThreadAndClosing
     ASSERT_TRUE (stuck.deleteFile());
     EXPECT_TRUE (waitUntil ([&] { return BoundedCall::getNumSetAside() == setAside; })) << "never let go once the library did";
     EXPECT_EQ (listener.samples.load(), samples) << "called back after it was closed";
+}
+
+// Each call on the message thread returns while the plug-in's open is still held, which the test
+// lets go only after it returned: properties asked for by a new device and by a scan, and an open.
+TEST_F (AlsaDeviceOnFixture, ADeviceStuckOpeningHoldsNoCallerAndPlaysOnceItHasOpened)
+{
+    ASSERT_TRUE (openHold.create());
+    properties = std::make_shared<AlsaProperties>();
+    juce::gravlok_standalone::AlsaDeviceType type;
+    const std::pair<const char*, std::function<void()>> asking[] = {
+        { "a device made", [&] { device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties); } },
+        { "a scan", [&] { type.scanForDevices(); } },
+    };
+
+    for (const auto& [what, call] : asking)
+        EXPECT_LT (timeOf (call), noWaitMs) << what << " waited for the device";
+
+    EXPECT_TRUE (AlsaDevice::isStillOpening (*device));
+    EXPECT_TRUE (device->getOutputChannelNames().isEmpty());
+    ASSERT_TRUE (openHold.deleteFile());
+    ASSERT_TRUE (waitUntil ([&] { return device->getOutputChannelNames().size() == 2; })) << "its properties never came";
+
+    ASSERT_TRUE (openHold.create());
+    juce::String error = "not opened";
+    EXPECT_LT (timeOf ([&] { error = device->open (1, 3, 48000.0, 256); }), noWaitMs) << "the open waited for the device";
+    ASSERT_EQ (error, juce::String());
+    device->start (&listener);
+    EXPECT_TRUE (AlsaDevice::isStillOpening (*device));
+
+    ASSERT_TRUE (openHold.deleteFile());
+    EXPECT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played once open";
+    EXPECT_FALSE (AlsaDevice::isStillOpening (*device));
+    EXPECT_TRUE (listener.getErrors().isEmpty()) << listener.getErrors().joinIntoString ("; ");
+}
+
+// The next opening of a device whose close is stuck in its plug-in waits for that close on its own
+// thread, and plays once it has ended: the device is free then.
+TEST_F (AlsaDeviceOnFixture, ADeviceWhoseCloseIsStuckOpensAgainOnceItHasClosed)
+{
+    playLive();
+    ASSERT_TRUE (stuck.create());
+    EXPECT_LT (timeOf ([&] { device->close(); }), noWaitMs) << "the close waited for the library";
+
+    juce::String error = "not opened";
+    EXPECT_LT (timeOf ([&] { error = device->open (1, 3, 48000.0, 256); }), noWaitMs) << "the open waited for the library";
+    ASSERT_EQ (error, juce::String());
+    Listener again;
+    device->start (&again);
+    EXPECT_TRUE (AlsaDevice::isStillOpening (*device)) << "opened beside the close still going on";
+
+    ASSERT_TRUE (stuck.deleteFile());
+    EXPECT_TRUE (waitUntil ([&] { return again.samples.load() >= 24000; })) << "never played once the close ended";
+    EXPECT_TRUE (again.getErrors().isEmpty()) << again.getErrors().joinIntoString ("; ");
+    device->close();
+}
+
+// As the settings page does to a device stuck in its library: each opening waits behind the stuck
+// one and ends with its close, so the threads do not pile up however often it is opened.
+TEST_F (AlsaDeviceOnFixture, OpeningAndClosingADeviceStuckInItsLibraryLeavesNoThreadsBehind)
+{
+    playLive();
+    ASSERT_TRUE (stuck.create());
+    device->close();
+    const auto before = countThreads();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::String error = "not opened";
+        EXPECT_LT (timeOf ([&] { error = device->open (1, 3, 48000.0, 256); }), noWaitMs) << "opening " << i;
+        ASSERT_EQ (error, juce::String()) << "opening " << i;
+        device->start (&listener);
+        EXPECT_LT (timeOf ([&] { device->close(); }), noWaitMs) << "closing " << i;
+    }
+
+    // At most one more session beside the stuck one, with the thread that waits for its end.
+    EXPECT_TRUE (waitUntil ([&] { return countThreads() <= before + 4; })) << countThreads() - before << " threads more than before";
 }
 
 /** The fixture's device taking three seconds for each open of a stream. */
@@ -289,27 +387,27 @@ TEST_F (SlowAlsaDeviceOnFixture, ItsPropertiesComeLateAreKeptAndTold)
     auto told = std::make_shared<bool> (false);
     properties->setLateReadListener ([told] { *told = true; });
     const auto asking = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE (properties->read ("gravlok_test", "gravlok_test", 100).answered);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asking, 2000.0);
+    EXPECT_FALSE (properties->read ("gravlok_test", "gravlok_test").answered);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asking, noWaitMs);
 
     for (const auto end = juce::Time::getMillisecondCounter() + 30000; ! *told && juce::Time::getMillisecondCounter() < end;)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     EXPECT_TRUE (*told);
-    const auto known = properties->read ("gravlok_test", "gravlok_test", 0);
+    const auto known = properties->read ("gravlok_test", "gravlok_test");
     EXPECT_EQ (known.output.maxChannels, 2u);
     EXPECT_EQ (known.input.sampleRates, juce::Array<double> { 48000.0 });
 }
 
 TEST_F (SlowAlsaDeviceOnFixture, AnOpenIsNotWaitedForAndThePlayingBeginsOnceItHas)
 {
-    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test", 0).output.maxChannels > 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test").output.maxChannels > 0; }));
     device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
     ASSERT_EQ (device->getOutputChannelNames().size(), 2);
 
     const auto opening = juce::Time::getMillisecondCounterHiRes();
     ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - opening, 2.0 * AlsaDevice::answerWaitMs) << "waited for the open";
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - opening, noWaitMs) << "waited for the open";
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
 
     device->start (&listener);
@@ -324,22 +422,34 @@ protected:
     SlowLongPeriodAlsaDeviceOnFixture() : AlsaDeviceOnFixture ("open_delay 3 channels_min 2 period_bytes_min 4096") {}
 };
 
-// Its open not waited for, the device has told the size asked: a period that turns out another
-// is said, and the callback, prepared for the size told, never gets blocks of another.
-TEST_F (SlowLongPeriodAlsaDeviceOnFixture, APeriodSettledAfterTheOpenReturnedIsToldNotPlayed)
+// Not waited for, a device tells its size before the streams settle: the offered one nearest the
+// size asked, which they run. A session told a size its streams then do not run says so and never
+// hands its callback blocks of another.
+TEST_F (SlowLongPeriodAlsaDeviceOnFixture, TheSizeToldBeforeTheStreamsSettleIsTheOneTheyRun)
 {
-    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test", 0).output.maxChannels > 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test").output.maxChannels > 0; }));
     device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
     EXPECT_FALSE (device->getAvailableBufferSizes().contains (256));
 
     ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
-    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 512);
     device->start (&listener);
+    EXPECT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played";
+    EXPECT_EQ (listener.blockSize.load(), 512);
+    EXPECT_TRUE (listener.getErrors().isEmpty()) << listener.getErrors().joinIntoString ("; ");
+    device->close();
 
-    ASSERT_TRUE (waitUntil ([&] { return ! listener.getErrors().isEmpty(); })) << "never told";
-    const auto error = listener.getErrors()[0];
+    Listener told;
+    const auto session = juce::gravlok_standalone::AlsaSession::start ({ "gravlok_test", "gravlok_test", juce::BigInteger (1),
+                                                                          juce::BigInteger (3), 2, 2, 2, 2, 48000.0, 256 });
+    EXPECT_EQ (session->settleBufferSize(), 256);
+    session->setCallback (&told);
+    ASSERT_TRUE (waitUntil ([&] { return ! told.getErrors().isEmpty(); })) << "never told";
+    const auto error = told.getErrors()[0];
     EXPECT_TRUE (error.contains ("512") && error.contains ("256")) << error;
-    EXPECT_EQ (listener.samples.load(), 0) << "called back with blocks it was not prepared for";
+    EXPECT_EQ (told.samples.load(), 0) << "called back with blocks it was not prepared for";
+    session->setCallback (nullptr);
+    session->finish();
 }
 
 // The probe of a device that comes back (the device watch's, the list follower's) waits for one
@@ -347,7 +457,7 @@ TEST_F (SlowLongPeriodAlsaDeviceOnFixture, APeriodSettledAfterTheOpenReturnedIsT
 // never play.
 TEST_F (SlowAlsaDeviceOnFixture, AProbeListensOnceTheDeviceHasOpenedAndSaysItOpensMeanwhile)
 {
-    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test", 0).output.maxChannels > 0; }));
+    ASSERT_TRUE (waitUntil ([&] { return properties->read ("gravlok_test", "gravlok_test").output.maxChannels > 0; }));
     device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
     juce::AudioDeviceManager::AudioDeviceSetup setup;
     setup.inputChannels = 1;

@@ -100,9 +100,11 @@ protected:
         snd_config_update_free_global();   // read again, with this HOME's .asoundrc
     }
 
-    void makeDevice()
+    /** The device once its properties have come (they are not waited for as it is made). */
+    void makeDevice (const char* inputId = "gravlok_in", const char* outputId = "gravlok_out", const char* name = "test")
     {
-        device = std::make_unique<AlsaDevice> ("test", "ALSA", "gravlok_in", "gravlok_out");
+        device = std::make_unique<AlsaDevice> (name, "ALSA", inputId, outputId);
+        ASSERT_TRUE (waitUntil ([&] { return ! AlsaDevice::isStillOpening (*device); })) << "its properties never came";
     }
 
     ~AlsaStreams() override
@@ -206,7 +208,10 @@ TEST_F (AlsaStreams, TheCallbackGetsExactlyTheActiveChannelsAndTheChosenInputIsH
 class FixtureAlsaType : public juce::AudioIODeviceType
 {
 public:
-    FixtureAlsaType() : AudioIODeviceType ("ALSA") {}
+    FixtureAlsaType() : AudioIODeviceType ("ALSA")
+    {
+        waitUntil ([this] { return properties->read ("gravlok_in", "gravlok_out").answered; });
+    }
 
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool) const override { return { "test" }; }
@@ -216,8 +221,11 @@ public:
 
     juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
     {
-        return new AlsaDevice ("test", "ALSA", "gravlok_in", "gravlok_out");
+        return new AlsaDevice ("test", "ALSA", "gravlok_in", "gravlok_out", properties);
     }
+
+private:
+    const std::shared_ptr<juce::gravlok_standalone::AlsaProperties> properties = std::make_shared<juce::gravlok_standalone::AlsaProperties>();
 };
 
 TEST_F (AlsaStreams, TheDeviceRulesLeaveAFixedChannelDeviceAsItIs)
@@ -352,16 +360,28 @@ TEST_F (AlsaStreams, OnlyPeriodsTheDeviceRunsExactlyAreOfferedAndTheOneRunningIs
     }
 }
 
+// Asked a size one stream does not run, a pair is told the nearest both run, and runs it; streams
+// that settle on different periods all the same are refused, naming both.
 TEST_F (AlsaStreams, StreamsThatSettleOnDifferentPeriodsAreRefusedNamingBoth)
 {
     define ("channels_min 2 period_sizes [ 512 1024 ]", "channels_min 2 period_sizes [ 1024 2048 ]");
     makeDevice();
-    const auto error = device->open (bits ({ 0 }), bits ({ 0, 1 }), 48000.0, 512);
+    ASSERT_EQ (device->open (bits ({ 0 }), bits ({ 0, 1 }), 48000.0, 512), juce::String());
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 1024);
+    device->start (&listener);
+    EXPECT_TRUE (waitUntil ([&] { return listener.blockSize.load() != 0; })) << "never played";
+    EXPECT_EQ (listener.blockSize.load(), 1024);
+    device->close();
+
+    const auto session = juce::gravlok_standalone::AlsaSession::start ({ "gravlok_in", "gravlok_out", bits ({ 0 }), bits ({ 0, 1 }),
+                                                                          2, 2, 2, 2, 48000.0, 512 });
+    ASSERT_TRUE (waitUntil ([&] { return session->hasOpened(); }));
+    const auto error = session->getOpenError();
 
     for (const auto* part : { "gravlok_in", "gravlok_out", "512", "1024" })
         EXPECT_TRUE (error.contains (part)) << part << " missing from: " << error;
 
-    EXPECT_FALSE (device->isOpen());
+    session->finish();
 }
 
 TEST_F (AlsaStreams, ACaptureInAnXrunStormCountsItsXrunsAndGoesOnHeard)
@@ -389,7 +409,7 @@ TEST_F (AlsaStreams, OnlyXrunsThatLoseCapturedAudioAreCounted)
     for (const auto& c : { Case { "gravlok_in", false }, Case { "", true } })
     {
         define ("", "xrun \"" + file ("xrun").getFullPathName() + "\"");
-        device = std::make_unique<AlsaDevice> ("test", "ALSA", c.inputId, "gravlok_out");
+        makeDevice (c.inputId);
         play (juce::String (c.inputId).isEmpty() ? juce::BigInteger() : bits ({ 0 }));
 
         ASSERT_TRUE (file ("xrun").create());
@@ -445,7 +465,7 @@ TEST_F (AlsaStreams, ACaptureThatAlwaysReportsAFullRingIsNoOverrun)
 {
     // ALSA's null device has no clock: its capture always holds a whole ring.
     define ("", "");
-    device = std::make_unique<AlsaDevice> ("null", "ALSA", "null", "null");
+    makeDevice ("null", "null", "null");
     play (bits ({ 0 }));
     EXPECT_TRUE (moves());
     EXPECT_EQ (device->getXRunCount(), 0);
@@ -592,7 +612,7 @@ TEST_F (AlsaStreams, ADeviceThatNeverWaitsIsPacedAndLeavesRealTime)
 {
     // ALSA's null device has no clock: it takes and gives at once, faster than real time.
     define ("", "");
-    device = std::make_unique<AlsaDevice> ("null", "ALSA", "null", "null");
+    makeDevice ("null", "null", "null");
     play (bits ({ 0 }));
     const auto thread = listener.threadId.load();
     const auto cpuBefore = threadSeconds (thread);

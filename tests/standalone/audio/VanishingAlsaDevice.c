@@ -19,6 +19,8 @@
      stuck FILE      while FILE exists stopping, preparing or closing the stream waits until it goes, as
                      a plug-in waiting on a paused sound server without a timeout does
      open_delay S    each open takes S seconds more, as a slow device's does
+     open_hold FILE  while FILE exists an open waits until it goes, as a device whose plug-in is stuck
+                     opening does
      rates [R ...]   the rates it offers (48000 alone by default)
      channels_min N, channels_max N   the channels it offers (1 and 2 by default)
      signal_channel N   the capture's sine on channel N alone (counted from 0), the others silent
@@ -59,8 +61,9 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { presenceFile, holdFile, spinFile, xrunFile, stuckFile, speedFile, statusFile, periodFile, fileCount };
-static const char* const fileKeys[fileCount] = { "presence", "hold", "spin", "xrun", "stuck", "speed_file", "status", "period_file" };
+enum { presenceFile, holdFile, spinFile, xrunFile, stuckFile, openHoldFile, speedFile, statusFile, periodFile, fileCount };
+static const char* const fileKeys[fileCount] = { "presence", "hold", "spin", "xrun", "stuck", "open_hold", "speed_file", "status",
+                                                 "period_file" };
 
 enum { maxRates = 16, maxPeriodSizes = 16 };
 
@@ -516,6 +519,10 @@ SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
     if (err == 0)
     {
         sleepSeconds (settings.openDelay);
+
+        while (settings.files[openHoldFile] != NULL && access (settings.files[openHoldFile], F_OK) == 0)
+            usleep (10000);
+
         err = access (settings.files[presenceFile], F_OK) == 0 ? 0 : -ENODEV;
     }
 
