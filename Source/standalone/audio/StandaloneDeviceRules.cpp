@@ -137,6 +137,17 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
     const auto inputNames = separate ? type->getDeviceNames (true) : outputNames;
 
     auto setup = deviceManager.getAudioDeviceSetup();
+
+    // With nothing open, the framework's rate and period are those it fell back on for a device
+    // that had not answered: the player's are the saved ones.
+    if (const auto saved = settings != nullptr && deviceManager.getCurrentAudioDevice() == nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+        saved != nullptr && saved->getStringAttribute ("deviceType") == type->getTypeName())
+    {
+        const auto chosen = readChosenSetup (*saved);
+        setup.sampleRate = chosen.sampleRate;
+        setup.bufferSize = chosen.bufferSize;
+    }
+
     const auto original = setup;
     auto defaultOutput = defaultDeviceName (outputNames, type->getDefaultDeviceIndex (false));
     auto defaultInput = defaultDeviceName (inputNames, type->getDefaultDeviceIndex (true));

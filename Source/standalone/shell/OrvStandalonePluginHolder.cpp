@@ -170,8 +170,21 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
     }
 
     const auto config = channelConfiguration.isEmpty() ? PluginInOuts { 1, 2 } : channelConfiguration[0];
-    deviceManager.initialise (enableAudioInput ? config.numIns : 0, config.numOuts, savedState.get(), true,
-                              preferredDefaultDeviceName, preferredSetupOptions);
+    const auto ins = enableAudioInput ? config.numIns : 0;
+
+    if (deviceManager.initialise (ins, config.numOuts, savedState.get(), false, preferredDefaultDeviceName, preferredSetupOptions).isEmpty()
+        || savedState == nullptr || ! savedState->hasTagName ("DEVICESETUP"))
+        return;
+
+    // The saved device did not open, or has not answered yet: the default one plays in its place at
+    // the player's rate and period (the framework's own fallback takes its defaults), and may be
+    // that same device once it has answered.
+    auto fallback = preferredSetupOptions != nullptr ? *preferredSetupOptions : AudioDeviceManager::AudioDeviceSetup();
+    const auto chosen = readChosenSetup (*savedState);
+    fallback.inputDeviceName = fallback.outputDeviceName = {};
+    fallback.sampleRate = chosen.sampleRate;
+    fallback.bufferSize = chosen.bufferSize;
+    deviceManager.initialise (ins, config.numOuts, nullptr, false, preferredDefaultDeviceName, &fallback);
 }
 
 void OrvStandalonePluginHolder::saveAudioDeviceState()

@@ -385,6 +385,44 @@ TEST (PluginHolder, KeepsPlayingInThePlaceOfASavedDeviceThatDoesNotAnswer)
 } // namespace
 
 //==============================================================================
+/** A HOME of the test's own for its scope, whose .asoundrc adds the suite's ALSA fixture to the
+    devices given. */
+struct FixtureAlsaHome
+{
+    explicit FixtureAlsaHome (const std::function<juce::String (const juce::File& home)>& devices)
+    {
+        home.createDirectory();
+        home.getChildFile (".asoundrc").replaceWithText ("pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
+                                                         + devices (home));
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        snd_config_update_free_global();   // read again, with this HOME's .asoundrc
+    }
+
+    ~FixtureAlsaHome()
+    {
+        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        snd_config_update_free_global();
+    }
+
+    const juce::TemporaryFile folder;
+    const juce::File home = folder.getFile();
+    const juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+};
+
+/** The player's choice of an ALSA device for input and output, at 48 kHz. */
+void saveAlsaChoice (juce::PropertySet& settings, const juce::String& device, int bufferSize)
+{
+    juce::XmlElement chosen ("DEVICESETUP");
+    chosen.setAttribute ("deviceType", "ALSA");
+    chosen.setAttribute ("audioOutputDeviceName", device);
+    chosen.setAttribute ("audioInputDeviceName", device);
+    chosen.setAttribute ("audioDeviceRate", 48000.0);
+    chosen.setAttribute ("audioDeviceBufferSize", bufferSize);
+    chosen.setAttribute ("audioDeviceInChans", "1");
+    chosen.setAttribute ("audioDeviceOutChans", "11");
+    settings.setValue ("audioSetup", &chosen);
+}
+
 // The saved device on the suite's ALSA fixture, each open of its streams taking 3 s, with ALSA's
 // null device playing in its place: the program says that it opens, never that it is not
 // connected, and plays through it once it has opened (it is not closed to be tried again); pulled
@@ -393,31 +431,18 @@ namespace
 {
 TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfterAPullOut)
 {
-    const juce::TemporaryFile folder;
-    const auto home = folder.getFile();
-    home.createDirectory();
-    const auto present = home.getChildFile ("present"), status = home.getChildFile ("status");
+    const FixtureAlsaHome fixture ([] (const juce::File& home)
+    {
+        return "pcm.!default { type null }\n"
+               "pcm.slow { type gravlok_vanishing presence \"" + home.getChildFile ("present").getFullPathName() + "\" status \""
+               + home.getChildFile ("status").getFullPathName() + "\" open_delay 3 hint { show on description \"A slow device\" } }\n";
+    });
+    const auto present = fixture.home.getChildFile ("present"), status = fixture.home.getChildFile ("status");
     present.create();
-    home.getChildFile (".asoundrc").replaceWithText (
-        "pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
-        "pcm.!default { type null }\n"
-        "pcm.slow { type gravlok_vanishing presence \"" + present.getFullPathName() + "\" status \"" + status.getFullPathName()
-        + "\" open_delay 3 hint { show on description \"A slow device\" } }\n");
-    const auto previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    snd_config_update_free_global();   // read again, with this HOME's .asoundrc
 
     {
         juce::PropertySet settings;
-        juce::XmlElement chosen ("DEVICESETUP");
-        chosen.setAttribute ("deviceType", "ALSA");
-        chosen.setAttribute ("audioOutputDeviceName", "A slow device");
-        chosen.setAttribute ("audioInputDeviceName", "A slow device");
-        chosen.setAttribute ("audioDeviceRate", 48000.0);
-        chosen.setAttribute ("audioDeviceBufferSize", 256);
-        chosen.setAttribute ("audioDeviceInChans", "1");
-        chosen.setAttribute ("audioDeviceOutChans", "11");
-        settings.setValue ("audioSetup", &chosen);
+        saveAlsaChoice (settings, "A slow device", 256);
 
         std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
         types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
@@ -460,8 +485,57 @@ TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfter
 
         follower.onStatusChanged = nullptr;
     }
+}
+} // namespace
 
-    ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-    snd_config_update_free_global();
+//==============================================================================
+// The saved device is the system's default, whose properties come a moment after the start: it
+// runs the rate and period the player chose, not the defaults the framework fell back on while it
+// had not answered.
+namespace
+{
+TEST (PluginHolder, ASavedDefaultDeviceRunsTheSavedBufferSizeThoughItAnsweredAfterTheStart)
+{
+    const FixtureAlsaHome fixture ([] (const juce::File& home)
+    {
+        return "pcm.!default { type gravlok_vanishing presence \"" + home.getChildFile ("present").getFullPathName()
+               + "\" period_file \"" + home.getChildFile ("period").getFullPathName() + "\" }\n";
+    });
+    const auto period = fixture.home.getChildFile ("period");
+    fixture.home.getChildFile ("present").create();
+
+    {
+        juce::PropertySet settings;
+        saveAlsaChoice (settings, "default", 64);
+
+        // As the program starts it: its preferred setup, then the device rules.
+        juce::AudioDeviceManager::AudioDeviceSetup preferred;
+        preferred.bufferSize = 128;
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
+        OrvStandalonePluginHolder holder (&settings, false, {}, &preferred,
+                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                          std::move (types));
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
+        const auto opened = [&]
+        {
+            auto* device = holder.deviceManager.getCurrentAudioDevice();
+            return device != nullptr && ! juce::gravlok_standalone::AlsaDevice::isStillOpening (*device);
+        };
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 90000; ! (opened() && period.existsAsFile()) && juce::Time::getMillisecondCounter() < end;)
+            pumpMessages (10);
+
+        ASSERT_TRUE (opened()) << "never opened the saved device";
+        auto* device = holder.deviceManager.getCurrentAudioDevice();
+        EXPECT_EQ (device->getName(), "default");
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), 64);
+        EXPECT_EQ (holder.deviceManager.getAudioDeviceSetup().bufferSize, 64);
+        EXPECT_EQ (period.loadFileAsString().trim(), "64") << "the streams run another period";
+        holder.saveAudioDeviceState();
+        const auto saved = settings.getXmlValue ("audioSetup");
+        ASSERT_NE (saved, nullptr);
+        EXPECT_EQ (saved->getIntAttribute ("audioDeviceBufferSize"), 64);
+    }
 }
 } // namespace
