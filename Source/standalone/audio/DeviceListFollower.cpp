@@ -28,8 +28,8 @@ Array<double> ratesOf (AudioIODeviceType& type, const String& output, const Stri
 /** The framework's first choice of an ALSA device made again once devices have answered (it asked
     them while none had; the rules choose JACK's ports on the server's first answer): the default
     output first, else the first that offers a rate, with the first input that shares one. Whether
-    it opened. */
-bool openStandIn (AudioDeviceManager& deviceManager)
+    it opened. It plays at the rate and period of the player's choice, where there is one. */
+bool openStandIn (AudioDeviceManager& deviceManager, const AudioDeviceManager::AudioDeviceSetup* chosen = nullptr)
 {
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
@@ -40,6 +40,12 @@ bool openStandIn (AudioDeviceManager& deviceManager)
     outputs.move (type->getDefaultDeviceIndex (false), 0);
     inputs.move (type->getDefaultDeviceIndex (true), 0);
     auto setup = deviceManager.getAudioDeviceSetup();
+
+    if (chosen != nullptr)
+    {
+        setup.sampleRate = chosen->sampleRate;
+        setup.bufferSize = chosen->bufferSize;
+    }
 
     for (const auto& output : outputs)
     {
@@ -339,7 +345,7 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
             deviceManager.setCurrentAudioDeviceType (typeBefore, true);
             deviceManager.setAudioDeviceSetup (before, true);
         }
-        else if (openStandIn (deviceManager))
+        else if (openStandIn (deviceManager, &setup))
         {
             // Another device answered first: it plays until the chosen one does.
             configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
