@@ -1,5 +1,6 @@
 #include "standalone/audio/AlsaDistanceKeeper.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace juce::gravlok_standalone
@@ -11,8 +12,12 @@ AlsaDistanceKeeper::AlsaDistanceKeeper (int periodFrames, int windowPasses)
 
 void AlsaDistanceKeeper::restarted() noexcept
 {
+    // The streams start at the distance a session starts at: measured again from there, so one
+    // first measured while the device stood still is not kept.
     passes = 0;
     sum = 0;
+    hasKept = false;
+    pendingDrift = 0;
 }
 
 AlsaDistanceKeeper::Action AlsaDistanceKeeper::next (int64 distance) noexcept
@@ -46,8 +51,15 @@ AlsaDistanceKeeper::Action AlsaDistanceKeeper::next (int64 distance) noexcept
 
     pendingDrift = 0;
 
-    separateClocks = separateClocks || drift == lastDrift;
+    // Clocks drift a period at a time: a distance further off moved in one go (a device that
+    // stood still and went on), and is put back at once, as no sign of two clocks.
+    if (std::abs (mean - kept) >= stepPeriods * period)
+        return Action::restart;
+
+    // A correction the other way is one clock after all.
+    correctionsOneWay = drift == lastDrift ? correctionsOneWay + 1 : 1;
     lastDrift = drift;
+    separateClocks = correctionsOneWay >= correctionsForSeparateClocks;
     return drift > 0 ? Action::dropPeriod : Action::insertPeriod;
 }
 } // namespace juce::gravlok_standalone
