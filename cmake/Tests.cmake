@@ -157,6 +157,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/AlsaDeviceTests.cpp
     tests/standalone/audio/AlsaStreamPlanTests.cpp
     tests/standalone/audio/AlsaStreamsTests.cpp
+    tests/standalone/audio/BackgroundCallsDrain.cpp
     tests/standalone/audio/BoundedCallTests.cpp
     tests/standalone/audio/ChannelBits.h
     tests/standalone/audio/DeviceClockTests.cpp

@@ -12,12 +12,8 @@ AlsaDistanceKeeper::AlsaDistanceKeeper (int periodFrames, int windowPasses)
 
 void AlsaDistanceKeeper::restarted() noexcept
 {
-    // The streams start at the distance a session starts at: measured again from there, so one
-    // first measured while the device stood still is not kept.
     passes = 0;
     sum = 0;
-    hasKept = false;
-    pendingDrift = 0;
 }
 
 AlsaDistanceKeeper::Action AlsaDistanceKeeper::next (int64 distance) noexcept
@@ -52,13 +48,11 @@ AlsaDistanceKeeper::Action AlsaDistanceKeeper::next (int64 distance) noexcept
     pendingDrift = 0;
 
     // Clocks drift a period at a time: a distance further off moved in one go (a device that
-    // stood still and went on), and is put back at once, as no sign of two clocks.
-    if (std::abs (mean - kept) >= stepPeriods * period)
-        return Action::restart;
-
-    // A correction the other way is one clock after all.
-    correctionsOneWay = drift == lastDrift ? correctionsOneWay + 1 : 1;
-    lastDrift = drift;
+    // stood still and went on, a session that measured it while it did), and the corrections
+    // that walk it back are no sign of two clocks. One the other way is one clock after all.
+    const auto stepped = std::abs (mean - kept) >= stepPeriods * period;
+    correctionsOneWay = stepped ? 0 : drift == lastDrift ? correctionsOneWay + 1 : 1;
+    lastDrift = stepped ? 0 : drift;
     separateClocks = correctionsOneWay >= correctionsForSeparateClocks;
     return drift > 0 ? Action::dropPeriod : Action::insertPeriod;
 }

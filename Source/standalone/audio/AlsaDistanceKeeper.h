@@ -10,9 +10,9 @@ namespace juce::gravlok_standalone
     holds what the output lacks); an output that played over a period it was never given (a stall
     longer than its fill, an output of its own) is started again; an output whose clock runs apart from
     the input's drifts, and gets a period dropped or inserted each time the drift, averaged over a
-    while, passes a period in two such whiles in a row; a distance several periods off in one go is
-    put back by a restart. Three corrections one way in a row mean the two run on separate clocks,
-    until one goes the other way. Pure logic, for the device's thread. */
+    while, passes a period in two such whiles in a row. Three corrections one way in a row mean the
+    two run on separate clocks, until one goes the other way; those that walk back a distance
+    several periods off (moved in one go) count for neither. Pure logic, for the device's thread. */
 class AlsaDistanceKeeper
 {
 public:

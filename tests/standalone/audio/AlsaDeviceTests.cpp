@@ -68,7 +68,8 @@ TEST (AlsaDistanceKeeper, PutsTheDistanceBackWhenItMoves)
         { join ({ steady, slow, slow, slow, slow, slow, slow }), Action::dropPeriod, true, "drifting on, one way" },
         { join ({ steady, slow, slow, slow, slow, slow, slow, fast, fast }), Action::insertPeriod, false, "three times one way, then back" },
         { join ({ steady, slow, slow, fast, fast }), Action::insertPeriod, false, "once each way" },
-        { join ({ steady, farOff, farOff, farOff, farOff, farOff, farOff }), Action::restart, false, "several periods off in one go, each time" },
+        { join ({ steady, farOff, farOff, farOff, farOff, farOff, farOff, slow, slow, slow, slow }), Action::dropPeriod, false,
+          "several periods off in one go, walked back: no sign of two clocks" },
         { { 192, 192, -65 }, Action::restart, false, "played over a period never written" },
         { { 192, 192, -64 }, Action::none, false, "a pointer read between its steps" },
     };
@@ -85,22 +86,6 @@ TEST (AlsaDistanceKeeper, PutsTheDistanceBackWhenItMoves)
         EXPECT_EQ (last, c.last) << c.what;
         EXPECT_EQ (keeper.runsOnSeparateClocks(), c.separate) << c.what;
     }
-}
-
-// A session opened on a device standing still first measures a distance it never keeps: the
-// restart that puts it back measures it again.
-TEST (AlsaDistanceKeeper, AfterARestartTheDistanceIsMeasuredAgain)
-{
-    using Action = juce::gravlok_standalone::AlsaDistanceKeeper::Action;
-    juce::gravlok_standalone::AlsaDistanceKeeper keeper (64, 4);
-
-    for (int pass = 0; pass < 4; ++pass)
-        keeper.next (192);
-
-    keeper.restarted();
-
-    for (int pass = 0; pass < 40; ++pass)
-        EXPECT_EQ (keeper.next (300), Action::none) << "pass " << pass;
 }
 
 TEST (FreeRunPacing, ADeviceAheadOfTheClockRestsUpToAPeriod)
