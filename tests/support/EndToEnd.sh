@@ -575,7 +575,12 @@ e2e_pipewire_jack()   # after e2e_pipewire
     # 256-frame periods the recordings are judged in.
     export LD_LIBRARY_PATH='/usr/${LIB}/pipewire-0.3/jack'
     export PIPEWIRE_QUANTUM=256/48000
-    wait_until "no merged client of the sink and the source" has_port "$pipewire_client:capture_FL"
+    # Every port, not the first: a program started while the sink still makes its ports would
+    # choose among those it sees.
+    local port
+    for port in monitor_FL monitor_FR capture_FL capture_FR playback_FL playback_FR; do
+        wait_until "no merged client of the sink and the source with $port" has_port "$pipewire_client:$port"
+    done
 }
 
 # The program on ALSA's default device, which the test HOME's .asoundrc makes PipeWire's ALSA plug-in
