@@ -118,7 +118,10 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
     const auto target = findDeviceType (deviceManager, preferred) != nullptr ? preferred
                                                                              : findLowLatencyDeviceTypeName (deviceManager);
 
-    if (target.isNotEmpty() && deviceManager.getCurrentAudioDeviceType() != target)
+    // The device a switch opens is the driver's default, not a choice.
+    const auto switched = target.isNotEmpty() && deviceManager.getCurrentAudioDeviceType() != target;
+
+    if (switched)
     {
         if (settings != nullptr)
             settings->removeValue (audioSetupKey);
@@ -168,7 +171,7 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
             if (choice.outputClient.isNotEmpty())
                 defaultOutput = choice.outputClient;
 
-            fresh = ! hasChosenJackDevice (deviceManager, inputNames, outputNames)
+            fresh = (switched || ! hasChosenJackDevice (deviceManager, inputNames, outputNames))
                  && getRememberedInputChannel (deviceManager, settings).isEmpty();
         }
 
@@ -277,9 +280,10 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
         return {};
     }
 
+    // Default channels are the lowest ones, asked for: a JACK device reports only those connected so far.
     const auto original = setup;
-    setup.outputChannels = chooseOutputChannels (setup.outputChannels, device->getOutputChannelNames().size(),
-                                                 jmax (1, maxOutputChannels));
+    setup.outputChannels = chooseOutputChannels (setup.useDefaultOutputChannels ? BigInteger() : setup.outputChannels,
+                                                 device->getOutputChannelNames().size(), jmax (1, maxOutputChannels));
     setup.useDefaultOutputChannels = false;
     setup.useDefaultInputChannels = false;
     setup.inputChannels.clear();

@@ -45,8 +45,8 @@ public:
         if (serverGone)
             return "No JACK client running";
 
-        activeInputs = inputs;
-        activeOutputs = outputs;
+        requestedInputs = activeInputs = inputs;
+        requestedOutputs = activeOutputs = outputs;
 
         if (refusals < setup.refusedInputRequests)
         {
@@ -155,6 +155,9 @@ public:
                 callback->audioDeviceError (reason);
         }).join();
     }
+
+    /** The channels the last open asked for, whatever it connected. */
+    juce::BigInteger requestedInputs, requestedOutputs;
 
     /** Dropouts the driver counts (xruns), as its thread would. */
     void addXRuns (int count) { xruns += count; }

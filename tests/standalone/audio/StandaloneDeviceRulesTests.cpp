@@ -431,6 +431,37 @@ TEST_F (JackRulesFixture, AFirstStartListensToTheCaptureNotTheMonitor)
     EXPECT_EQ (device().getActiveInputChannels(), bits ({ 0 }));
 }
 
+struct TrailingCase { const char* name; const char* rememberedInput; int expectedInput; };
+
+void PrintTo (const TrailingCase& c, std::ostream* os) { *os << c.name; }
+
+class JackSwitchRule : public JackRulesFixture, public ::testing::WithParamInterface<TrailingCase> {};
+
+// A server that answers after the start finds another driver open: PipeWire's JACK connects the
+// ports of the switch's open one by one, after it returns.
+TEST_P (JackSwitchRule, ASwitchToJackAsksForBothOutputsThoughTheyConnectLater)
+{
+    ports = pipeWireMergedClient();
+    auto trailing = mergedClient();
+    trailing.activeOutputsOnOpen = 1;
+    open ({ { "ALSA", { { "A", {} } } }, { "JACK", { { "Built-in Audio Analog Stereo", trailing } } } });
+    ASSERT_EQ (manager.getCurrentAudioDeviceType(), "ALSA");
+
+    if (juce::String (GetParam().rememberedInput).isNotEmpty())
+        settings.setValue (makeLastInputKey ("JACK", "Built-in Audio Analog Stereo"), GetParam().rememberedInput);
+
+    EXPECT_TRUE (configureJack().isEmpty());
+
+    ASSERT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (device().requestedOutputs, bits ({ 0, 1 }));
+    EXPECT_EQ (device().requestedInputs, bits ({ GetParam().expectedInput }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, JackSwitchRule, ::testing::Values (
+    TrailingCase { "FirstStart", "", 2 },
+    TrailingCase { "InputRemembered", "capture_FR", 3 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 struct PatchCase { const char* name; juce::BigInteger patched; };
 
 void PrintTo (const PatchCase& c, std::ostream* os) { *os << c.name; }
