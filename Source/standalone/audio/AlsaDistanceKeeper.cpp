@@ -1,5 +1,6 @@
 #include "standalone/audio/AlsaDistanceKeeper.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace juce::gravlok_standalone
@@ -46,8 +47,13 @@ AlsaDistanceKeeper::Action AlsaDistanceKeeper::next (int64 distance) noexcept
 
     pendingDrift = 0;
 
-    separateClocks = separateClocks || drift == lastDrift;
-    lastDrift = drift;
+    // Clocks drift a period at a time: a distance further off moved in one go (a device that
+    // stood still and went on, a session that measured it while it did), and the corrections
+    // that walk it back are no sign of two clocks. One the other way is one clock after all.
+    const auto stepped = std::abs (mean - kept) >= stepPeriods * period;
+    correctionsOneWay = stepped ? 0 : drift == lastDrift ? correctionsOneWay + 1 : 1;
+    lastDrift = stepped ? 0 : drift;
+    separateClocks = correctionsOneWay >= correctionsForSeparateClocks;
     return drift > 0 ? Action::dropPeriod : Action::insertPeriod;
 }
 } // namespace juce::gravlok_standalone

@@ -10,8 +10,9 @@ namespace juce::gravlok_standalone
     holds what the output lacks); an output that played over a period it was never given (a stall
     longer than its fill, an output of its own) is started again; an output whose clock runs apart from
     the input's drifts, and gets a period dropped or inserted each time the drift, averaged over a
-    while, passes a period in two such whiles in a row. Two such corrections one way in a row mean the two run on separate
-    clocks. Pure logic, for the device's thread. */
+    while, passes a period in two such whiles in a row. Three corrections one way in a row mean the
+    two run on separate clocks, until one goes the other way; those that walk back a distance
+    several periods off (moved in one go) count for neither. Pure logic, for the device's thread. */
 class AlsaDistanceKeeper
 {
 public:
@@ -32,7 +33,9 @@ public:
 private:
     int64 period;
     int window;
-    int passes = 0, lastDrift = 0, pendingDrift = 0;
+    static constexpr int stepPeriods = 3, correctionsForSeparateClocks = 3;
+
+    int passes = 0, lastDrift = 0, pendingDrift = 0, correctionsOneWay = 0;
     int64 sum = 0, kept = 0;
     bool hasKept = false, separateClocks = false;
 };

@@ -46,7 +46,7 @@ TEST (AlsaDistanceKeeper, PutsTheDistanceBackWhenItMoves)
     using Action = juce::gravlok_standalone::AlsaDistanceKeeper::Action;
     struct Case { std::vector<juce::int64> distances; Action last; bool separate; const char* what; };   // last: the last action taken
 
-    const std::vector<juce::int64> steady (4, 192), slow (4, 300), fast (4, 100);
+    const std::vector<juce::int64> steady (4, 192), slow (4, 300), fast (4, 100), farOff (4, 192 + 3 * 64);
     const auto join = [] (std::initializer_list<std::vector<juce::int64>> parts)
     {
         std::vector<juce::int64> all;
@@ -64,8 +64,12 @@ TEST (AlsaDistanceKeeper, PutsTheDistanceBackWhenItMoves)
         { join ({ steady, slow, steady, steady }), Action::none, false, "a while off, not two: a clock held up" },
         { join ({ steady, slow, slow }), Action::dropPeriod, false, "an output slower than the input" },
         { join ({ steady, fast, fast }), Action::insertPeriod, false, "an output faster than the input" },
-        { join ({ steady, slow, slow, slow, slow }), Action::dropPeriod, true, "drifting on, one way" },
+        { join ({ steady, slow, slow, slow, slow }), Action::dropPeriod, false, "twice one way: a device that went on after standing still" },
+        { join ({ steady, slow, slow, slow, slow, slow, slow }), Action::dropPeriod, true, "drifting on, one way" },
+        { join ({ steady, slow, slow, slow, slow, slow, slow, fast, fast }), Action::insertPeriod, false, "three times one way, then back" },
         { join ({ steady, slow, slow, fast, fast }), Action::insertPeriod, false, "once each way" },
+        { join ({ steady, farOff, farOff, farOff, farOff, farOff, farOff, slow, slow, slow, slow }), Action::dropPeriod, false,
+          "several periods off in one go, walked back: no sign of two clocks" },
         { { 192, 192, -65 }, Action::restart, false, "played over a period never written" },
         { { 192, 192, -64 }, Action::none, false, "a pointer read between its steps" },
     };
