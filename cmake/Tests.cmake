@@ -394,7 +394,7 @@ add_test(NAME HungDeviceEndToEnd
 set_tests_properties(HungDeviceEndToEnd PROPERTIES TIMEOUT 240)
 
 # The same device spinning (woken every period, standing still) under the playing, recording
-# program, and slow to open (5 s an open) as the program starts.
+# program, and slow to open (5 s an open, held at first) as the program starts.
 foreach(case Spinning Slow)
     string(TOLOWER ${case} folder)
     add_test(NAME ${case}DeviceEndToEnd

@@ -393,7 +393,7 @@ e2e_test_device()   # plug-in [settings [playback settings]]
 }
 
 # What the test device took last: the frames so far and the peak of the last period.
-device_frames() { cut -d' ' -f1 "$device/status" 2>/dev/null || echo 0; }
+device_frames() { local frames; frames=$(cut -d' ' -f1 "$device/status" 2>/dev/null) || true; echo "${frames:-0}"; }
 device_peak() { cut -d' ' -f2 "$device/status" 2>/dev/null || echo 0; }
 device_takes_frames() { local before; before=$(device_frames); sleep 0.2; [ "$(device_frames)" -gt "$before" ]; }
 device_sounds() { e2e_expect_running && device_takes_frames && awk -v p="$(device_peak)" 'BEGIN { exit !(p > 0.01) }'; }
