@@ -213,8 +213,14 @@ bool DeviceWatch::checkFailures()
 
 void DeviceWatch::checkClock()
 {
-    if (! activity.isPlaying())
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    // A device still opening has not been asked for audio yet: its clock starts once it has opened.
+    const auto opening = device != nullptr && AlsaDevice::isStillOpening (*device);
+
+    if (! activity.isPlaying() || opening)
     {
+        clockFromOpen = clockFromOpen || opening;
         hearSilence (false);
         hearSeparateClocks (false);
         return;
@@ -222,7 +228,7 @@ void DeviceWatch::checkClock()
 
     // A sound server's plug-in delivers in bursts of its own after a stall, which reads as two
     // clocks: only a device of its own is said to run on two.
-    if (auto* alsa = dynamic_cast<AlsaDevice*> (deviceManager.getCurrentAudioDevice()))
+    if (auto* alsa = dynamic_cast<AlsaDevice*> (device))
         hearSeparateClocks (alsa->runsOnSeparateClocks() && ! alsa->goesThroughSoundServer());
 
     // Read before the time, so that no callback seems to come after now.
@@ -232,7 +238,7 @@ void DeviceWatch::checkClock()
     const auto now = DeviceClock::now();
     const auto lastHeard = activity.lastHeard (now);
 
-    if (starts != startsSeen)
+    if (starts != startsSeen || std::exchange (clockFromOpen, false))
     {
         startsSeen = starts;
         clock.restart (now, samples);

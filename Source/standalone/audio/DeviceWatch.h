@@ -195,7 +195,7 @@ private:
     int answeredProbes = 0, startsSeen = 0, startsAtLoss = 0, failuresSeen = 0;
     DeviceClock clock;
     double restartedAt = 0.0, programLateAtRestart = 0.0;
-    bool programBehind = false, silent = false, separateClocks = false;
+    bool programBehind = false, silent = false, separateClocks = false, clockFromOpen = false;
     DeviceClock::Verdict lossVerdict = DeviceClock::Verdict::keepsTime, clockVerdict = DeviceClock::Verdict::keepsTime;
     std::function<ProbeResult()> probe;
 

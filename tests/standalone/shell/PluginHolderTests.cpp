@@ -488,6 +488,50 @@ TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfter
 }
 } // namespace
 
+// The saved device alone, each open of its streams taking 3 s, nothing in its place: while it
+// opens, the device watch says neither that it delivers nothing nor that it went away (that
+// closed it and opened it again, a slow device playing after many opens).
+namespace
+{
+TEST (PluginHolder, ASlowDeviceAloneIsNotJudgedWhileItOpensAndPlaysOnceItHas)
+{
+    const FixtureAlsaHome fixture ([] (const juce::File& home)
+    {
+        return "pcm.!default { type gravlok_vanishing presence \"" + home.getChildFile ("present").getFullPathName() + "\" status \""
+               + home.getChildFile ("status").getFullPathName() + "\" open_delay 3 }\n";
+    });
+    const auto status = fixture.home.getChildFile ("status");
+    fixture.home.getChildFile ("present").create();
+
+    {
+        juce::PropertySet settings;
+        saveAlsaChoice (settings, "default", 256);
+
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
+        OrvStandalonePluginHolder holder (&settings, false, {}, nullptr,
+                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                          std::move (types));
+        auto& watch = holder.getDeviceWatch();
+        const auto frames = [&status] { return status.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue(); };
+        auto saidSilent = false, saidGone = false;
+        const auto plays = [&]
+        {
+            saidSilent = saidSilent || watch.isSilent();
+            saidGone = saidGone || watch.isDeviceGone();
+            return frames() > 48000;
+        };
+
+        for (const auto end = juce::Time::getMillisecondCounter() + 90000; ! plays() && juce::Time::getMillisecondCounter() < end;)
+            pumpMessages (10);
+
+        EXPECT_TRUE (plays()) << "never played through the slow device";
+        EXPECT_FALSE (saidSilent) << "said to deliver nothing while it opened";
+        EXPECT_FALSE (saidGone) << "taken for gone while it opened";
+    }
+}
+} // namespace
+
 //==============================================================================
 // The saved device is the system's default, whose properties come a moment after the start: it
 // runs the rate and period the player chose, not the defaults the framework fell back on while it
