@@ -423,6 +423,17 @@ void saveAlsaChoice (juce::PropertySet& settings, const juce::String& device, in
     settings.setValue ("audioSetup", &chosen);
 }
 
+/** A holder on the program's own ALSA driver alone. */
+std::unique_ptr<OrvStandalonePluginHolder> makeAlsaHolder (juce::PropertySet& settings,
+                                                           const juce::AudioDeviceManager::AudioDeviceSetup* preferred = nullptr)
+{
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
+    return std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), preferred,
+                                                        juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                        std::move (types));
+}
+
 // The saved device on the suite's ALSA fixture, each open of its streams taking 3 s, with ALSA's
 // null device playing in its place: the program says that it opens, never that it is not
 // connected, and plays through it once it has opened (it is not closed to be tried again); pulled
@@ -444,11 +455,8 @@ TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfter
         juce::PropertySet settings;
         saveAlsaChoice (settings, "A slow device", 256);
 
-        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-        types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
-        OrvStandalonePluginHolder holder (&settings, false, {}, nullptr,
-                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
-                                          std::move (types));
+        const auto made = makeAlsaHolder (settings);
+        auto& holder = *made;
         auto& follower = holder.getDeviceListFollower();
         juce::StringArray statuses;
         follower.onStatusChanged = [&] { statuses.add (follower.getMissingDeviceStatus()); };
@@ -507,11 +515,8 @@ TEST (PluginHolder, ASlowDeviceAloneIsNotJudgedWhileItOpensAndPlaysOnceItHas)
         juce::PropertySet settings;
         saveAlsaChoice (settings, "default", 256);
 
-        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-        types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
-        OrvStandalonePluginHolder holder (&settings, false, {}, nullptr,
-                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
-                                          std::move (types));
+        const auto made = makeAlsaHolder (settings);
+        auto& holder = *made;
         auto& watch = holder.getDeviceWatch();
         const auto frames = [&status] { return status.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue(); };
         auto saidSilent = false, saidGone = false;
@@ -555,11 +560,8 @@ TEST (PluginHolder, ASavedDefaultDeviceRunsTheSavedBufferSizeThoughItAnsweredAft
         // As the program starts it: its preferred setup, then the device rules.
         juce::AudioDeviceManager::AudioDeviceSetup preferred;
         preferred.bufferSize = 128;
-        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-        types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
-        OrvStandalonePluginHolder holder (&settings, false, {}, &preferred,
-                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
-                                          std::move (types));
+        const auto made = makeAlsaHolder (settings, &preferred);
+        auto& holder = *made;
         juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
         const auto opened = [&]
         {
