@@ -298,14 +298,24 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/DeviceClock.h
     Source/standalone/audio/DeviceListFollower.cpp
     Source/standalone/audio/DeviceListFollower.h
+    Source/standalone/audio/DeviceOpening.cpp
+    Source/standalone/audio/DeviceOpening.h
     Source/standalone/audio/DeviceWatch.cpp
     Source/standalone/audio/DeviceWatch.h
     Source/standalone/audio/FreeRunPacing.cpp
     Source/standalone/audio/FreeRunPacing.h
     Source/standalone/audio/InputLevel.cpp
     Source/standalone/audio/InputLevel.h
+    Source/standalone/audio/JackCalls.cpp
+    Source/standalone/audio/JackCalls.h
+    Source/standalone/audio/JackClientDevice.cpp
+    Source/standalone/audio/JackClientDevice.h
+    Source/standalone/audio/JackClientType.cpp
+    Source/standalone/audio/JackClientType.h
     Source/standalone/audio/JackDeviceType.cpp
     Source/standalone/audio/JackDeviceType.h
+    Source/standalone/audio/JackLibrary.cpp
+    Source/standalone/audio/JackLibrary.h
     Source/standalone/audio/JackPorts.cpp
     Source/standalone/audio/JackPorts.h
     Source/standalone/audio/JackServerRead.cpp

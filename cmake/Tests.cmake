@@ -160,6 +160,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/BackgroundCallsDrain.cpp
     tests/standalone/audio/BoundedCallTests.cpp
     tests/standalone/audio/ChannelBits.h
+    tests/standalone/audio/CountingCallback.h
     tests/standalone/audio/DeviceClockTests.cpp
     tests/standalone/audio/DeviceRestartTests.cpp
     tests/standalone/audio/DeviceWatchTests.cpp

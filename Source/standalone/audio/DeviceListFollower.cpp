@@ -2,6 +2,7 @@
 
 #include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/BoundedCall.h"
+#include "standalone/audio/DeviceOpening.h"
 
 namespace juce::gravlok_standalone
 {
@@ -192,7 +193,7 @@ bool DeviceListFollower::isChosenOpening (const ChosenDevice& chosen)
         chosenOpening = true;
 
     auto* current = deviceManager.getCurrentAudioDevice();
-    return isOpenAs (deviceManager, chosen) ? AlsaDevice::isStillOpening (*current) : chosenOpening;
+    return isOpenAs (deviceManager, chosen) ? isStillOpening (*current) : chosenOpening;
 }
 
 void DeviceListFollower::showStatus (const ChosenDevice& chosen)
@@ -201,7 +202,8 @@ void DeviceListFollower::showStatus (const ChosenDevice& chosen)
     const auto playing = deviceManager.getCurrentAudioDevice() != nullptr
                            ? ChosenDevice { deviceManager.getCurrentAudioDeviceType(), setup.outputDeviceName, setup.inputDeviceName }
                            : ChosenDevice {};
-    setStatus (describeMissingDevice (chosen, playing, isChosenOpening (chosen)));
+    const auto failed = isOpenAs (deviceManager, chosen) ? getLateOpenFailure (*deviceManager.getCurrentAudioDevice()) : String();
+    setStatus (describeMissingDevice (chosen, playing, isChosenOpening (chosen), failed));
 }
 
 void DeviceListFollower::followList()

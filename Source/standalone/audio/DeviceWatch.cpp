@@ -1,6 +1,7 @@
 #include "standalone/audio/DeviceWatch.h"
 
 #include "standalone/audio/AlsaDevice.h"
+#include "standalone/audio/DeviceOpening.h"
 #include "standalone/audio/BoundedCall.h"
 #include "standalone/audio/JackPorts.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
@@ -216,7 +217,7 @@ void DeviceWatch::checkClock()
     auto* device = deviceManager.getCurrentAudioDevice();
 
     // A device still opening has not been asked for audio yet: its clock starts once it has opened.
-    const auto opening = device != nullptr && AlsaDevice::isStillOpening (*device);
+    const auto opening = device != nullptr && isStillOpening (*device);
 
     if (! activity.isPlaying() || opening)
     {

@@ -1,151 +1,284 @@
 #include "standalone/audio/JackDeviceType.h"
 
-#include "standalone/audio/BoundedCall.h"
+#include "standalone/audio/JackClientDevice.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace juce::gravlok_standalone
 {
 namespace
 {
-/** How long the message thread waits on the JACK server to close a client (a quit's close too),
-    and to make or open one (a loaded server may take a while to register a client's ports). */
-constexpr int closeTimeoutMs = 1000;
-constexpr int openTimeoutMs = 3000;
+constexpr const char* lostServerMessage = "No JACK client running";
+constexpr const char* notListedMessage = "The JACK server no longer lists it";
 
-constexpr const char* serverHangsMessage = "The JACK server does not answer";
+/** How long the calls' thread waits for the message thread before it deletes a device anyway (a
+    quit stops the messages). */
+constexpr int postedUpdateWaitMs = 5000;
 
-/** Runs call as a BoundedCall, counted in inside while it runs. */
-template <typename Result>
-std::optional<Result> callInside (std::shared_ptr<std::atomic<int>> inside, std::function<Result()> call, int timeoutMs)
-{
-    ++*inside;
-    return BoundedCall::returning<Result> ([inside, call = std::move (call)]
-    {
-        auto result = call();
-        --*inside;
-        return result;
-    }, timeoutMs);
-}
-
-/** Keeps what a call set aside may still use: never deleted, yet reachable, as it is no leak. */
+/** Keeps what a call may still use: never deleted, yet reachable, as it is no leak. Any thread. */
 template <typename Object>
 void leaveBehind (std::unique_ptr<Object> object)
 {
+    static auto* lock = new std::mutex();
     static auto* left = new std::vector<std::unique_ptr<Object>>();
+    const std::lock_guard hold (*lock);
     left->push_back (std::move (object));
+}
+
+/** Whether libjack may still call the device back through a client its server shut down. */
+bool mayBeCalledBack (AudioIODevice* device)
+{
+    auto* client = dynamic_cast<JackClientDevice*> (device);
+    return client != nullptr && client->hasLostServer();
+}
+
+/** The channel names a device gives a client, from the server's last answer. */
+StringArray listedChannels (const std::vector<JackPort>& ports, const String& client, bool sources)
+{
+    StringArray names;
+
+    for (const auto& port : ports)
+        if (port.isOutput == sources && port.getClientName() == client)
+            names.add (port.getShortName());
+
+    return names;
 }
 } // namespace
 
-/** The framework's device, handed back to the type when deleted. Its callbacks pass through
-    here: a stop on a thread other than the message thread is the server's shutdown, which
-    closes the framework's device on the server's thread. From then on nothing here reads or
-    closes it (the server's thread may still be inside its close()); it is kept.
-    Everything that may wait on the server (an open, a close) runs as a BoundedCall, after the
-    framework's device was stopped here, so it never calls back from there. A call that is late
-    sets the device aside: nothing here touches it again, as after a lost server. */
+/** The driver's device, made, opened, closed and deleted by the type's calls (JackCalls), which
+    share it with this: the message thread touches it only while none of its calls is out. Its
+    callbacks pass through here: a stop on a thread other than the message thread is the server's
+    shutdown. From then on nothing here reads or closes it; it is kept. The driver's device is
+    stopped here before any call, so it never calls back from one. The program's callback is
+    started only once the open answered, so it is prepared for the server's own rate and block
+    size. */
 class JackDeviceType::Device : public AudioIODevice,
                                private AudioIODeviceCallback
 {
 public:
-    Device (JackDeviceType& ownerType, std::unique_ptr<AudioIODevice> frameworkDevice, const String& input, const String& output)
-        : AudioIODevice (frameworkDevice->getName(), frameworkDevice->getTypeName()),
-          inputName (input), outputName (output), owner (ownerType), device (std::move (frameworkDevice)),
-          callsInside (ownerType.callsInside)
+    Device (JackDeviceType& ownerType, const String& input, const String& output)
+        : AudioIODevice (output.isEmpty() ? input : output, ownerType.getTypeName()),
+          inputName (input), outputName (output), owner (ownerType)
     {
+        made->owner = this;
+
+        // The driver's device opens its libjack client as it is made.
+        ask ([made = made, driver = owner.type.get(), input, output]
+        {
+            if (made->wanted.load())
+                made->device.reset (driver->createDevice (output, input));
+        }, {});
     }
 
     ~Device() override
     {
         close();
-        owner.release (std::move (device), lostServer, setAside);
+        made->owner = nullptr;
+        made->wanted = false;
+
+        if (lostServer)
+        {
+            if (callsOut == 0)
+                owner.keptDevices.add (made->device.release());
+            else
+                leaveBehind (std::move (made->device));
+
+            return;
+        }
+
+        // Deleted where it was made (deleting closes its libjack client), in its turn, so the next
+        // client made takes the name again; and only once the message thread has handled what the
+        // driver's device posted to it before its close (an update of its ports, which it runs
+        // there on itself): a message posted now comes after that. Only this thread waits for it.
+        owner.calls.ask ([made = made]
+        {
+            const auto handled = std::make_shared<WaitableEvent>();
+
+            if (MessageManager::callAsync ([handled] { handled->signal(); }))
+                handled->wait (postedUpdateWaitMs);
+
+            if (mayBeCalledBack (made->device.get()))
+                leaveBehind (std::move (made->device));
+            else
+                made->device = nullptr;
+        });
     }
 
     /** The JACK clients it reads and plays into, as it was made. */
     const String inputName, outputName;
 
-    StringArray getOutputChannelNames() override     { return answers() ? device->getOutputChannelNames() : StringArray(); }
-    StringArray getInputChannelNames() override      { return answers() ? device->getInputChannelNames() : StringArray(); }
-    Array<double> getAvailableSampleRates() override { return answers() ? device->getAvailableSampleRates() : Array<double>(); }
-    Array<int> getAvailableBufferSizes() override    { return answers() ? device->getAvailableBufferSizes() : Array<int>(); }
-    int getDefaultBufferSize() override              { return answers() ? device->getDefaultBufferSize() : 0; }
+    bool isStillOpening() const noexcept { return request.has_value() && ! opened && failure.isEmpty() && ! lostServer; }
+    const String& getFailure() const noexcept { return failure; }
 
+    StringArray getOutputChannelNames() override
+    {
+        return ready() ? made->device->getOutputChannelNames() : listedChannels (owner.server.getLastPorts(), outputName, false);
+    }
+
+    StringArray getInputChannelNames() override
+    {
+        return ready() ? made->device->getInputChannelNames() : listedChannels (owner.server.getLastPorts(), inputName, true);
+    }
+
+    Array<double> getAvailableSampleRates() override { return ready() ? made->device->getAvailableSampleRates() : Array<double>(); }
+    Array<int> getAvailableBufferSizes() override    { return ready() ? made->device->getAvailableBufferSizes() : Array<int>(); }
+    int getDefaultBufferSize() override              { return ready() ? made->device->getDefaultBufferSize() : 0; }
+
+    /** Asks for the open and returns at once; the device plays once it answered. */
     String open (const BigInteger& inputChannels, const BigInteger& outputChannels,
                  double sampleRate, int bufferSizeSamples) override
     {
         if (lostServer)
-            return "No JACK client running";
-
-        if (setAside || callsInside->load() > 0)
-            return serverHangsMessage;
+            return lostServerMessage;
 
         stop();
-        auto* framework = device.get();
-        const auto error = callInside<String> (callsInside, [framework, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
-        {
-            return framework->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
-        }, openTimeoutMs);
+        request = Request { inputChannels, outputChannels, sampleRate, bufferSizeSamples };
+        opened = false;
+        failure.clear();
 
-        setAside = ! error.has_value();
-        return error.value_or (serverHangsMessage);
+        ask ([made = made, inputChannels, outputChannels, sampleRate, bufferSizeSamples]
+        {
+            if (made->wanted.load())
+                made->openError = made->device == nullptr ? String (notListedMessage)
+                                                          : made->device->open (inputChannels, outputChannels, sampleRate, bufferSizeSamples);
+        }, [opening = ++openings] (Device& device) { device.openAnswered (opening); });
+
+        return {};
     }
 
     void close() override
     {
-        if (! answers())
-            return;
-
         stop();
 
-        // Another call is still inside the server: this one would only wait for it too.
-        if (callsInside->load() > 0)
-        {
-            setAside = true;
+        if (! std::exchange (request, std::nullopt).has_value() || lostServer)
             return;
-        }
 
-        auto* framework = device.get();
-        setAside = ! callInside<bool> (callsInside, [framework] { framework->close(); return true; }, closeTimeoutMs).has_value();
+        opened = false;
+        ++openings;   // an open still out answers nothing now
+        ask ([made = made]
+        {
+            if (made->device != nullptr)
+                made->device->close();
+        }, {});
     }
 
-    bool isOpen() override                                 { return answers() && device->isOpen(); }
+    bool isOpen() override { return request.has_value() && failure.isEmpty() && ! lostServer; }
 
     void start (AudioIODeviceCallback* newCallback) override
     {
-        if (! answers())
-            return;
-
-        // The framework's device tells the old callback that it stopped from inside its stop(),
+        // The driver's device tells the old callback that it stopped from inside its stop(),
         // on this thread: once it returns, the device calls nothing of ours.
-        if (newCallback == nullptr)
-        {
-            device->stop();
-            callback = nullptr;
-            return;
-        }
+        if (std::exchange (driverStarted, false) && ! lostServer)
+            made->device->stop();
 
         callback = newCallback;
-        device->start (this);
+        startIfOpened();
     }
 
     void stop() override                                   { start (nullptr); }
-    bool isPlaying() override                              { return answers() && device->isPlaying(); }
-    String getLastError() override                         { return setAside ? serverHangsMessage : device->getLastError(); }
-    int getCurrentBufferSizeSamples() override             { return answers() ? device->getCurrentBufferSizeSamples() : 0; }
-    double getCurrentSampleRate() override                 { return answers() ? device->getCurrentSampleRate() : 0.0; }
-    int getCurrentBitDepth() override                      { return answers() ? device->getCurrentBitDepth() : 0; }
-    BigInteger getActiveOutputChannels() const override    { return answers() ? device->getActiveOutputChannels() : BigInteger(); }
-    BigInteger getActiveInputChannels() const override     { return answers() ? device->getActiveInputChannels() : BigInteger(); }
-    int getOutputLatencyInSamples() override               { return answers() ? device->getOutputLatencyInSamples() : 0; }
-    int getInputLatencyInSamples() override                { return answers() ? device->getInputLatencyInSamples() : 0; }
-    bool hasControlPanel() const override                  { return answers() && device->hasControlPanel(); }
-    bool showControlPanel() override                       { return answers() && device->showControlPanel(); }
-    bool setAudioPreprocessingEnabled (bool on) override   { return answers() && device->setAudioPreprocessingEnabled (on); }
-    int getXRunCount() const noexcept override             { return answers() ? device->getXRunCount() : 0; }
+
+    /** While it opens too: it plays once it has. */
+    bool isPlaying() override
+    {
+        return callback != nullptr && (isStillOpening() || (driverStarted && ready() && made->device->isPlaying()));
+    }
+
+    String getLastError() override                         { return failure.isNotEmpty() ? failure : ready() ? made->device->getLastError() : String(); }
+
+    /** What was asked until the open answered; then the server's. */
+    int getCurrentBufferSizeSamples() override             { return answered() ? made->device->getCurrentBufferSizeSamples() : asked().bufferSize; }
+    double getCurrentSampleRate() override                 { return answered() ? made->device->getCurrentSampleRate() : asked().sampleRate; }
+    BigInteger getActiveOutputChannels() const override    { return answered() ? made->device->getActiveOutputChannels() : asked().outputs; }
+    BigInteger getActiveInputChannels() const override     { return answered() ? made->device->getActiveInputChannels() : asked().inputs; }
+
+    int getCurrentBitDepth() override                      { return ready() ? made->device->getCurrentBitDepth() : 32; }
+    int getOutputLatencyInSamples() override               { return ready() ? made->device->getOutputLatencyInSamples() : 0; }
+    int getInputLatencyInSamples() override                { return ready() ? made->device->getInputLatencyInSamples() : 0; }
+    bool hasControlPanel() const override                  { return ready() && made->device->hasControlPanel(); }
+    bool showControlPanel() override                       { return ready() && made->device->showControlPanel(); }
+    bool setAudioPreprocessingEnabled (bool on) override   { return ready() && made->device->setAudioPreprocessingEnabled (on); }
+    int getXRunCount() const noexcept override             { return ready() ? made->device->getXRunCount() : 0; }
 
 private:
-    bool answers() const noexcept { return ! lostServer && ! setAside; }
+    /** What the device and its calls share. */
+    struct Made
+    {
+        /** The driver's device: its calls' while one is out, else the message thread's. */
+        std::unique_ptr<AudioIODevice> device;
+
+        /** Its last open's answer, read once that answered. */
+        String openError;
+
+        /** False once the device went: a making or opening whose turn comes then does nothing. */
+        std::atomic<bool> wanted { true };
+
+        /** The device, while it exists (message thread). */
+        Device* owner = nullptr;
+    };
+
+    struct Request
+    {
+        BigInteger inputs, outputs;
+        double sampleRate = 0.0;
+        int bufferSize = 0;
+    };
+
+    /** Whether the driver's device is there for the message thread to use. */
+    bool ready() const noexcept { return callsOut == 0 && made->device != nullptr && ! lostServer; }
+
+    bool answered() const noexcept { return opened && ready(); }
+    Request asked() const { return request.value_or (Request {}); }
+
+    void ask (std::function<void()> call, std::function<void (Device&)> answer)
+    {
+        ++callsOut;
+        owner.calls.ask (std::move (call), [made = made, answer = std::move (answer)]
+        {
+            if (auto* device = made->owner)
+            {
+                --device->callsOut;
+
+                if (answer)
+                    answer (*device);
+            }
+        });
+    }
+
+    void openAnswered (int opening)
+    {
+        if (opening != openings)
+            return;   // closed or opened again since
+
+        if (made->openError.isNotEmpty())
+        {
+            fail (made->openError);
+            return;
+        }
+
+        opened = true;
+        startIfOpened();
+    }
+
+    void startIfOpened()
+    {
+        if (callback == nullptr || ! answered() || driverStarted)
+            return;
+
+        driverStarted = true;
+        made->device->start (this);
+    }
+
+    void fail (const String& reason)
+    {
+        failure = reason;
+        Logger::writeToLog ("The JACK device " + getName().quoted() + " did not open: " + reason);
+
+        // The device manager tells its listeners (the settings page, the status) that it changed.
+        owner.callDeviceChangeListeners();
+    }
 
     void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
                                            int numOutputs, int numSamples, const AudioIODeviceCallbackContext& context) override
@@ -165,18 +298,20 @@ private:
     }
 
     JackDeviceType& owner;
-    std::unique_ptr<AudioIODevice> device;
+    std::shared_ptr<Made> made = std::make_shared<Made>();
     AudioIODeviceCallback* callback = nullptr;
     std::atomic<bool> lostServer { false };
-    std::shared_ptr<std::atomic<int>> callsInside;
 
-    /** A call into the framework's device was late and may still be inside it (message thread). */
-    bool setAside = false;
+    // Message thread.
+    std::optional<Request> request;   // an open asked and not closed since
+    int callsOut = 0, openings = 0;
+    bool opened = false, driverStarted = false;
+    String failure;
 };
 
 //==============================================================================
-JackDeviceType::JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType, JackServerRead& serverToAsk)
-    : AudioIODeviceType (frameworkJackType->getTypeName()), type (std::move (frameworkJackType)), server (serverToAsk)
+JackDeviceType::JackDeviceType (std::unique_ptr<AudioIODeviceType> driver, JackServerRead& serverToAsk)
+    : AudioIODeviceType (driver->getTypeName()), type (std::move (driver)), server (serverToAsk)
 {
     type->addListener (this);
     server.addListener (this);
@@ -188,9 +323,9 @@ JackDeviceType::~JackDeviceType()
     server.removeListener (this);
     type->removeListener (this);
 
-    // A device set aside tells the framework's type of its ports whenever its call ends, and a
-    // making set aside is still inside it.
-    if (numSetAsideDevices > 0 || callsInside->load() > 0)
+    // A call still out may be inside the driver, or one of its devices may tell it of
+    // its ports.
+    if (calls.getNumOut() > 0)
         leaveBehind (std::move (type));
 }
 
@@ -201,7 +336,7 @@ void JackDeviceType::scanForDevices()
 
 void JackDeviceType::jackServerAnswered (const JackServerRead::Answer& answer)
 {
-    // The framework's names: every client with ports of the direction, but the program's own.
+    // The names: every client with ports of the direction, but the program's own.
     const auto ports = answer.value_or (JackServerRead::Ports {});
     auto inputs = findJackClients (ports, true);
     auto outputs = findJackClients (ports, false);
@@ -217,8 +352,7 @@ void JackDeviceType::jackServerAnswered (const JackServerRead::Answer& answer)
 }
 
 StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const { return wantInputNames ? inputNames : outputNames; }
-// The framework's type names its first device; asked, it reads what a making on a call of its
-// own may be writing.
+// The first client listed, as JACK has no default of its own.
 int JackDeviceType::getDefaultDeviceIndex (bool) const          { return 0; }
 bool JackDeviceType::hasSeparateInputsAndOutputs() const        { return type->hasSeparateInputsAndOutputs(); }
 
@@ -232,23 +366,19 @@ int JackDeviceType::getIndexOfDevice (AudioIODevice* device, bool asInput) const
 
 AudioIODevice* JackDeviceType::createDevice (const String& outputDeviceName, const String& inputDeviceName)
 {
-    if (callsInside->load() > 0)
-        return nullptr;
+    return new Device (*this, inputDeviceName, outputDeviceName);
+}
 
-    // The framework's type makes only devices its own scan listed, and its device opens its
-    // libjack client as it is made. One made too late is deleted on the call's thread: nothing
-    // else ever saw it.
-    auto* frameworkType = type.get();
-    auto device = callInside<std::unique_ptr<AudioIODevice>> (callsInside, [frameworkType, outputDeviceName, inputDeviceName]
-    {
-        frameworkType->scanForDevices();
-        return std::unique_ptr<AudioIODevice> (frameworkType->createDevice (outputDeviceName, inputDeviceName));
-    }, openTimeoutMs);
+bool JackDeviceType::isStillOpening (AudioIODevice& device)
+{
+    auto* jack = dynamic_cast<Device*> (&device);
+    return jack != nullptr && jack->isStillOpening();
+}
 
-    if (! device.has_value() || *device == nullptr)
-        return nullptr;
-
-    return new Device (*this, std::move (*device), inputDeviceName, outputDeviceName);
+String JackDeviceType::getOpenFailure (AudioIODevice& device)
+{
+    auto* jack = dynamic_cast<Device*> (&device);
+    return jack != nullptr ? jack->getFailure() : String();
 }
 
 void JackDeviceType::audioDeviceListChanged()
@@ -263,17 +393,5 @@ void JackDeviceType::audioDeviceListChanged()
 void JackDeviceType::handleAsyncUpdate()
 {
     callDeviceChangeListeners();
-}
-
-void JackDeviceType::release (std::unique_ptr<AudioIODevice> device, bool lostServer, bool setAside)
-{
-    if (lostServer)
-        keptDevices.add (device.release());
-    else if (setAside)
-    {
-        // Left to the call still inside it, for good: a quit ends the process under it.
-        ++numSetAsideDevices;
-        leaveBehind (std::move (device));
-    }
 }
 } // namespace juce::gravlok_standalone

@@ -1,32 +1,30 @@
 #pragma once
 
+#include "standalone/audio/JackCalls.h"
 #include "standalone/audio/JackServerRead.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include <atomic>
 #include <memory>
 
 namespace juce::gravlok_standalone
 {
-/** The framework's JACK device type, whose devices outlive a server that went away. Told by the
-    server that it is shutting down, the framework's device forgets its libjack client without
-    closing it, so libjack keeps the device as the argument of that client's callbacks until it
-    cleans the client up itself, on the next client opened. Such a device is therefore kept here
-    rather than deleted, until the type goes. A scan is a question to the server (JackServerRead):
-    it returns at once, and its answer, whenever it comes, names the devices and tells the type's
-    listeners when they changed. The making, opening and closing of a device are waited for only
-    so long, off the message thread: a device whose server does not answer in time is set aside
-    and never touched or deleted again; while a call set aside is still inside, the server is
-    asked nothing more (no device is made or opened), so it holds one thread, not one a click.
-    Everything else is the framework's. */
+/** The program's JACK driver: it lists the server's clients and makes devices that never hold
+    the message thread. A scan is a question to the server (JackServerRead): it returns at once,
+    and its answer, whenever it comes, names the devices and tells the type's listeners when they
+    changed. The making, opening, closing and deleting of a device are requests too (JackCalls):
+    they return at once, and a device plays once its open answered, prepared with the server's
+    rate and block size, or says why it did not. A server that does not answer holds one thread,
+    not one a click. The devices themselves are the driver's (JackClientType's in the program);
+    one whose server went away may still be called back by libjack, so it is kept rather than
+    deleted, until the type goes. */
 class JackDeviceType : public AudioIODeviceType,
                        private AudioIODeviceType::Listener,
                        private JackServerRead::Listener,
                        private AsyncUpdater
 {
 public:
-    explicit JackDeviceType (std::unique_ptr<AudioIODeviceType> frameworkJackType,
+    explicit JackDeviceType (std::unique_ptr<AudioIODeviceType> driver,
                              JackServerRead& server = JackServerRead::getDefault());
     ~JackDeviceType() override;
 
@@ -40,8 +38,12 @@ public:
     /** Devices kept because their server went away. */
     int getNumKeptDevices() const noexcept { return keptDevices.size(); }
 
-    /** Devices left because their server did not answer in time. */
-    int getNumSetAsideDevices() const noexcept { return numSetAsideDevices; }
+    /** Whether the device is one of these whose making or opening has not answered yet: one that
+        plays once it has, not one that failed. */
+    static bool isStillOpening (AudioIODevice& device);
+
+    /** Why the device's making or opening failed, once it answered; empty otherwise. */
+    static String getOpenFailure (AudioIODevice& device);
 
 private:
     class Device;
@@ -49,17 +51,14 @@ private:
     void audioDeviceListChanged() override;
     void jackServerAnswered (const JackServerRead::Answer& answer) override;
     void handleAsyncUpdate() override;
-    void release (std::unique_ptr<AudioIODevice> device, bool lostServer, bool setAside);
 
     std::unique_ptr<AudioIODeviceType> type;
     JackServerRead& server;
     StringArray inputNames, outputNames;
 
-    /** Calls inside the framework's type or its devices; on the message thread, only ones set
-        aside: while one is, the server does not answer, and nothing more is asked of it. */
-    std::shared_ptr<std::atomic<int>> callsInside = std::make_shared<std::atomic<int>> (0);
+    /** Every call into the driver and its devices that may wait on the server. */
+    JackCalls calls;
     OwnedArray<AudioIODevice> keptDevices;
-    int numSetAsideDevices = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackDeviceType)
 };

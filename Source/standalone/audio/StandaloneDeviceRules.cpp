@@ -581,10 +581,13 @@ void keepChosenDevice (AudioDeviceManager& deviceManager, PropertySet* settings)
             settings->setValue (audioSetupKey, state.get());
 }
 
-String describeMissingDevice (const ChosenDevice& chosen, const ChosenDevice& playing, bool opening)
+String describeMissingDevice (const ChosenDevice& chosen, const ChosenDevice& playing, bool opening, const String& failure)
 {
     if (chosen.isEmpty())
         return {};
+
+    if (const auto why = failure.trim().trimCharactersAtEnd ("."); why.isNotEmpty())
+        return describeDevicePair (chosen) + " did not open: " + why + ".";
 
     const auto missingOutput = chosen.output.isNotEmpty() && chosen.output != playing.output;
     const auto missingInput = chosen.input.isNotEmpty() && chosen.input != playing.input;

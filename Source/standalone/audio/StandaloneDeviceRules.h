@@ -125,9 +125,10 @@ void keepChosenDevice (AudioDeviceManager& deviceManager, PropertySet* settings)
 
 /** The status while the chosen device does not play: "X is not connected: playing through Y" (or
     that there is nothing to play through), naming the side of X that is missing when the other
-    plays; "X is opening..." while it opens (or its properties are still being read); empty when
-    the chosen device plays or none is chosen. */
-String describeMissingDevice (const ChosenDevice& chosen, const ChosenDevice& playing, bool opening);
+    plays; "X is opening..." while it opens (or its properties are still being read); "X did not
+    open: why" once its open failed late (failure, the device's word); empty when the chosen device
+    plays or none is chosen. */
+String describeMissingDevice (const ChosenDevice& chosen, const ChosenDevice& playing, bool opening, const String& failure = {});
 
 /** The line under the device boxes after a choice took the other box along, because the device in
     it did not play: "A does not play: the input moved to B too.", or that that side is off now

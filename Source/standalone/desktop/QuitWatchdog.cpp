@@ -11,8 +11,8 @@ namespace
 std::atomic<QuitWatchdog*> current { nullptr };
 } // namespace
 
-QuitWatchdog::QuitWatchdog (int timeout, void (*onLate)(), void (*onArm)())
-    : timeoutMs (timeout), lateAction (onLate), armAction (onArm)
+QuitWatchdog::QuitWatchdog (int timeout, void (*onLate)())
+    : timeoutMs (timeout), lateAction (onLate)
 {
     jassert (current.load() == nullptr);   // one instance at a time
 
@@ -34,9 +34,6 @@ void QuitWatchdog::arm() noexcept
 {
     if (armed.exchange (true))
         return;
-
-    if (armAction != nullptr)
-        armAction();
 
     ::sem_post (&wakeUp);
 }

@@ -17,8 +17,8 @@ class QuitWatchdog
 {
 public:
     /** onLate runs on the watchdog's thread timeoutMs after the first arm(); by default it ends
-        the process with status 0 at once. onArm (async-signal-safe) runs in the first arm(). */
-    explicit QuitWatchdog (int timeoutMs, void (*onLate)() = &endProcess, void (*onArm)() = nullptr);
+        the process with status 0 at once. */
+    explicit QuitWatchdog (int timeoutMs, void (*onLate)() = &endProcess);
     ~QuitWatchdog();
 
     /** Starts the countdown; later calls change nothing. Async-signal-safe. */
@@ -35,7 +35,6 @@ private:
 
     const int timeoutMs;
     void (*const lateAction)();
-    void (*const armAction)();
     sem_t wakeUp;
     std::atomic<bool> armed { false }, ending { false };
     std::thread thread;

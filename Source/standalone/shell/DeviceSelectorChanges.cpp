@@ -1,6 +1,7 @@
 #include "standalone/shell/StyledAudioDeviceSelector.h"
 
 #include "standalone/audio/AlsaDevice.h"
+#include "standalone/audio/DeviceOpening.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 
 namespace juce::gravlok_standalone
@@ -236,6 +237,7 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
 {
     const ScopedValueSetter<bool> applying (isApplyingSetup, true);
     listWithoutDevice.reset();
+    choiceOpening.clear();
 
     const auto before = deviceManager.getAudioDeviceSetup();
 
@@ -265,6 +267,9 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
     else
     {
         enforceDeviceRules();
+
+        if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && isStillOpening (*device))
+            choiceOpening = chosenDevice.isNotEmpty() ? chosenDevice : device->getName();
     }
 
     updateAllControls();
@@ -306,7 +311,7 @@ std::optional<StyledAudioDeviceSelector::OpenFailure> StyledAudioDeviceSelector:
 bool StyledAudioDeviceSelector::isDevicePlaying() const
 {
     auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr && device->isPlaying() && ! AlsaDevice::isStillOpening (*device);
+    return device != nullptr && device->isPlaying() && ! isStillOpening (*device);
 }
 
 void StyledAudioDeviceSelector::setChoiceNote (const String& text)
@@ -369,6 +374,19 @@ void StyledAudioDeviceSelector::noteOpenFailure (const String& device, const Str
         openFailure = OpenFailure { device, reason };
 }
 
+void StyledAudioDeviceSelector::noteLateOpenFailure()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (choiceOpening.isEmpty() || (device != nullptr && isStillOpening (*device)))
+        return;
+
+    const auto chosen = std::exchange (choiceOpening, String());
+
+    if (const auto reason = device != nullptr ? getLateOpenFailure (*device) : String(); reason.isNotEmpty() && ! openFailure.has_value())
+        openFailure = OpenFailure { chosen, reason, true };
+}
+
 void StyledAudioDeviceSelector::showOpenFailure()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -381,7 +399,7 @@ void StyledAudioDeviceSelector::showOpenFailure()
 
     const auto failure = *openFailure;
     openFailure.reset();
-    showDeviceError (describeOpenFailure (failure.device, failure.reason, device != nullptr ? device->getName() : String()));
+    showDeviceError (describeOpenFailure (failure.device, failure.reason, device != nullptr && ! failure.late ? device->getName() : String()));
 }
 
 String StyledAudioDeviceSelector::describeOpenFailure (const String& failedDevice, const String& reason, const String& openDevice)

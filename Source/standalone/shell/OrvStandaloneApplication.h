@@ -1,6 +1,5 @@
 #pragma once
 
-#include "standalone/audio/BoundedCall.h"
 #include "standalone/desktop/QuitSignals.h"
 #include "standalone/desktop/QuitWatchdog.h"
 #include "standalone/desktop/XConnectionLoss.h"
@@ -48,8 +47,7 @@ private:
     /** Ends the take and writes the settings; asks nothing of the X server or a sound library. */
     void saveSession();
 
-    /** Armed, it also cuts short whatever waits on a sound library, so the quit goes on. */
-    QuitWatchdog quitWatchdog { quitDeadlineMs, &QuitWatchdog::endProcess, &BoundedCall::stopWaiting };
+    QuitWatchdog quitWatchdog { quitDeadlineMs };
     bool started = false, quitRequested = false, firstStart = false;
     ApplicationProperties appProperties;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;

@@ -2,6 +2,7 @@
 
 #include "processor/GravlokAudioProcessor.h"
 #include "standalone/audio/AlsaDeviceType.h"
+#include "standalone/audio/JackClientType.h"
 #include "standalone/audio/ChosenInputDevice.h"
 #include "standalone/audio/JackDeviceType.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
@@ -60,7 +61,11 @@ void OrvStandalonePluginHolder::DeviceManager::createAudioDeviceTypes (OwnedArra
     for (int i = 0; i < types.size(); ++i)
     {
         if (types[i]->getTypeName() == "JACK")
-            types.insert (i, new JackDeviceType (std::unique_ptr<AudioIODeviceType> (types.removeAndReturn (i))));
+        {
+            // The framework's JACK device calls its type's listeners from the thread it opens on.
+            types.remove (i);
+            types.insert (i, new JackDeviceType (std::make_unique<JackClientType> (ownJackClient)));
+        }
         else if (types[i]->getTypeName() == "ALSA")
         {
             types.remove (i);   // first: its destructor resets ALSA's error handler, which ours sets

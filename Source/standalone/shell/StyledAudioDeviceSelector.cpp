@@ -291,6 +291,7 @@ void StyledAudioDeviceSelector::updateAllControls()
     setSize (defaultWidth, defaultHeight);
     resized();
     repaint();
+    noteLateOpenFailure();
     showOpenFailure();
 }
 

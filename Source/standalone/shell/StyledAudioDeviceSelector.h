@@ -114,6 +114,8 @@ private:
     struct OpenFailure
     {
         String device, reason;
+        /** It failed after its open returned, and nothing plays in its place. */
+        bool late = false;
     };
 
     void enforceDeviceRules();
@@ -128,6 +130,7 @@ private:
     bool isDevicePlaying() const;
     void setChoiceNote (const String& text);
     void noteOpenFailure (const String& device, const String& reason);
+    void noteLateOpenFailure();
     void showOpenFailure();
     void showDeviceError (const String& text);
     void openMessageBox (const String& text);
@@ -165,6 +168,7 @@ private:
     Viewport outputChannelViewport, inputChannelViewport;
     std::unique_ptr<AlertWindow> messageBox;
     std::optional<OpenFailure> openFailure;
+    String choiceOpening;   // the device chosen here, while it opens: a failure it answers later gets the box too
     std::optional<DeviceList> listWithoutDevice;   // set while nothing is open after a failed open
 
     bool isRefreshing = false, isApplyingSetup = false, isEnforcingRules = false, askingJackServer = false;

@@ -1,5 +1,7 @@
+#include "standalone/audio/CountingCallback.h"
 #include "standalone/audio/FakeAudioDevice.h"
 #include "standalone/audio/JackDeviceType.h"
+#include "standalone/shell/HolderTestSupport.h"
 #include "standalone/shell/OrvStandalonePluginHolder.h"
 #include "ui/UiTestSupport.h"
 
@@ -12,13 +14,15 @@
 
 // The JACK type's devices outlive a server that went away: libjack keeps calling the framework's
 // device through the client it forgot, so deleting that device is a use after free. The type learns
-// of the loss from the device's stop on the server's thread.
+// of the loss from the device's stop on the server's thread. Making, opening and closing a device
+// are requests answered as messages: a server that hangs holds no call on the message thread.
 namespace
 {
 using namespace standalonetest;
 using juce::gravlok_standalone::BoundedCall;
 using juce::gravlok_standalone::JackDeviceType;
 using juce::gravlok_standalone::JackServerRead;
+using standalonetest::FakeDeviceSetup;
 
 /** A server with one client, "system", that captures and plays. */
 JackServerRead::Answer systemPorts()
@@ -39,8 +43,11 @@ public:
         return device;
     }
 
-    FakeAudioDevice* last = nullptr;
+    /** Made on the type's call, off the message thread. */
+    std::atomic<FakeAudioDevice*> last { nullptr };
 };
+
+bool isOpening (juce::AudioIODevice& device) { return JackDeviceType::isStillOpening (device); }
 
 TEST (JackDeviceType, KeepsOnlyADeviceThatLostItsServer)
 {
@@ -67,25 +74,39 @@ TEST (JackDeviceType, KeepsOnlyADeviceThatLostItsServer)
         std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
         ASSERT_NE (device, nullptr) << c.what;
         EXPECT_EQ (type.getIndexOfDevice (device.get(), false), 0) << c.what;
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return made.last.load() != nullptr; })) << c.what;
 
         if (c.life == Life::serverGoneBeforeOpen)
-            made.last->loseServerLikeJack();
+            made.last.load()->loseServerLikeJack();
 
         juce::AudioSourcePlayer player;   // a callback, as the device manager starts its devices with
 
-        if (c.life != Life::neverOpened && device->open (1, 3, 48000.0, 256).isEmpty())
+        if (c.life != Life::neverOpened)
+        {
+            EXPECT_EQ (device->open (1, 3, 48000.0, 256), juce::String()) << c.what;
             device->start (&player);
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return ! isOpening (*device); })) << c.what;
+            EXPECT_EQ (device->isPlaying(), c.life != Life::serverGoneBeforeOpen) << c.what;
+        }
 
         if (c.life == Life::lostWhileOpen)
-            made.last->loseServerLikeJack();
+            made.last.load()->loseServerLikeJack();
 
         device = nullptr;
         EXPECT_EQ (type.getNumKeptDevices(), c.kept) << c.what;
     }
 }
 
+/** Tells how often a type's device list was told changed. */
+struct ListCounter : public juce::AudioIODeviceType::Listener
+{
+    void audioDeviceListChanged() override { ++changes; }
+    int changes = 0;
+};
+
 /** A fake JACK driver whose server hangs on request: its devices' opens and closes, and the
-    making of a device (which opens a libjack client), wait until the test lets them go. */
+    making of a device (which opens a libjack client), wait until the test lets them go. Its
+    devices run 1024-frame blocks whatever is asked, as a JACK server does. */
 class HangingType : public FakeAudioDeviceType
 {
 public:
@@ -97,56 +118,69 @@ public:
     juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
     {
         if (hang == Hang::make)
-            server->wait();
+            wait();
 
+        ++made;
         last = new Device (*this);
         return last;
     }
 
     void letGo() { server->signal(); }
 
+    /** Calls the server holds now. */
+    int getNumWaiting() const { return *waiting; }
+
     /** A fake device whose calls into the hung server wait. */
     class Device : public FakeAudioDevice
     {
     public:
         explicit Device (HangingType& type)
-            : FakeAudioDevice ("system", "JACK", {}), hang (type.hang), server (type.server) {}
+            : FakeAudioDevice ("system", "JACK", serverSetup()), hang (type.hang), driver (type) {}
 
         juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate, int size) override
         {
             if (hang == Hang::open)
-                server->wait();
+                driver.wait();
 
             return FakeAudioDevice::open (inputs, outputs, rate, size);
         }
 
         void close() override
         {
-            if (hang == Hang::close)
-                server->wait();
+            if (hang == Hang::close && isOpen())
+                driver.wait();
 
             FakeAudioDevice::close();
         }
 
     private:
+        static FakeDeviceSetup serverSetup()
+        {
+            FakeDeviceSetup setup;
+            setup.fixedBufferSize = serverBlock;
+            return setup;
+        }
+
         const Hang hang;
-        std::shared_ptr<juce::WaitableEvent> server;
+        HangingType& driver;
     };
 
+    static constexpr int serverBlock = 1024;
+
     const Hang hang;
+    std::atomic<int> made { 0 };
+    std::atomic<Device*> last { nullptr };
+
+private:
+    void wait()
+    {
+        ++*waiting;
+        server->wait();
+        --*waiting;
+    }
+
     std::shared_ptr<juce::WaitableEvent> server = std::make_shared<juce::WaitableEvent> (true);
-    Device* last = nullptr;
-};
-
-/** Counts what reaches the program from a device. */
-struct CountingCallback : public juce::AudioIODeviceCallback
-{
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
-                                           const juce::AudioIODeviceCallbackContext&) override { ++blocks; }
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override { ++starts; }
-    void audioDeviceStopped() override { ++stops; }
-
-    std::atomic<int> blocks { 0 }, starts { 0 }, stops { 0 };
+    std::shared_ptr<std::atomic<int>> waiting = std::make_shared<std::atomic<int>> (0);
 };
 
 /** Milliseconds the call took. */
@@ -158,84 +192,202 @@ juce::uint32 timed (Call&& call)
     return juce::Time::getMillisecondCounter() - start;
 }
 
-// A hung server holds the message thread no longer than the wait it is given, and what hangs is
-// set aside: never deleted, never calling the program again, even once the server goes on.
-TEST (JackDeviceType, ADeviceWhoseServerHangsIsSetAsideInTime)
+/** One server block through the device's callback, as the server's thread would run it. */
+bool runBlock (HangingType& driver)
 {
-    struct Case { const char* what; HangingType::Hang hang; bool made, opened; int setAside; };
+    auto* device = driver.last.load();
+    const float* inputs[] = { nullptr };
+    return device != nullptr && device->process (inputs, 0, nullptr, 0, HangingType::serverBlock);
+}
+
+// The message thread asks and returns while the server holds the call; the device says it is
+// opening, and plays once the server answers, prepared for the server's block, not the one asked.
+// A close the server holds stops the callbacks at once.
+TEST (JackDeviceType, ARequestReturnsWhileTheServerHoldsItAndTheDevicePlaysOnceItAnswers)
+{
+    struct Case { const char* what; HangingType::Hang hang; };
     const Case cases[] = {
-        { "the client's open as the device is made", HangingType::Hang::make, false, false, 0 },
-        { "the device's open", HangingType::Hang::open, true, false, 1 },
-        { "the device's close, playing", HangingType::Hang::close, true, true, 1 },
+        { "the client's open as the device is made", HangingType::Hang::make },
+        { "the device's open", HangingType::Hang::open },
+        { "the device's close, playing", HangingType::Hang::close },
     };
 
     for (const auto& c : cases)
     {
         auto hanging = std::make_unique<HangingType> (c.hang);
         auto& driver = *hanging;
-        JackDeviceType type (std::move (hanging));
-        const auto callsSetAside = BoundedCall::getNumSetAside();
+        JackServerRead server (systemPorts);
+        JackDeviceType type (std::move (hanging), server);
+        type.scanForDevices();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return type.getDeviceNames (false).contains ("system"); })) << c.what;
+        const auto callsBefore = BoundedCall::getNumSetAside();
         CountingCallback callback;
-        std::unique_ptr<juce::AudioIODevice> device;
 
-        EXPECT_LT (timed ([&] { device.reset (type.createDevice ("system", "system")); }), 3900u) << c.what;
-        ASSERT_EQ (device != nullptr, c.made) << c.what;
+        std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
+        ASSERT_NE (device, nullptr) << c.what;
+        EXPECT_EQ (device->getOutputChannelNames(), juce::StringArray ("playback_1")) << c.what << ": the server's last answer";
+        EXPECT_EQ (device->open (1, 1, 48000.0, 256), juce::String()) << c.what;
+        device->start (&callback);
 
-        if (device != nullptr)
+        if (c.hang != HangingType::Hang::close)
         {
-            juce::String error;
-            EXPECT_LT (timed ([&] { error = device->open (1, 3, 48000.0, 256); }), 3900u) << c.what;
-            EXPECT_EQ (error.isEmpty(), c.opened) << c.what;
-
-            device->start (&callback);
-            EXPECT_EQ (callback.starts.load(), c.opened ? 1 : 0) << c.what;
-            EXPECT_LT (timed ([&] { device = nullptr; }), 1900u) << c.what;
-            EXPECT_EQ (callback.stops.load(), callback.starts.load()) << c.what;
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return driver.getNumWaiting() == 1; })) << c.what;
+            EXPECT_TRUE (isOpening (*device)) << c.what;
+            EXPECT_TRUE (device->isPlaying()) << c.what << ": it plays once it has opened";
+            EXPECT_EQ (callback.starts.load(), 0) << c.what << ": prepared before the server said its block";
+            driver.letGo();
         }
 
-        EXPECT_EQ (type.getNumSetAsideDevices(), c.setAside) << c.what;
-        EXPECT_EQ (BoundedCall::getNumSetAside(), callsSetAside + 1) << c.what;
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return callback.starts.load() == 1; })) << c.what;
+        EXPECT_FALSE (isOpening (*device)) << c.what;
+        EXPECT_EQ (callback.preparedFor.load(), HangingType::serverBlock) << c.what;
+        EXPECT_EQ (device->getCurrentBufferSizeSamples(), HangingType::serverBlock) << c.what;
+        EXPECT_TRUE (runBlock (driver)) << c.what;
+        EXPECT_EQ (callback.blocks.load(), 1) << c.what;
+        EXPECT_EQ (callback.mismatched.load(), 0) << c.what;
 
-        driver.letGo();
-        ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == callsSetAside; })) << c.what;
+        device = nullptr;
+        EXPECT_EQ (callback.stops.load(), 1) << c.what;
+        EXPECT_FALSE (runBlock (driver)) << c.what << ": it still calls back";
 
-        if (c.made)
+        if (c.hang == HangingType::Hang::close)
         {
-            const float* inputs[] = { nullptr };
-            EXPECT_FALSE (driver.last->process (inputs, 0, nullptr, 0, 256)) << c.what << ": it still calls back";
-            EXPECT_EQ (callback.blocks.load(), 0) << c.what;
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return driver.getNumWaiting() == 1; })) << c.what;
+            driver.letGo();
         }
+
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == callsBefore; })) << c.what;
     }
 }
 
-// Once a call was late, the server is asked nothing more until that call comes back: no click
-// waits on it again, and it holds one thread, not one a click.
-TEST (JackDeviceType, WhileALateCallIsInsideTheServerNothingMoreIsAskedOfIt)
+// While the server holds a call, what the player asks waits behind it on the same thread: any
+// number of requests hold one thread, and once the server answers only the newest device is made.
+TEST (JackDeviceType, RequestsWhileTheServerHoldsACallWaitOnOneThreadAndOnlyTheNewestIsMade)
 {
-    auto hanging = std::make_unique<HangingType> (HangingType::Hang::open);
+    auto hanging = std::make_unique<HangingType> (HangingType::Hang::make);
     auto& driver = *hanging;
-    JackDeviceType type (std::move (hanging));
-    const auto callsSetAside = BoundedCall::getNumSetAside();
-    std::unique_ptr<juce::AudioIODevice> late (type.createDevice ("system", "system"));
-    std::unique_ptr<juce::AudioIODevice> other (type.createDevice ("system", "system"));
-    ASSERT_NE (late, nullptr);
-    ASSERT_NE (other, nullptr);
-    EXPECT_TRUE (late->open (1, 3, 48000.0, 256).isNotEmpty());
+    JackServerRead server (systemPorts);
+    JackDeviceType type (std::move (hanging), server);
+    const auto callsBefore = BoundedCall::getNumSetAside();
+    const auto threadsBefore = countThreads();
+    CountingCallback callback;
+    std::unique_ptr<juce::AudioIODevice> device;
 
-    juce::String error;
-    std::unique_ptr<juce::AudioIODevice> made;
-    EXPECT_LT (timed ([&] { error = other->open (1, 3, 48000.0, 256); }), 100u);
-    EXPECT_EQ (error, "The JACK server does not answer");
-    EXPECT_LT (timed ([&] { made.reset (type.createDevice ("system", "system")); }), 100u);
-    EXPECT_EQ (made, nullptr);
-    EXPECT_LT (timed ([&] { other = nullptr; late = nullptr; }), 100u);
-    EXPECT_EQ (BoundedCall::getNumSetAside(), callsSetAside + 1);
+    for (int i = 0; i < 40; ++i)
+    {
+        device.reset (type.createDevice ("system", "system"));
+        EXPECT_EQ (device->open (1, 1, 48000.0, 256), juce::String()) << "request " << i;
+        device->start (&callback);
+        EXPECT_TRUE (uitest::runPostedMessages());
+    }
+
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return driver.getNumWaiting() == 1; }));
+    EXPECT_EQ (BoundedCall::getNumSetAside(), callsBefore + 1);
+    EXPECT_LE (countThreads(), threadsBefore + 2) << "the calls' one, and one a sanitizer may start: never one a request";
+    EXPECT_TRUE (isOpening (*device));
 
     driver.letGo();
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == callsSetAside; }));
-    made.reset (type.createDevice ("system", "system"));
-    ASSERT_NE (made, nullptr);
-    EXPECT_TRUE (made->open (1, 3, 48000.0, 256).isEmpty());
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return callback.starts.load() == 1; }));
+    EXPECT_EQ (driver.made.load(), 2) << "the one the server held, and the newest";
+    EXPECT_TRUE (runBlock (driver));
+    device = nullptr;
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == callsBefore; }));
+    EXPECT_EQ (callback.starts.load(), callback.stops.load());
+}
+
+// A failure the server answers late is the device's word: it does not play, says why, and tells
+// its type's listeners so the page and the status read it.
+TEST (JackDeviceType, AnOpenThatFailsLateSaysWhy)
+{
+    JackServerRead server (systemPorts);
+    FakeDeviceSetup refusing;
+    refusing.openError = "Cannot connect to server socket";
+    JackDeviceType type (std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", refusing } }), server);
+    ListCounter listener;
+    type.addListener (&listener);
+    CountingCallback callback;
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
+    EXPECT_EQ (device->open (1, 1, 48000.0, 256), juce::String());
+    device->start (&callback);
+
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! isOpening (*device); }));
+    EXPECT_EQ (JackDeviceType::getOpenFailure (*device), "Cannot connect to server socket");
+    EXPECT_EQ (device->getLastError(), "Cannot connect to server socket");
+    EXPECT_FALSE (device->isPlaying());
+    EXPECT_EQ (callback.starts.load(), 0);
+    EXPECT_GE (listener.changes, 1);
+    type.removeListener (&listener);
+}
+
+/** A fake JACK driver whose devices, as the framework's do, post an update of their ports to the
+    message thread (which runs it on the device) when their client is deactivated in close(): the
+    update must never be pending as the device is deleted, or it may run during or after that. */
+class PortUpdatingType : public FakeAudioDeviceType
+{
+public:
+    PortUpdatingType() : FakeAudioDeviceType ("JACK", { { "system", {} } }) {}
+
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new Device (*this); }
+
+    std::atomic<int> deleted { 0 }, pendingAtDelete { 0 };
+
+private:
+    class Device : public FakeAudioDevice,
+                   private juce::AsyncUpdater
+    {
+    public:
+        explicit Device (PortUpdatingType& t) : FakeAudioDevice ("system", "JACK", {}), type (t) {}
+
+        ~Device() override
+        {
+            if (isUpdatePending())
+                ++type.pendingAtDelete;
+
+            cancelPendingUpdate();
+            ++type.deleted;
+        }
+
+        void close() override
+        {
+            if (isOpen())
+                triggerAsyncUpdate();
+
+            FakeAudioDevice::close();
+        }
+
+    private:
+        void handleAsyncUpdate() override {}
+
+        PortUpdatingType& type;
+    };
+};
+
+// The framework's device is deleted on the type's calls' thread, and only once the message thread
+// has handled the port update its close posted: while the message thread handles nothing, the
+// device is not deleted with the update pending.
+TEST (JackDeviceType, ADeviceIsDeletedOnlyOnceThePortUpdateItsClosePostedWasHandled)
+{
+    JackServerRead server (systemPorts);
+    auto updating = std::make_unique<PortUpdatingType>();
+    auto& driver = *updating;
+    JackDeviceType type (std::move (updating), server);
+    const auto callsBefore = BoundedCall::getNumSetAside();
+    CountingCallback callback;
+    std::unique_ptr<juce::AudioIODevice> device (type.createDevice ("system", "system"));
+    EXPECT_EQ (device->open (1, 1, 48000.0, 256), juce::String());
+    device->start (&callback);
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return callback.starts.load() == 1; }));
+
+    // A second of the message thread handling nothing: the calls' thread may close and must not
+    // delete.
+    device = nullptr;
+
+    for (const auto end = juce::Time::getMillisecondCounter() + 1000; driver.deleted.load() == 0 && juce::Time::getMillisecondCounter() < end;)
+        juce::Thread::sleep (5);
+
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return driver.deleted.load() == 1 && BoundedCall::getNumSetAside() <= callsBefore; }))
+        << driver.deleted.load() << " deleted, " << BoundedCall::getNumSetAside() - callsBefore << " calls out";
+    EXPECT_EQ (driver.pendingAtDelete.load(), 0);
 }
 
 /** A JACK server that answers only once the test lets it, counting the questions it is asked. */
@@ -257,13 +409,6 @@ struct HeldServer
     std::atomic<int> questions { 0 };
     JackServerRead::Answer answer = systemPorts();
     JackServerRead read;
-};
-
-/** Tells how often a type's device list was told changed. */
-struct ListCounter : public juce::AudioIODeviceType::Listener
-{
-    void audioDeviceListChanged() override { ++changes; }
-    int changes = 0;
 };
 
 // A scan is a question: it returns at once however long the server takes, one question is out at
@@ -312,7 +457,6 @@ TEST (JackDeviceType, AScanOfAServerThatDoesNotAnswerReturnsAtOnceAndItsLateAnsw
 // An answer that comes after its asker went is dropped; the question's thread ends.
 TEST (JackServerRead, AnAnswerAfterTheAskerWentIsDropped)
 {
-    const auto before = BoundedCall::getNumSetAside();
     auto letGo = std::make_shared<juce::WaitableEvent> (true);
     auto answered = std::make_shared<bool> (false);
 
@@ -321,8 +465,9 @@ TEST (JackServerRead, AnAnswerAfterTheAskerWentIsDropped)
         server.ask ([answered] (const JackServerRead::Answer&) { *answered = true; });
     }
 
+    // The question's thread holds the read, and with it letGo, until it ends.
     letGo->signal();
-    ASSERT_TRUE (uitest::pumpUntil ([&] { return BoundedCall::getNumSetAside() == before; }));
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return letGo.use_count() == 1; }));
     ASSERT_TRUE (uitest::runPostedMessages());
     EXPECT_FALSE (*answered);
 }
@@ -344,5 +489,41 @@ TEST (JackDeviceType, TheHolderUsesItForThePlatformsJack)
 
     EXPECT_EQ (jackTypes, 1) << "the framework was built with JACK";
     EXPECT_GT (types.size(), 1) << "ALSA beside it";
+}
+
+// The program's saved JACK device on a server that holds its open: the strip says it is opening
+// while the open is out, and nothing once the device plays.
+TEST (JackDeviceType, TheStripSaysASavedDeviceIsOpeningUntilItsOpenAnswered)
+{
+    auto hanging = std::make_unique<HangingType> (HangingType::Hang::open);
+    auto& driver = *hanging;
+    JackServerRead server (systemPorts);
+    auto type = std::make_unique<JackDeviceType> (std::move (hanging), server);
+    type->scanForDevices();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return type->getDeviceNames (false).contains ("system"); }));
+
+    juce::PropertySet settings;
+    saveChosenDevice (settings, "JACK", "system", "1", "1");
+
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::move (type));
+    using juce::gravlok_standalone::OrvStandalonePluginHolder;
+    OrvStandalonePluginHolder holder (&settings, false, {}, nullptr,
+                                      juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                      std::move (types));
+    auto& follower = holder.getDeviceListFollower();
+    auto& devices = holder.deviceManager;
+
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return follower.getMissingDeviceStatus() == "system is opening; it plays once it has."; }))
+        << "status: " << follower.getMissingDeviceStatus();
+    EXPECT_EQ (driver.getNumWaiting(), 1);
+
+    driver.letGo();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return follower.getMissingDeviceStatus().isEmpty(); }))
+        << "status: " << follower.getMissingDeviceStatus();
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_TRUE (devices.getCurrentAudioDevice()->isPlaying());
+    EXPECT_FALSE (isOpening (*devices.getCurrentAudioDevice()));
+    EXPECT_TRUE (runBlock (driver));
 }
 } // namespace

@@ -1,8 +1,12 @@
+#include "standalone/audio/CountingCallback.h"
+#include "standalone/audio/JackClientType.h"
+#include "standalone/audio/JackDeviceType.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 #include "standalone/shell/HolderTestSupport.h"
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -160,6 +164,9 @@ public:
     }
 
     bool isReady() const noexcept { return ready; }
+
+    /** Stops or continues the server, as kill -STOP and -CONT do. */
+    void pause (bool paused) const { ::kill (pid, paused ? SIGSTOP : SIGCONT); }
 
     static constexpr int period = 256;
 
@@ -365,21 +372,38 @@ private:
     std::atomic<juce::int64> heard { 0 };
 };
 
-/** The holder on the JACK server as the program opens it (one input, two outputs). */
+/** Runs the message loop until the program's JACK device answered its open and plays. */
+bool playsOnServer (juce::AudioDeviceManager& devices)
+{
+    return pumpMessagesUntil ([&devices]
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && device->isPlaying() && ! juce::gravlok_standalone::JackDeviceType::isStillOpening (*device);
+    });
+}
+
+/** The holder on the JACK server as the program opens it (one input, two outputs), playing. */
 std::unique_ptr<OrvStandalonePluginHolder> makeJackHolder (juce::PropertySet& settings)
 {
     settings.setValue (juce::gravlok_standalone::preferredDriverKey, "JACK");
     auto setup = preferredSetup();
     setup.inputDeviceName = setup.outputDeviceName = "system";
     std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-    types.emplace_back (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    types.emplace_back (std::make_unique<juce::gravlok_standalone::JackDeviceType> (
+        std::make_unique<juce::gravlok_standalone::JackClientType> (juce::gravlok_standalone::ownJackClient)));
 
     auto holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
                                                                juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
                                                                std::move (types));
+
+    // The program's JACK type lists the server's clients once the server answered its scan.
+    auto* jack = holder->deviceManager.getAvailableDeviceTypes().getFirst();
+    jack->scanForDevices();
+    EXPECT_TRUE (pumpMessagesUntil ([jack] { return jack->getDeviceNames (false).contains ("system"); }));
     EXPECT_TRUE (juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2).isEmpty());
     EXPECT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (holder->deviceManager.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_TRUE (playsOnServer (holder->deviceManager));
     return holder;
 }
 
@@ -459,7 +483,18 @@ protected:
         ASSERT_NE (rig->source.client, nullptr);
     }
 
+    // The program's client closes on a call of its own after the holder went; a server stopped
+    // before that waits on the client.
+    void TearDown() override
+    {
+        if (rig != nullptr && rig->source.client != nullptr)
+        {
+            EXPECT_TRUE (pumpMessagesUntil ([this] { return jack_port_by_name (rig->source.client, "GRAVLOK:out_1") == nullptr; }));
+        }
+    }
+
     const SignalSource& source() const { return rig->source; }
+    const ScopedJackServer& server() const { return rig->server; }
 
 private:
     struct Rig
@@ -548,7 +583,7 @@ TEST_F (JackDevice, TunerKeepsMutingThroughADeviceRestart)
     auto setup = holder->deviceManager.getAudioDeviceSetup();
     holder->deviceManager.closeAudioDevice();
     EXPECT_EQ (holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
-    ASSERT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (playsOnServer (holder->deviceManager));
     ASSERT_TRUE (connectSource (source(), holder->deviceManager));
     ASSERT_TRUE (listener.connect());
     ASSERT_TRUE (bothOutputsTaken (listener.client, holder->deviceManager));
@@ -564,6 +599,50 @@ TEST_F (JackDevice, TunerKeepsMutingThroughADeviceRestart)
     processor.tunerOutputMute = false;
     EXPECT_GT (listener.peakOver (24000), 0.01f) << "no sound after the tuner closed";
     holder.reset();
+}
+
+// The settings page restarts the device (a close, a making and an open of a client) on a paused
+// server, again and again: each returns at once with no error and the lot holds one more thread;
+// once the server goes on, the device plays, prepared for the server's block. The server is
+// continued only after the last request returned.
+TEST_F (JackDevice, RestartsOnAPausedServerReturnAtOnceAndPlayOnceItGoesOn)
+{
+    juce::PropertySet settings;
+    auto holder = makeJackHolder (settings);
+    auto& devices = holder->deviceManager;
+    CountingCallback counter;
+    devices.addAudioCallback (&counter);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.blocks.load() > 0; }));
+
+    const auto threadsBefore = countThreads();
+    server().pause (true);
+
+    juce::uint32 slowestMs = 0;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto setup = devices.getAudioDeviceSetup();
+        const auto start = juce::Time::getMillisecondCounter();
+        devices.closeAudioDevice();
+        EXPECT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String()) << "request " << i;
+        slowestMs = std::max (slowestMs, juce::Time::getMillisecondCounter() - start);
+        ASSERT_NE (devices.getCurrentAudioDevice(), nullptr) << "request " << i;
+        EXPECT_TRUE (juce::gravlok_standalone::JackDeviceType::isStillOpening (*devices.getCurrentAudioDevice())) << "request " << i;
+        pumpMessages (20);
+    }
+
+    EXPECT_LE (countThreads(), threadsBefore + 1);
+    std::cout << "slowest restart on the paused server: " << slowestMs << " ms, threads "
+              << threadsBefore << " -> " << countThreads() << std::endl;
+    const auto startsBefore = counter.starts.load();
+    server().pause (false);
+
+    ASSERT_TRUE (playsOnServer (devices));
+    const auto blocksAtStart = counter.blocks.load();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.starts.load() > startsBefore && counter.blocks.load() > blocksAtStart + 10; }));
+    EXPECT_EQ (counter.preparedFor.load(), ScopedJackServer::period);
+    EXPECT_EQ (counter.mismatched.load(), 0);
+    devices.removeAudioCallback (&counter);
 }
 
 //==============================================================================

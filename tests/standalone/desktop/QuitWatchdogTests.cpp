@@ -21,24 +21,16 @@ std::atomic<juce::uint32> endedAt { 0 };
 
 void recordEnd() { endedAt = juce::Time::getMillisecondCounter(); }
 
-std::atomic<int> arms { 0 };
-
-void recordArm() { ++arms; }
-
 TEST (QuitWatchdog, ArmedEndsTheProcessOnceItsDeadlinePassed)
 {
     endedAt = 0;
-    arms = 0;
-    QuitWatchdog watchdog (deadlineMs, &recordEnd, &recordArm);
-    EXPECT_EQ (arms.load(), 0);
+    QuitWatchdog watchdog (deadlineMs, &recordEnd);
     const auto armedAt = juce::Time::getMillisecondCounter();
     watchdog.arm();
-    EXPECT_EQ (arms.load(), 1);   // at once: what waits is cut short as the countdown starts
     watchdog.arm();   // a second quit request does not move the deadline
 
     ASSERT_TRUE (uitest::pumpUntil ([] { return endedAt.load() != 0; }));
     EXPECT_GE (endedAt.load() - armedAt, (juce::uint32) deadlineMs);
-    EXPECT_EQ (arms.load(), 1);
 }
 
 TEST (QuitWatchdog, UnarmedOrDestroyedBeforeItsDeadlineNeverEndsIt)

@@ -19,6 +19,19 @@ using juce::gravlok_standalone::OrvStandalonePluginHolder;
 constexpr int testBlockSize = 128;
 constexpr double testSampleRate = 48000.0;
 
+/** Writes a device choice into the settings, as the program saves it. */
+inline void saveChosenDevice (juce::PropertySet& settings, const juce::String& type, const juce::String& device,
+                              const juce::String& inputChannels, const juce::String& outputChannels)
+{
+    juce::XmlElement chosen ("DEVICESETUP");
+    chosen.setAttribute ("deviceType", type);
+    chosen.setAttribute ("audioOutputDeviceName", device);
+    chosen.setAttribute ("audioInputDeviceName", device);
+    chosen.setAttribute ("audioDeviceInChans", inputChannels);
+    chosen.setAttribute ("audioDeviceOutChans", outputChannels);
+    settings.setValue ("audioSetup", &chosen);
+}
+
 /** The program's preferred setup: 128 samples, input channel 0, default outputs. */
 inline juce::AudioDeviceManager::AudioDeviceSetup preferredSetup()
 {

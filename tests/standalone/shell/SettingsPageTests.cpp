@@ -1,4 +1,5 @@
 #include "standalone/audio/AlsaDeviceType.h"
+#include "standalone/audio/JackDeviceType.h"
 #include "standalone/shell/HolderTestSupport.h"
 #include "standalone/shell/StandaloneSettingsHost.h"
 #include "ui/PictureStore.h"
@@ -451,6 +452,50 @@ TEST_F (SettingsPage, ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstea
 
         TearDown();
     }
+}
+
+// A JACK client chosen in the page opens in the background, and the server refuses it after the
+// page's open returned: the box names it and why once that answer comes, and says nothing plays.
+TEST_F (SettingsPage, AChosenDeviceThatFailsAfterItsOpenReturnedGetsTheBox)
+{
+    juce::gravlok_standalone::JackServerRead server ([]
+    {
+        return juce::gravlok_standalone::JackServerRead::Answer (juce::gravlok_standalone::JackServerRead::Ports {
+            { "system:capture_1", true, true, true }, { "system:playback_1", false, true, true },
+            { "refusing:capture_1", true, true, true }, { "refusing:playback_1", false, true, true } });
+    });
+    FakeDeviceSetup refusing;
+    refusing.openError = "Cannot connect to server socket";
+    auto jack = std::make_unique<juce::gravlok_standalone::JackDeviceType> (
+        std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", {} }, { "refusing", refusing } }), server);
+    jack->scanForDevices();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return jack->getDeviceNames (false).contains ("refusing"); }));
+
+    saveChosenDevice (settings, "JACK", "system", "1", "11");
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::move (jack));
+    holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), nullptr,
+                                                          juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                          std::move (types));
+    card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return devices().getCurrentAudioDevice() != nullptr && devices().getCurrentAudioDevice()->isPlaying()
+                                                    && ! juce::gravlok_standalone::JackDeviceType::isStillOpening (*devices().getCurrentAudioDevice()); }));
+    selector().updateAllControls();
+    EXPECT_EQ (selector().getMessageBox(), nullptr);
+
+    auto& outputs = selector().getOutputDeviceBox();
+
+    for (int i = 0; i < outputs.getNumItems(); ++i)
+        if (outputs.getItemText (i) == "refusing")
+            outputs.setSelectedItemIndex (i, juce::sendNotificationSync);
+
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
+    EXPECT_EQ (messageText(), "The audio device \"refusing\" could not be opened.\nCannot connect to server socket\n\n"
+                              "No audio device is open: choose another device or driver.");
+    selector().getMessageBox()->exitModalState (0);
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
+    card = nullptr;
+    holder = nullptr;
 }
 
 // "Fake Device" plays as input and output on a driver that lists them apart, as ALSA does, and is
