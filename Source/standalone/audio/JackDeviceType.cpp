@@ -334,6 +334,11 @@ void JackDeviceType::scanForDevices()
     server.ask();
 }
 
+void JackDeviceType::askServer (std::function<void (bool answered)> onAnswer)
+{
+    server.ask ([onAnswer = std::move (onAnswer)] (const JackServerRead::Answer& answer) { onAnswer (answer.has_value()); });
+}
+
 void JackDeviceType::jackServerAnswered (const JackServerRead::Answer& answer)
 {
     // The names: every client with ports of the direction, but the program's own.

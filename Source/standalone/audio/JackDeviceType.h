@@ -29,6 +29,9 @@ public:
     ~JackDeviceType() override;
 
     void scanForDevices() override;
+
+    /** Asks the server as a scan does; onAnswer gets whether it answered (message thread). */
+    void askServer (std::function<void (bool answered)> onAnswer);
     StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool forInput) const override;
     int getIndexOfDevice (AudioIODevice* device, bool asInput) const override;

@@ -2,6 +2,7 @@
 
 #include "standalone/audio/AlsaDevice.h"
 #include "standalone/audio/DeviceOpening.h"
+#include "standalone/audio/JackDeviceType.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 
 namespace juce::gravlok_standalone
@@ -10,6 +11,8 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
 {
     if (isRefreshing)
         return;
+
+    ++choicesMade;
 
     const auto names = getDriverTypeNames();
     const auto name = names[driverTypeBox.getSelectedId() - 1];
@@ -164,6 +167,7 @@ void StyledAudioDeviceSelector::channelToggled (int channel, bool isInput)
 void StyledAudioDeviceSelector::resetAudioSettings()
 {
     setChoiceNote ({});
+    const auto choice = ++choicesMade;
     const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
 
     if (settings != nullptr)
@@ -179,10 +183,45 @@ void StyledAudioDeviceSelector::resetAudioSettings()
     }
 
     listWithoutDevice.reset();
+    const auto driver = findLowLatencyDeviceTypeName (deviceManager);
+    const auto driverBefore = deviceManager.getCurrentAudioDeviceType();
+    JackDeviceType* jack = nullptr;
 
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == driver)
+            jack = dynamic_cast<JackDeviceType*> (type);
+
+    // A JACK server that hangs still lists its clients, and its devices open in the background:
+    // the device that plays stays the rules' choice until the server answered this reset.
+    if (jack == nullptr || driver == driverBefore || ! isDevicePlaying())
+    {
+        resetTo (driver, saved.get());
+        return;
+    }
+
+    if (settings != nullptr)
+        settings->setValue (preferredDriverKey, driverBefore);
+
+    resetTo (driverBefore, saved.get());
+
+    jack->askServer ([page = Component::SafePointer<StyledAudioDeviceSelector> (this), choice, driver,
+                      askedAt = Time::getMillisecondCounter()] (bool answered)
+    {
+        if (page == nullptr || ! answered || page->choicesMade != choice || Time::getMillisecondCounter() - askedAt > jackResetAnswerMs)
+            return;
+
+        if (page->settings != nullptr)
+            page->settings->removeValue (preferredDriverKey);
+
+        const auto before = page->settings != nullptr ? page->settings->getXmlValue (audioSetupKey) : nullptr;
+        page->resetTo (driver, before.get());
+    });
+}
+
+void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement* saved)
+{
     {
         const ScopedValueSetter<bool> applying (isApplyingSetup, true);
-        const auto driver = findLowLatencyDeviceTypeName (deviceManager);
         const auto driverBefore = deviceManager.getCurrentAudioDeviceType();
         const auto setup = deviceManager.getAudioDeviceSetup();
         const auto hadDevice = setup.inputDeviceName.isNotEmpty() || setup.outputDeviceName.isNotEmpty();
@@ -203,9 +242,8 @@ void StyledAudioDeviceSelector::resetAudioSettings()
 
             deviceManager.setCurrentAudioDeviceType (driver, true);
 
-            // Another driver only where its device opens (a JACK server that hangs lists its
-            // clients, but opens nothing): else the device before is opened again, and its
-            // driver stays the rules' choice.
+            // Another driver only where its device opens: else the device before is opened
+            // again, and its driver stays the rules' choice.
             if (deviceManager.getCurrentAudioDevice() == nullptr && driverBefore.isNotEmpty())
             {
                 deviceManager.setCurrentAudioDeviceType (driverBefore, true);
@@ -225,7 +263,7 @@ void StyledAudioDeviceSelector::resetAudioSettings()
     if (deviceManager.getCurrentAudioDevice() != nullptr)
         keepChosenDevice (deviceManager, settings);
     else if (settings != nullptr && saved != nullptr)
-        settings->setValue (audioSetupKey, saved.get());
+        settings->setValue (audioSetupKey, saved);
 
     updateAllControls();
 }
@@ -236,6 +274,7 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
                                             const String& chosenDevice)
 {
     const ScopedValueSetter<bool> applying (isApplyingSetup, true);
+    ++choicesMade;
     listWithoutDevice.reset();
     choiceOpening.clear();
 

@@ -61,8 +61,11 @@ public:
     /** RESET AUDIO: forgets the preferred driver and every remembered input, goes back to the
         low-latency driver where its device opens (else, as when it is the driver in use, opens
         the device in use again) and re-applies the rules. The settings then hold the device that
-        plays, or while none does the one they held. The mute stays. */
+        plays, or while none does the one they held. The mute stays. A device that plays is left
+        for JACK only once the server answered the reset's question, within jackResetAnswerMs. */
     void resetAudioSettings();
+
+    static constexpr int jackResetAnswerMs = 2000;
 
     void updateAllControls();
     void channelToggled (int channel, bool isInput);
@@ -119,6 +122,8 @@ private:
     };
 
     void enforceDeviceRules();
+    /** RESET AUDIO's move to driver (or the device in use opened again), then the rules. */
+    void resetTo (const String& driver, const XmlElement* saved);
     /** Opens the setup, else the fallback; the error box names chosenDevice (else the side that
         changed) when neither opens, and what played before plays again. */
     void applySetup (const AudioDeviceManager::AudioDeviceSetup& setup,
@@ -171,6 +176,7 @@ private:
     String choiceOpening;   // the device chosen here, while it opens: a failure it answers later gets the box too
     std::optional<DeviceList> listWithoutDevice;   // set while nothing is open after a failed open
 
+    int choicesMade = 0;   // the player's choices and resets, so that a late answer knows it is out of date
     bool isRefreshing = false, isApplyingSetup = false, isEnforcingRules = false, askingJackServer = false;
     Rectangle<int> outputFrame, inputFrame, askingArea;   // askingArea: where the page says it asks the JACK server
 

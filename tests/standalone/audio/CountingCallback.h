@@ -6,8 +6,8 @@
 
 namespace standalonetest
 {
-/** Counts what reaches the program from a device: its starts and stops, its blocks, and those of
-    another size than the device said as it started. */
+/** Counts what reaches the program from a device: its starts and stops (and those off the message
+    thread), its blocks, and those of another size than the device said as it started. */
 struct CountingCallback : public juce::AudioIODeviceCallback
 {
     void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int numSamples,
@@ -23,11 +23,23 @@ struct CountingCallback : public juce::AudioIODeviceCallback
     {
         preparedFor = device->getCurrentBufferSizeSamples();
         ++starts;
+        countOffMessageThread();
     }
 
-    void audioDeviceStopped() override { ++stops; }
+    void audioDeviceStopped() override
+    {
+        ++stops;
+        countOffMessageThread();
+    }
 
-    std::atomic<int> blocks { 0 }, starts { 0 }, stops { 0 }, preparedFor { 0 }, mismatched { 0 };
+    void countOffMessageThread()
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++offMessageThread;
+    }
+
+    /** offMessageThread: starts and stops on another thread than the message thread. */
+    std::atomic<int> blocks { 0 }, starts { 0 }, stops { 0 }, preparedFor { 0 }, mismatched { 0 }, offMessageThread { 0 };
 };
 
 /** The threads of this process. */

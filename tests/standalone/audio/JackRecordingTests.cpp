@@ -409,8 +409,8 @@ std::unique_ptr<OrvStandalonePluginHolder> makeJackHolder (juce::PropertySet& se
 
 /** Connects or disconnects a pair, then runs the message loop until the program's device took
     the change (the JACK device restarts on the message thread); asks again while the server has
-    not made it (a loaded server may drop a request). The framework's device reads the ports
-    when told of a change and may read them before a slow server switched its graph; then a
+    not made it (a loaded server may drop a request). The device reads the ports when told of a
+    change and may read them before a slow server switched its graph; then a
     second source on in_1 and off again (no port switches on or off) tells it once more. False
     when the device never took the change. */
 bool toggleAndWait (jack_client_t* client, const char* from, const char* to, bool connect,
@@ -642,6 +642,10 @@ TEST_F (JackDevice, RestartsOnAPausedServerReturnAtOnceAndPlayOnceItGoesOn)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.starts.load() > startsBefore && counter.blocks.load() > blocksAtStart + 10; }));
     EXPECT_EQ (counter.preparedFor.load(), ScopedJackServer::period);
     EXPECT_EQ (counter.mismatched.load(), 0);
+
+    // Each client was closed before the next was made: the one that plays keeps the program's name.
+    EXPECT_NE (jack_port_by_name (source().client, "GRAVLOK:out_1"), nullptr);
+    EXPECT_EQ (jack_port_by_name (source().client, "GRAVLOK-01:out_1"), nullptr);
     devices.removeAudioCallback (&counter);
 }
 
@@ -778,6 +782,59 @@ private:
     juce::int64 last = -1;
     std::atomic<int> longest { 0 };
 };
+
+/** Counts the changes a driver tells its listeners of, and those told off the message thread. */
+struct ListChanges : public juce::AudioIODeviceType::Listener
+{
+    void audioDeviceListChanged() override
+    {
+        ++changes;
+
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++offMessageThread;
+    }
+
+    std::atomic<int> changes { 0 }, offMessageThread { 0 };
+};
+
+// libjack tells the program's client of patched ports and of a new block size on threads of its
+// own: the device takes each on the message thread, where its driver tells its listeners and the
+// program's callback starts again, prepared for the channels and the block it is given now.
+TEST_F (JackDevice, WhatTheServerTellsReachesTheProgramOnTheMessageThread)
+{
+    juce::PropertySet settings;
+    auto holder = makeJackHolder (settings);
+    auto& devices = holder->deviceManager;
+    auto* device = devices.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+
+    ListChanges told;
+    auto* jack = devices.getAvailableDeviceTypes().getFirst();
+    jack->addListener (&told);
+    CountingCallback counter;
+    devices.addAudioCallback (&counter);
+    const auto startsBefore = counter.starts.load();
+
+    ASSERT_TRUE (connectSource (source(), devices));
+    EXPECT_TRUE (toggleAndWait (source().client, "system:capture_2", "GRAVLOK:in_2", true,
+                                [device] { return device->getActiveInputChannels()[1]; }));
+    EXPECT_GT (told.changes.load(), 0);
+    EXPECT_GT (counter.starts.load(), startsBefore);
+
+    ASSERT_EQ (jack_set_buffer_size (source().client, 2 * ScopedJackServer::period), 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return device->getCurrentBufferSizeSamples() == 2 * ScopedJackServer::period
+                                                 && counter.preparedFor.load() == 2 * ScopedJackServer::period; }));
+    const auto blocksAtNewSize = counter.blocks.load();
+    const auto mismatchedAtNewSize = counter.mismatched.load();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.blocks.load() > blocksAtNewSize + 10; }));
+    EXPECT_EQ (counter.mismatched.load(), mismatchedAtNewSize);
+
+    EXPECT_EQ (told.offMessageThread.load(), 0);
+    EXPECT_EQ (counter.offMessageThread.load(), 0);
+    devices.removeAudioCallback (&counter);
+    jack->removeListener (&told);
+}
+
 
 // A connection or disconnection on in_2 or on out_1 costs no more than the device's own stop and
 // start: during a take, the connected outputs and both take files go on with no gap longer than

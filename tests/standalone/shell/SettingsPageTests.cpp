@@ -623,6 +623,78 @@ TEST_F (SettingsPage, ResetAudioKeepsAWorkingDeviceWhenThePreferredDriverOpensNo
     EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "ALSA", "Fake Device", "Fake Device" }));
 }
 
+// RESET AUDIO on a playing ALSA device, the rules preferring JACK: a server that answers the
+// reset gets the sound; one that hangs (it listed its clients before, and opens nothing now)
+// leaves the ALSA device playing and saved.
+TEST (SettingsPageOnJack, ResetAudioLeavesAPlayingDeviceForJackOnlyOnceTheServerAnswered)
+{
+    using namespace juce::gravlok_standalone;
+
+    for (const auto hangs : { false, true })
+    {
+        auto hung = std::make_shared<std::atomic<bool>> (false);
+        auto letGo = std::make_shared<juce::WaitableEvent> (true);
+        JackServerRead server ([hung, letGo]
+        {
+            if (hung->load())
+                letGo->wait();
+
+            return JackServerRead::Answer (JackServerRead::Ports { { "system:capture_1", true, true, true }, { "system:playback_1", false, true, true } });
+        });
+        auto jack = std::make_unique<JackDeviceType> (std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", {} } }), server);
+        jack->scanForDevices();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return jack->getDeviceNames (false).contains ("system"); }));
+
+        juce::PropertySet settings;
+        settings.setValue (preferredDriverKey, "ALSA");
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        types.push_back (std::make_unique<FakeAudioDeviceType> ("ALSA", FakeAudioDeviceType::Devices { { "Fake Device", {} } }));
+        types.push_back (std::move (jack));
+        const auto setup = preferredSetup();
+        auto holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
+                                                                   juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                                   std::move (types));
+        auto& devices = holder->deviceManager;
+        configureStandaloneAudioDevice (devices, &settings, 1, 2);
+        auto card = std::make_unique<StandaloneSettingsComponent> (*holder, devices, 1, 2);
+        ASSERT_EQ (devices.getCurrentAudioDeviceType(), "ALSA") << "hangs: " << hangs;
+        ASSERT_NE (currentFakeDevice (devices), nullptr);
+        ASSERT_TRUE (currentFakeDevice (devices)->isPlaying()) << "hangs: " << hangs;
+
+        // Every question of the start answered: the reset's is the first the hung server holds.
+        ASSERT_TRUE (uitest::pumpUntil ([&server] { return ! server.isAsking(); }));
+        hung->store (hangs);
+        card->getResetButton().onClick();
+
+        const auto playsJack = [&devices]
+        {
+            auto* device = devices.getCurrentAudioDevice();
+            return devices.getCurrentAudioDeviceType() == "JACK" && device != nullptr && device->isPlaying()
+                && ! JackDeviceType::isStillOpening (*device);
+        };
+
+        if (hangs)
+        {
+            ASSERT_TRUE (uitest::pumpUntil ([&server] { return server.isAsking(); }));
+            pumpMessages (300);
+            EXPECT_EQ (devices.getCurrentAudioDeviceType(), "ALSA");
+            ASSERT_NE (currentFakeDevice (devices), nullptr);
+            EXPECT_TRUE (currentFakeDevice (devices)->isPlaying());
+            EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "ALSA", "Fake Device", "Fake Device" }));
+        }
+        else
+        {
+            EXPECT_TRUE (uitest::pumpUntil (playsJack));
+            EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "JACK", "system", "system" }));
+        }
+
+        card = nullptr;
+        holder = nullptr;
+        letGo->signal();
+        EXPECT_TRUE (uitest::pumpUntil ([&server] { return ! server.isAsking(); }));
+    }
+}
+
 TEST (DeviceErrorText, NamesTheDeviceWhyAndWhatIsOpenNow)
 {
     using juce::gravlok_standalone::StyledAudioDeviceSelector;
