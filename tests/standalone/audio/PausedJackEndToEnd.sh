@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The window answers a JACK server that does not: on a JACK dummy server and an X server of its
 # own, the program plays through the server, the server is paused (SIGSTOP, as a hung server),
-# then SETTINGS and CLOSE, six times: each click changes the window's picture within a moment
-# (4 s, 8 s in a sanitizer build; the page fades in and out, and a screenshot takes a while on a loaded machine), however long the server keeps silent. Going on, the server
+# then SETTINGS and CLOSE, six times, the last three with RESET AUDIO just before CLOSE (which
+# closes and opens the program's JACK client again): each click changes the window's picture
+# within a moment (4 s, 8 s in a sanitizer build; the page fades in and out, and a screenshot
+# takes a while on a loaded machine), however long the server keeps silent. Going on, the server
 # is the program's again; SIGTERM ends it cleanly. Each click's time and the program's threads
 # after each round are printed; screenshots stay in OUT_DIR.
 #
@@ -50,8 +52,15 @@ kill -STOP "$jack_pid"
 for round in 1 2 3 4 5 6; do
     banner_click 920 24   # SETTINGS
     answers_within "SETTINGS ($round)" "settings-$round" "$out/closed.png" unlike
+    what="CLOSE ($round)"
+
+    if [ "$round" -gt 3 ]; then
+        click 496 599   # RESET AUDIO
+        what="RESET AUDIO and CLOSE ($round)"
+    fi
+
     click 747 599   # CLOSE
-    answers_within "CLOSE ($round)" "closed-$round" "$out/closed.png" like
+    answers_within "$what" "closed-$round" "$out/closed.png" like
     echo "after round $round: $(ls "/proc/$pid/task" | wc -l) threads"
 done
 
