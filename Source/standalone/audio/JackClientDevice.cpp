@@ -277,6 +277,9 @@ void JackClientDevice::shutDown (jack_status_t, const char*, void* arg)
 
 void JackClientDevice::readConnections()
 {
+    // An open and libjack's thread may both read: the later read is the one kept.
+    const std::lock_guard lock (connectionsLock);
+
     const auto connected = [this] (const std::vector<jack_port_t*>& ports)
     {
         Mask mask = 0;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace juce::gravlok_standalone
@@ -94,6 +95,7 @@ private:
     std::vector<float*> inputBuffers, outputBuffers;
     std::function<void()> changed;
     String lastError;
+    std::mutex connectionsLock;
 
     std::atomic<AudioIODeviceCallback*> callback { nullptr };
     std::atomic<uint64_t> cyclesEntered { 0 }, cyclesLeft { 0 };

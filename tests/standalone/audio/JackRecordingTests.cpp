@@ -3,6 +3,7 @@
 #include "standalone/audio/JackDeviceType.h"
 #include "standalone/audio/StandaloneDeviceRules.h"
 #include "standalone/shell/HolderTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <jack/jack.h>
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -782,6 +784,45 @@ private:
     juce::int64 last = -1;
     std::atomic<int> longest { 0 };
 };
+
+/** Counts the heap allocations of the thread that calls it back, from its 20th block to its 220th. */
+struct AllocationWatch : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        thread_local std::optional<testsupport::ScopedAllocationCount> count;
+
+        if (! count.has_value())
+            count.emplace();
+
+        const auto block = ++blocks;
+
+        if (block == 20)
+            first = count->allocations();
+        else if (block == 220)
+            last = count->allocations();
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<int> blocks { 0 };
+    std::atomic<std::int64_t> first { -1 }, last { -1 };
+};
+
+// The program's JACK device on its audio thread: libjack's cycle, the device's block and the
+// program's callbacks allocate nothing once they run.
+TEST_F (JackDevice, ItsAudioThreadAllocatesNothingOnceItRuns)
+{
+    juce::PropertySet settings;
+    auto holder = makeJackHolder (settings);
+    AllocationWatch watch;
+    holder->deviceManager.addAudioCallback (&watch);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return watch.last.load() >= 0; }));
+    EXPECT_EQ (watch.last.load(), watch.first.load());
+    holder->deviceManager.removeAudioCallback (&watch);
+}
 
 /** Counts the changes a driver tells its listeners of, and those told off the message thread. */
 struct ListChanges : public juce::AudioIODeviceType::Listener
