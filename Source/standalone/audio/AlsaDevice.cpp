@@ -114,11 +114,13 @@ bool AlsaDevice::goesThroughSoundServer() const
 String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outputChannels,
                          double newSampleRate, int newBufferSize)
 {
-    close();
     takeProperties();
 
     if (! properties.answered)
+    {
+        close();
         return openError = notAnsweredMessage;
+    }
 
     // An offered size runs exactly: the size told is the period the streams settle on.
     bufferSize = nearestOfferedBufferSize (newBufferSize > 0 ? newBufferSize : getDefaultBufferSize());
@@ -144,6 +146,18 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
     if (outputId.isEmpty())
         request.outputs.clear();
 
+    // The same request again (the list follower and the saved setup often ask twice) keeps a
+    // session still opening or playing: a device slow to open would otherwise start over each time.
+    if (session != nullptr && ! session->hasFailed() && request == sessionRequest)
+    {
+        stop();
+        bufferSize = session->settleBufferSize();
+        openError.clear();
+        return {};
+    }
+
+    close();
+
     if (! request.inputs.isZero() && ! request.outputs.isZero() && unsharedRates.isNotEmpty())
         return openError = unsharedRates;
 
@@ -152,6 +166,7 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
         return openError = "no channels";
 
     // Not waited for: the device plays once it has opened, or tells its callback why not.
+    sessionRequest = request;
     session = AlsaSession::start (request);
     bufferSize = session->settleBufferSize();
     openError.clear();

@@ -87,6 +87,7 @@ private:
     String unsharedRates;
 
     std::shared_ptr<AlsaSession> session;
+    AlsaSession::Request sessionRequest;   // what the session was started for
     AudioIODeviceCallback* callback = nullptr;
     double sampleRate = 0.0;
     int bufferSize = 0;

@@ -36,6 +36,15 @@ public:
         unsigned int minInputs = 0, maxInputs = 0, minOutputs = 0, maxOutputs = 0;
         double sampleRate = 0.0;
         int bufferSize = 0;
+
+        bool operator== (const Request& other) const
+        {
+            return inputId == other.inputId && outputId == other.outputId
+                && inputs == other.inputs && outputs == other.outputs
+                && minInputs == other.minInputs && maxInputs == other.maxInputs
+                && minOutputs == other.minOutputs && maxOutputs == other.maxOutputs
+                && sampleRate == other.sampleRate && bufferSize == other.bufferSize;
+        }
     };
 
     /** Starts the session's thread, which opens the streams first. */

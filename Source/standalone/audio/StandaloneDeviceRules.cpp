@@ -249,22 +249,16 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
     };
 
     auto setup = currentSetup();
+    const auto running = setup;
     const auto bufferSize = chooseBufferSize (device->getCurrentBufferSizeSamples(), setup.bufferSize,
                                               device->getAvailableBufferSizes());
 
+    // A new block size goes with the channels below in one open: a device slow to open is not
+    // opened twice, the first open wasted.
     if (bufferSize != setup.bufferSize)
     {
         setup.bufferSize = bufferSize;
         applied = setup;
-
-        if (auto error = deviceManager.setAudioDeviceSetup (setup, true); error.isNotEmpty())
-            return error;
-
-        setup = currentSetup();
-        device = deviceManager.getCurrentAudioDevice();
-
-        if (device == nullptr)
-            return {};
     }
 
     const auto inputNames = device->getInputChannelNames();
@@ -295,7 +289,7 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
         rememberInputChannel (deviceManager, settings, inputNames[channel]);
     }
 
-    if (setup == original)
+    if (setup == running)
         return {};
 
     if (auto error = deviceManager.setAudioDeviceSetup (setup, true); error.isNotEmpty())

@@ -334,6 +334,30 @@ TEST_F (AlsaDeviceOnFixture, ADeviceStuckOpeningHoldsNoCallerAndPlaysOnceItHasOp
     EXPECT_TRUE (listener.getErrors().isEmpty()) << listener.getErrors().joinIntoString ("; ");
 }
 
+// The list follower and the saved setup may ask for the same open twice: a device slow to open
+// would start over each time and never play. An open asking anything else starts anew.
+TEST_F (AlsaDeviceOnFixture, AnOpenAskingTheSameKeepsTheSessionAndAnotherOpensAnew)
+{
+    ASSERT_TRUE (waitUntil ([&] { return device->getOutputChannelNames().size() == 2; })) << "its properties never came";
+    ASSERT_TRUE (openHold.create());
+    ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
+    device->start (&listener);
+    const auto opening = countThreads();
+
+    ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
+    device->start (&listener);
+    EXPECT_EQ (countThreads(), opening) << "the same open started another session";
+
+    ASSERT_EQ (device->open (1, 3, 48000.0, 512), juce::String());
+    device->start (&listener);
+    EXPECT_TRUE (waitUntil ([&] { return countThreads() > opening; })) << "another open kept the session";
+
+    ASSERT_TRUE (openHold.deleteFile());
+    EXPECT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played once open";
+    EXPECT_EQ (listener.blockSize.load(), 512);
+    EXPECT_TRUE (listener.getErrors().isEmpty()) << listener.getErrors().joinIntoString ("; ");
+}
+
 // The next opening of a device whose close is stuck in its plug-in waits for that close on its own
 // thread, and plays once it has ended: the device is free then.
 TEST_F (AlsaDeviceOnFixture, ADeviceWhoseCloseIsStuckOpensAgainOnceItHasClosed)
