@@ -145,10 +145,15 @@ shot_until()   # name what check...
     eventually "$what" shot_and "$name" "$@"
 }
 
-ports=$(jack_lsp)
-for port in GRAVLOK:in_1 GRAVLOK:out_1 GRAVLOK:out_2; do
-    grep -qx "$port" <<< "$ports" || fail "JACK port $port is missing: $ports"
-done
+# The JACK client opens in the background: its ports come once the server answered it.
+has_ports()
+{
+    ports=$(jack_lsp)
+    for port in GRAVLOK:in_1 GRAVLOK:out_1 GRAVLOK:out_2; do
+        grep -qx "$port" <<< "$ports" || return 1
+    done
+}
+eventually "the program's JACK ports are missing" has_ports
 echo "JACK ports: $(grep GRAVLOK <<< "$ports" | tr '\n' ' ')"
 
 jack_metro -n gravlok-metro -b 240 > /dev/null 2>&1 &
