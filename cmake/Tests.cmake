@@ -153,22 +153,22 @@ set(GRAVLOK_TEST_SOURCES
     tests/editor/WordmarkMenuTests.cpp
 
     # standalone/audio
-    tests/standalone/audio/ChosenInputTests.cpp
-    tests/standalone/audio/AlsaDeviceTests.cpp
-    tests/standalone/audio/AlsaStreamPlanTests.cpp
-    tests/standalone/audio/AlsaStreamsTests.cpp
+    tests/standalone/audio/devices/ChosenInputTests.cpp
+    tests/standalone/audio/alsa/AlsaDeviceTests.cpp
+    tests/standalone/audio/alsa/AlsaStreamPlanTests.cpp
+    tests/standalone/audio/alsa/AlsaStreamsTests.cpp
     tests/standalone/audio/BackgroundCallsDrain.cpp
-    tests/standalone/audio/BoundedCallTests.cpp
+    tests/standalone/audio/threads/BoundedCallTests.cpp
     tests/standalone/audio/ChannelBits.h
     tests/standalone/audio/CountingCallback.h
-    tests/standalone/audio/DeviceClockTests.cpp
-    tests/standalone/audio/DeviceRestartTests.cpp
-    tests/standalone/audio/DeviceWatchTests.cpp
+    tests/standalone/audio/take/DeviceClockTests.cpp
+    tests/standalone/audio/devices/DeviceRestartTests.cpp
+    tests/standalone/audio/devices/DeviceWatchTests.cpp
     tests/standalone/audio/FakeAudioDevice.h
-    tests/standalone/audio/JackDeviceTypeTests.cpp
-    tests/standalone/audio/JackRecordingTests.cpp
-    tests/standalone/audio/RecorderTests.cpp
-    tests/standalone/audio/StandaloneDeviceRulesTests.cpp
+    tests/standalone/audio/devices/JackDeviceTypeTests.cpp
+    tests/standalone/audio/take/JackRecordingTests.cpp
+    tests/standalone/audio/take/RecorderTests.cpp
+    tests/standalone/audio/devices/StandaloneDeviceRulesTests.cpp
 
     # standalone/desktop
     tests/standalone/desktop/QuitSignalsTests.cpp

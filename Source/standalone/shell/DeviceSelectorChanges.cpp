@@ -1,9 +1,9 @@
 #include "standalone/shell/StyledAudioDeviceSelector.h"
 
-#include "standalone/audio/AlsaDevice.h"
-#include "standalone/audio/DeviceOpening.h"
-#include "standalone/audio/JackDeviceType.h"
-#include "standalone/audio/StandaloneDeviceRules.h"
+#include "standalone/audio/alsa/AlsaDevice.h"
+#include "standalone/audio/devices/DeviceOpening.h"
+#include "standalone/audio/devices/JackDeviceType.h"
+#include "standalone/audio/devices/StandaloneDeviceRules.h"
 
 namespace juce::gravlok_standalone
 {

@@ -1,8 +1,8 @@
 #include "standalone/shell/OrvStandaloneApplication.h"
 
-#include "standalone/audio/BoundedCall.h"
-#include "standalone/audio/JackServerRead.h"
-#include "standalone/audio/StandaloneDeviceRules.h"
+#include "standalone/audio/threads/BoundedCall.h"
+#include "standalone/audio/jack/JackServerRead.h"
+#include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/shell/StandaloneSettings.h"
 
 #include <unistd.h>

@@ -1,11 +1,11 @@
 #include "standalone/shell/OrvStandalonePluginHolder.h"
 
 #include "processor/GravlokAudioProcessor.h"
-#include "standalone/audio/AlsaDeviceType.h"
-#include "standalone/audio/JackClientType.h"
-#include "standalone/audio/ChosenInputDevice.h"
-#include "standalone/audio/JackDeviceType.h"
-#include "standalone/audio/StandaloneDeviceRules.h"
+#include "standalone/audio/alsa/AlsaDeviceType.h"
+#include "standalone/audio/jack/JackClientType.h"
+#include "standalone/audio/devices/ChosenInputDevice.h"
+#include "standalone/audio/devices/JackDeviceType.h"
+#include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/shell/StandaloneSettings.h"
 
 namespace juce::gravlok_standalone

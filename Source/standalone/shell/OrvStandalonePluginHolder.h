@@ -1,10 +1,10 @@
 #pragma once
 
-#include "standalone/audio/DeviceListFollower.h"
-#include "standalone/audio/DeviceWatch.h"
-#include "standalone/audio/InputLevel.h"
-#include "standalone/audio/TakeClock.h"
-#include "standalone/audio/TakeRecorder.h"
+#include "standalone/audio/devices/DeviceListFollower.h"
+#include "standalone/audio/devices/DeviceWatch.h"
+#include "standalone/audio/take/InputLevel.h"
+#include "standalone/audio/take/TakeClock.h"
+#include "standalone/audio/take/TakeRecorder.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

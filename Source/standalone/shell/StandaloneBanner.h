@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standalone/audio/TakeRecorder.h"
+#include "standalone/audio/take/TakeRecorder.h"
 #include "standalone/look/ButtonLookAndFeel.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "standalone/shell/StandaloneInputLevelMeter.h"
 
-#include "standalone/audio/DeviceClock.h"
+#include "standalone/audio/take/DeviceClock.h"
 
 namespace juce::gravlok_standalone
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standalone/audio/InputLevel.h"
+#include "standalone/audio/take/InputLevel.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>

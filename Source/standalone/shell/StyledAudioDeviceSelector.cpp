@@ -1,7 +1,7 @@
 #include "standalone/shell/StyledAudioDeviceSelector.h"
 
-#include "standalone/audio/JackServerRead.h"
-#include "standalone/audio/StandaloneDeviceRules.h"
+#include "standalone/audio/jack/JackServerRead.h"
+#include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/look/HoverAnimators.h"
 #include "standalone/look/SettingsLookAndFeel.h"
 #include "standalone/look/StandalonePalette.h"

@@ -1,4 +1,4 @@
-#include "standalone/audio/BoundedCall.h"
+#include "standalone/audio/threads/BoundedCall.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

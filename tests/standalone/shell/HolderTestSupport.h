@@ -2,7 +2,7 @@
 
 #include "processor/GravlokAudioProcessor.h"
 #include "standalone/audio/FakeAudioDevice.h"
-#include "standalone/audio/StandaloneDeviceRules.h"
+#include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/shell/OrvStandalonePluginHolder.h"
 #include "support/AllocationCounter.h"
 

@@ -1,5 +1,5 @@
-#include "standalone/audio/AlsaDevice.h"
-#include "standalone/audio/AlsaDeviceType.h"
+#include "standalone/audio/alsa/AlsaDevice.h"
+#include "standalone/audio/alsa/AlsaDeviceType.h"
 #include "standalone/shell/HolderTestSupport.h"
 #include "standalone/shell/StandaloneSettings.h"
 #include "processor/ProcessorTestSupport.h"

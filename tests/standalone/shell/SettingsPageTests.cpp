@@ -1,5 +1,5 @@
-#include "standalone/audio/AlsaDeviceType.h"
-#include "standalone/audio/JackDeviceType.h"
+#include "standalone/audio/alsa/AlsaDeviceType.h"
+#include "standalone/audio/devices/JackDeviceType.h"
 #include "standalone/shell/HolderTestSupport.h"
 #include "standalone/shell/StandaloneSettingsHost.h"
 #include "ui/PictureStore.h"

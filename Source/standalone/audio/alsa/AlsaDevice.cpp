@@ -1,0 +1,235 @@
+#include "standalone/audio/alsa/AlsaDevice.h"
+
+#include "standalone/audio/threads/BoundedCall.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+StringArray channelNames (unsigned int count)
+{
+    StringArray names;
+
+    for (unsigned int i = 0; i < count; ++i)
+        names.add ("channel " + String ((int) i + 1));
+
+    return names;
+}
+
+/** Whether ALSA's configuration defines the stream id as one of a sound server's plug-in. */
+bool isSoundServerPcm (const String& id)
+{
+    snd_config_t* top = nullptr;
+
+    if (id.isEmpty() || snd_config_update_ref (&top) < 0)
+        return id.isEmpty();
+
+    snd_config_t* pcm = nullptr;
+    String type;
+
+    if (snd_config_search_definition (top, "pcm", id.toRawUTF8(), &pcm) >= 0)
+    {
+        snd_config_t* typeNode = nullptr;
+        const char* name = nullptr;
+
+        if (snd_config_search (pcm, "type", &typeNode) >= 0 && snd_config_get_string (typeNode, &name) >= 0)
+            type = String::fromUTF8 (name);
+
+        snd_config_delete (pcm);
+    }
+
+    snd_config_unref (top);
+    return type == "pulse" || type == "pipewire";
+}
+
+} // namespace
+
+//==============================================================================
+AlsaDevice::AlsaDevice (const String& deviceName, const String& typeName, const String& inId, const String& outId,
+                        std::shared_ptr<AlsaProperties> known, const String& inName)
+    : AudioIODevice (deviceName, typeName), inputId (inId), outputId (outId), inputName (inName),
+      knownProperties (std::move (known)), properties { {}, {}, false }
+{
+    takeProperties();
+}
+
+AlsaDevice::~AlsaDevice()
+{
+    close();
+}
+
+void AlsaDevice::takeProperties()
+{
+    if (properties.answered)
+        return;
+
+    properties = knownProperties->read (inputId, outputId);
+    const auto& in = properties.input;
+    const auto& out = properties.output;
+    inputNames = channelNames (in.maxChannels);
+    outputNames = channelNames (out.maxChannels);
+    sampleRates = shareAlsaRates (in.sampleRates, out.sampleRates);
+    bufferSizes = shareAlsaBufferSizes (in.bufferSizes, out.bufferSizes);
+    unsharedRates = sampleRates.isEmpty() ? describeUnsharedRates (inputId, in.sampleRates, outputId, out.sampleRates) : String();
+}
+
+int AlsaDevice::nearestOfferedBufferSize (int size)
+{
+    takeProperties();
+
+    if (bufferSizes.isEmpty() || bufferSizes.contains (size))
+        return size;
+
+    auto nearest = bufferSizes.getFirst();
+
+    for (auto offered : bufferSizes)
+        if (std::abs (offered - size) < std::abs (nearest - size))
+            nearest = offered;
+
+    return nearest;
+}
+
+bool AlsaDevice::isStillOpening (AudioIODevice& device)
+{
+    auto* alsa = dynamic_cast<AlsaDevice*> (&device);
+
+    if (alsa == nullptr)
+        return false;
+
+    alsa->takeProperties();
+    return ! alsa->properties.answered || (alsa->session != nullptr && ! alsa->session->hasOpened());
+}
+
+String AlsaDevice::describe() const
+{
+    return inputName.isEmpty() || inputName == getName() ? getName().quoted()
+                                                         : getName().quoted() + " with the input " + inputName.quoted();
+}
+
+bool AlsaDevice::goesThroughSoundServer() const
+{
+    return (inputId.isNotEmpty() || outputId.isNotEmpty()) && isSoundServerPcm (inputId) && isSoundServerPcm (outputId);
+}
+
+String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outputChannels,
+                         double newSampleRate, int newBufferSize)
+{
+    takeProperties();
+
+    if (! properties.answered)
+    {
+        close();
+        return openError = notAnsweredMessage;
+    }
+
+    // An offered size runs exactly: the size told is the period the streams settle on.
+    bufferSize = nearestOfferedBufferSize (newBufferSize > 0 ? newBufferSize : getDefaultBufferSize());
+    sampleRate = newSampleRate;
+
+    for (auto rate : sampleRates)
+    {
+        if (sampleRate > 0.0)
+            break;
+
+        if (rate >= 44100.0)
+            sampleRate = rate;
+    }
+
+    AlsaSession::Request request { inputId, outputId, inputChannels, outputChannels,
+                                   properties.input.minChannels, properties.input.maxChannels,
+                                   properties.output.minChannels, properties.output.maxChannels,
+                                   sampleRate, bufferSize };
+
+    if (inputId.isEmpty())
+        request.inputs.clear();
+
+    if (outputId.isEmpty())
+        request.outputs.clear();
+
+    // The same request again (the list follower and the saved setup often ask twice) keeps a
+    // session still opening or playing: a device slow to open would otherwise start over each time.
+    if (session != nullptr && ! session->hasFailed() && request == sessionRequest)
+    {
+        stop();
+        bufferSize = session->settleBufferSize();
+        openError.clear();
+        return {};
+    }
+
+    close();
+
+    if (! request.inputs.isZero() && ! request.outputs.isZero() && unsharedRates.isNotEmpty())
+        return openError = unsharedRates;
+
+    if (planAlsaChannels (request.inputs, (int) request.minInputs, (int) request.maxInputs).streamChannels == 0
+        && planAlsaChannels (request.outputs, (int) request.minOutputs, (int) request.maxOutputs).streamChannels == 0)
+        return openError = "no channels";
+
+    // Not waited for: the device plays once it has opened, or tells its callback why not.
+    sessionRequest = request;
+    session = AlsaSession::start (request);
+    bufferSize = session->settleBufferSize();
+    openError.clear();
+    return {};
+}
+
+void AlsaDevice::close()
+{
+    stop();
+
+    // Its thread closes the streams; the next session of the same device waits for that on its own.
+    if (auto closing = std::exchange (session, nullptr))
+        BoundedCall::inBackground ([closing] { closing->finish(); });
+}
+
+void AlsaDevice::start (AudioIODeviceCallback* newCallback)
+{
+    if (session == nullptr)
+        newCallback = nullptr;
+
+    if (newCallback != nullptr)
+        newCallback->audioDeviceAboutToStart (this);
+
+    callback = newCallback;
+    started = newCallback != nullptr;
+
+    if (session != nullptr)
+        session->setCallback (newCallback);
+}
+
+void AlsaDevice::stop()
+{
+    if (session != nullptr)
+        session->setCallback (nullptr);
+
+    started = false;
+
+    if (auto* old = std::exchange (callback, nullptr))
+        old->audioDeviceStopped();
+}
+
+String AlsaDevice::getLastError()
+{
+    if (session != nullptr)
+        if (auto failure = session->getFailure(); failure.isNotEmpty())
+            return failure;
+
+    return openError;
+}
+
+int AlsaDevice::getCurrentBitDepth()
+{
+    const auto depth = session != nullptr ? session->getBitDepth() : 0;
+    return depth > 0 ? depth : 16;
+}
+
+BigInteger AlsaDevice::getActiveOutputChannels() const
+{
+    return session != nullptr ? session->getActiveOutputs() : BigInteger();
+}
+
+BigInteger AlsaDevice::getActiveInputChannels() const
+{
+    return session != nullptr ? session->getActiveInputs() : BigInteger();
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,374 @@
+#include "standalone/audio/devices/DeviceListFollower.h"
+
+#include "standalone/audio/alsa/AlsaDevice.h"
+#include "standalone/audio/threads/BoundedCall.h"
+#include "standalone/audio/devices/DeviceOpening.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+/** Soon after the start, so the program says at once what it plays instead. */
+constexpr int firstCheckMs = 200;
+constexpr int collectIntervalMs = 100;
+
+bool isOpenAs (AudioDeviceManager& deviceManager, const ChosenDevice& device)
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    return deviceManager.getCurrentAudioDevice() != nullptr && deviceManager.getCurrentAudioDeviceType() == device.type
+        && setup.outputDeviceName == device.output && setup.inputDeviceName == device.input;
+}
+
+/** The rates a listed device offers as known now: an output, or an input where output is empty. */
+Array<double> ratesOf (AudioIODeviceType& type, const String& output, const String& input)
+{
+    const std::unique_ptr<AudioIODevice> device (type.createDevice (output, input));
+    return device != nullptr ? device->getAvailableSampleRates() : Array<double>();
+}
+
+/** The framework's first choice of an ALSA device made again once devices have answered (it asked
+    them while none had; the rules choose JACK's ports on the server's first answer): the default
+    output first, else the first that offers a rate, with the first input that shares one. Whether
+    it opened. It plays at the rate and period of the player's choice, where there is one. */
+bool openStandIn (AudioDeviceManager& deviceManager, const AudioDeviceManager::AudioDeviceSetup* chosen = nullptr)
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr || type->getTypeName() != "ALSA" || deviceManager.getCurrentAudioDevice() != nullptr)
+        return false;
+
+    auto outputs = type->getDeviceNames (false), inputs = type->getDeviceNames (true);
+    outputs.move (type->getDefaultDeviceIndex (false), 0);
+    inputs.move (type->getDefaultDeviceIndex (true), 0);
+    auto setup = deviceManager.getAudioDeviceSetup();
+
+    if (chosen != nullptr)
+    {
+        setup.sampleRate = chosen->sampleRate;
+        setup.bufferSize = chosen->bufferSize;
+    }
+
+    for (const auto& output : outputs)
+    {
+        const auto rates = ratesOf (*type, output, {});
+
+        if (rates.isEmpty())
+            continue;
+
+        setup.outputDeviceName = output;
+        setup.inputDeviceName = type->hasSeparateInputsAndOutputs() ? String() : output;
+
+        for (const auto& input : inputs)
+        {
+            if (! setup.inputDeviceName.isEmpty())
+                break;
+
+            auto shared = ratesOf (*type, {}, input);
+            shared.removeValuesNotIn (rates);
+
+            if (! shared.isEmpty())
+                setup.inputDeviceName = input;
+        }
+
+        return deviceManager.setAudioDeviceSetup (setup, false).isEmpty();
+    }
+
+    return false;
+}
+
+StringArray listOf (AudioIODeviceType& type)
+{
+    auto names = type.getDeviceNames (false);
+    names.add ("|");
+    names.addArray (type.getDeviceNames (true));
+    return names;
+}
+} // namespace
+
+DeviceListFollower::DeviceListFollower (AudioDeviceManager& manager, PropertySet* settingsToUse, DeviceWatch& deviceWatch,
+                                        int inputs, int outputs)
+    : deviceManager (manager), settings (settingsToUse), watch (deviceWatch), maxInputs (inputs), maxOutputs (outputs)
+{
+    startTimer (firstCheckMs);
+}
+
+DeviceListFollower::~DeviceListFollower()
+{
+    for (auto* type : followedTypes)
+        type->removeListener (this);
+
+    cancelProbe();
+}
+
+void DeviceListFollower::setProbe (std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> newProbe)
+{
+    listen = std::move (newProbe);
+}
+
+AudioIODeviceType* DeviceListFollower::findType (const String& name) const
+{
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == name)
+            return type;
+
+    return nullptr;
+}
+
+void DeviceListFollower::timerCallback()
+{
+    if (probe != nullptr)
+        collectProbe();
+    else
+        check();
+}
+
+void DeviceListFollower::check()
+{
+    startTimer (checkIntervalMs);
+
+    // A device lost while it played is the watch's to take back.
+    if (watch.isDeviceGone())
+    {
+        cancelProbe();
+        setStatus ({});
+        return;
+    }
+
+    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+    const auto chosen = readChosenDevice (saved.get());
+
+    if (chosen.isEmpty() || findType (chosen.type) == nullptr)
+    {
+        setStatus ({});
+        followList();
+        return;
+    }
+
+    const auto told = wasListTold();
+
+    if (isOpenAs (deviceManager, chosen))
+    {
+        cancelProbe();
+        chosenOpening = false;
+
+        // Still opening: the strip says so until it plays.
+        if (isChosenOpening (chosen))
+            startTimer (collectIntervalMs);
+    }
+    else if (told && deviceManager.getCurrentAudioDevice() == nullptr && ! (holdsSwitch && holdsSwitch()))
+    {
+        // The driver's word that a device answered (one slow to open, whose probe would give up
+        // before it plays): with nothing playing, it is opened at once.
+        cancelProbe();
+        switchTo (chosen, readChosenSetup (*saved));
+    }
+    else if (probe == nullptr && ! (holdsSwitch && holdsSwitch()))
+    {
+        startProbe (chosen, readChosenSetup (*saved));
+    }
+
+    showStatus (chosen);
+}
+
+void DeviceListFollower::startListening()
+{
+    // Every driver: one answers without being waited for, maybe before it is the current one.
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (! followedTypes.contains (type))
+        {
+            followedTypes.add (type);
+            type->addListener (this);
+        }
+}
+
+bool DeviceListFollower::wasListTold()
+{
+    startListening();
+    return std::exchange (listTold, false);
+}
+
+bool DeviceListFollower::isChosenOpening (const ChosenDevice& chosen)
+{
+    if (probe != nullptr && probe->device == chosen && probe->opening.load())
+        chosenOpening = true;
+
+    auto* current = deviceManager.getCurrentAudioDevice();
+    return isOpenAs (deviceManager, chosen) ? isStillOpening (*current) : chosenOpening;
+}
+
+void DeviceListFollower::showStatus (const ChosenDevice& chosen)
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    const auto playing = deviceManager.getCurrentAudioDevice() != nullptr
+                           ? ChosenDevice { deviceManager.getCurrentAudioDeviceType(), setup.outputDeviceName, setup.inputDeviceName }
+                           : ChosenDevice {};
+    const auto failed = isOpenAs (deviceManager, chosen) ? getLateOpenFailure (*deviceManager.getCurrentAudioDevice()) : String();
+    setStatus (describeMissingDevice (chosen, playing, isChosenOpening (chosen), failed));
+}
+
+void DeviceListFollower::followList()
+{
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr || deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        seenList.clear();
+        return;
+    }
+
+    // Without a chosen device the rules choose again once a device comes or goes, not before: a
+    // listed device that cannot open is not tried over and over.
+    const auto told = wasListTold();
+    type->scanForDevices();
+    const auto list = listOf (*type);
+
+    if (const auto previous = std::exchange (seenList, list); ! told && (previous.isEmpty() || previous == list))
+        return;
+
+    configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+
+    if (openStandIn (deviceManager))
+        configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+
+    deviceManager.sendChangeMessage();
+}
+
+void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    // A JACK device plays once its server lists the saved clients; the answer comes as a message,
+    // and one question is out at a time.
+    if (chosen.type == "JACK")
+    {
+        if (! std::exchange (askingJackServer, true))
+            JackServerRead::getDefault().ask ([follower = WeakReference<DeviceListFollower> (this), chosen, setup] (const JackServerRead::Answer& answer)
+            {
+                if (follower != nullptr)
+                    follower->jackServerAnswered (DeviceWatch::describeJackServer (answer), chosen, setup);
+            });
+
+        return;
+    }
+
+    auto* type = findType (chosen.type);
+
+    // Not listed, or without the channels it played: not there yet, or its properties still coming.
+    auto propertiesComing = false;
+    std::shared_ptr<AudioIODevice> device = type != nullptr ? DeviceWatch::findDevice (*type, setup, &propertiesComing) : nullptr;
+
+    if (device == nullptr)
+    {
+        chosenOpening = propertiesComing;
+        return;
+    }
+
+    probe = std::make_shared<Probe>();
+    probe->device = chosen;
+    probe->setup = setup;
+
+    BoundedCall::inBackground ([running = probe, device, setup, listener = listen]() mutable
+    {
+        running->plays = listener ? listener (*device, setup, running->cancelled)
+                                  : DeviceWatch::playsAsSetUp (*device, setup, running->cancelled, &running->opening);
+        device.reset();
+        running->done = true;
+    });
+
+    startTimer (collectIntervalMs);
+}
+
+void DeviceListFollower::jackServerAnswered (const DeviceWatch::ProbeResult& result, const ChosenDevice& chosen,
+                                             const AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    askingJackServer = false;
+
+    if (DeviceWatch::judgeProbe (result, setup, 0) != DeviceWatch::Event::serverAnswered
+        || watch.isDeviceGone() || isOpenAs (deviceManager, chosen) || (holdsSwitch && holdsSwitch()))
+        return;
+
+    // Still the player's choice: another may have been made while the server was asked.
+    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+
+    if (readChosenDevice (saved.get()) == chosen)
+        switchTo (chosen, setup);
+}
+
+void DeviceListFollower::collectProbe()
+{
+    if (! probe->done.load())
+    {
+        showStatus (probe->device);
+        return;
+    }
+
+    const auto finished = std::exchange (probe, nullptr);
+    chosenOpening = false;
+    startTimer (checkIntervalMs);
+
+    if (finished->plays.load() && ! watch.isDeviceGone() && ! (holdsSwitch && holdsSwitch()))
+    {
+        const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+
+        if (readChosenDevice (saved.get()) == finished->device)
+            switchTo (finished->device, finished->setup);
+    }
+}
+
+void DeviceListFollower::cancelProbe()
+{
+    if (auto cancelled = std::exchange (probe, nullptr))
+        cancelled->cancelled = true;
+}
+
+void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup)
+{
+    const auto typeBefore = deviceManager.getCurrentAudioDeviceType();
+    const auto before = deviceManager.getAudioDeviceSetup();
+    const auto wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+
+    if (typeBefore != chosen.type)
+        deviceManager.setCurrentAudioDeviceType (chosen.type, true);
+
+    auto error = deviceManager.setAudioDeviceSetup (setup, true);
+
+    if (error.isEmpty())
+        error = configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+
+    if (isOpenAs (deviceManager, chosen))
+    {
+        Logger::writeToLog (chosen.getName() + " is connected: playing through it.");
+    }
+    else
+    {
+        Logger::writeToLog (chosen.getName() + " did not open: " + error);
+        chosenOpening = error == AlsaDevice::notAnsweredMessage;
+
+        if (wasOpen)
+        {
+            deviceManager.setCurrentAudioDeviceType (typeBefore, true);
+            deviceManager.setAudioDeviceSetup (before, true);
+        }
+        else if (openStandIn (deviceManager, &setup))
+        {
+            // Another device answered first: it plays until the chosen one does.
+            configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+        }
+    }
+
+    deviceManager.sendChangeMessage();
+    showStatus (chosen);
+}
+
+void DeviceListFollower::setStatus (const String& newStatus)
+{
+    if (status == newStatus)
+        return;
+
+    status = newStatus;
+
+    if (status.isNotEmpty())
+        Logger::writeToLog (status);
+
+    if (onStatusChanged)
+        onStatusChanged();
+}
+} // namespace juce::gravlok_standalone

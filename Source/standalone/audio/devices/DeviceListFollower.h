@@ -1,0 +1,99 @@
+#pragma once
+
+#include "standalone/audio/devices/DeviceWatch.h"
+#include "standalone/audio/devices/StandaloneDeviceRules.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace juce::gravlok_standalone
+{
+/** Follows the system's devices while the device the settings name does not play: every few
+    seconds it asks the driver for it; when the driver has it, a probe on a thread of its own opens
+    it and listens, and once it delivers audio the program switches to it from whatever plays in
+    its place, or from nothing. Without a saved device, while nothing plays, it lists the driver's
+    devices and applies the device rules whenever that list changes. A device lost while it played
+    is the device watch's, not this. Message thread. */
+class DeviceListFollower : private Timer,
+                           private AudioIODeviceType::Listener
+{
+public:
+    DeviceListFollower (AudioDeviceManager& deviceManager, PropertySet* settings, DeviceWatch& watch,
+                        int maxInputs, int maxOutputs);
+    ~DeviceListFollower() override;
+
+    /** How often the driver is asked while the chosen device does not play. */
+    static constexpr int checkIntervalMs = 3000;
+
+    /** "X is not connected: ..." while the chosen device is missing, "X is opening..." while it
+        opens; empty otherwise. */
+    const String& getMissingDeviceStatus() const noexcept { return status; }
+
+    /** Called when the status changes. */
+    std::function<void()> onStatusChanged;
+
+    /** While this says so (a take runs on what plays) the switch waits. */
+    std::function<bool()> holdsSwitch;
+
+    /** Looks at once (and on the timer from then on). */
+    void check();
+
+    /** Listens to the drivers from now on: a driver answers without being waited for, and what
+        it tells before the first look counts. */
+    void startListening();
+
+    /** Replaces the probe that opens a found device and listens to it (tests). */
+    void setProbe (std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> newProbe);
+
+private:
+    void timerCallback() override;
+
+    AudioIODeviceType* findType (const String& name) const;
+    void followList();
+    void startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
+    void collectProbe();
+    void jackServerAnswered (const DeviceWatch::ProbeResult& result, const ChosenDevice& chosen,
+                             const AudioDeviceManager::AudioDeviceSetup& setup);
+    void cancelProbe();
+    void switchTo (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
+    void showStatus (const ChosenDevice& chosen);
+    bool isChosenOpening (const ChosenDevice& chosen);
+    void setStatus (const String& newStatus);
+
+    AudioDeviceManager& deviceManager;
+    PropertySet* settings;
+    DeviceWatch& watch;
+    const int maxInputs, maxOutputs;
+    String status;
+    StringArray seenList;
+
+    /** The drivers whose lists are followed, and whether one told of a change since (a device
+        that answered late offers its channels under the same name). */
+    Array<AudioIODeviceType*> followedTypes;
+    bool listTold = false;
+    void audioDeviceListChanged() override { listTold = true; }
+
+    /** Whether a driver told of a change since the last call. */
+    bool wasListTold();
+
+    /** One probe of the chosen device, run on a thread of its own, which keeps it: a probe
+        cancelled or outlived lets go of its device as soon as it can. */
+    struct Probe
+    {
+        std::atomic<bool> done { false }, cancelled { false }, plays { false }, opening { false };
+        ChosenDevice device;
+        AudioDeviceManager::AudioDeviceSetup setup;
+    };
+
+    std::shared_ptr<Probe> probe;
+    /** The chosen device was last seen opening (its properties still being read, or a probe's
+        open still going): said so until it is seen failing, or open. */
+    bool chosenOpening = false;
+    bool askingJackServer = false;
+    std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> listen;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceListFollower)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceListFollower)
+};
+} // namespace juce::gravlok_standalone

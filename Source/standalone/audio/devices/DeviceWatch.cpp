@@ -1,0 +1,491 @@
+#include "standalone/audio/devices/DeviceWatch.h"
+
+#include "standalone/audio/alsa/AlsaDevice.h"
+#include "standalone/audio/devices/DeviceOpening.h"
+#include "standalone/audio/threads/BoundedCall.h"
+#include "standalone/audio/jack/JackPorts.h"
+#include "standalone/audio/devices/StandaloneDeviceRules.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+constexpr const char* jackTypeName = "JACK";
+constexpr int checkIntervalMs = 500;
+constexpr int probeIntervalMs = 1000;
+constexpr int collectIntervalMs = 100;
+
+/** How long a probe of another driver's device listens, and how much audio it must hear: a
+    sound server just started links a new stream only after a while, longer on a loaded machine. */
+constexpr int probeListenMs = 3000;
+constexpr double probeAudioSeconds = 0.25;
+
+/** Counts what a probed device delivers and plays silence. */
+struct ProbeListener : public AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs,
+                                           int numSamples, const AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            FloatVectorOperations::clear (outputs[i], numSamples);
+
+        samples += numSamples;
+    }
+
+    void audioDeviceAboutToStart (AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<int64> samples { 0 };
+};
+
+bool listsDevice (const StringArray& clients, const String& name)
+{
+    return name.isEmpty() || clients.contains (name);
+}
+
+bool offersChannels (const StringArray& names, const BigInteger& used)
+{
+    return names.size() > used.getHighestBit();
+}
+
+AudioIODeviceType* findType (AudioDeviceManager& deviceManager, const String& name)
+{
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+        if (type->getTypeName() == name)
+            return type;
+
+    return nullptr;
+}
+} // namespace
+
+//==============================================================================
+DeviceWatch::Phase DeviceWatch::next (Phase phase, Event event) noexcept
+{
+    if (event == Event::deviceWorking)
+        return Phase::watching;
+
+    switch (phase)
+    {
+        case Phase::watching: return event == Event::deviceLost ? Phase::lost : phase;
+        case Phase::lost:     return event == Event::tick ? Phase::probing : phase;
+        case Phase::probing:  return event == Event::serverAnswered ? Phase::back
+                                   : event == Event::serverSilent ? Phase::lost : phase;
+        case Phase::back:     return event == Event::reopened ? Phase::watching
+                                   : event == Event::reopenFailed ? Phase::lost : phase;
+    }
+
+    return phase;
+}
+
+DeviceWatch::Event DeviceWatch::judgeProbe (const ProbeResult& probe, const AudioDeviceManager::AudioDeviceSetup& lost,
+                                            int answeredBefore)
+{
+    if (! probe.answered)
+        return Event::serverSilent;
+
+    const auto listsLostDevices = listsDevice (probe.captureClients, lost.inputDeviceName)
+                               && listsDevice (probe.playbackClients, lost.outputDeviceName);
+
+    return listsLostDevices || answeredBefore + 1 >= graceProbes ? Event::serverAnswered : Event::serverSilent;
+}
+
+DeviceWatch::ProbeResult DeviceWatch::describeJackServer (const JackServerRead::Answer& answer)
+{
+    if (! answer.has_value())
+        return {};
+
+    return { true, findJackClients (*answer, true), findJackClients (*answer, false) };
+}
+
+std::unique_ptr<AudioIODevice> DeviceWatch::findDevice (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& lost,
+                                                        bool* opening)
+{
+    type.scanForDevices();
+
+    // A device the driver no longer offers has no channels; one that is listed but does not
+    // answer fails to open in the probe.
+    std::unique_ptr<AudioIODevice> device (type.createDevice (lost.outputDeviceName, lost.inputDeviceName));
+
+    if (opening != nullptr)
+        *opening = device != nullptr && AlsaDevice::isStillOpening (*device);
+    const auto offers = device != nullptr
+                     && (lost.outputDeviceName.isEmpty() || offersChannels (device->getOutputChannelNames(), lost.outputChannels))
+                     && (lost.inputDeviceName.isEmpty() || offersChannels (device->getInputChannelNames(), lost.inputChannels));
+
+    return offers ? std::move (device) : nullptr;
+}
+
+bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager::AudioDeviceSetup& lost,
+                                const std::atomic<bool>& cancelled, std::atomic<bool>* opening)
+{
+    if (device.open (lost.inputChannels, lost.outputChannels, lost.sampleRate, lost.bufferSize).isNotEmpty())
+        return false;
+
+    ProbeListener listener;
+    device.start (&listener);
+    const auto needed = (int64) (probeAudioSeconds * jmax (1.0, device.getCurrentSampleRate()));
+
+    // A device slow to open is listened to once it has: closed before, it would be opened again
+    // by the next probe, and never play.
+    for (const auto end = Time::getMillisecondCounter() + (uint32) probeOpenMs;
+         AlsaDevice::isStillOpening (device) && Time::getMillisecondCounter() < end && ! cancelled.load();)
+    {
+        if (opening != nullptr)
+            *opening = true;
+
+        Thread::sleep (10);
+    }
+
+    for (const auto end = Time::getMillisecondCounter() + (uint32) probeListenMs;
+         listener.samples.load() < needed && Time::getMillisecondCounter() < end && ! cancelled.load();)
+        Thread::sleep (10);
+
+    device.stop();
+    device.close();
+    return listener.samples.load() >= needed;
+}
+
+bool DeviceWatch::judgesClockOf (const String& typeName) noexcept
+{
+    return typeName == "ALSA";
+}
+
+//==============================================================================
+DeviceWatch::DeviceWatch (AudioDeviceManager& manager, PropertySet* settingsToUse, int inputs, int outputs)
+    : deviceManager (manager), settings (settingsToUse), maxInputs (inputs), maxOutputs (outputs)
+{
+    startTimer (checkIntervalMs);
+}
+
+DeviceWatch::~DeviceWatch()
+{
+    cancelDeviceProbe();
+}
+
+void DeviceWatch::setProbe (std::function<ProbeResult()> newProbe)
+{
+    probe = std::move (newProbe);
+}
+
+bool DeviceWatch::isJackServerGone() const noexcept
+{
+    return isDeviceGone() && lostType == jackTypeName;
+}
+
+void DeviceWatch::deviceStopped (bool byItself)
+{
+    if (byItself && phase == Phase::watching)
+        handle (Event::deviceLost);
+}
+
+void DeviceWatch::timerCallback()
+{
+    if (phase == Phase::watching)
+    {
+        if (! checkFailures())
+            checkClock();
+    }
+    else if (playsSinceLoss())
+    {
+        handle (Event::deviceWorking);
+    }
+    else if (phase == Phase::probing)
+    {
+        collectDeviceProbe();
+    }
+    else
+    {
+        handle (Event::tick);
+    }
+}
+
+bool DeviceWatch::checkFailures()
+{
+    const auto failures = activity.failures.load();
+
+    if (std::exchange (failuresSeen, failures) == failures || ! activity.isPlaying())
+        return false;
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    Logger::writeToLog ("The audio device failed: " + (device != nullptr ? device->getLastError() : String()));
+    handle (Event::deviceLost);
+    return true;
+}
+
+void DeviceWatch::checkClock()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    // A device still opening has not been asked for audio yet: its clock starts once it has opened.
+    const auto opening = device != nullptr && isStillOpening (*device);
+
+    if (! activity.isPlaying() || opening)
+    {
+        clockFromOpen = clockFromOpen || opening;
+        hearSilence (false);
+        hearSeparateClocks (false);
+        return;
+    }
+
+    // A sound server's plug-in delivers in bursts of its own after a stall, which reads as two
+    // clocks: only a device of its own is said to run on two.
+    if (auto* alsa = dynamic_cast<AlsaDevice*> (device))
+        hearSeparateClocks (alsa->runsOnSeparateClocks() && ! alsa->goesThroughSoundServer());
+
+    // Read before the time, so that no callback seems to come after now.
+    const auto starts = activity.starts.load();
+    const auto samples = activity.samples.load();
+    const auto programLate = activity.programLate.load();
+    const auto now = DeviceClock::now();
+    const auto lastHeard = activity.lastHeard (now);
+
+    if (starts != startsSeen || std::exchange (clockFromOpen, false))
+    {
+        startsSeen = starts;
+        clock.restart (now, samples);
+        restartedAt = now;
+        programLateAtRestart = programLate;
+        hearClock (DeviceClock::Verdict::keepsTime);
+    }
+    else if (judgesClockOf (deviceManager.getCurrentAudioDeviceType()))
+    {
+        const auto verdict = clock.update (now, samples, lastHeard, activity.sampleRate.load(), activity.bufferSize.load());
+
+        // A device that ran free from the start never worked in real time (ALSA's null device):
+        // no loss, though a take on it keeps only what came in real time.
+        if (verdict == DeviceClock::Verdict::stopped || (verdict == DeviceClock::Verdict::runsAhead && clock.hasKeptTime()))
+        {
+            Logger::writeToLog (verdict == DeviceClock::Verdict::stopped ? "The audio device stopped calling back while it plays."
+                                                                         : "The audio device runs faster than real time.");
+            hearClock (DeviceClock::Verdict::keepsTime);
+            hearSilence (false);
+            lossVerdict = verdict;
+            handle (Event::deviceLost);
+            lossVerdict = DeviceClock::Verdict::keepsTime;
+            return;
+        }
+
+        // Audio lost while the program's own callbacks overran is the program's, not the device's.
+        hearClock (verdict, verdict == DeviceClock::Verdict::runsBehind
+                                && programLate - programLateAtRestart >= 0.5 * clock.getLostSeconds());
+    }
+
+    hearSilence (now - jmax (lastHeard, restartedAt) >= silentSeconds);
+
+    if (activity.takeRanAhead.load() && onTakeRanAhead)
+        onTakeRanAhead();
+}
+
+void DeviceWatch::hearClock (DeviceClock::Verdict verdict, bool byProgram)
+{
+    const auto wasByProgram = std::exchange (programBehind, byProgram);
+
+    if (std::exchange (clockVerdict, verdict) == verdict && wasByProgram == byProgram)
+        return;
+
+    if (verdict == DeviceClock::Verdict::runsBehind)
+        Logger::writeToLog (byProgram ? "The program cannot keep up with the audio device and loses audio."
+                                      : "The audio device runs slower than real time and loses audio.");
+    else if (verdict == DeviceClock::Verdict::runsAhead)
+        Logger::writeToLog ("The audio device runs faster than real time.");
+
+    if (onClockChanged)
+        onClockChanged();
+}
+
+void DeviceWatch::hearSeparateClocks (bool separate)
+{
+    if (std::exchange (separateClocks, separate) == separate)
+        return;
+
+    if (separate)
+        Logger::writeToLog ("The audio device's input and output run on separate clocks.");
+
+    if (onClockChanged)
+        onClockChanged();
+}
+
+void DeviceWatch::hearSilence (bool isSilentNow)
+{
+    if (std::exchange (silent, isSilentNow) == isSilentNow)
+        return;
+
+    if (isSilentNow)
+        Logger::writeToLog ("The audio device delivers no audio.");
+
+    if (onClockChanged)
+        onClockChanged();
+}
+
+void DeviceWatch::probeAnswered (const ProbeResult& result)
+{
+    if (phase != Phase::probing)
+        return;
+
+    const auto event = lostType == jackTypeName ? judgeProbe (result, lostSetup, answeredProbes)
+                                                : result.answered ? Event::serverAnswered : Event::serverSilent;
+
+    if (result.answered)
+        ++answeredProbes;
+
+    handle (event);
+}
+
+void DeviceWatch::askJackServer()
+{
+    // The answer comes as a message, however late; one to an earlier loss answers this one too.
+    JackServerRead::getDefault().ask ([watch = WeakReference<DeviceWatch> (this)] (const JackServerRead::Answer& answer)
+    {
+        if (watch != nullptr)
+            watch->probeAnswered (describeJackServer (answer));
+    });
+}
+
+void DeviceWatch::startDeviceProbe()
+{
+    auto* type = findType (deviceManager, lostType);
+    std::shared_ptr<AudioIODevice> device = type != nullptr ? findDevice (*type, lostSetup) : nullptr;
+
+    if (device == nullptr)
+    {
+        probeAnswered ({});
+        return;
+    }
+
+    deviceProbe = std::make_shared<DeviceProbe>();
+    BoundedCall::inBackground ([probe = deviceProbe, device, setup = lostSetup]() mutable
+    {
+        probe->result = { playsAsSetUp (*device, setup, probe->cancelled), {}, {} };
+        device.reset();
+        probe->done = true;
+    });
+}
+
+void DeviceWatch::collectDeviceProbe()
+{
+    if (lostType == jackTypeName && ! probe)
+        return;   // the server's answer comes as a message
+
+    if (deviceProbe == nullptr)
+        startDeviceProbe();
+    else if (deviceProbe->done.load())
+        probeAnswered (std::exchange (deviceProbe, nullptr)->result);
+}
+
+void DeviceWatch::cancelDeviceProbe()
+{
+    if (auto probe = std::exchange (deviceProbe, nullptr))
+        probe->cancelled = true;
+}
+
+void DeviceWatch::handle (Event event)
+{
+    const auto newPhase = next (phase, event);
+
+    if (newPhase != phase)
+        enter (newPhase);
+}
+
+void DeviceWatch::enter (Phase newPhase)
+{
+    const auto wasGone = isDeviceGone();
+    phase = newPhase;
+
+    switch (phase)
+    {
+        case Phase::watching:
+            cancelDeviceProbe();
+            startTimer (checkIntervalMs);
+            break;
+
+        case Phase::lost:
+            if (! wasGone)
+            {
+                hearSilence (false);
+                lostSetup = deviceManager.getAudioDeviceSetup();
+                lostType = deviceManager.getCurrentAudioDeviceType();
+                answeredProbes = 0;
+                startsAtLoss = activity.starts.load();
+                Logger::writeToLog ("The audio device (" + lostType + ") went away; waiting for it to come back.");
+
+                // The take ends whole before anything is done to the device, then the device is
+                // closed at once: it plays nothing any more.
+                if (onDeviceLost)
+                    onDeviceLost();
+
+                deviceManager.closeAudioDevice();
+            }
+
+            startTimer (probeIntervalMs);
+            break;
+
+        case Phase::probing:
+            if (probe)
+            {
+                probeAnswered (probe());
+                return;   // the phase it led to has told the listener
+            }
+
+            if (lostType == jackTypeName)
+            {
+                askJackServer();
+                break;
+            }
+
+            startDeviceProbe();
+
+            if (phase != Phase::probing)
+                return;   // it answered at once; the phase it led to has told the listener
+
+            startTimer (collectIntervalMs);
+            break;
+
+        case Phase::back:
+            handle (reopen() ? Event::reopened : Event::reopenFailed);
+            return;   // the phase it led to has told the listener
+    }
+
+    if (wasGone != isDeviceGone() && onDeviceGoneChanged)
+        onDeviceGoneChanged();
+}
+
+bool DeviceWatch::reopen()
+{
+    auto* type = findType (deviceManager, lostType);
+
+    if (type == nullptr)
+        return false;
+
+    type->scanForDevices();
+
+    if (deviceManager.getCurrentAudioDeviceType() != lostType)
+        deviceManager.setCurrentAudioDeviceType (lostType, true);
+
+    // Devices the driver no longer lists are left to the device rules' defaults.
+    auto setup = lostSetup;
+
+    if (! listsDevice (type->getDeviceNames (true), setup.inputDeviceName))
+        setup.inputDeviceName.clear();
+
+    if (! listsDevice (type->getDeviceNames (false), setup.outputDeviceName))
+        setup.outputDeviceName.clear();
+
+    if (! playsSinceLoss())
+        deviceManager.setAudioDeviceSetup (setup, true);
+
+    configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+    deviceManager.sendChangeMessage();
+
+    const auto back = playsSinceLoss();
+
+    if (back)
+        Logger::writeToLog ("The audio device (" + lostType + ") is back and open again.");
+
+    return back;
+}
+
+bool DeviceWatch::playsSinceLoss() const noexcept
+{
+    return activity.isPlaying() && activity.starts.load() != startsAtLoss && deviceManager.getCurrentAudioDevice() != nullptr;
+}
+} // namespace juce::gravlok_standalone

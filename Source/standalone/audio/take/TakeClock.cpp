@@ -1,0 +1,69 @@
+#include "standalone/audio/take/TakeClock.h"
+
+namespace juce::gravlok_standalone
+{
+void TakeClock::start (double nowSeconds) noexcept
+{
+    startedAt = lastCallback = nowSeconds;
+    held = floor = lag = lastBlock = programLost = settled = 0.0;
+    anyBlock = false;
+    current = previous = {};
+}
+
+void TakeClock::add (double nowSeconds, int numSamples, double sampleRate, double programLateSeconds) noexcept
+{
+    if (sampleRate <= 0.0 || numSamples <= 0)
+        return;
+
+    const auto block = numSamples / sampleRate;
+    held += block;
+    const auto newLag = nowSeconds - startedAt - held;
+
+    // The first block may come up to its own length after the start: that much is in flight, the
+    // rest of the wait is missing. Later, the device's lag at its most ahead is what is in flight,
+    // rising as slowly as a clock a little slower than the wall clock would make it.
+    if (! std::exchange (anyBlock, true))
+    {
+        floor = jmin (newLag, 0.0);
+    }
+    else
+    {
+        if (const auto rise = newLag - lag; rise > 0.0)
+            programLost += jmin (rise, programLateSeconds);
+
+        floor = jmin (newLag, floor + driftAllowance * (nowSeconds - lastCallback));
+    }
+
+    lag = newLag;
+    lastCallback = nowSeconds;
+    lastBlock = block;
+
+    const auto missing = lag - floor;
+    programLost = jmin (programLost, missing);
+
+    // What a device delivers late (a sound server catching up after a pause) is not lost: only
+    // what stayed missing through two halves of settleSeconds in a row is told.
+    const auto index = (int64) ((nowSeconds - startedAt) / (settleSeconds * 0.5));
+
+    if (index != current.index)
+    {
+        previous = current.index == index - 1 ? current : Half {};
+        current = { index, missing };
+    }
+    else
+    {
+        current.least = jmin (current.least, missing);
+    }
+
+    if (previous.index >= 0)
+        settled = jmin (previous.least, current.least);
+}
+
+double TakeClock::missingAt (double nowSeconds) const noexcept
+{
+    if (! anyBlock)
+        return jmax (0.0, nowSeconds - startedAt);
+
+    return lag - floor + jmax (0.0, nowSeconds - lastCallback - lastBlock);
+}
+} // namespace juce::gravlok_standalone

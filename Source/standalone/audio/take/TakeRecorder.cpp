@@ -1,0 +1,374 @@
+#include "standalone/audio/take/TakeRecorder.h"
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+/** A take file's stream, buffered here over an unbuffered file: FileOutputStream drops a failed
+    write of its buffer when it seeks, as the WAV writer's header updates do. Every failed write is
+    counted (the WAV writer owns the stream, so the count lives elsewhere), and after one nothing
+    more is written, so no later audio lands past a gap or out of frame. */
+class TakeFileStream : public OutputStream
+{
+public:
+    TakeFileStream (const File& file, std::atomic<int>& failureCount)
+        : stream (file, 0), buffer ((size_t) TakeRecorder::streamBufferBytes), failures (failureCount) {}
+
+    ~TakeFileStream() override { flush(); }
+
+    bool openedOk() const noexcept { return stream.openedOk(); }
+
+    /** Hands what it holds to the disk, without waiting for it: false once a write failed. */
+    bool writeHeld() { return writeBuffer(); }
+
+    /** Also waits for the disk: only at the end of a take, where its failure can still be seen. */
+    void flush() override
+    {
+        writeBuffer();
+        stream.flush();
+        countFailure (stream.getStatus().wasOk());
+    }
+
+    bool setPosition (int64 position) override
+    {
+        writeBuffer();
+        return countFailure (stream.setPosition (position));
+    }
+
+    int64 getPosition() override { return stream.getPosition() + (int64) buffered; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (failed || (buffered + numBytes > bufferSize() && ! writeBuffer()))
+            return false;
+
+        if (numBytes >= bufferSize())
+            return countFailure (stream.write (data, numBytes));
+
+        std::memcpy (buffer + buffered, data, numBytes);
+        buffered += numBytes;
+        return true;
+    }
+
+private:
+    size_t bufferSize() const noexcept { return (size_t) TakeRecorder::streamBufferBytes; }
+
+    bool writeBuffer()
+    {
+        const auto bytes = std::exchange (buffered, (size_t) 0);
+        return bytes == 0 || countFailure (stream.write (buffer, bytes));
+    }
+
+    bool countFailure (bool ok) noexcept
+    {
+        if (! ok)
+        {
+            failed = true;
+            failures.fetch_add (1);
+        }
+
+        return ok;
+    }
+
+    FileOutputStream stream;
+    HeapBlock<char> buffer;
+    size_t buffered = 0;
+    bool failed = false;
+    std::atomic<int>& failures;
+};
+
+File takeFile (const File& folder, int number, const char* suffix)
+{
+    return folder.getChildFile ("GRAVLOK Rec " + String (number) + " " + suffix + ".wav");
+}
+
+/** Less room than this left on the take's disk after a failed write: the disk is full. */
+constexpr int64 fullDiskBytes = 1024 * 1024;
+
+bool isOnFullDisk (const File& file) { return file.getBytesFreeOnVolume() < fullDiskBytes; }
+
+/** Cuts a RIFF WAVE file back to the whole frames its data chunk holds on disk and makes its RIFF
+    and data sizes say so: a file whose writes failed ends readable where its data ends. Returns
+    the frames it holds, or -1 when it is no such file or cannot be rewritten. */
+int64 keepWholeFrames (const File& file)
+{
+    const auto chunk = [] (const char* name) { return (int) ByteOrder::littleEndianInt (name); };
+    int64 dataStart = -1, blockAlign = 0;
+
+    {
+        FileInputStream in (file);
+        const auto riff = in.readInt();
+        in.readInt();
+
+        if (in.failedToOpen() || riff != chunk ("RIFF") || in.readInt() != chunk ("WAVE"))
+            return -1;
+
+        while (dataStart < 0 && in.getNumBytesRemaining() >= 8)
+        {
+            const auto id = in.readInt();
+            const auto size = (int64) (uint32) in.readInt();
+            const auto start = in.getPosition();
+
+            if (id == chunk ("data"))
+                dataStart = start;
+            else if (id == chunk ("fmt ") && in.setPosition (start + 12))
+                blockAlign = (uint16) in.readShort();
+
+            in.setPosition (start + size + (size & 1));
+        }
+    }
+
+    if (dataStart < 0 || blockAlign <= 0)
+        return -1;
+
+    auto frames = jmax ((int64) 0, file.getSize() - dataStart) / blockAlign;
+
+    if (((frames * blockAlign) & 1) != 0)   // a chunk of odd length would need a pad byte
+        --frames;
+
+    const auto bytes = frames * blockAlign;
+    FileOutputStream out (file);
+
+    if (out.failedToOpen() || ! out.setPosition (4) || ! out.writeInt ((int) (dataStart + bytes - 8))
+        || ! out.setPosition (dataStart - 4) || ! out.writeInt ((int) bytes) || ! out.setPosition (dataStart + bytes)
+        || out.truncate().failed())
+        return -1;
+
+    return frames;
+}
+
+String formatDuration (int64 frames, double sampleRate)
+{
+    const auto seconds = (int64) ((double) frames / jmax (1.0, sampleRate));
+    return String (seconds / 60) + ":" + String (seconds % 60).paddedLeft ('0', 2);
+}
+} // namespace
+
+//==============================================================================
+TakeRecorder::TakeRecorder()
+{
+    writerThread.startThread();
+}
+
+TakeRecorder::~TakeRecorder()
+{
+    di.active = nullptr;
+    amp.active = nullptr;
+    di.writer.reset();
+    amp.writer.reset();
+    writerThread.stopThread (1500);
+}
+
+String TakeRecorder::open (const File& folder, int number, const Format& format)
+{
+    recordingNumber = number;
+    sampleRate = format.sampleRate;
+
+    for (auto* track : { &di, &amp })
+    {
+        track->active = nullptr;
+        track->writer.reset();
+        track->droppedBlocks = 0;
+        track->writeFailures = 0;
+    }
+
+    setDeviceLoss ({});
+    di.file = diFileFor (folder, number);
+    amp.file = ampFileFor (folder, number);
+
+    auto error = createRecordingWriter (di.file, format.sampleRate, format.diChannels, wavFormat,
+                                        writerThread, di.writeFailures, di.writer);
+
+    if (error.isEmpty())
+    {
+        error = createRecordingWriter (amp.file, format.sampleRate, format.ampChannels, wavFormat,
+                                       writerThread, amp.writeFailures, amp.writer);
+
+        // A take that cannot start leaves nothing of it behind.
+        if (error.isNotEmpty())
+        {
+            di.writer.reset();
+            di.file.deleteFile();
+        }
+    }
+
+    if (error.isNotEmpty())
+    {
+        recordingNumber = 0;
+        return error;
+    }
+
+    // Sized here so the audio thread never allocates; longer device blocks go in pieces.
+    const auto scratchSamples = jmax (1, format.maxBlockSize);
+    di.scratch.setSize (format.diChannels, scratchSamples, false, true, true);
+    amp.scratch.setSize (format.ampChannels, scratchSamples, false, true, true);
+    return {};
+}
+
+void TakeRecorder::publish() noexcept
+{
+    di.active = di.writer.get();
+    amp.active = amp.writer.get();
+    recording.store (true, std::memory_order_release);
+}
+
+TakeRecorder::Finished TakeRecorder::unpublish() noexcept
+{
+    Finished take;
+    take.wasRecording = recording.exchange (false);
+    take.number = std::exchange (recordingNumber, 0);
+    di.active = nullptr;
+    amp.active = nullptr;
+    take.diWriter = std::move (di.writer);
+    take.ampWriter = std::move (amp.writer);
+    return take;
+}
+
+String TakeRecorder::finish (Finished& take)
+{
+    take.diWriter.reset();
+    take.ampWriter.reset();
+
+    if (! take.wasRecording)
+        return {};
+
+    StringArray lostFiles;
+    auto writeFailed = false;
+
+    for (const auto* track : { &di, &amp })
+    {
+        if (track->lostAudio())
+            lostFiles.add (track->file.getFullPathName());
+
+        writeFailed = writeFailed || track->writeFailures.load() > 0;
+    }
+
+    const auto deviceLoss = getDeviceLoss();
+    const auto deviceLossText = ! deviceLoss.isTold() ? String()
+        : (deviceLoss.byProgram ? "The program fell behind the audio device and lost " + deviceLoss.describe() + " during the take, left out of its files. "
+                                : "The audio device lost " + deviceLoss.describe() + " during the take, left out of its files: it did not keep up. ")
+          + "A larger buffer size in SETTINGS may help.";
+
+    if (lostFiles.isEmpty())
+        return deviceLoss.isTold() ? "Take " + String (take.number) + " was saved. " + deviceLossText : String();
+
+    auto kept = std::numeric_limits<int64>::max();
+
+    for (const auto* track : { &di, &amp })
+        kept = jmin (kept, keepWholeFrames (track->file));
+
+    const auto reason = ! writeFailed ? "writing to the disk fell behind and some audio was dropped"
+                      : isOnFullDisk (di.file) ? "the disk is full"
+                                               : "the disk could not be written";
+    const auto length = kept < 0 ? String() : ", after " + formatDuration (kept, sampleRate);
+
+    return "Some audio could not be recorded: " + String (reason) + ". Take " + String (take.number) + " ended there"
+           + length + ", and its files were kept. Audio is missing from:\n" + lostFiles.joinIntoString ("\n")
+           + (deviceLossText.isEmpty() ? String() : "\n\n" + deviceLossText);
+}
+
+void TakeRecorder::setDeviceLoss (const DeviceLoss& loss) noexcept
+{
+    deviceLostSeconds = loss.seconds;
+    deviceDropouts = loss.dropouts;
+    deviceLossByProgram = loss.byProgram;
+}
+
+String TakeRecorder::DeviceLoss::describe() const
+{
+    const auto told = seconds >= toldSeconds;
+    const auto amount = seconds < 60.0 ? String (seconds, 1) + " s" : formatDuration ((int64) seconds, 1.0);
+    const auto inDropouts = dropouts == 1 ? String (" in 1 dropout") : " in " + String (dropouts) + " dropouts";
+    return (told ? "about " + amount + " of audio" : String ("audio")) + (dropouts > 0 ? inDropouts : String());
+}
+
+//==============================================================================
+void TakeRecorder::captureDi (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    di.capture (channels, numChannels, numSamples);
+}
+
+void TakeRecorder::captureAmp (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    amp.capture (channels, numChannels, numSamples);
+}
+
+void TakeRecorder::Track::capture (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    auto* writerToUse = active.load (std::memory_order_acquire);
+
+    if (numSamples <= 0 || writerToUse == nullptr || scratch.getNumChannels() == 0)
+        return;
+
+    const auto pieceLength = scratch.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const auto length = jmin (pieceLength, numSamples - start);
+
+        for (int i = 0; i < scratch.getNumChannels(); ++i)
+        {
+            if (i < numChannels && channels[i] != nullptr)
+                scratch.copyFrom (i, 0, channels[i] + start, length);
+            else
+                scratch.clear (i, 0, length);
+        }
+
+        if (! writerToUse->write (scratch.getArrayOfReadPointers(), length))
+            droppedBlocks.fetch_add (1);
+    }
+}
+
+//==============================================================================
+int TakeRecorder::findNextFreeRecordingNumber (const File& folder)
+{
+    for (int n = 1; n < std::numeric_limits<int>::max(); ++n)
+        if (! diFileFor (folder, n).exists() && ! ampFileFor (folder, n).exists())
+            return n;
+
+    return -1;
+}
+
+File TakeRecorder::diFileFor (const File& folder, int number)  { return takeFile (folder, number, "DI"); }
+File TakeRecorder::ampFileFor (const File& folder, int number) { return takeFile (folder, number, "Amp"); }
+
+String TakeRecorder::createRecordingWriter (const File& file, double sampleRate, int numChannels,
+                                            AudioFormat& format, TimeSliceThread& thread,
+                                            std::atomic<int>& failures, std::unique_ptr<Writer>& writer)
+{
+    writer.reset();
+
+    auto stream = std::make_unique<TakeFileStream> (file, failures);
+
+    if (! stream->openedOk())
+        return "Couldn't open the recording file:\n" + file.getFullPathName();
+
+    auto* fileStream = stream.get();
+    std::unique_ptr<AudioFormatWriter> formatWriter (format.createWriterFor (stream.get(), sampleRate,
+                                                                             (unsigned int) numChannels, 24, {}, 0));
+
+    if (formatWriter == nullptr)
+    {
+        stream.reset();
+        file.deleteFile();
+        return "Couldn't create the WAV writer.";
+    }
+
+    stream.release();   // the format writer owns it now
+
+    // The header goes to the disk now: one that takes none of it would hold a file no reader
+    // opens, and a take that lost everything.
+    if (! fileStream->writeHeld())
+    {
+        formatWriter.reset();
+        file.deleteFile();
+        return isOnFullDisk (file)
+            ? "The take could not start: the disk of the recordings folder is full:\n" + file.getParentDirectory().getFullPathName()
+            : "The take could not start: the disk refused to write:\n" + file.getFullPathName();
+    }
+
+    writer = std::make_unique<Writer> (formatWriter.release(), thread, writerBufferSamplesFor (sampleRate));
+    writer->setFlushInterval (jmax (1, roundToInt (sampleRate * headerIntervalSeconds)));
+    return {};
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "standalone/audio/take/DeviceClock.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <memory>
+
+namespace juce::gravlok_standalone
+{
+/** The two writers of a take ("GRAVLOK Rec <n> DI.wav" and "... Amp.wav"), the
+    "GRAVLOK Recorder Writer" thread that drains them to disk, and the audio thread's copy into
+    them. Opening, publishing and unpublishing are serialised by the owner; capture runs on the
+    audio thread, allocates nothing and takes no lock. Lost audio (a block that found a
+    writer's buffer full, or a failed disk write) is counted per file, so a take with gaps is
+    never reported as saved.
+*/
+class TakeRecorder
+{
+public:
+    using Writer = AudioFormatWriter::ThreadedWriter;
+
+    /** Samples per channel each writer buffers between the audio and the writer thread: enough
+        for what a device owes when its sound server goes on after a stall short of the device
+        watch's stopped limit, which it then delivers at once. */
+    static int writerBufferSamplesFor (double sampleRate) noexcept
+    {
+        return jmax (32768, roundToInt (sampleRate * (DeviceClock::stoppedSeconds + 1.0)));
+    }
+
+    /** Bytes of each file stream's buffer. */
+    static constexpr int streamBufferBytes = 32768;
+
+    /** While a take runs, its files' headers are brought up to date after about this much audio,
+        so a take cut off by a crash or a kill reads up to about there. */
+    static constexpr double headerIntervalSeconds = 1.0;
+
+    TakeRecorder();
+    ~TakeRecorder();
+
+    //==============================================================================
+    struct Format
+    {
+        double sampleRate = 44100.0;
+        int diChannels = 1, ampChannels = 2;
+        int maxBlockSize = 0;   // capture works in pieces of at most this many samples
+    };
+
+    /** Opens both files of take number in the folder and sizes the scratch buffers; nothing is
+        published yet. Returns an empty text, or the reason (then no file of the take is left). */
+    String open (const File& folder, int number, const Format& format);
+
+    /** Makes the opened writers visible to the audio thread. */
+    void publish() noexcept;
+
+    /** The end of a take: its writers, no longer visible to the audio thread. */
+    struct Finished
+    {
+        bool wasRecording = false;
+        int number = 0;
+        std::unique_ptr<Writer> diWriter, ampWriter;
+    };
+
+    /** Hides the writers from the audio thread and hands them over. Call it under the device's
+        audio callback lock, so no callback still writes into them once it returns. */
+    Finished unpublish() noexcept;
+
+    /** Releases the writers (every buffered sample is written and the files closed), then
+        returns the text that reports lost audio (the disk's, or the device's), or an empty text.
+        A file that could not be written to the end is cut back to its last whole frame and its
+        header made to match, so it reads as the take up to there. */
+    String finish (Finished& take);
+
+    /** Some audio of the running take was lost already (message thread, while it runs). */
+    bool hasLostAudio() const noexcept { return di.lostAudio() || amp.lostAudio(); }
+
+    /** Audio the device lost while the take ran: the seconds missing from it and the dropouts
+        (xruns) the device counted, and whether most of those seconds went while the program's own
+        callbacks were late. The take goes on; the lost audio is left out of its files. */
+    struct DeviceLoss
+    {
+        double seconds = 0.0;
+        int dropouts = 0;
+        bool byProgram = false;
+
+        /** Less than this is no loss worth telling: the clock's own jitter. */
+        static constexpr double toldSeconds = 0.1;
+
+        bool isTold() const noexcept { return seconds >= toldSeconds || dropouts > 0; }
+        bool operator== (const DeviceLoss& other) const noexcept
+        {
+            return seconds == other.seconds && dropouts == other.dropouts && byProgram == other.byProgram;
+        }
+
+        bool operator!= (const DeviceLoss& other) const noexcept { return ! operator== (other); }
+
+        /** "about 2.4 s of audio in 5 dropouts", "about 2.4 s of audio", "audio in 1 dropout". */
+        String describe() const;
+    };
+
+    /** Any thread; open() clears it, finish() tells it. */
+    void setDeviceLoss (const DeviceLoss& loss) noexcept;
+    DeviceLoss getDeviceLoss() const noexcept { return { deviceLostSeconds.load(), deviceDropouts.load(), deviceLossByProgram.load() }; }
+
+    //==============================================================================
+    /** Audio thread: copies one device block into the DI or the Amp file. */
+    void captureDi (const float* const* channels, int numChannels, int numSamples) noexcept;
+    void captureAmp (const float* const* channels, int numChannels, int numSamples) noexcept;
+
+    bool isRecording() const noexcept { return recording.load (std::memory_order_acquire); }
+
+    /** Smallest n whose DI and Amp names are both unused (a folder of that name counts as
+        used), or -1. */
+    static int findNextFreeRecordingNumber (const File& folder);
+
+    static File diFileFor (const File& folder, int number);
+    static File ampFileFor (const File& folder, int number);
+
+    /** Opens one file, writes its header and makes a threaded writer of the format on the writer
+        thread, which brings the header up to date every headerIntervalSeconds. Failed disk writes
+        of that file are added to failures, which must outlive the writer; after one, nothing more
+        is written. A file made and not written to the disk is removed again. */
+    static String createRecordingWriter (const File& file, double sampleRate, int numChannels,
+                                         AudioFormat& format, TimeSliceThread& thread,
+                                         std::atomic<int>& failures, std::unique_ptr<Writer>& writer);
+
+    TimeSliceThread& getWriterThread() noexcept { return writerThread; }
+
+private:
+    /** One file of a take: its writer, the audio thread's view of it and its scratch copy. */
+    struct Track
+    {
+        std::unique_ptr<Writer> writer;
+        std::atomic<Writer*> active { nullptr };
+        AudioBuffer<float> scratch;
+        std::atomic<int> droppedBlocks { 0 }, writeFailures { 0 };
+        File file;
+
+        void capture (const float* const* channels, int numChannels, int numSamples) noexcept;
+        bool lostAudio() const noexcept { return droppedBlocks.load() > 0 || writeFailures.load() > 0; }
+    };
+
+    TimeSliceThread writerThread { "GRAVLOK Recorder Writer" };
+    WavAudioFormat wavFormat;
+    Track di, amp;
+    std::atomic<bool> recording { false };
+    std::atomic<double> deviceLostSeconds { 0.0 };
+    std::atomic<int> deviceDropouts { 0 };
+    std::atomic<bool> deviceLossByProgram { false };
+    int recordingNumber = 0;
+    double sampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeRecorder)
+};
+} // namespace juce::gravlok_standalone
