@@ -132,11 +132,17 @@ expect_similar "$out/next-bar.png" "$out/chose-charlie-bar.png" "'>' from Alpha 
 pick_last_rows 10   # Bravo, which cannot be read
 move 600 14
 crop "$out/chose-alpha.png" "$out/chose-alpha-card.png" 176 248 640 224
+crop "$out/chose-alpha.png" "$out/chose-alpha-foot.png" 0 650 992 60
+# The message, not the menu still open on a slow machine: the message dims the editor's foot,
+# which the menu leaves as it was.
 message_shown()
 {
     shot damaged-pick
     crop "$out/damaged-pick.png" "$out/damaged-pick-card.png" 176 248 640 224
-    awk -v d="$(difference "$out/damaged-pick-card.png" "$out/chose-alpha-card.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'
+    crop "$out/damaged-pick.png" "$out/damaged-pick-foot.png" 0 650 992 60
+    awk -v d="$(difference "$out/damaged-pick-card.png" "$out/chose-alpha-card.png")" \
+        -v f="$(difference "$out/damaged-pick-foot.png" "$out/chose-alpha-foot.png")" \
+        'BEGIN { exit !(d != "" && d > 0.08 && f != "" && f > 0.04) }'
 }
 wait_until "picking Bravo shows no message" message_shown
 expect_different "$out/damaged-pick-card.png" "$out/chose-alpha-card.png" "picking Bravo shows a message" 0.08
