@@ -72,12 +72,15 @@ expect_silence banana-muted "a mute value of \"banana\" started the program live
 
 #==============================================================================
 # Presets. The bar's name display is (304, 88, 352, 40); "<" and ">" follow it.
-bar_alike()   # name: the bar is as it was a moment ago
+corner() { convert "$1" -crop 1x1+3+3 -depth 8 txt:- | sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p'; }
+rest_corner=""   # the bar's background with no flash over it, once the start's bar is shot
+bar_alike()   # name: the bar is as it was a moment ago, and no flash is over it (a slow machine holds one a while)
 {
     cp "$out/$1-bar.png" "$out/$1-bar-before.png"
     sleep 0.3
     shot "$1"
     crop "$out/$1.png" "$out/$1-bar.png" 304 88 352 40
+    { [ -z "$rest_corner" ] || [ "$(corner "$out/$1-bar.png")" = "$rest_corner" ]; } || return 1
     awk -v d="$(difference "$out/$1-bar-before.png" "$out/$1-bar.png")" 'BEGIN { exit !(d != "" && d < 0.002) }'
 }
 barShot()   # name: once the load flash is over
@@ -111,6 +114,7 @@ pick_last_rows()   # row: the menu scrolled to its end, whose 15 rows end "User"
 }
 
 barShot start
+rest_corner=$(corner "$out/start-bar.png")
 click 672 108   # <
 barShot previous
 click 672 108   # <
