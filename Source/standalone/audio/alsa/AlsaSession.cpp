@@ -107,6 +107,9 @@ void AlsaSession::finish()
 //==============================================================================
 void AlsaSession::run()
 {
+    // Named for top -H and a debugger: one such thread per opening of a device.
+    Thread::setCurrentThreadName (threadName);
+
     if (waitForTheDevice())
     {
         const auto error = openStreams();

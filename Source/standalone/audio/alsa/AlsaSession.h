@@ -50,6 +50,9 @@ public:
     /** Starts the session's thread, which opens the streams first. */
     static std::shared_ptr<AlsaSession> start (const Request& request);
 
+    /** The name of each session's thread. */
+    static constexpr const char* threadName = "ALSA session";
+
     /** How long an earlier session's close is waited for before a new one opens beside it. */
     static constexpr int stuckCloseMs = 2000;
 

@@ -142,6 +142,7 @@ namespace
 {
 using juce::gravlok_standalone::AlsaDevice;
 using juce::gravlok_standalone::AlsaProperties;
+using juce::gravlok_standalone::AlsaSession;
 using juce::gravlok_standalone::BoundedCall;
 
 /** Far less than a call that waits on the device takes, far more than one that does not. */
@@ -158,6 +159,16 @@ double timeOf (const std::function<void()>& call)
 int countThreads()
 {
     return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
+int countSessions()
+{
+    int sessions = 0;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        sessions += task.getChildFile ("comm").loadFileAsString().trim() == AlsaSession::threadName ? 1 : 0;
+
+    return sessions;
 }
 
 struct Listener : public juce::AudioIODeviceCallback
@@ -339,18 +350,21 @@ TEST_F (AlsaDeviceOnFixture, ADeviceStuckOpeningHoldsNoCallerAndPlaysOnceItHasOp
 TEST_F (AlsaDeviceOnFixture, AnOpenAskingTheSameKeepsTheSessionAndAnotherOpensAnew)
 {
     ASSERT_TRUE (waitUntil ([&] { return device->getOutputChannelNames().size() == 2; })) << "its properties never came";
+    waitUntil ([] { return countSessions() == 0; });   // an earlier test's, closing
+    const auto before = countSessions();
     ASSERT_TRUE (openHold.create());
     ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
     device->start (&listener);
-    const auto opening = countThreads();
+    ASSERT_TRUE (waitUntil ([&] { return countSessions() == before + 1; }));
 
+    // A new session waits beside the one held in its open.
     ASSERT_EQ (device->open (1, 3, 48000.0, 256), juce::String());
     device->start (&listener);
-    EXPECT_EQ (countThreads(), opening) << "the same open started another session";
+    EXPECT_FALSE (waitUntil ([&] { return countSessions() > before + 1; }, 500)) << "the same open started another session";
 
     ASSERT_EQ (device->open (1, 3, 48000.0, 512), juce::String());
     device->start (&listener);
-    EXPECT_TRUE (waitUntil ([&] { return countThreads() > opening; })) << "another open kept the session";
+    EXPECT_TRUE (waitUntil ([&] { return countSessions() == before + 2; })) << "another open kept the session";
 
     ASSERT_TRUE (openHold.deleteFile());
     EXPECT_TRUE (waitUntil ([&] { return listener.samples.load() >= 24000; })) << "never played once open";
@@ -468,7 +482,7 @@ TEST_F (SlowLongPeriodAlsaDeviceOnFixture, TheSizeToldBeforeTheStreamsSettleIsTh
     device->close();
 
     Listener told;
-    const auto session = juce::gravlok_standalone::AlsaSession::start ({ "gravlok_test", "gravlok_test", juce::BigInteger (1),
+    const auto session = AlsaSession::start ({ "gravlok_test", "gravlok_test", juce::BigInteger (1),
                                                                           juce::BigInteger (3), 2, 2, 2, 2, 48000.0, 256 });
     EXPECT_EQ (session->settleBufferSize(), 256);
     session->setCallback (&told);
