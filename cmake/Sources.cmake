@@ -370,6 +370,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/shell/OrvStandalonePluginHolder.h
     Source/standalone/shell/OrvStandaloneWindow.cpp
     Source/standalone/shell/OrvStandaloneWindow.h
+    Source/standalone/shell/SettingsFileRead.cpp
+    Source/standalone/shell/SettingsFileRead.h
     Source/standalone/shell/StandaloneBanner.cpp
     Source/standalone/shell/StandaloneBanner.h
     Source/standalone/shell/StandaloneContent.cpp
@@ -380,6 +382,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/shell/StandaloneSettings.h
     Source/standalone/shell/StandaloneSettingsComponent.cpp
     Source/standalone/shell/StandaloneSettingsComponent.h
+    Source/standalone/shell/StandaloneSettingsFile.cpp
+    Source/standalone/shell/StandaloneSettingsFile.h
     Source/standalone/shell/StandaloneSettingsHost.cpp
     Source/standalone/shell/StandaloneSettingsHost.h
     Source/standalone/shell/StyledAudioDeviceSelector.cpp

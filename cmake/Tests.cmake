@@ -186,6 +186,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/shell/ChannelGridTests.cpp
     tests/standalone/shell/HolderTestSupport.h
     tests/standalone/shell/PluginHolderTests.cpp
+    tests/standalone/shell/SettingsFileTests.cpp
     tests/standalone/shell/SettingsPageTests.cpp
     tests/standalone/shell/StandaloneBannerTests.cpp
     tests/standalone/shell/StandaloneWindowTests.cpp
@@ -256,6 +257,11 @@ add_test(NAME WindowManagerEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/WindowManagerEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/window-manager-end-to-end)
 set_tests_properties(WindowManagerEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
+# The standalone program without an X display: it says so and ends, the sound card never opened.
+add_test(NAME NoDisplayEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/shell/NoDisplayEndToEnd.sh $<TARGET_FILE:Gravlok_Standalone>)
+set_tests_properties(NoDisplayEndToEnd PROPERTIES TIMEOUT 120)
 
 # Damaged settings and presets and a second input, under openbox on an X server and a JACK server
 # of its own (two capture ports). Serial: its menu clicks and load flashes are timed.

@@ -110,6 +110,7 @@ e2e_begin()   # out_dir
     rm -f "$out"/*.png
     home=$(mktemp -d)
     export HOME=$home
+    unset XDG_CONFIG_HOME   # the settings in this HOME, whatever the developer's environment
     # Skip the first-run recordings-folder prompt, which would cover the editor.
     mkdir -p "$home/.config/GRAVLOK"
     printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES><VALUE name="recordingsFolderPrompted" val="1"/></PROPERTIES>\n' \

@@ -3,8 +3,10 @@
 #include "standalone/audio/threads/BoundedCall.h"
 #include "standalone/audio/jack/JackServerRead.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
+#include "standalone/shell/StandaloneContent.h"
 #include "standalone/shell/StandaloneSettings.h"
 
+#include <iostream>
 #include <unistd.h>
 
 namespace juce::gravlok_standalone
@@ -17,12 +19,27 @@ constexpr OrvStandalonePluginHolder::PluginInOuts channelConfiguration { 1, 2 };
     Without a server the answer comes at once; a server that answers this late is paused or hung
     (or the program runs instrumented). The window shows meanwhile only after the answer. */
 constexpr int jackAnswerAtStartMs = 2000;
+
+constexpr const char* settingsMessageTitle = "Settings";
+
+void showSettingsMessage (OrvStandaloneWindow* window, const String& message)
+{
+    if (window != nullptr)
+        if (auto* content = window->getContent())
+            content->showMessage (settingsMessageTitle, message);
+}
 } // namespace
 
 OrvStandaloneApplication::OrvStandaloneApplication()
     : preferredSetup (makePreferredSetup())
 {
-    appProperties.setStorageParameters (makeStandaloneSettingsOptions());
+}
+
+String OrvStandaloneApplication::describeMissingDisplay (const String& display)
+{
+    return "GRAVLOK cannot open the X display "
+           + (display.isEmpty() ? String ("(DISPLAY is not set)") : display.quoted())
+           + ": it needs a desktop to show its window, and does not start without one.";
 }
 
 AudioDeviceManager::AudioDeviceSetup OrvStandaloneApplication::makePreferredSetup()
@@ -37,9 +54,17 @@ AudioDeviceManager::AudioDeviceSetup OrvStandaloneApplication::makePreferredSetu
     return setup;
 }
 
+StandaloneSettingsFile* OrvStandaloneApplication::getSettings()
+{
+    if (settingsFile == nullptr)
+        settingsFile = std::make_unique<StandaloneSettingsFile> (getStandaloneSettingsFile());
+
+    return settingsFile.get();
+}
+
 std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPluginHolder()
 {
-    auto* settings = appProperties.getUserSettings();
+    auto* settings = getSettings();
     firstStart = settings == nullptr || ! settings->containsKey (audioSetupKey);
     auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, String(), &preferredSetup,
                                                                Array<OrvStandalonePluginHolder::PluginInOuts> (channelConfiguration));
@@ -54,6 +79,15 @@ std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPlugi
 //==============================================================================
 void OrvStandaloneApplication::initialise (const String&)
 {
+    // Without a window the program is of no use, and nothing may open the sound card first.
+    if (Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        std::cerr << describeMissingDisplay (SystemStats::getEnvironmentVariable ("DISPLAY", {})) << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     quitSignals = std::make_unique<QuitSignals> (&QuitSignals::requestApplicationQuit);
 
     // The device rules prefer JACK while a server runs, which only its answer tells: they run on
@@ -72,7 +106,7 @@ void OrvStandaloneApplication::initialise (const String&)
 void OrvStandaloneApplication::applyDeviceRules()
 {
     auto* holder = getPluginHolder();
-    auto* settings = appProperties.getUserSettings();
+    auto* settings = getSettings();
 
     if (holder == nullptr || quitRequested
         || (holder->deviceManager.getCurrentAudioDevice() != nullptr && settings != nullptr && settings->containsKey (audioSetupKey)))
@@ -91,12 +125,6 @@ void OrvStandaloneApplication::start()
     if (std::exchange (started, true) || quitRequested)
         return;
 
-    if (Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        windowlessHolder = createPluginHolder();
-        return;
-    }
-
     xConnectionLoss = std::make_unique<XConnectionLoss> ([this] { saveSession(); });
 
     auto holder = createPluginHolder();
@@ -104,15 +132,23 @@ void OrvStandaloneApplication::start()
     mainWindow = std::make_unique<OrvStandaloneWindow> (getApplicationName(), background, std::move (holder));
     mainWindow->setVisible (true);
 
-    auto* settings = appProperties.getUserSettings();
+    auto* settings = getSettings();
 
-    if (! mainWindow->hasRecordingsFolder() && (settings == nullptr || ! readBoolSetting (*settings, "recordingsFolderPrompted", false)))
+    if (! mainWindow->hasRecordingsFolder() && ! readBoolSetting (*settings, "recordingsFolderPrompted", false))
         mainWindow->chooseRecordingsFolder ({}, true);
+
+    if (settings->getStartReport().isNotEmpty())
+        showSettingsMessage (mainWindow.get(), settings->getStartReport());
+
+    settings->onSaveFailed = [safe = Component::SafePointer<OrvStandaloneWindow> (mainWindow.get())] (const String& message)
+    {
+        MessageManager::callAsync ([safe, message] { showSettingsMessage (safe.getComponent(), message); });
+    };
 }
 
 OrvStandalonePluginHolder* OrvStandaloneApplication::getPluginHolder() const
 {
-    return mainWindow != nullptr ? &mainWindow->getPluginHolder() : windowlessHolder.get();
+    return mainWindow != nullptr ? &mainWindow->getPluginHolder() : nullptr;
 }
 
 void OrvStandaloneApplication::saveSession()
@@ -124,7 +160,8 @@ void OrvStandaloneApplication::saveSession()
         holder->saveAudioDeviceState();
     }
 
-    appProperties.saveIfNeeded();
+    if (settingsFile != nullptr)
+        settingsFile->saveIfNeeded();
 }
 
 void OrvStandaloneApplication::shutdown()
@@ -133,9 +170,11 @@ void OrvStandaloneApplication::shutdown()
     saveSession();
 
     // The devices close now, each waited for only so long.
-    windowlessHolder = nullptr;
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+
+    if (settingsFile != nullptr)
+        settingsFile->saveIfNeeded();
+
     xConnectionLoss = nullptr;
     quitSignals = nullptr;
 

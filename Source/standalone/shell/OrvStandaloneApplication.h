@@ -4,6 +4,7 @@
 #include "standalone/desktop/QuitWatchdog.h"
 #include "standalone/desktop/XConnectionLoss.h"
 #include "standalone/shell/OrvStandaloneWindow.h"
+#include "standalone/shell/StandaloneSettingsFile.h"
 
 namespace juce::gravlok_standalone
 {
@@ -32,6 +33,9 @@ public:
     /** The setup asked of a device nobody chose yet: 128 samples, input channel 0 only. */
     static AudioDeviceManager::AudioDeviceSetup makePreferredSetup();
 
+    /** What is said on stderr when there is no display to open (the value of DISPLAY). */
+    static String describeMissingDisplay (const String& display);
+
     /** How long a quit may take before the watchdog ends the process. */
     static constexpr int quitDeadlineMs = 2500;
 
@@ -44,17 +48,19 @@ private:
 
     OrvStandalonePluginHolder* getPluginHolder() const;
 
+    /** The settings, read from their file the first time they are needed. */
+    StandaloneSettingsFile* getSettings();
+
     /** Ends the take and writes the settings; asks nothing of the X server or a sound library. */
     void saveSession();
 
     QuitWatchdog quitWatchdog { quitDeadlineMs };
     bool started = false, quitRequested = false, firstStart = false;
-    ApplicationProperties appProperties;
+    std::unique_ptr<StandaloneSettingsFile> settingsFile;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<XConnectionLoss> xConnectionLoss;
     std::unique_ptr<OrvStandaloneWindow> mainWindow;
-    std::unique_ptr<OrvStandalonePluginHolder> windowlessHolder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandaloneApplication)
 };

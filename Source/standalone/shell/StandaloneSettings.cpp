@@ -2,20 +2,13 @@
 
 namespace juce::gravlok_standalone
 {
-PropertiesFile::Options makeStandaloneSettingsOptions()
+File getStandaloneSettingsFile()
 {
-    PropertiesFile::Options options;
-    options.applicationName = "GRAVLOK";
-    options.filenameSuffix = ".settings";
-    options.folderName = File::getSpecialLocation (File::userApplicationDataDirectory)
-                             .getChildFile ("GRAVLOK").getFullPathName();
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = PropertiesFile::storeAsXML;
-    return options;
+    // An XDG_CONFIG_HOME that is no absolute path is to be ignored.
+    const auto configHome = SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto folder = File::isAbsolutePath (configHome) ? File (configHome)
+                                                          : File::getSpecialLocation (File::userHomeDirectory).getChildFile (".config");
+    return folder.getChildFile ("GRAVLOK").getChildFile ("GRAVLOK.settings");
 }
 
 bool readBoolSetting (const PropertySet& settings, StringRef key, bool defaultValue)

@@ -4,10 +4,9 @@
 
 namespace juce::gravlok_standalone
 {
-/** The standalone settings file: "GRAVLOK.settings", XML, in the user's application-data
-    folder under "GRAVLOK" (~/.config/GRAVLOK), written 3000 ms after the last change. The
-    framework would put it in ~/.GRAVLOK on Linux, so the folder is named in full. */
-PropertiesFile::Options makeStandaloneSettingsOptions();
+/** Where the standalone settings file lies: "GRAVLOK/GRAVLOK.settings" in $XDG_CONFIG_HOME,
+    or in ~/.config where that is not set. */
+File getStandaloneSettingsFile();
 
 /** A boolean of the settings file: "true" or "1", "false" or "0" (any case, blanks around), as
     the framework writes them. Anything else, or no value, gives defaultValue: the framework's

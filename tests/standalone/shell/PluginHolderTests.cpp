@@ -2,6 +2,8 @@
 #include "standalone/audio/alsa/AlsaDeviceType.h"
 #include "standalone/shell/HolderTestSupport.h"
 #include "standalone/shell/StandaloneSettings.h"
+#include "standalone/shell/StandaloneSettingsFile.h"
+#include "processor/TemporaryHome.h"
 #include "processor/ProcessorTestSupport.h"
 #include "ui/UiTestSupport.h"
 
@@ -186,14 +188,12 @@ TEST (PluginHolder, SavesTheChannelsThatPlayedThoughTheyWereConnectedAfterTheOpe
 
 TEST (PluginHolder, KeepsItsStateInTheSettingsFileUnderTheConfigFolder)
 {
-    const auto options = juce::gravlok_standalone::makeStandaloneSettingsOptions();
-    const auto expectedFile = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                  .getChildFile (".config/GRAVLOK/GRAVLOK.settings");
-    ASSERT_EQ (options.getDefaultFile(), expectedFile);
-    expectedFile.deleteFile();
+    const testsupport::ScopedTemporaryHome home;
+    const auto expectedFile = home.getFolder().getChildFile (".config/GRAVLOK/GRAVLOK.settings");
+    ASSERT_EQ (juce::gravlok_standalone::getStandaloneSettingsFile(), expectedFile);
 
     {
-        juce::PropertiesFile file (options);
+        juce::gravlok_standalone::StandaloneSettingsFile file (expectedFile);
         HolderHarness h (&file);
         h.setParameter ("amp7170Gain", 2.5f);
         h.holder->savePluginState();
@@ -205,11 +205,10 @@ TEST (PluginHolder, KeepsItsStateInTheSettingsFileUnderTheConfigFolder)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
 
-    juce::PropertiesFile reopened (options);
+    juce::gravlok_standalone::StandaloneSettingsFile reopened (expectedFile);
     HolderHarness h (&reopened);
     EXPECT_FLOAT_EQ (h.parameter ("amp7170Gain"), 2.5f);
     EXPECT_NE (reopened.getXmlValue ("audioSetup"), nullptr);
-    expectedFile.deleteFile();
 }
 
 TEST (PluginHolder, UnusableStoredStateLeavesTheProcessorsOwn)

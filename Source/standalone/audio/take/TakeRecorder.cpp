@@ -1,5 +1,9 @@
 #include "standalone/audio/take/TakeRecorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace juce::gravlok_standalone
 {
 namespace
@@ -17,6 +21,9 @@ public:
     ~TakeFileStream() override { flush(); }
 
     bool openedOk() const noexcept { return stream.openedOk(); }
+
+    /** Why it did not open, in the system's words. */
+    String getOpenError() const { return stream.getStatus().getErrorMessage(); }
 
     /** Hands what it holds to the disk, without waiting for it: false once a write failed. */
     bool writeHeld() { return writeBuffer(); }
@@ -152,10 +159,13 @@ TakeRecorder::TakeRecorder()
 
 TakeRecorder::~TakeRecorder()
 {
-    di.active = nullptr;
-    amp.active = nullptr;
-    di.writer.reset();
-    amp.writer.reset();
+    for (auto* track : { &di, &amp })
+    {
+        track->active = nullptr;
+        track->writer.reset();
+        track->releaseFile();
+    }
+
     writerThread.stopThread (1500);
 }
 
@@ -168,6 +178,7 @@ String TakeRecorder::open (const File& folder, int number, const Format& format)
     {
         track->active = nullptr;
         track->writer.reset();
+        track->releaseFile();
         track->droppedBlocks = 0;
         track->writeFailures = 0;
     }
@@ -197,6 +208,9 @@ String TakeRecorder::open (const File& folder, int number, const Format& format)
         recordingNumber = 0;
         return error;
     }
+
+    di.holdFile();
+    amp.holdFile();
 
     // Sized here so the audio thread never allocates; longer device blocks go in pieces.
     const auto scratchSamples = jmax (1, format.maxBlockSize);
@@ -228,9 +242,22 @@ String TakeRecorder::finish (Finished& take)
 {
     take.diWriter.reset();
     take.ampWriter.reset();
+    StringArray goneFiles;
+
+    for (auto* track : { &di, &amp })
+    {
+        if (take.wasRecording && track->isGone())
+            goneFiles.add (track->file.getFullPathName());
+
+        track->releaseFile();
+    }
 
     if (! take.wasRecording)
         return {};
+
+    if (! goneFiles.isEmpty())
+        return "Take " + String (take.number) + " could not be written: its files are gone, with the recordings folder "
+               "(deleted, or its disk unplugged during the take). They were to be:\n" + goneFiles.joinIntoString ("\n");
 
     StringArray lostFiles;
     auto writeFailed = false;
@@ -319,6 +346,33 @@ void TakeRecorder::Track::capture (const float* const* channels, int numChannels
     }
 }
 
+void TakeRecorder::Track::holdFile()
+{
+    releaseFile();
+    fileHandle = ::open (file.getFullPathName().toRawUTF8(), O_PATH | O_CLOEXEC);
+}
+
+void TakeRecorder::Track::releaseFile()
+{
+    if (fileHandle >= 0)
+        ::close (std::exchange (fileHandle, -1));
+}
+
+bool TakeRecorder::Track::isGone() const
+{
+    if (fileHandle < 0)
+        return ! file.existsAsFile();
+
+    struct stat info {};
+
+    if (::fstat (fileHandle, &info) != 0 || info.st_nlink == 0)
+        return true;
+
+    // Where the system finds it now; a disk pulled out leaves it a name no longer reachable.
+    const auto now = File ("/proc/self/fd/" + String (fileHandle)).getLinkedTarget();
+    return now.getFullPathName().isNotEmpty() && ! now.existsAsFile();
+}
+
 //==============================================================================
 int TakeRecorder::findNextFreeRecordingNumber (const File& folder)
 {
@@ -341,7 +395,8 @@ String TakeRecorder::createRecordingWriter (const File& file, double sampleRate,
     auto stream = std::make_unique<TakeFileStream> (file, failures);
 
     if (! stream->openedOk())
-        return "Couldn't open the recording file:\n" + file.getFullPathName();
+        return "Couldn't open the recording file:\n" + file.getFullPathName() + "\nThe folder refused it: "
+               + stream->getOpenError().toLowerCase().trimCharactersAtEnd (".") + ".";
 
     auto* fileStream = stream.get();
     std::unique_ptr<AudioFormatWriter> formatWriter (format.createWriterFor (stream.get(), sampleRate,

@@ -67,7 +67,8 @@ public:
     Finished unpublish() noexcept;
 
     /** Releases the writers (every buffered sample is written and the files closed), then
-        returns the text that reports lost audio (the disk's, or the device's), or an empty text.
+        returns the text that reports files gone or lost audio (the disk's, or the device's),
+        or an empty text.
         A file that could not be written to the end is cut back to its last whole frame and its
         header made to match, so it reads as the take up to there. */
     String finish (Finished& take);
@@ -136,9 +137,17 @@ private:
         AudioBuffer<float> scratch;
         std::atomic<int> droppedBlocks { 0 }, writeFailures { 0 };
         File file;
+        int fileHandle = -1;   // the file itself, wherever it goes (O_PATH): whether it still is
 
         void capture (const float* const* channels, int numChannels, int numSamples) noexcept;
         bool lostAudio() const noexcept { return droppedBlocks.load() > 0 || writeFailures.load() > 0; }
+
+        void holdFile();
+        void releaseFile();
+
+        /** The file was removed while written (its folder deleted, its disk pulled out): no
+            name leads to it any more. A file whose folder was renamed is still there. */
+        bool isGone() const;
     };
 
     TimeSliceThread writerThread { "GRAVLOK Recorder Writer" };

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -326,11 +327,61 @@ INSTANTIATE_TEST_SUITE_P (EveryReason, FailedStart, ::testing::Values (
                    [] (const juce::File& f) { return f; }, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (TakeTest, AFileThatCannotBeOpenedIsNamed)
+TEST_F (TakeTest, AFileThatCannotBeOpenedIsNamedWithTheReason)
 {
     danglingLink (takes.folder, "GRAVLOK Rec 1 Amp.wav");
 
-    EXPECT_EQ (h.holder->startRecording (takes.folder), "Couldn't open the recording file:\n" + takeFile ("Amp").getFullPathName());
+    EXPECT_EQ (h.holder->startRecording (takes.folder), "Couldn't open the recording file:\n" + takeFile ("Amp").getFullPathName()
+                                                         + "\nThe folder refused it: no such file or directory.");
+}
+
+TEST_F (TakeTest, AFolderThePlayerMayNotWriteIsSaidSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+
+    ::chmod (takes.folder.getFullPathName().toRawUTF8(), 0500);
+    const auto error = h.holder->startRecording (takes.folder);
+    ::chmod (takes.folder.getFullPathName().toRawUTF8(), 0700);
+    EXPECT_TRUE (error.endsWith ("The folder refused it: permission denied.")) << error;
+}
+
+//==============================================================================
+/** The recordings folder deleted (or its disk pulled out) during a take: the files are gone,
+    and the take ends in a message that names them, never as saved. */
+TEST_F (TakeTest, AFolderRemovedDuringATakeIsToldNotSaved)
+{
+    startTake();
+    std::vector<float> left, right;
+    recordSine (h, 10, left, right);
+    ASSERT_TRUE (takes.folder.deleteRecursively());
+
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_TRUE (saved.isEmpty());
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].contains ("could not be written")) << errors[0];
+    EXPECT_TRUE (errors[0].contains (takeFile ("DI").getFullPathName())) << errors[0];
+    EXPECT_TRUE (errors[0].contains (takeFile ("Amp").getFullPathName())) << errors[0];
+}
+
+/** Renamed during a take, the folder keeps the take whole under its new name. */
+TEST_F (TakeTest, AFolderRenamedDuringATakeKeepsTheTake)
+{
+    startTake();
+    std::vector<float> left, right;
+    const auto input = recordSine (h, 10, left, right);
+    const ScopedFolder parent;
+    const auto moved = parent.folder.getChildFile ("renamed");
+    ASSERT_TRUE (takes.folder.moveFileTo (moved));
+
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_EQ (errors, juce::StringArray());
+    EXPECT_EQ (saved, juce::Array<int> (1));
+    EXPECT_EQ (readWav (moved.getChildFile (takeFile ("DI").getFileName())).samples.getNumSamples(), (int) input.size());
 }
 
 TEST_F (TakeTest, ADiskThatTakesNothingNamesTheFileItRefused)

@@ -1,0 +1,390 @@
+#include "standalone/shell/SettingsFileRead.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace juce::gravlok_standalone
+{
+namespace
+{
+constexpr const char* fileTag = "PROPERTIES";
+constexpr const char* valueTag = "VALUE";
+constexpr std::string_view replacementCharacter = "\xef\xbf\xbd";
+
+/** Length of the well-formed UTF-8 sequence at data[i] (no overlong form, surrogate or code
+    point past U+10FFFF, no NUL), or 0. */
+size_t validSequenceLength (std::string_view data, size_t i)
+{
+    const auto lead = (uint8) data[i];
+
+    if (lead != 0 && lead < 0x80)
+        return 1;
+
+    const size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+
+    if (length == 0 || i + length > data.size())
+        return 0;
+
+    for (size_t k = 1; k < length; ++k)
+        if (((uint8) data[i + k] & 0xc0) != 0x80)
+            return 0;
+
+    const auto second = (uint8) data[i + 1];
+
+    if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second >= 0xa0)
+        || (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second >= 0x90))
+        return 0;
+
+    return length;
+}
+
+/** The file's text. Bytes that are no UTF-8 become U+FFFD, and clean says whether there were any. */
+String decodeText (const MemoryBlock& bytes, bool& clean)
+{
+    clean = true;
+    const auto* data = static_cast<const uint8*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+        return String::createStringFromData (data, (int) size);   // UTF-16, by its byte-order mark
+
+    std::string_view in (reinterpret_cast<const char*> (data), size);
+
+    if (in.substr (0, 3) == "\xef\xbb\xbf")
+        in.remove_prefix (3);
+
+    std::string out;
+    out.reserve (in.size());
+
+    for (size_t i = 0; i < in.size();)
+    {
+        if (const auto length = validSequenceLength (in, i); length > 0)
+        {
+            out.append (in.substr (i, length));
+            i += length;
+        }
+        else
+        {
+            out.append (replacementCharacter);
+            clean = false;
+            ++i;
+        }
+    }
+
+    return out.empty() ? String() : String::fromUTF8 (out.data(), (int) out.size());
+}
+
+int measureDepth (std::string_view text, int limit)
+{
+    int depth = 0, deepest = 0;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '<' || i + 1 >= text.size())
+            continue;
+
+        const auto next = text[i + 1];
+        const auto isOpening = next != '/' && next != '?' && next != '!';
+
+        if (isOpening && ++depth > deepest && (deepest = depth) > limit)
+            return deepest;
+
+        if (next == '/')
+            depth = jmax (0, depth - 1);
+
+        // To the tag's end: '>' outside quotes; an opening tag ending "/>" closes itself.
+        char quote = 0, previous = 0;
+
+        for (++i; i < text.size(); ++i)
+        {
+            const auto c = text[i];
+
+            if (quote != 0)
+            {
+                quote = c == quote ? 0 : quote;
+                continue;
+            }
+
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+
+            previous = c;
+        }
+
+        if (isOpening && previous == '/')
+            --depth;
+    }
+
+    return deepest;
+}
+
+bool isTooDeepXml (const String& value)
+{
+    return value.trimStart().startsWithChar ('<')
+        && measureDepth (value.toStdString(), SettingsFileRead::maxDepth) > SettingsFileRead::maxDepth;
+}
+
+/** Adds the element's value as the framework's own reader would; false when it is damaged. */
+bool addValue (SettingsFileRead& read, const XmlElement& element, bool checkCharacters)
+{
+    const auto name = element.getStringAttribute ("name");
+
+    if (name.isEmpty())
+        return true;
+
+    const auto value = element.getFirstChildElement() != nullptr
+                           ? element.getFirstChildElement()->toString (XmlElement::TextFormat().singleLine().withoutHeader())
+                           : element.getStringAttribute ("val");
+
+    if ((checkCharacters && (name + value).containsChar (0xfffd)) || isTooDeepXml (value))
+        return false;
+
+    read.values.set (name, value);
+    return true;
+}
+
+/** Where the VALUE element starting at start ends (one past it), or npos when it is cut off. */
+size_t findValueEnd (std::string_view text, size_t start)
+{
+    char quote = 0;
+
+    for (auto i = start + std::strlen (valueTag) + 1; i < text.size(); ++i)
+    {
+        const auto c = text[i];
+
+        if (quote != 0)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '<')
+            return std::string_view::npos;
+        else if (c == '>')
+        {
+            if (text[i - 1] == '/')
+                return i + 1;
+
+            const auto close = text.find ("</VALUE>", i);
+            return close == std::string_view::npos ? close : close + 8;
+        }
+    }
+
+    return std::string_view::npos;
+}
+
+/** Every whole VALUE element of a file that is not whole, each read on its own. */
+bool salvageValues (SettingsFileRead& read, std::string_view text, bool checkCharacters)
+{
+    auto allWhole = true;
+
+    for (auto start = text.find ("<VALUE"); start != std::string_view::npos; start = text.find ("<VALUE", start + 1))
+    {
+        const auto end = findValueEnd (text, start);
+
+        if (end == std::string_view::npos)
+        {
+            allWhole = false;
+            continue;
+        }
+
+        const auto element = text.substr (start, end - start);
+
+        if (measureDepth (element, SettingsFileRead::maxDepth) > SettingsFileRead::maxDepth)
+        {
+            allWhole = false;
+            continue;
+        }
+
+        const auto xml = XmlDocument (String::fromUTF8 (element.data(), (int) element.size())).getDocumentElement();
+        allWhole = xml != nullptr && xml->hasTagName (valueTag) && addValue (read, *xml, checkCharacters) && allWhole;
+    }
+
+    return allWhole;
+}
+
+String describeKind (mode_t mode)
+{
+    return S_ISDIR (mode) ? "it is a folder"
+         : S_ISFIFO (mode) ? "it is a named pipe"
+         : S_ISCHR (mode) || S_ISBLK (mode) ? "it is a device"
+         : S_ISSOCK (mode) ? "it is a socket"
+                           : "it is not a file";
+}
+
+SettingsFileRead failed (SettingsFileRead::Kind kind, const String& problem)
+{
+    SettingsFileRead read;
+    read.kind = kind;
+    read.problem = problem;
+    return read;
+}
+} // namespace
+
+//==============================================================================
+SettingsFileRead readSettingsFile (const File& file)
+{
+    using Kind = SettingsFileRead::Kind;
+    const auto path = file.getFullPathName().toStdString();
+    struct stat info {};
+
+    if (::lstat (path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? SettingsFileRead {}
+                                                   : failed (Kind::unreadable, "it could not be reached: " + describeFileError (errno));
+
+    if (S_ISLNK (info.st_mode) && ::stat (path.c_str(), &info) != 0)
+        return errno == ENOENT ? failed (Kind::absent, "it is a link to " + file.getLinkedTarget().getFullPathName() + ", which does not exist")
+                               : failed (Kind::unreadable, "its link could not be followed: " + describeFileError (errno));
+
+    if (! S_ISREG (info.st_mode))
+        return failed (Kind::notAFile, describeKind (info.st_mode));
+
+    if (info.st_size > SettingsFileRead::maxBytes)
+        return failed (Kind::unreadable, "it is too large (" + File::descriptionOfSizeInBytes (info.st_size)
+                                         + "), where a settings file holds a few kilobytes");
+
+    // Not blocking, and checked again once open: a pipe put in its place since is not waited on.
+    const auto fd = ::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return failed (Kind::unreadable, "reading it failed: " + describeFileError (errno));
+
+    MemoryBlock bytes;
+    auto error = ::fstat (fd, &info) != 0 ? errno : ! S_ISREG (info.st_mode) ? EINVAL : 0;
+
+    while (error == 0 && (int64) bytes.getSize() <= SettingsFileRead::maxBytes)
+    {
+        char block[65536];
+        const auto got = ::read (fd, block, sizeof (block));
+
+        if (got > 0)
+            bytes.append (block, (size_t) got);
+        else if (got == 0)
+            break;
+        else if (errno != EINTR)
+            error = errno;
+    }
+
+    ::close (fd);
+
+    if (error != 0)
+        return failed (Kind::unreadable, "reading it failed: " + describeFileError (error));
+
+    if ((int64) bytes.getSize() > SettingsFileRead::maxBytes)
+        return failed (Kind::unreadable, "it grew too large while it was read");
+
+    return readSettingsBytes (bytes);
+}
+
+SettingsFileRead readSettingsBytes (const MemoryBlock& bytes)
+{
+    SettingsFileRead read;
+    read.kind = SettingsFileRead::Kind::damaged;
+    read.bytes = bytes;
+
+    if (bytes.isEmpty())
+    {
+        read.problem = "it is empty";
+        return read;
+    }
+
+    auto clean = true;
+    auto text = decodeText (bytes, clean);
+
+    // The bytes are text already: a declared encoding the framework's reader would assert on.
+    if (text.trimStart().startsWith ("<?xml"))
+        text = text.fromFirstOccurrenceOf ("?>", false, false);
+    const auto utf8 = text.toStdString();
+    const auto depth = measureDepth (utf8, SettingsFileRead::maxDepth);
+    std::unique_ptr<XmlElement> xml;
+
+    // A document type may declare entities that the framework's reader expands: never handed over.
+    if (depth <= SettingsFileRead::maxDepth && ! text.containsIgnoreCase ("<!DOCTYPE"))
+        xml = XmlDocument (text).getDocumentElement();
+
+    auto valuesWhole = true;
+
+    if (xml != nullptr && xml->hasTagName (fileTag))
+    {
+        for (auto* e : xml->getChildWithTagNameIterator (valueTag))
+            valuesWhole = addValue (read, *e, ! clean) && valuesWhole;
+    }
+    else
+    {
+        valuesWhole = salvageValues (read, utf8, ! clean);
+    }
+
+    const auto parsedWhole = xml != nullptr && xml->hasTagName (fileTag);
+
+    if (! clean)
+        read.problem = "it holds bytes that are not text";
+    else if (depth > SettingsFileRead::maxDepth)
+        read.problem = "it is nested far deeper than a settings file is";
+    else if (! utf8.empty() && ! text.contains ("<PROPERTIES"))
+        read.problem = "it is not a settings file";
+    else if (! parsedWhole && ! text.contains ("</PROPERTIES>"))
+        read.problem = "it was cut short";
+    else if (! parsedWhole || ! valuesWhole)
+        read.problem = "it is damaged";
+
+    if (read.problem.isEmpty())
+    {
+        read.kind = SettingsFileRead::Kind::whole;
+        read.bytes.reset();
+    }
+
+    return read;
+}
+
+int measureXmlDepth (const String& text, int limit)
+{
+    return measureDepth (text.toStdString(), limit);
+}
+
+String writeSettingsText (const StringPairArray& values)
+{
+    XmlElement doc (fileTag);
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement (valueTag);
+        const auto& value = values.getAllValues()[i];
+        e->setAttribute ("name", values.getAllKeys()[i]);
+
+        // An XML value too deep for the reader stays text: it is never parsed, and written as
+        // it came, not indented level by level.
+        std::unique_ptr<XmlElement> child;
+
+        if (value.trimStart().startsWithChar ('<') && ! isTooDeepXml (value) && ! value.containsIgnoreCase ("<!DOCTYPE"))
+            child = parseXML (value);
+
+        if (child != nullptr)
+            e->addChildElement (child.release());
+        else
+            e->setAttribute ("val", value);
+    }
+
+    return doc.toString();
+}
+
+String describeFileError (int errorNumber)
+{
+    switch (errorNumber)
+    {
+        case EACCES:
+        case EPERM:   return "permission denied";
+        case EROFS:   return "the disk is read-only";
+        case ENOSPC:
+        case EDQUOT:  return "the disk is full";
+        case ENOTDIR: return "a file stands where a folder of its path should be";
+        case EISDIR:  return "a folder stands in its place";
+        case ENOENT:  return "its folder does not exist";
+        case ELOOP:   return "its links lead round in a circle";
+        default:      return String (std::strerror (errorNumber)).toLowerCase();
+    }
+}
+} // namespace juce::gravlok_standalone

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace juce::gravlok_standalone
+{
+/** The settings file as found on the disk, read as far as it can be: a damaged one gives every
+    value that is still whole. Bounded before anything is parsed: the framework's XML reader
+    recurses once per level of nesting, and a file that is not a regular one is never opened. */
+struct SettingsFileRead
+{
+    enum class Kind
+    {
+        absent,       // no file (a first start), or a link to a file that does not exist
+        whole,
+        damaged,      // read, but not whole: bytes holds it
+        unreadable,   // there, and not read: permission, or too large
+        notAFile      // a folder, a named pipe, a device: left alone
+    };
+
+    Kind kind = Kind::absent;
+    StringPairArray values { false };   // in the file's order
+    String problem;                     // why it is not whole, in words, or empty
+    MemoryBlock bytes;                  // what was read of a damaged file
+
+    /** Larger is not read; deeper is not handed to the XML reader. A settings file holds a
+        few kilobytes nested four deep. */
+    static constexpr int64 maxBytes = 64 * 1024 * 1024;
+    static constexpr int maxDepth = 16;
+};
+
+/** Reads the file a settings path leads to, through links. */
+SettingsFileRead readSettingsFile (const File& file);
+
+/** The values of a settings file's bytes, with kind whole or damaged. */
+SettingsFileRead readSettingsBytes (const MemoryBlock& bytes);
+
+/** The deepest element nesting of some XML, by a scan that parses nothing and stops once it
+    passes limit. Comments and sections may count as elements: it errs deep. */
+int measureXmlDepth (const String& text, int limit);
+
+/** The file's text for values: each an XML element where it is one (within the bound of
+    depth), else an attribute. */
+String writeSettingsText (const StringPairArray& values);
+
+/** The words for an errno of a file operation: "permission denied", "the disk is full"... */
+String describeFileError (int errorNumber);
+} // namespace juce::gravlok_standalone

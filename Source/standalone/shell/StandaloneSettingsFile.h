@@ -1,0 +1,62 @@
+#pragma once
+
+#include "standalone/shell/SettingsFileRead.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+namespace juce::gravlok_standalone
+{
+/** The standalone's settings, read from their file when made and written back 3000 ms after
+    the last change and when asked. A damaged file gives what can still be read of it, and is
+    kept beside as "<name>.damaged" before anything is written over it; one that cannot be kept
+    so, or is no regular file, is never written over. Writing goes through links to their
+    target, by a whole new file that replaces the old one only once written. What the player
+    must learn (what was lost, what cannot be saved) is told once, in words. */
+class StandaloneSettingsFile : public PropertySet, private Timer
+{
+public:
+    explicit StandaloneSettingsFile (const File& fileToUse);
+    ~StandaloneSettingsFile() override;
+
+    const File& getFile() const noexcept { return file; }
+
+    /** What the player should read about the file as found at the start (it was damaged,
+        cannot be saved...), or an empty text. */
+    const String& getStartReport() const noexcept { return startReport; }
+
+    /** Called once, the first time a write fails unforeseen, with the words to tell: on the
+        thread that saved. */
+    std::function<void (const String&)> onSaveFailed;
+
+    bool saveIfNeeded();
+    bool save();
+
+    /** "<name>.damaged" beside the file, or the first such name not taken. */
+    static File findDamagedSibling (const File& file);
+
+    /** The file a path ends at through its links (the path itself when it is no link); it may
+        not exist. */
+    static File resolveLinks (const File& file);
+
+    /** Why the file cannot be written where it lies, or an empty text: without writing it. */
+    static String findSaveProblem (const File& file);
+
+    static constexpr int millisecondsBeforeSaving = 3000;
+
+private:
+    void propertyChanged() override;
+    void timerCallback() override;
+    void keepDamaged (const SettingsFileRead& read);
+
+    const File file;
+    String startReport, saveFailure;
+    CriticalSection saveLock;
+    bool mayWrite = true, saveFailureTold = false;
+    std::atomic<bool> needsWriting { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneSettingsFile)
+};
+} // namespace juce::gravlok_standalone

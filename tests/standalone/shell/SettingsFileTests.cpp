@@ -1,0 +1,403 @@
+#include "processor/TemporaryHome.h"
+#include "standalone/shell/StandaloneSettings.h"
+#include "standalone/shell/StandaloneSettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using juce::gravlok_standalone::StandaloneSettingsFile;
+using Kind = juce::gravlok_standalone::SettingsFileRead::Kind;
+
+/** A player's settings file as the program writes it, each value's element with the offset
+    where it ends: a file cut before that offset has lost the value. */
+struct PlayerFile
+{
+    juce::String text;
+    juce::StringPairArray values { false };
+    std::map<juce::String, int> ends;
+
+    PlayerFile()
+    {
+        text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n";
+        add ("recordingsFolderPrompted", "1");
+        add ("recordingsFolderPath", "/home/player/Music/Takes");
+        add ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"USB Interface\" audioInputDeviceName=\"USB Interface\""
+                           " audioDeviceRate=\"48000.0\" audioDeviceBufferSize=\"128\" audioDeviceInChans=\"1\" audioDeviceOutChans=\"11\"/>");
+        add ("shouldMuteInput", "0");
+        add ("windowX", "312");
+        add ("windowY", "140");
+        juce::MemoryBlock state;
+
+        for (int i = 0; i < 3000; ++i)
+            state.append (&i, 1);
+
+        add ("filterState", state.toBase64Encoding());
+        text << "</PROPERTIES>\n";
+    }
+
+    void add (const juce::String& key, const juce::String& value)
+    {
+        values.set (key, value);
+        text << (value.startsWith ("<") ? "  <VALUE name=\"" + key + "\">\n    " + value + "\n  </VALUE>\n"
+                                        : "  <VALUE name=\"" + key + "\" val=\"" + value + "\"/>\n");
+        ends[key] = text.getNumBytesAsUTF8();
+    }
+
+    juce::MemoryBlock bytes() const { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+};
+
+/** A folder of the test's own, for a settings file and what is put beside it. */
+struct SettingsFolder
+{
+    SettingsFolder() { folder.createDirectory(); }
+    ~SettingsFolder() { folder.deleteRecursively(); }
+
+    juce::File file() const { return folder.getChildFile ("GRAVLOK.settings"); }
+    juce::File damaged() const { return folder.getChildFile ("GRAVLOK.settings.damaged"); }
+
+    juce::StringArray listing() const
+    {
+        juce::StringArray names;
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+            names.add (f.getFileName());
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+            names.addIfNotAlreadyThere (f.getFileName());
+
+        names.sort (false);
+        return names;
+    }
+
+    const juce::TemporaryFile temporary;
+    const juce::File folder = temporary.getFile();
+};
+
+juce::MemoryBlock readBytes (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::MemoryBlock nested (int depth)
+{
+    juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"windowX\" val=\"312\"/>\n  <VALUE name=\"deep\">";
+    text << juce::String::repeatedString ("<a>", depth) << juce::String::repeatedString ("</a>", depth)
+         << "</VALUE>\n  <VALUE name=\"windowY\" val=\"140\"/>\n</PROPERTIES>\n";
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+//==============================================================================
+/** A settings file as it may be found, what must be read of it and what must become of it. */
+struct FoundFile
+{
+    const char* name;
+    std::function<void (const SettingsFolder&)> make;
+    Kind kind;
+    juce::StringArray kept;           // the values read
+    const char* said;                 // in the start report, or empty: nothing said
+    bool keptAside;                   // the damaged file beside, byte for byte (or moved there)
+    bool writtenOver;                 // a save replaces what is at the path
+};
+
+void writeText (const SettingsFolder& f, const juce::MemoryBlock& bytes)
+{
+    f.file().replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+juce::MemoryBlock cut (double fraction)
+{
+    auto bytes = PlayerFile().bytes();
+    bytes.setSize ((size_t) (fraction * (double) bytes.getSize()));
+    return bytes;
+}
+
+/** The keys of the player file whose elements end within the first fraction of it. */
+juce::StringArray keptBefore (double fraction)
+{
+    const PlayerFile file;
+    juce::StringArray kept;
+
+    for (const auto& key : file.values.getAllKeys())
+        if (file.ends.at (key) <= (int) (fraction * (double) file.text.getNumBytesAsUTF8()))
+            kept.add (key);
+
+    return kept;
+}
+
+juce::StringArray allPlayerKeys() { return PlayerFile().values.getAllKeys(); }
+
+juce::StringArray allBut (const char* key)
+{
+    auto keys = allPlayerKeys();
+    keys.removeString (key);
+    return keys;
+}
+
+std::vector<FoundFile> foundFiles()
+{
+    std::vector<FoundFile> cases = {
+        { "Whole", [] (auto& f) { writeText (f, PlayerFile().bytes()); }, Kind::whole, allPlayerKeys(), "", false, true },
+        { "Absent", [] (auto&) {}, Kind::absent, {}, "", false, true },
+        { "Empty", [] (auto& f) { f.file().create(); }, Kind::damaged, {}, "it is empty", true, true },
+        { "NotXml", [] (auto& f) { f.file().replaceWithText ("{ \"recordingsFolderPath\": \"/home/player\" }"); },
+          Kind::damaged, {}, "not a settings file", true, true },
+        { "BadByteInAPath", [] (auto& f)
+          {
+              auto bytes = PlayerFile().bytes();
+              const auto at = PlayerFile().text.indexOf ("Music");
+              static_cast<char*> (bytes.getData())[at] = (char) 0xff;
+              writeText (f, bytes);
+          }, Kind::damaged, allBut ("recordingsFolderPath"), "bytes that are not text", true, true },
+        { "Directory", [] (auto& f) { f.file().createDirectory(); }, Kind::notAFile, {}, "it is a folder", false, false },
+        { "Fifo", [] (auto& f) { ASSERT_EQ (::mkfifo (f.file().getFullPathName().toRawUTF8(), 0600), 0); },
+          Kind::notAFile, {}, "it is a named pipe", false, false },
+        { "LinkToNowhere", [] (auto& f) { f.folder.getChildFile ("dotfiles/GRAVLOK.settings").createSymbolicLink (f.file(), true); },
+          Kind::absent, {}, "which does not exist", false, true },
+        { "DeepNesting", [] (auto& f) { writeText (f, nested (30000)); },
+          Kind::damaged, { "windowX", "windowY" }, "nested far deeper", true, true },
+        { "Huge", [] (auto& f)
+          {
+              f.file().create();
+              ASSERT_EQ (::truncate (f.file().getFullPathName().toRawUTF8(), juce::gravlok_standalone::SettingsFileRead::maxBytes + 1), 0);
+          },
+          Kind::unreadable, {}, "too large", true, true },
+    };
+
+    for (const auto fraction : { 0.1, 0.3, 0.5, 0.7, 0.9, 0.99 })
+        cases.push_back ({ "CutShort", [fraction] (auto& f) { writeText (f, cut (fraction)); }, Kind::damaged,
+                           keptBefore (fraction), "it was cut short", true, true });
+
+    return cases;
+}
+
+class FoundSettingsFile : public ::testing::TestWithParam<FoundFile> {};
+
+/** Read in a thread of its own: a file that holds the start (a pipe with no writer) fails the
+    test instead of holding the suite. */
+std::unique_ptr<StandaloneSettingsFile> readWithin (const juce::File& file)
+{
+    auto reading = std::async (std::launch::async, [file] { return std::make_unique<StandaloneSettingsFile> (file); });
+
+    if (reading.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        juce::FileOutputStream release (file);   // the pipe's writer, so the read ends
+        ADD_FAILURE() << "reading the settings file did not end";
+    }
+
+    return reading.get();
+}
+
+TEST_P (FoundSettingsFile, GivesWhatCanBeReadKeepsTheRestAndSaysSo)
+{
+    const auto& c = GetParam();
+    SettingsFolder f;
+    c.make (f);
+    struct stat found {};
+    const auto isThere = ::lstat (f.file().getFullPathName().toRawUTF8(), &found) == 0;
+    const auto sizeBefore = f.file().getSize();
+    const auto before = isThere && S_ISREG (found.st_mode) && sizeBefore < 1000000 ? readBytes (f.file()) : juce::MemoryBlock();
+
+    {
+        auto settings = readWithin (f.file());
+        ASSERT_NE (settings, nullptr);
+
+        for (const auto& key : allPlayerKeys())
+            EXPECT_EQ (settings->containsKey (key), c.kept.contains (key)) << key;
+
+        for (const auto& key : c.kept)
+        {
+            if (PlayerFile().values.containsKey (key))
+                EXPECT_EQ (settings->getValue (key), PlayerFile().values[key]) << key;
+        }
+
+        if (juce::String (c.said).isEmpty())
+            EXPECT_EQ (settings->getStartReport(), juce::String());
+        else
+            EXPECT_TRUE (settings->getStartReport().contains (c.said)) << settings->getStartReport();
+
+        if (c.keptAside)
+        {
+            EXPECT_TRUE (settings->getStartReport().contains (f.damaged().getFullPathName())) << settings->getStartReport();
+            EXPECT_EQ (f.damaged().getSize(), sizeBefore);
+
+            if (c.kind == Kind::damaged)
+            {
+                EXPECT_TRUE (readBytes (f.damaged()) == before);
+            }
+        }
+        else
+        {
+            EXPECT_FALSE (f.damaged().exists());
+        }
+
+        settings->setValue ("windowX", 77);
+        EXPECT_EQ (settings->save(), c.writtenOver);
+    }
+
+    if (c.writtenOver)
+    {
+        StandaloneSettingsFile reread (f.file());
+        EXPECT_EQ (reread.getStartReport(), juce::String());
+        EXPECT_EQ (reread.getIntValue ("windowX"), 77);
+
+        for (const auto& key : c.kept)
+            EXPECT_TRUE (reread.containsKey (key)) << key;
+    }
+    else
+    {
+        struct stat after {};
+        ASSERT_EQ (::lstat (f.file().getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ (after.st_mode & S_IFMT, found.st_mode & S_IFMT) << "left as it was";
+    }
+
+    // Nothing but the file and what was kept aside: no temporary file left.
+    juce::StringArray expected { "GRAVLOK.settings" };
+
+    if (c.keptAside)
+        expected.add ("GRAVLOK.settings.damaged");
+
+    if (juce::String (c.name) == "LinkToNowhere")
+        expected.add ("dotfiles");
+
+    expected.sort (false);
+    EXPECT_EQ (f.listing(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, FoundSettingsFile, ::testing::ValuesIn (foundFiles()),
+                          [] (const auto& info) { return std::string (info.param.name) + std::to_string (info.index); });
+
+//==============================================================================
+TEST (SettingsFile, WritingThroughALinkKeepsTheLinkAndUpdatesItsTarget)
+{
+    SettingsFolder f;
+    const auto target = f.folder.getChildFile ("dotfiles/GRAVLOK.settings");
+    target.create();
+    target.replaceWithText (PlayerFile().text);
+    ASSERT_TRUE (target.createSymbolicLink (f.file(), true));
+
+    {
+        StandaloneSettingsFile settings (f.file());
+        EXPECT_EQ (settings.getStartReport(), juce::String());
+        settings.setValue ("windowX", 77);
+        ASSERT_TRUE (settings.save());
+    }
+
+    EXPECT_TRUE (f.file().isSymbolicLink());
+    EXPECT_EQ (f.file().getLinkedTarget(), target);
+    EXPECT_EQ (StandaloneSettingsFile (target).getIntValue ("windowX"), 77);
+}
+
+/** Deep nesting the reader refuses, and nesting it reads: either way, what is written back is
+    no larger than a few times what was read (a level-by-level indent made a 7 kB file 2 MB). */
+TEST (SettingsFile, WhatIsWrittenGrowsNoFurtherThanWhatWasRead)
+{
+    for (const auto depth : { 10, 16, 1000, 30000 })
+    {
+        SettingsFolder f;
+        const auto bytes = nested (depth);
+        writeText (f, bytes);
+
+        {
+            StandaloneSettingsFile settings (f.file());
+            EXPECT_EQ (settings.getIntValue ("windowY"), 140) << depth;
+            settings.setValue ("windowX", 77);
+            ASSERT_TRUE (settings.save()) << depth;
+        }
+
+        EXPECT_LT (f.file().getSize(), 4 * (juce::int64) bytes.getSize() + 1000) << depth;
+    }
+}
+
+/** A value nested too deep that is no element of the file but text in it: it would overflow the
+    reader as soon as the value is read as XML, or written. */
+TEST (SettingsFile, AValueOfDeeplyNestedTextIsNotKept)
+{
+    SettingsFolder f;
+    f.file().replaceWithText ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 30000)
+                              + "\"/><VALUE name=\"windowX\" val=\"312\"/></PROPERTIES>");
+
+    StandaloneSettingsFile settings (f.file());
+    EXPECT_FALSE (settings.containsKey ("audioSetup"));
+    EXPECT_EQ (settings.getIntValue ("windowX"), 312);
+    EXPECT_TRUE (settings.getStartReport().isNotEmpty());
+}
+
+/** Where the settings cannot be saved: said at the start, and nothing in the way is replaced. */
+TEST (SettingsFile, ASettingsPlaceThatCannotBeWrittenIsSaid)
+{
+    SettingsFolder f;
+    const auto blocker = f.folder.getChildFile ("config");
+    blocker.replaceWithText ("a file where the config folder should be");
+
+    StandaloneSettingsFile settings (blocker.getChildFile ("GRAVLOK/GRAVLOK.settings"));
+    EXPECT_TRUE (settings.getStartReport().contains ("cannot save")) << settings.getStartReport();
+    EXPECT_TRUE (settings.getStartReport().contains (blocker.getFullPathName())) << settings.getStartReport();
+    settings.setValue ("windowX", 77);
+    EXPECT_FALSE (settings.save());
+    EXPECT_TRUE (blocker.existsAsFile());
+}
+
+/** A save that fails unforeseen (the folder replaced by a file after the start) is told once,
+    and leaves nothing behind. */
+TEST (SettingsFile, ASaveThatFailsIsToldOnce)
+{
+    SettingsFolder f;
+    StandaloneSettingsFile settings (f.file());
+    juce::StringArray told;
+    settings.onSaveFailed = [&told] (const juce::String& words) { told.add (words); };
+    ASSERT_TRUE (f.folder.deleteRecursively());
+    ASSERT_TRUE (f.folder.replaceWithText ("in the way"));
+
+    for (int i = 0; i < 3; ++i)
+    {
+        settings.setValue ("windowX", i);
+        EXPECT_FALSE (settings.save());
+    }
+
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains ("a file stands where a folder")) << told[0];
+    EXPECT_EQ (f.folder.loadFileAsString(), "in the way");
+}
+
+/** A file the player may not read is not written over: it is moved aside, and said. */
+TEST (SettingsFile, AFileThatMayNotBeReadIsMovedAsideAndSaid)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+
+    SettingsFolder f;
+    writeText (f, PlayerFile().bytes());
+    ::chmod (f.file().getFullPathName().toRawUTF8(), 0200);
+
+    StandaloneSettingsFile settings (f.file());
+    EXPECT_TRUE (settings.getStartReport().contains ("permission denied")) << settings.getStartReport();
+    ::chmod (f.damaged().getFullPathName().toRawUTF8(), 0600);
+    EXPECT_TRUE (readBytes (f.damaged()) == PlayerFile().bytes());
+}
+
+TEST (SettingsFile, LiesUnderXdgConfigHomeWhereThatIsSet)
+{
+    const testsupport::ScopedTemporaryHome home;
+    const auto inHome = home.getFolder().getChildFile (".config/GRAVLOK/GRAVLOK.settings");
+    EXPECT_EQ (juce::gravlok_standalone::getStandaloneSettingsFile(), inHome);
+
+    const struct { const char* configHome; juce::File expected; } cases[] = {
+        { "/srv/config", juce::File ("/srv/config/GRAVLOK/GRAVLOK.settings") },
+        { "", inHome },
+        { "relative/config", inHome },   // not absolute: to be ignored
+    };
+
+    for (const auto& c : cases)
+    {
+        ::setenv ("XDG_CONFIG_HOME", c.configHome, 1);
+        EXPECT_EQ (juce::gravlok_standalone::getStandaloneSettingsFile(), c.expected) << c.configHome;
+    }
+}
+} // namespace
