@@ -263,6 +263,12 @@ add_test(NAME NoDisplayEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/shell/NoDisplayEndToEnd.sh $<TARGET_FILE:Gravlok_Standalone>)
 set_tests_properties(NoDisplayEndToEnd PROPERTIES TIMEOUT 120)
 
+# A settings file cut short behind a link, on an X server of its own: kept, said, written through.
+add_test(NAME DamagedSettingsEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/shell/DamagedSettingsEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/damaged-settings-end-to-end)
+set_tests_properties(DamagedSettingsEndToEnd PROPERTIES TIMEOUT 180)
+
 # Damaged settings and presets and a second input, under openbox on an X server and a JACK server
 # of its own (two capture ports). Serial: its menu clicks and load flashes are timed.
 add_test(NAME DamagedFilesEndToEnd

@@ -80,9 +80,12 @@ std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPlugi
 void OrvStandaloneApplication::initialise (const String&)
 {
     // Without a window the program is of no use, and nothing may open the sound card first.
-    if (Desktop::getInstance().getDisplays().displays.isEmpty())
+    // Without DISPLAY the framework tries ":0", which may be another user's or session's.
+    const auto display = SystemStats::getEnvironmentVariable ("DISPLAY", {});
+
+    if (display.isEmpty() || Desktop::getInstance().getDisplays().displays.isEmpty())
     {
-        std::cerr << describeMissingDisplay (SystemStats::getEnvironmentVariable ("DISPLAY", {})) << std::endl;
+        std::cerr << describeMissingDisplay (display) << std::endl;
         setApplicationReturnValue (1);
         quit();
         return;
