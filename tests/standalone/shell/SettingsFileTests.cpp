@@ -106,6 +106,8 @@ struct FoundFile
     bool writtenOver;                 // a save replaces what is at the path
 };
 
+void PrintTo (const FoundFile& c, std::ostream* os) { *os << c.name; }
+
 void writeText (const SettingsFolder& f, const juce::MemoryBlock& bytes)
 {
     f.file().replaceWithData (bytes.getData(), bytes.getSize());
