@@ -13,7 +13,9 @@ namespace juce::gravlok_standalone
     when the X server goes away and on the window's close: the take ended and the settings written
     first, then the rest torn down. A quit never waits on a hung sound library: what is left inside one is left
     behind, and a watchdog ends the process once a quit takes too long. Several copies may run
-    at once; the command line is ignored. */
+    at once; the command line is ignored. Without an X display it says so on stderr and ends
+    with status 1 before anything opens a device. What the settings file's reading found wrong
+    is said in a box once the window shows. */
 class OrvStandaloneApplication : public JUCEApplication
 {
 public:

@@ -16,6 +16,7 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 home=$(mktemp -d)
 export HOME=$home
+unset XDG_CONFIG_HOME   # the settings in this HOME, whatever the developer's environment
 source "$(dirname "$0")/../../support/JackServerName.sh"
 jack_server_name
 jackd_pid=""
