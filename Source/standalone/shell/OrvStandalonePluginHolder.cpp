@@ -198,6 +198,8 @@ void OrvStandalonePluginHolder::saveAudioDeviceState()
     if (settings == nullptr)
         return;
 
+    deviceListFollower.saveChoiceOncePlayed();
+
     // A device playing in place of the saved one, which is missing, leaves the player's choice as
     // it was; so do a state that names no device (after failed opens), which would lose it, and a
     // choice that never played: the settings hold the device last chosen that played.

@@ -150,18 +150,14 @@ void DeviceListFollower::choose (const XmlElement* choice)
 void DeviceListFollower::saveChoiceOncePlayed()
 {
     const auto chosen = readChosenDevice (pendingChoice.get());
-
-    // A driver without a device has nothing to save: the choice is kept until another is made.
-    if (chosen.isEmpty())
-    {
-        choiceWatch.stopTimer();
-        return;
-    }
-
     auto* device = deviceManager.getCurrentAudioDevice();
 
-    if (device == nullptr || ! isOpenAs (deviceManager, chosen) || isStillOpening (*device) || ! watch.getActivity().isPlaying()
-        || watch.getActivity().samples.load() == samplesAtChoice)
+    // A driver chosen without a device: the first of its devices that plays.
+    const auto isChosen = chosen.isEmpty() ? deviceManager.getCurrentAudioDeviceType() == chosen.type
+                                           : isOpenAs (deviceManager, chosen);
+
+    if (pendingChoice == nullptr || device == nullptr || ! isChosen || isStillOpening (*device)
+        || ! watch.getActivity().isPlaying() || watch.getActivity().samples.load() == samplesAtChoice)
         return;
 
     keepChosenDevice (deviceManager, settings);

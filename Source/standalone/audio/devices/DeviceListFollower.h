@@ -51,6 +51,10 @@ public:
         played. */
     void choose (const XmlElement* choice = nullptr);
 
+    /** Writes the player's latest choice into the settings once it has delivered audio (checked
+        every tenth of a second meanwhile, and by the quit). */
+    void saveChoiceOncePlayed();
+
     /** The player's latest choice has not played yet. */
     bool hasUnplayedChoice() const noexcept { return pendingChoice != nullptr; }
 
@@ -62,7 +66,6 @@ private:
 
     AudioIODeviceType* findType (const String& name) const;
     std::unique_ptr<XmlElement> readChoice() const;
-    void saveChoiceOncePlayed();
     void followList();
     void startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
     void collectProbe();
