@@ -4,6 +4,8 @@
 #include "ui/PictureStore.h"
 #include "ui/UiTestSupport.h"
 
+#include <cstdio>
+
 namespace
 {
 using namespace standalonetest;
@@ -109,6 +111,8 @@ TEST (DeviceChoice, JackChosenInTheDriverBoxIsNotFoughtOverAndHoldsNothing)
             leftJack = leftJack || devices.getCurrentAudioDeviceType() != "JACK";
         }
 
+        std::printf ("server runs: %d; the click held the message thread %.0f ms, its longest wait since %.0f ms\n",
+                     (int) serverRuns, clickMs, probe.longestGapMs);
         EXPECT_FALSE (leftJack) << "server runs: " << serverRuns;
         EXPECT_LT (probe.longestGapMs, longestHoldMs) << "server runs: " << serverRuns;
         EXPECT_NE (savedDevice (settings).type, "ALSA") << "server runs: " << serverRuns;
