@@ -184,6 +184,7 @@ set(GRAVLOK_TEST_SOURCES
 
     # standalone/shell
     tests/standalone/shell/ChannelGridTests.cpp
+    tests/standalone/shell/DeviceChoiceTests.cpp
     tests/standalone/shell/HolderTestSupport.h
     tests/standalone/shell/PluginHolderTests.cpp
     tests/standalone/shell/SettingsFileTests.cpp

@@ -1,5 +1,7 @@
 #include "standalone/shell/StyledAudioDeviceSelector.h"
 
+#include "standalone/shell/OrvStandalonePluginHolder.h"
+
 #include "standalone/audio/alsa/AlsaDevice.h"
 #include "standalone/audio/devices/DeviceOpening.h"
 #include "standalone/audio/devices/JackDeviceType.h"
@@ -7,6 +9,21 @@
 
 namespace juce::gravlok_standalone
 {
+namespace
+{
+/** A rate or a buffer chosen for the saved device is the player's choice; a device playing in
+    its place stays the program's. */
+void chooseWhatPlays (AudioDeviceManager& deviceManager, PropertySet* settings)
+{
+    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+    const auto setup = deviceManager.getAudioDeviceSetup();
+
+    if (deviceManager.getCurrentAudioDevice() != nullptr
+        && (saved == nullptr || readChosenDevice (saved.get()) == ChosenDevice { deviceManager.getCurrentAudioDeviceType(), setup.outputDeviceName, setup.inputDeviceName }))
+        OrvStandalonePluginHolder::choose (deviceManager, settings);
+}
+} // namespace
+
 void StyledAudioDeviceSelector::driverTypeComboChanged()
 {
     if (isRefreshing)
@@ -31,13 +48,12 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
     {
         const ScopedValueSetter<bool> applying (isApplyingSetup, true);
         listWithoutDevice.reset();
-        deviceManager.setCurrentAudioDeviceType (name, true);
+        switchDeviceType (deviceManager, name);
         enforceDeviceRules();
     }
 
-    if (deviceManager.getCurrentAudioDevice() != nullptr)
-        keepChosenDevice (deviceManager, settings);
-
+    // The driver is the player's choice, whether a device of it opened or not.
+    OrvStandalonePluginHolder::choose (deviceManager, settings);
     updateAllControls();
 }
 
@@ -101,7 +117,7 @@ void StyledAudioDeviceSelector::deviceComboChanged (bool isInput)
     if (deviceManager.getCurrentAudioDevice() == nullptr || (isInput ? opened.inputDeviceName : opened.outputDeviceName) != chosen)
         return;
 
-    keepChosenDevice (deviceManager, settings);
+    OrvStandalonePluginHolder::choose (deviceManager, settings);
 
     if (const auto otherNow = isInput ? opened.outputDeviceName : opened.inputDeviceName; separate && otherNow != other)
         setChoiceNote (describeMovedDevice (isInput ? "output" : "input", other, otherNow));
@@ -115,6 +131,7 @@ void StyledAudioDeviceSelector::sampleRateComboChanged()
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.sampleRate = sampleRateBox.getSelectedId();
     applySetup (setup);
+    chooseWhatPlays (deviceManager, settings);
 }
 
 void StyledAudioDeviceSelector::bufferSizeComboChanged()
@@ -125,6 +142,7 @@ void StyledAudioDeviceSelector::bufferSizeComboChanged()
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.bufferSize = bufferSizeBox.getSelectedId();
     applySetup (setup);
+    chooseWhatPlays (deviceManager, settings);
 }
 
 void StyledAudioDeviceSelector::channelToggled (int channel, bool isInput)
@@ -240,13 +258,13 @@ void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement*
             if (settings != nullptr)
                 settings->removeValue (audioSetupKey);   // the saved device is another driver's
 
-            deviceManager.setCurrentAudioDeviceType (driver, true);
+            switchDeviceType (deviceManager, driver);
 
             // Another driver only where its device opens: else the device before is opened
             // again, and its driver stays the rules' choice.
             if (deviceManager.getCurrentAudioDevice() == nullptr && driverBefore.isNotEmpty())
             {
-                deviceManager.setCurrentAudioDeviceType (driverBefore, true);
+                switchDeviceType (deviceManager, driverBefore);
 
                 if (hadDevice)
                     deviceManager.setAudioDeviceSetup (setup, true);
@@ -259,11 +277,25 @@ void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement*
 
     enforceDeviceRules();
 
-    // The settings hold the device that plays now; while none does, the one they held before.
-    if (deviceManager.getCurrentAudioDevice() != nullptr)
-        keepChosenDevice (deviceManager, settings);
-    else if (settings != nullptr && saved != nullptr)
-        settings->setValue (audioSetupKey, saved);
+    // The device RESET opened is the player's choice, saved once it plays; but where nothing
+    // plays, or another device of the saved one's driver plays in its place (the program's
+    // fallback, as the saved one is missing), the saved one stays the choice and is gone back to.
+    const auto chosen = readChosenDevice (saved);
+    const auto now = deviceManager.getAudioDeviceSetup();
+    const auto fallback = chosen.type == deviceManager.getCurrentAudioDeviceType()
+                       && chosen != ChosenDevice { chosen.type, now.outputDeviceName, now.inputDeviceName };
+
+    if (saved != nullptr && ! chosen.isEmpty() && (deviceManager.getCurrentAudioDevice() == nullptr || fallback))
+    {
+        if (settings != nullptr)
+            settings->setValue (audioSetupKey, saved);
+
+        OrvStandalonePluginHolder::choose (deviceManager, settings, saved);
+    }
+    else if (deviceManager.getCurrentAudioDevice() != nullptr)
+    {
+        OrvStandalonePluginHolder::choose (deviceManager, settings);
+    }
 
     updateAllControls();
 }

@@ -104,6 +104,7 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
     };
     deviceWatch.onTakeRanAhead = [this] { stopRecording (true, recordingRanAheadMessage); };
     deviceListFollower.holdsSwitch = [this] { return isRecording(); };
+    deviceManager.follower = &deviceListFollower;
 
     handleCreatePlugin();
 
@@ -197,9 +198,13 @@ void OrvStandalonePluginHolder::saveAudioDeviceState()
     if (settings == nullptr)
         return;
 
+    deviceListFollower.saveChoiceOncePlayed();
+
     // A device playing in place of the saved one, which is missing, leaves the player's choice as
-    // it was; so does a state that names no device (after failed opens), which would lose it.
+    // it was; so do a state that names no device (after failed opens), which would lose it, and a
+    // choice that never played: the settings hold the device last chosen that played.
     if (auto xml = deviceManager.createStateXml(); xml != nullptr && ! readChosenDevice (xml.get()).isEmpty()
+                                                    && ! deviceListFollower.hasUnplayedChoice()
                                                     && ! keepsSavedState (settings->getXmlValue (audioSetupKey).get(), *xml))
     {
         if (played.has_value())
@@ -209,6 +214,16 @@ void OrvStandalonePluginHolder::saveAudioDeviceState()
     }
 
     settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());
+}
+
+void OrvStandalonePluginHolder::choose (AudioDeviceManager& manager, PropertySet* settingsToUse, const XmlElement* choice)
+{
+    if (auto* owned = dynamic_cast<DeviceManager*> (&manager); owned != nullptr && owned->follower != nullptr)
+        owned->follower->choose (choice);
+    else if (choice != nullptr && settingsToUse != nullptr)
+        settingsToUse->setValue (audioSetupKey, choice);
+    else
+        keepChosenDevice (manager, settingsToUse);
 }
 
 void OrvStandalonePluginHolder::reloadPluginState()

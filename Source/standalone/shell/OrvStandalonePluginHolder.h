@@ -81,7 +81,15 @@ public:
     struct DeviceManager : public AudioDeviceManager
     {
         void createAudioDeviceTypes (OwnedArray<AudioIODeviceType>& types) override;
+
+        /** Where the settings page tells the player's choices (the holder's follower). */
+        DeviceListFollower* follower = nullptr;
     };
+
+    /** The player chose what the device manager has now, or the saved device choice: the
+        follower works for it, and the settings hold it once it plays. Without the holder's device
+        manager, it is saved at once. */
+    static void choose (AudioDeviceManager& deviceManager, PropertySet* settings, const XmlElement* choice = nullptr);
 
     DeviceManager deviceManager;
     AudioProcessorPlayer player;

@@ -225,6 +225,23 @@ public:
 
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
+        auto* device = makeDevice (outputName, inputName);
+        lastMade = device;
+        return device;
+    }
+
+    /** What a system does when a device is plugged in or pulled out: the next scan lists these. */
+    void setDevices (Devices newDevices) { devices = std::move (newDevices); }
+    const Devices& getDevices() const noexcept { return devices; }
+
+    int scans = 0, devicesMade = 0;
+
+    /** The device made last (the JACK type makes its devices on a thread of its own). */
+    std::atomic<FakeAudioDevice*> lastMade { nullptr };
+
+private:
+    FakeAudioDevice* makeDevice (const juce::String& outputName, const juce::String& inputName)
+    {
         const auto name = outputName.isNotEmpty() ? outputName : inputName;
         ++devicesMade;
 
@@ -238,13 +255,6 @@ public:
         return nullptr;
     }
 
-    /** What a system does when a device is plugged in or pulled out: the next scan lists these. */
-    void setDevices (Devices newDevices) { devices = std::move (newDevices); }
-    const Devices& getDevices() const noexcept { return devices; }
-
-    int scans = 0, devicesMade = 0;
-
-private:
     const FakeDeviceSetup* find (const juce::String& name) const
     {
         for (const auto& device : devices)
@@ -254,7 +264,7 @@ private:
         return nullptr;
     }
 
-    juce::AudioIODevice* createPair (const juce::String& outputName, const juce::String& inputName) const
+    FakeAudioDevice* createPair (const juce::String& outputName, const juce::String& inputName) const
     {
         const auto* output = find (outputName);
         const auto* input = find (inputName);
@@ -289,6 +299,15 @@ inline std::vector<std::unique_ptr<juce::AudioIODeviceType>> fakeTypes (FakeAudi
 inline FakeAudioDevice* currentFakeDevice (juce::AudioDeviceManager& manager)
 {
     return dynamic_cast<FakeAudioDevice*> (manager.getCurrentAudioDevice());
+}
+
+/** One period through the device, as its thread would deliver it: the program has heard it play. */
+inline bool deliverPeriod (FakeAudioDevice* device, int numSamples = 128)
+{
+    std::vector<float> input ((size_t) numSamples), left ((size_t) numSamples), right ((size_t) numSamples);
+    const float* ins[] = { input.data() };
+    float* outs[] = { left.data(), right.data() };
+    return device != nullptr && device->process (ins, 1, outs, 2, numSamples);
 }
 
 /** Runs the message loop for a while, so posted messages and timers arrive. */

@@ -42,6 +42,28 @@ inline juce::AudioDeviceManager::AudioDeviceSetup preferredSetup()
     return setup;
 }
 
+/** A holder on the given drivers with the settings it is given (not owned), built the way the
+    program builds it: the preferred setup, one input and two outputs, the device rules applied. */
+inline std::unique_ptr<OrvStandalonePluginHolder> makeHolder (juce::PropertySet* settings,
+                                                             std::vector<std::unique_ptr<juce::AudioIODeviceType>> types)
+{
+    const auto setup = preferredSetup();
+    auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, juce::String(), &setup,
+                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
+                                                               std::move (types));
+    juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, settings, 1, 2);
+    return holder;
+}
+
+/** The drivers of a machine with one ALSA card, "Fake Device", and the given JACK driver. */
+inline std::vector<std::unique_ptr<juce::AudioIODeviceType>> alsaAndJack (std::unique_ptr<juce::AudioIODeviceType> jack)
+{
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::make_unique<FakeAudioDeviceType> ("ALSA", FakeAudioDeviceType::Devices { { "Fake Device", {} } }));
+    types.push_back (std::move (jack));
+    return types;
+}
+
 /** A holder on one fake device with the settings it is given (not owned), built the way the
     program builds it (device rules applied) and driven by hand: process() is one device cycle
     with a mono input and a stereo output. */

@@ -246,6 +246,8 @@ TEST_F (SettingsPage, ChoosingADriverSavesItsDeviceAsTheSetup)
     ASSERT_TRUE (before.contains (audioSetupKey));
 
     selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // "Other"
+    EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices())));   // saved once it plays
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return settings.containsKey (audioSetupKey); }));
 
     EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Other");
     EXPECT_EQ (settings.getValue (preferredDriverKey), "Other");
@@ -519,7 +521,8 @@ TEST_F (SettingsPage, AfterAPullOutAChoiceInEitherBoxPlaysAndTakesTheOtherBoxAlo
         EXPECT_EQ (selector().getChoiceNote().getText(), juce::String ("Fake Device does not play: the ")
                                                              + (isInput ? "output" : "input") + " moved to Other Card too.");
         EXPECT_TRUE (selector().getChoiceNote().isVisible());
-        EXPECT_EQ (savedPair(), "Other Card / Other Card") << "the choice is kept";
+        EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices())));
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return savedPair() == "Other Card / Other Card"; })) << "the choice is not kept once it plays";
         pumpMessages (300);
         EXPECT_EQ (selector().getMessageBox(), nullptr) << messageText();
 
@@ -589,6 +592,13 @@ TEST_F (SettingsPage, ChoicesAndResetAfterAPullOutKeepTheSavedDevice)
                 box->exitModalState (0);
         }
 
+        // The choice that played is the saved one.
+        if (otherWorks)
+        {
+            EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices())));
+            EXPECT_TRUE (pumpMessagesUntil ([this] { return savedPair() == "Other Card / Other Card"; }));
+        }
+
         card->getResetButton().onClick();
         holder->saveAudioDeviceState();   // the quit's
 
@@ -620,7 +630,8 @@ TEST_F (SettingsPage, ResetAudioKeepsAWorkingDeviceWhenThePreferredDriverOpensNo
     EXPECT_EQ (currentPair(), "Fake Device / Fake Device");
     ASSERT_NE (currentFakeDevice (devices()), nullptr);
     EXPECT_TRUE (currentFakeDevice (devices())->isPlaying());
-    EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "ALSA", "Fake Device", "Fake Device" }));
+    EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices())));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "ALSA", "Fake Device", "Fake Device" }; }));
 }
 
 // RESET AUDIO on a playing ALSA device, the rules preferring JACK: a server that answers the
@@ -641,21 +652,16 @@ TEST (SettingsPageOnJack, ResetAudioLeavesAPlayingDeviceForJackOnlyOnceTheServer
 
             return JackServerRead::Answer (JackServerRead::Ports { { "system:capture_1", true, true, true }, { "system:playback_1", false, true, true } });
         });
-        auto jack = std::make_unique<JackDeviceType> (std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", {} } }), server);
+        auto jackDriver = std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", {} } });
+        auto* jackDevices = jackDriver.get();
+        auto jack = std::make_unique<JackDeviceType> (std::move (jackDriver), server);
         jack->scanForDevices();
         ASSERT_TRUE (uitest::pumpUntil ([&] { return jack->getDeviceNames (false).contains ("system"); }));
 
         juce::PropertySet settings;
         settings.setValue (preferredDriverKey, "ALSA");
-        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-        types.push_back (std::make_unique<FakeAudioDeviceType> ("ALSA", FakeAudioDeviceType::Devices { { "Fake Device", {} } }));
-        types.push_back (std::move (jack));
-        const auto setup = preferredSetup();
-        auto holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
-                                                                   juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
-                                                                   std::move (types));
+        auto holder = makeHolder (&settings, alsaAndJack (std::move (jack)));
         auto& devices = holder->deviceManager;
-        configureStandaloneAudioDevice (devices, &settings, 1, 2);
         auto card = std::make_unique<StandaloneSettingsComponent> (*holder, devices, 1, 2);
         ASSERT_EQ (devices.getCurrentAudioDeviceType(), "ALSA") << "hangs: " << hangs;
         ASSERT_NE (currentFakeDevice (devices), nullptr);
@@ -680,12 +686,14 @@ TEST (SettingsPageOnJack, ResetAudioLeavesAPlayingDeviceForJackOnlyOnceTheServer
             EXPECT_EQ (devices.getCurrentAudioDeviceType(), "ALSA");
             ASSERT_NE (currentFakeDevice (devices), nullptr);
             EXPECT_TRUE (currentFakeDevice (devices)->isPlaying());
-            EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "ALSA", "Fake Device", "Fake Device" }));
+            EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices)));
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "ALSA", "Fake Device", "Fake Device" }; }));
         }
         else
         {
             EXPECT_TRUE (uitest::pumpUntil (playsJack));
-            EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "JACK", "system", "system" }));
+            EXPECT_TRUE (deliverPeriod (jackDevices->lastMade.load()));   // a server block
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "JACK", "system", "system" }; }));
         }
 
         card = nullptr;

@@ -114,6 +114,57 @@ AudioIODeviceType* DeviceListFollower::findType (const String& name) const
     return nullptr;
 }
 
+std::unique_ptr<XmlElement> DeviceListFollower::readChoice() const
+{
+    auto choice = pendingChoice != nullptr ? std::make_unique<XmlElement> (*pendingChoice)
+                : settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+    const auto type = readChosenDevice (choice.get()).type;
+    const auto driver = findRulesDriver (deviceManager, settings);
+
+    // A device of another driver than the one the player chose (or the rules, without a choice)
+    // is not followed: going back to it would switch the driver against them, and the rules would
+    // switch it back.
+    if (findType (type) == nullptr || (driver.isNotEmpty() && driver != type))
+        return nullptr;
+
+    return choice;
+}
+
+void DeviceListFollower::choose (const XmlElement* choice)
+{
+    pendingChoice = choice != nullptr ? std::make_unique<XmlElement> (*choice) : deviceManager.createStateXml();
+
+    if (pendingChoice == nullptr)
+    {
+        pendingChoice = std::make_unique<XmlElement> ("DEVICESETUP");
+        pendingChoice->setAttribute ("deviceType", deviceManager.getCurrentAudioDeviceType());
+    }
+
+    samplesAtChoice = watch.getActivity().samples.load();
+    cancelProbe();
+    chosenOpening = false;
+    choiceWatch.startTimer (collectIntervalMs);
+    saveChoiceOncePlayed();
+}
+
+void DeviceListFollower::saveChoiceOncePlayed()
+{
+    const auto chosen = readChosenDevice (pendingChoice.get());
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    // A driver chosen without a device: the first of its devices that plays.
+    const auto isChosen = chosen.isEmpty() ? deviceManager.getCurrentAudioDeviceType() == chosen.type
+                                           : isOpenAs (deviceManager, chosen);
+
+    if (pendingChoice == nullptr || device == nullptr || ! isChosen || isStillOpening (*device)
+        || ! watch.getActivity().isPlaying() || watch.getActivity().samples.load() == samplesAtChoice)
+        return;
+
+    keepChosenDevice (deviceManager, settings);
+    pendingChoice = nullptr;
+    choiceWatch.stopTimer();
+}
+
 void DeviceListFollower::timerCallback()
 {
     if (probe != nullptr)
@@ -134,10 +185,10 @@ void DeviceListFollower::check()
         return;
     }
 
-    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+    const auto saved = readChoice();
     const auto chosen = readChosenDevice (saved.get());
 
-    if (chosen.isEmpty() || findType (chosen.type) == nullptr)
+    if (chosen.isEmpty())
     {
         setStatus ({});
         followList();
@@ -286,9 +337,7 @@ void DeviceListFollower::jackServerAnswered (const DeviceWatch::ProbeResult& res
         return;
 
     // Still the player's choice: another may have been made while the server was asked.
-    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
-
-    if (readChosenDevice (saved.get()) == chosen)
+    if (readChosenDevice (readChoice().get()) == chosen)
         switchTo (chosen, setup);
 }
 
@@ -306,9 +355,7 @@ void DeviceListFollower::collectProbe()
 
     if (finished->plays.load() && ! watch.isDeviceGone() && ! (holdsSwitch && holdsSwitch()))
     {
-        const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
-
-        if (readChosenDevice (saved.get()) == finished->device)
+        if (readChosenDevice (readChoice().get()) == finished->device)
             switchTo (finished->device, finished->setup);
     }
 }
@@ -325,9 +372,7 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
     const auto before = deviceManager.getAudioDeviceSetup();
     const auto wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
 
-    if (typeBefore != chosen.type)
-        deviceManager.setCurrentAudioDeviceType (chosen.type, true);
-
+    switchDeviceType (deviceManager, chosen.type);
     auto error = deviceManager.setAudioDeviceSetup (setup, true);
 
     if (error.isEmpty())
@@ -339,12 +384,12 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
     }
     else
     {
-        Logger::writeToLog (chosen.getName() + " did not open: " + error);
+        Logger::writeToLog (chosen.getName() + " did not open" + (error.isNotEmpty() ? ": " + error : String (".")));
         chosenOpening = error == AlsaDevice::notAnsweredMessage;
 
         if (wasOpen)
         {
-            deviceManager.setCurrentAudioDeviceType (typeBefore, true);
+            switchDeviceType (deviceManager, typeBefore);
             deviceManager.setAudioDeviceSetup (before, true);
         }
         else if (openStandIn (deviceManager, &setup))

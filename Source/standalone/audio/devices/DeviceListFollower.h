@@ -9,7 +9,9 @@
 
 namespace juce::gravlok_standalone
 {
-/** Follows the system's devices while the device the settings name does not play: every few
+/** Follows the system's devices while the player's choice does not play (the latest one, until it
+    has played, else the one the settings name, never one of another driver than the one chosen),
+    and keeps the settings: a choice is written there once it plays. Every few
     seconds it asks the driver for it; when the driver has it, a probe on a thread of its own opens
     it and listens, and once it delivers audio the program switches to it from whatever plays in
     its place, or from nothing. Without a saved device, while nothing plays, it lists the driver's
@@ -43,6 +45,19 @@ public:
         it tells before the first look counts. */
     void startListening();
 
+    /** The player chose what the device manager has now (a driver, devices, a rate or a buffer in
+        SETTINGS, or RESET AUDIO), or the given saved state: the follower works for it from now on,
+        and the settings hold it once it plays; until then they hold the device last chosen that
+        played. */
+    void choose (const XmlElement* choice = nullptr);
+
+    /** Writes the player's latest choice into the settings once it has delivered audio (checked
+        every tenth of a second meanwhile, and by the quit). */
+    void saveChoiceOncePlayed();
+
+    /** The player's latest choice has not played yet. */
+    bool hasUnplayedChoice() const noexcept { return pendingChoice != nullptr; }
+
     /** Replaces the probe that opens a found device and listens to it (tests). */
     void setProbe (std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> newProbe);
 
@@ -50,6 +65,7 @@ private:
     void timerCallback() override;
 
     AudioIODeviceType* findType (const String& name) const;
+    std::unique_ptr<XmlElement> readChoice() const;
     void followList();
     void startProbe (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup);
     void collectProbe();
@@ -87,6 +103,17 @@ private:
     };
 
     std::shared_ptr<Probe> probe;
+
+    /** The player's latest choice while it has not played, and the samples delivered before it. */
+    std::unique_ptr<XmlElement> pendingChoice;
+    int64 samplesAtChoice = 0;
+
+    struct ChoiceWatch : public Timer
+    {
+        explicit ChoiceWatch (DeviceListFollower& f) : follower (f) {}
+        void timerCallback() override { follower.saveChoiceOncePlayed(); }
+        DeviceListFollower& follower;
+    } choiceWatch { *this };
     /** The chosen device was last seen opening (its properties still being read, or a probe's
         open still going): said so until it is seen failing, or open. */
     bool chosenOpening = false;

@@ -459,7 +459,7 @@ bool DeviceWatch::reopen()
     type->scanForDevices();
 
     if (deviceManager.getCurrentAudioDeviceType() != lostType)
-        deviceManager.setCurrentAudioDeviceType (lostType, true);
+        switchDeviceType (deviceManager, lostType);
 
     // Devices the driver no longer lists are left to the device rules' defaults.
     auto setup = lostSetup;

@@ -114,9 +114,7 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
                                const std::function<std::vector<JackPort>()>& listPorts,
                                std::vector<JackPort>& ports, std::optional<AudioDeviceManager::AudioDeviceSetup>& applied)
 {
-    const auto preferred = settings != nullptr ? settings->getValue (preferredDriverKey) : String();
-    const auto target = findDeviceType (deviceManager, preferred) != nullptr ? preferred
-                                                                             : findLowLatencyDeviceTypeName (deviceManager);
+    const auto target = findRulesDriver (deviceManager, settings);
 
     // The device a switch opens is the driver's default, not a choice.
     const auto switched = target.isNotEmpty() && deviceManager.getCurrentAudioDeviceType() != target;
@@ -126,7 +124,7 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
         if (settings != nullptr)
             settings->removeValue (audioSetupKey);
 
-        deviceManager.setCurrentAudioDeviceType (target, true);
+        switchDeviceType (deviceManager, target);
     }
 
     auto* type = deviceManager.getCurrentDeviceTypeObject();
@@ -315,6 +313,15 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
     return deviceManager.setAudioDeviceSetup (setup, true);
 }
 
+void switchDeviceType (AudioDeviceManager& deviceManager, const String& typeName)
+{
+    if (typeName == deviceManager.getCurrentAudioDeviceType() || findDeviceType (deviceManager, typeName) == nullptr)
+        return;
+
+    deviceManager.closeAudioDevice();
+    deviceManager.setCurrentAudioDeviceType (typeName, true);
+}
+
 String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager)
 {
     for (const auto* name : { "JACK", "ALSA" })
@@ -329,6 +336,12 @@ String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager)
     }
 
     return {};
+}
+
+String findRulesDriver (AudioDeviceManager& deviceManager, PropertySet* settings)
+{
+    const auto preferred = settings != nullptr ? settings->getValue (preferredDriverKey) : String();
+    return findDeviceType (deviceManager, preferred) != nullptr ? preferred : findLowLatencyDeviceTypeName (deviceManager);
 }
 
 int findFirstStartBufferSize (AudioIODevice& device)

@@ -24,6 +24,11 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
                                        int maxInputChannels, int maxOutputChannels,
                                        const std::function<std::vector<JackPort>()>& listPorts = getLastJackPorts);
 
+/** Switches the driver (no change where it is the current one or not available) without the
+    framework's pause: its switch sleeps 1.5 s on the calling thread while a device is open, so
+    the device is closed first (the program's drivers close without waiting). Message thread. */
+void switchDeviceType (AudioDeviceManager& deviceManager, const String& typeName);
+
 /** The JACK client of the program, whose ports are never an input. */
 inline constexpr const char* ownJackClient = "GRAVLOK";
 
@@ -53,6 +58,10 @@ BigInteger findJackMidiChannels (const std::vector<JackPort>& ports, const Strin
 /** The low-latency driver to prefer when none is chosen: JACK while a server is running,
     else ALSA; empty when neither lists a device. */
 String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager);
+
+/** The driver the rules bring the device to: the preferred one where it is available, else
+    findLowLatencyDeviceTypeName. settings may be null. */
+String findRulesDriver (AudioDeviceManager& deviceManager, PropertySet* settings);
 
 /** The least buffer size a first start gives the device: soundServerBufferSize through a sound
     server's ALSA plug-in (PulseAudio's or PipeWire's), whose device falls behind real time with
