@@ -90,8 +90,13 @@ int measureDepth (std::string_view text, int limit)
         const auto next = text[i + 1];
         const auto isOpening = next != '/' && next != '?' && next != '!';
 
-        if (isOpening && ++depth > deepest && (deepest = depth) > limit)
-            return deepest;
+        if (isOpening)
+        {
+            deepest = jmax (deepest, ++depth);
+
+            if (deepest > limit)
+                return deepest;
+        }
 
         if (next == '/')
             depth = jmax (0, depth - 1);
