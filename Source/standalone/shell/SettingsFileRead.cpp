@@ -78,6 +78,8 @@ String decodeText (const MemoryBlock& bytes, bool& clean)
     return out.empty() ? String() : String::fromUTF8 (out.data(), (int) out.size());
 }
 
+/** The deepest element nesting of some XML, by a scan that parses nothing and stops once it
+    passes limit. Comments and sections may count as elements: it errs deep. */
 int measureDepth (std::string_view text, int limit)
 {
     int depth = 0, deepest = 0;
@@ -343,11 +345,6 @@ SettingsFileRead readSettingsBytes (const MemoryBlock& bytes)
     }
 
     return read;
-}
-
-int measureXmlDepth (const String& text, int limit)
-{
-    return measureDepth (text.toStdString(), limit);
 }
 
 String writeSettingsText (const StringPairArray& values)
