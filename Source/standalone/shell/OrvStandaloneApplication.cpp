@@ -65,7 +65,7 @@ StandaloneSettingsFile* OrvStandaloneApplication::getSettings()
 std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPluginHolder()
 {
     auto* settings = getSettings();
-    firstStart = settings == nullptr || ! settings->containsKey (audioSetupKey);
+    firstStart = ! settings->containsKey (audioSetupKey);
     auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, String(), &preferredSetup,
                                                                Array<OrvStandalonePluginHolder::PluginInOuts> (channelConfiguration));
     configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
@@ -112,7 +112,7 @@ void OrvStandaloneApplication::applyDeviceRules()
     auto* settings = getSettings();
 
     if (holder == nullptr || quitRequested
-        || (holder->deviceManager.getCurrentAudioDevice() != nullptr && settings != nullptr && settings->containsKey (audioSetupKey)))
+        || (holder->deviceManager.getCurrentAudioDevice() != nullptr && settings->containsKey (audioSetupKey)))
         return;
 
     configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);

@@ -78,6 +78,8 @@ String decodeText (const MemoryBlock& bytes, bool& clean)
     return out.empty() ? String() : String::fromUTF8 (out.data(), (int) out.size());
 }
 
+/** The deepest element nesting of some XML, by a scan that parses nothing and stops once it
+    passes limit. Comments and sections may count as elements: it errs deep. */
 int measureDepth (std::string_view text, int limit)
 {
     int depth = 0, deepest = 0;
@@ -90,8 +92,13 @@ int measureDepth (std::string_view text, int limit)
         const auto next = text[i + 1];
         const auto isOpening = next != '/' && next != '?' && next != '!';
 
-        if (isOpening && ++depth > deepest && (deepest = depth) > limit)
-            return deepest;
+        if (isOpening)
+        {
+            deepest = jmax (deepest, ++depth);
+
+            if (deepest > limit)
+                return deepest;
+        }
 
         if (next == '/')
             depth = jmax (0, depth - 1);
@@ -338,11 +345,6 @@ SettingsFileRead readSettingsBytes (const MemoryBlock& bytes)
     }
 
     return read;
-}
-
-int measureXmlDepth (const String& text, int limit)
-{
-    return measureDepth (text.toStdString(), limit);
 }
 
 String writeSettingsText (const StringPairArray& values)

@@ -35,10 +35,6 @@ SettingsFileRead readSettingsFile (const File& file);
 /** The values of a settings file's bytes, with kind whole or damaged. */
 SettingsFileRead readSettingsBytes (const MemoryBlock& bytes);
 
-/** The deepest element nesting of some XML, by a scan that parses nothing and stops once it
-    passes limit. Comments and sections may count as elements: it errs deep. */
-int measureXmlDepth (const String& text, int limit);
-
 /** The file's text for values: each an XML element where it is one (within the bound of
     depth), else an attribute. */
 String writeSettingsText (const StringPairArray& values);

@@ -86,6 +86,50 @@ int writeWholeFile (const File& destination, const void* data, size_t size)
 
     return error;
 }
+
+/** "<name>.damaged" beside the file, or the first such name not taken. */
+File findDamagedSibling (const File& original)
+{
+    auto candidate = original.getSiblingFile (original.getFileName() + ".damaged");
+
+    for (int n = 2; candidate.exists() || candidate.isSymbolicLink(); ++n)
+        candidate = original.getSiblingFile (original.getFileName() + ".damaged-" + String (n));
+
+    return candidate;
+}
+
+/** The file a path ends at through its links (the path itself when it is no link); it may not
+    exist. */
+File resolveLinks (const File& path)
+{
+    auto current = path;
+
+    for (int i = 0; i < 40 && current.isSymbolicLink(); ++i)
+        current = current.getLinkedTarget();
+
+    return current;
+}
+
+/** Why the file cannot be written where it lies, or an empty text: without writing it. */
+String findSaveProblem (const File& path)
+{
+    const auto target = resolveLinks (path);
+    auto folder = target.getParentDirectory();
+
+    while (! folder.exists() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return "a file stands where a folder should be:\n" + folder.getFullPathName();
+
+    if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
+        return describeFileError (errno) + " in the folder:\n" + folder.getFullPathName();
+
+    if (target.existsAsFile() && ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0)
+        return "the file is read-only (" + describeFileError (errno) + "):\n" + target.getFullPathName();
+
+    return {};
+}
 } // namespace
 
 //==============================================================================
@@ -206,46 +250,5 @@ void StandaloneSettingsFile::propertyChanged()
 void StandaloneSettingsFile::timerCallback()
 {
     saveIfNeeded();
-}
-
-//==============================================================================
-File StandaloneSettingsFile::findDamagedSibling (const File& original)
-{
-    auto candidate = original.getSiblingFile (original.getFileName() + ".damaged");
-
-    for (int n = 2; candidate.exists() || candidate.isSymbolicLink(); ++n)
-        candidate = original.getSiblingFile (original.getFileName() + ".damaged-" + String (n));
-
-    return candidate;
-}
-
-File StandaloneSettingsFile::resolveLinks (const File& path)
-{
-    auto current = path;
-
-    for (int i = 0; i < 40 && current.isSymbolicLink(); ++i)
-        current = current.getLinkedTarget();
-
-    return current;
-}
-
-String StandaloneSettingsFile::findSaveProblem (const File& path)
-{
-    const auto target = resolveLinks (path);
-    auto folder = target.getParentDirectory();
-
-    while (! folder.exists() && folder != folder.getParentDirectory())
-        folder = folder.getParentDirectory();
-
-    if (! folder.isDirectory())
-        return "a file stands where a folder should be:\n" + folder.getFullPathName();
-
-    if (::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) != 0)
-        return describeFileError (errno) + " in the folder:\n" + folder.getFullPathName();
-
-    if (target.existsAsFile() && ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0)
-        return "the file is read-only (" + describeFileError (errno) + "):\n" + target.getFullPathName();
-
-    return {};
 }
 } // namespace juce::gravlok_standalone

@@ -34,16 +34,6 @@ public:
     bool saveIfNeeded();
     bool save();
 
-    /** "<name>.damaged" beside the file, or the first such name not taken. */
-    static File findDamagedSibling (const File& file);
-
-    /** The file a path ends at through its links (the path itself when it is no link); it may
-        not exist. */
-    static File resolveLinks (const File& file);
-
-    /** Why the file cannot be written where it lies, or an empty text: without writing it. */
-    static String findSaveProblem (const File& file);
-
     static constexpr int millisecondsBeforeSaving = 3000;
 
 private:

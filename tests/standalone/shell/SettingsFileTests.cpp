@@ -213,11 +213,10 @@ TEST_P (FoundSettingsFile, GivesWhatCanBeReadKeepsTheRestAndSaysSo)
         for (const auto& key : allPlayerKeys())
             EXPECT_EQ (settings->containsKey (key), c.kept.contains (key)) << key;
 
+        const PlayerFile player;
+
         for (const auto& key : c.kept)
-        {
-            if (PlayerFile().values.containsKey (key))
-                EXPECT_EQ (settings->getValue (key), PlayerFile().values[key]) << key;
-        }
+            EXPECT_EQ (settings->getValue (key), player.values.getValue (key, settings->getValue (key))) << key;
 
         if (juce::String (c.said).isEmpty())
             EXPECT_EQ (settings->getStartReport(), juce::String());
