@@ -364,6 +364,7 @@ set(GRAVLOK_SOURCES
     Source/standalone/shell/DecoratorConstrainer.cpp
     Source/standalone/shell/DecoratorConstrainer.h
     Source/standalone/shell/DeviceSelectorChanges.cpp
+    Source/standalone/shell/DeviceSelectorHealth.cpp
     Source/standalone/shell/OrvStandaloneApplication.cpp
     Source/standalone/shell/OrvStandaloneApplication.h
     Source/standalone/shell/OrvStandalonePluginHolder.cpp

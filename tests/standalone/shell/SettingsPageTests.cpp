@@ -881,3 +881,108 @@ TEST (SettingsPageOnAlsa, TheBufferShownAndSavedIsThePeriodTheCardRuns)
         expectOne (juce::String (size) + " chosen");
     }
 }
+
+//==============================================================================
+// A pair whose input stopped (the device watch lost it, as a hung card or one blocked in a call):
+// a working output chosen opens beside it, and once the pair delivers nothing the input is taken
+// along, the page saying so, and the choice plays and is kept; a pair that delivers keeps its input.
+TEST_F (SettingsPage, AChoiceBesideAStuckDeviceTakesItAlongOnceThePairDeliversNothing)
+{
+    for (const auto pairDelivers : { false, true })
+    {
+        settings.clear();
+        build ({}, true, { { "Mic", {} }, { "Other Card", {} } });
+        fakeType->setSeparateInputsAndOutputs (true);
+        selector().getInputDeviceBox().setSelectedId (2, juce::sendNotificationSync);   // "Mic"
+        ASSERT_EQ (currentPair(), "Fake Device / Mic");
+        holder->getDeviceWatch().deviceStopped (true);
+        ASSERT_TRUE (holder->getDeviceWatch().isDeviceGone());
+
+        selector().getOutputDeviceBox().setSelectedId (3, juce::sendNotificationSync);   // "Other Card"
+        const auto deliver = [this]
+        {
+            std::vector<float> in (128), left (128), right (128);
+            const float* ins[] = { in.data() };
+            float* outs[] = { left.data(), right.data() };
+
+            if (auto* device = currentFakeDevice (devices()))
+                device->process (ins, 1, outs, 2, 128);
+        };
+
+        if (pairDelivers)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 4000;
+
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                deliver();
+                pumpMessages (20);
+            }
+
+            EXPECT_EQ (currentPair(), "Other Card / Mic") << "a pair that delivers lost its input";
+            EXPECT_FALSE (selector().getChoiceNote().isVisible()) << selector().getChoiceNote().getText();
+        }
+        else
+        {
+            ASSERT_TRUE (uitest::pumpUntil ([this] { return currentPair() == "Other Card / Other Card"; })) << currentPair();
+            EXPECT_EQ (selector().getChoiceNote().getText(), "Mic does not play: the input moved to Other Card too.");
+            EXPECT_EQ (savedPair(), "Other Card / Other Card");
+            ASSERT_NE (currentFakeDevice (devices()), nullptr);
+            EXPECT_TRUE (currentFakeDevice (devices())->isPlaying());
+        }
+
+        EXPECT_EQ (selector().getMessageBox(), nullptr) << messageText();
+        TearDown();
+    }
+}
+
+// The page says what the strip says: a device the watch lost is named as stopped in both boxes
+// and on the line under them, not shown as in use; and the line that a pulled-out input does not
+// play goes, the page still open, once it plays again.
+TEST_F (SettingsPage, AStoppedDeviceIsNamedSoAndALineGoesOnceItNoLongerHolds)
+{
+    build ({}, true, { { "Mic", {} }, { "Other Card", {} } });
+    fakeType->setSeparateInputsAndOutputs (true);
+    holder->getDeviceWatch().deviceStopped (true);   // pulled out, as the watch finds it
+
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getChoiceNote().isVisible(); })) << "the page says nothing";
+    EXPECT_EQ (selector().getChoiceNote().getText(), "Fake Device has stopped: waiting for it to return.");
+
+    for (auto* box : { &selector().getOutputDeviceBox(), &selector().getInputDeviceBox() })
+    {
+        EXPECT_EQ (box->getText(), "");
+        EXPECT_EQ (box->getTextWhenNothingSelected(), "Fake Device (stopped)");
+    }
+
+    uitest::writePng (uitest::snapshot (*card), "standalone-settings-stopped-device.png");
+    TearDown();
+
+    settings.clear();
+    build ({}, true, { { "Mic", {} }, { "Other Card", {} } });
+    fakeType->setSeparateInputsAndOutputs (true);
+    std::atomic<int> probes { 0 };
+    selector().setProbe ([&probes] (juce::AudioIODevice& device, const juce::AudioDeviceManager::AudioDeviceSetup& setup, const std::atomic<bool>&)
+    {
+        ++probes;
+        return device.open (setup.inputChannels, setup.outputChannels, 48000.0, 128).isEmpty();
+    });
+    selector().getInputDeviceBox().setSelectedId (2, juce::sendNotificationSync);   // "Mic"
+    pullOut ({ "Other Card" });
+    selector().getOutputDeviceBox().setSelectedId (3, juce::sendNotificationSync);   // "Other Card"
+    const auto note = "Mic does not play: the input moved to Other Card too.";
+    ASSERT_EQ (selector().getChoiceNote().getText(), note);
+
+    // Still pulled out: asked again, and the line stays.
+    ASSERT_TRUE (uitest::pumpUntil ([&probes] { return probes.load() >= 2; })) << "the device the line names is not asked again";
+    EXPECT_EQ (selector().getChoiceNote().getText(), note);
+    EXPECT_TRUE (selector().getChoiceNote().isVisible());
+
+    auto now = fakeType->getDevices();
+
+    for (auto& [name, device] : now)
+        device.openError = {};
+
+    fakeType->setDevices (now);
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return ! selector().getChoiceNote().isVisible(); })) << "the line stays though Mic plays again";
+    EXPECT_EQ (currentPair(), "Other Card / Other Card");
+}
