@@ -330,6 +330,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/take/TakeRecorder.h
 
     # standalone/desktop
+    Source/standalone/desktop/CloseRequestWatch.cpp
+    Source/standalone/desktop/CloseRequestWatch.h
     Source/standalone/desktop/DesktopWindowName.cpp
     Source/standalone/desktop/DesktopWindowName.h
     Source/standalone/desktop/FixedSizeHints.cpp

@@ -1,4 +1,6 @@
+#include "standalone/desktop/CloseRequestWatch.h"
 #include "standalone/desktop/QuitSignals.h"
+#include "standalone/desktop/ServerWindow.h"
 #include "standalone/desktop/QuitWatchdog.h"
 #include "ui/UiTestSupport.h"
 
@@ -98,5 +100,41 @@ TEST (QuitWatchdog, StartsFromTheSignalWhileTheMessageThreadIsBusy)
     const timespec none {};
     while (::sigtimedwait (&set, nullptr, &none) > 0) {}
     ::pthread_sigmask (SIG_SETMASK, &before, nullptr);
+}
+
+// The window's close asked of the window manager (a taskbar, wmctrl) while the message thread is
+// busy and reads nothing: the deadline runs from the request for this window, not another's.
+TEST (QuitWatchdog, StartsFromACloseRequestWhileTheMessageThreadIsBusy)
+{
+    endedAt = 0;
+    QuitWatchdog watchdog (deadlineMs, &recordEnd);
+    juce::Component window, other;
+
+    for (auto* w : { &window, &other })
+    {
+        w->setSize (200, 100);
+        w->addToDesktop (0);
+        w->setVisible (true);
+    }
+
+    const juce::gravlok_standalone::CloseRequestWatch watch (*window.getPeer());
+    standalonetest::ServerWindow server (window.getPeer()->getNativeHandle()), otherServer (other.getPeer()->getNativeHandle());
+    ASSERT_TRUE (server.isConnected()) << "no X server";
+
+    const auto busyFor = [] (juce::uint32 ms)
+    {
+        for (const auto start = juce::Time::getMillisecondCounter(); endedAt.load() == 0 && juce::Time::getMillisecondCounter() - start < ms;)
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+    };
+
+    otherServer.askToClose();
+    busyFor (3 * deadlineMs);
+    EXPECT_EQ (endedAt.load(), 0u) << "another window's close started the deadline";
+
+    const auto askedAt = juce::Time::getMillisecondCounter();
+    server.askToClose();
+    busyFor (20000);
+    EXPECT_NE (endedAt.load(), 0u) << "the deadline waited for the message thread";
+    EXPECT_GE (endedAt.load() - askedAt, (juce::uint32) deadlineMs);
 }
 } // namespace
