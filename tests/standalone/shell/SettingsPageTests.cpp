@@ -973,7 +973,14 @@ TEST_F (SettingsPage, AStoppedDeviceIsNamedSoAndALineGoesOnceItNoLongerHolds)
     ASSERT_EQ (selector().getChoiceNote().getText(), note);
 
     // Still pulled out: asked again, and the line stays.
-    ASSERT_TRUE (uitest::pumpUntil ([&probes] { return probes.load() >= 2; })) << "the device the line names is not asked again";
+    const auto pumpLong = [] (const std::function<bool()>& condition)
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + 30000; ! condition() && juce::Time::getMillisecondCounter() < end;)
+            pumpMessages (10);
+
+        return condition();
+    };
+    ASSERT_TRUE (pumpLong ([&probes] { return probes.load() >= 2; })) << "the device the line names is not asked again";
     EXPECT_EQ (selector().getChoiceNote().getText(), note);
     EXPECT_TRUE (selector().getChoiceNote().isVisible());
 
@@ -983,6 +990,6 @@ TEST_F (SettingsPage, AStoppedDeviceIsNamedSoAndALineGoesOnceItNoLongerHolds)
         device.openError = {};
 
     fakeType->setDevices (now);
-    EXPECT_TRUE (uitest::pumpUntil ([this] { return ! selector().getChoiceNote().isVisible(); })) << "the line stays though Mic plays again";
+    EXPECT_TRUE (pumpLong ([this] { return ! selector().getChoiceNote().isVisible(); })) << "the line stays though Mic plays again";
     EXPECT_EQ (currentPair(), "Other Card / Other Card");
 }

@@ -15,10 +15,11 @@ namespace juce::gravlok_standalone
     device never answers (a sound server paused, a plug-in stuck in its own lock) is left to its
     thread and ends whenever the library lets it. A session opens its streams only once every
     earlier session of the same ALSA ids that is closing them has (the hardware is free then; one
-    that plays on, asked by nobody to end, is not waited for), waiting for that on its own thread (or, where one earlier session has been stuck in its close for
-    stuckCloseMs, beside that one alone: a plug-in deadlocked on a server that died holds nothing
-    the next needs); finished before that, it ends without touching the device, so a device stuck
-    in its library holds two sessions at most, however often it is asked for.
+    that plays on, asked by nobody to end, is not waited for: the card says whether both open),
+    waiting for that on its own thread (or, where one earlier session has been stuck in its close
+    for stuckCloseMs, beside that one alone: a plug-in deadlocked on a server that died holds
+    nothing the next needs); finished before that, it ends without touching the device, so a
+    device stuck in its library holds two sessions at most, however often it is asked for.
 
     The streams start together, the output filled with silence to its latency; a capture's xrun
     starts both again at once, so that one dropout costs one recovery. The output is kept at that
