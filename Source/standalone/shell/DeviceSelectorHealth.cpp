@@ -1,5 +1,6 @@
 #include "standalone/shell/StyledAudioDeviceSelector.h"
 
+#include "standalone/audio/devices/DeviceOpening.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/audio/threads/BoundedCall.h"
 
@@ -49,6 +50,13 @@ void StyledAudioDeviceSelector::judgeChoiceBeside()
     if (watch->getActivity().samples.load() > choiceBeside->samplesAtChoice)
     {
         choiceBeside.reset();
+        return;
+    }
+
+    // One still opening (slow to) is judged from its open on.
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && isStillOpening (*device))
+    {
+        choiceBeside->madeMs = Time::getMillisecondCounter();
         return;
     }
 
