@@ -385,30 +385,6 @@ TEST (PluginHolder, KeepsPlayingInThePlaceOfASavedDeviceThatDoesNotAnswer)
 } // namespace
 
 //==============================================================================
-/** A HOME of the test's own for its scope, whose .asoundrc adds the suite's ALSA fixture to the
-    devices given. */
-struct FixtureAlsaHome
-{
-    explicit FixtureAlsaHome (const std::function<juce::String (const juce::File& home)>& devices)
-    {
-        home.createDirectory();
-        home.getChildFile (".asoundrc").replaceWithText ("pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
-                                                         + devices (home));
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        snd_config_update_free_global();   // read again, with this HOME's .asoundrc
-    }
-
-    ~FixtureAlsaHome()
-    {
-        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-        snd_config_update_free_global();
-    }
-
-    const juce::TemporaryFile folder;
-    const juce::File home = folder.getFile();
-    const juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-};
-
 /** The player's choice of an ALSA device for input and output, at 48 kHz. */
 void saveAlsaChoice (juce::PropertySet& settings, const juce::String& device, int bufferSize)
 {
