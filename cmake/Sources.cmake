@@ -330,6 +330,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/take/TakeRecorder.h
 
     # standalone/desktop
+    Source/standalone/desktop/CloseRequestWatch.cpp
+    Source/standalone/desktop/CloseRequestWatch.h
     Source/standalone/desktop/DesktopWindowName.cpp
     Source/standalone/desktop/DesktopWindowName.h
     Source/standalone/desktop/FixedSizeHints.cpp
@@ -364,6 +366,7 @@ set(GRAVLOK_SOURCES
     Source/standalone/shell/DecoratorConstrainer.cpp
     Source/standalone/shell/DecoratorConstrainer.h
     Source/standalone/shell/DeviceSelectorChanges.cpp
+    Source/standalone/shell/DeviceSelectorHealth.cpp
     Source/standalone/shell/OrvStandaloneApplication.cpp
     Source/standalone/shell/OrvStandaloneApplication.h
     Source/standalone/shell/OrvStandalonePluginHolder.cpp

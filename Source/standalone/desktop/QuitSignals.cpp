@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <iterator>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace juce::gravlok_standalone
@@ -31,6 +32,24 @@ extern "C" void forwardQuitSignal (int)
 
     errno = savedErrno;
 }
+
+sigset_t quitSignalSet()
+{
+    sigset_t set;
+    sigemptyset (&set);
+
+    for (auto signal : handledSignals)
+        sigaddset (&set, signal);
+
+    return set;
+}
+
+// A program started from here (a sound server, a helper) gets the signals as usual.
+extern "C" void unblockQuitSignalsInChild()
+{
+    const auto set = quitSignalSet();
+    ::pthread_sigmask (SIG_UNBLOCK, &set, nullptr);
+}
 } // namespace
 
 QuitSignals::QuitSignals (std::function<void()> quitRequest)
@@ -51,6 +70,13 @@ QuitSignals::QuitSignals (std::function<void()> quitRequest)
 
     for (size_t i = 0; i < std::size (handledSignals); ++i)
         ::sigaction (handledSignals[i], &action, &previousActions[i]);
+
+    static const auto childUnblocks = ::pthread_atfork (nullptr, nullptr, unblockQuitSignalsInChild);
+    ignoreUnused (childUnblocks);
+
+    const auto set = quitSignalSet();
+    ::pthread_sigmask (SIG_BLOCK, &set, &previousMask);
+    taker = std::thread ([this] { takeSignals(); });
 }
 
 QuitSignals::~QuitSignals()
@@ -58,13 +84,29 @@ QuitSignals::~QuitSignals()
     if (pipeEnds[0] < 0)
         return;
 
+    // Woken by a signal of its own, which it takes as the word to end.
+    ending = true;
+    ::pthread_kill (taker.native_handle(), SIGTERM);
+    taker.join();
+
     for (size_t i = 0; i < std::size (handledSignals); ++i)
         ::sigaction (handledSignals[i], &previousActions[i], nullptr);
 
+    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
     signalWriteEnd = -1;
     LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
     ::close (pipeEnds[0]);
     ::close (pipeEnds[1]);
+}
+
+void QuitSignals::takeSignals()
+{
+    Thread::setCurrentThreadName ("Quit signals");
+    const auto set = quitSignalSet();
+
+    while (! ending.load())
+        if (const auto signal = ::sigwaitinfo (&set, nullptr); signal > 0 && ! ending.load())
+            forwardQuitSignal (signal);
 }
 
 void QuitSignals::readPipe()

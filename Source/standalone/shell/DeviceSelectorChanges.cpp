@@ -120,7 +120,9 @@ void StyledAudioDeviceSelector::deviceComboChanged (bool isInput)
     OrvStandalonePluginHolder::choose (deviceManager, settings);
 
     if (const auto otherNow = isInput ? opened.outputDeviceName : opened.inputDeviceName; separate && otherNow != other)
-        setChoiceNote (describeMovedDevice (isInput ? "output" : "input", other, otherNow));
+        noteMovedDevice (isInput, other, otherNow);
+    else if (withOtherMoved.has_value())
+        watchChoiceBeside (*withOtherMoved, isInput, other, chosen);
 }
 
 void StyledAudioDeviceSelector::sampleRateComboChanged()

@@ -52,7 +52,10 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
 
     // Destroyed by another client, the window is gone for good: quit as its close does.
     if (auto* peer = getPeer())
+    {
         destroyWatch = std::make_unique<WindowDestroyWatch> (*peer, &QuitSignals::requestApplicationQuit);
+        closeWatch = std::make_unique<CloseRequestWatch> (*peer);
+    }
 
     pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/desktop/CloseRequestWatch.h"
 #include "standalone/desktop/FixedSizeHints.h"
 #include "standalone/desktop/FrameExtentsWatch.h"
 #include "standalone/desktop/WindowDestroyWatch.h"
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<FixedSizeHints> sizeHints;
     std::unique_ptr<FrameExtentsWatch> frameWatch;
     std::unique_ptr<WindowDestroyWatch> destroyWatch;
+    std::unique_ptr<CloseRequestWatch> closeWatch;
     Point<int> askedFrameCorner;
     bool sizeRestorePending = false;
 

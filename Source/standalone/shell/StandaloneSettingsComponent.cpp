@@ -38,6 +38,7 @@ StandaloneSettingsComponent::StandaloneSettingsComponent (OrvStandalonePluginHol
     addAndMakeVisible (brandLabel);
     addAndMakeVisible (titleLabel);
     addAndMakeVisible (selector);
+    selector.setDeviceWatch (holder.getDeviceWatch());
 
     const auto styleButton = [this] (TextButton& button, const String& text)
     {

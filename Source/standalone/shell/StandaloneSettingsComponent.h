@@ -9,8 +9,9 @@ namespace juce::gravlok_standalone
 {
 class OrvStandalonePluginHolder;
 
-/** The audio settings card: header, the device selector, MUTED/LIVE (when the processor could
-    feed back), RESET AUDIO and CLOSE. Keeps its layout whenever the selector resizes itself. */
+/** The audio settings card: header, the device selector (which takes the holder's device watch's
+    word, as the strip does), MUTED/LIVE (when the processor could feed back), RESET AUDIO and
+    CLOSE. Keeps its layout whenever the selector resizes itself. */
 class StandaloneSettingsComponent : public Component,
                                     private Value::Listener
 {

@@ -179,10 +179,13 @@ StyledAudioDeviceSelector::StyledAudioDeviceSelector (AudioDeviceManager& manage
 
     deviceManager.addChangeListener (this);
     updateAllControls();
+    startTimer (lookIntervalMs);
 }
 
 StyledAudioDeviceSelector::~StyledAudioDeviceSelector()
 {
+    stopTimer();
+    cancelNoteProbe();
     deviceManager.removeChangeListener (this);
     messageBox = nullptr;
 
@@ -293,6 +296,7 @@ void StyledAudioDeviceSelector::updateAllControls()
     repaint();
     noteLateOpenFailure();
     showOpenFailure();
+    showStoppedDevice();
 }
 
 StyledAudioDeviceSelector::DeviceList StyledAudioDeviceSelector::getDeviceList() const
@@ -398,16 +402,19 @@ void StyledAudioDeviceSelector::updateDeviceCombo (ComboBox& box, bool isInput)
     const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
     const auto chosen = readChosenDevice (saved.get());
     const auto missing = chosen.type == deviceManager.getCurrentAudioDeviceType() ? (isInput ? chosen.input : chosen.output) : String();
-    box.setTextWhenNothingSelected (names.isEmpty() ? "No device"
-                                    : missing.isNotEmpty() ? missing + " (not playing)"
-                                    : (isInput ? "No input" : ""));
-    box.setTextWhenNoChoicesAvailable ("No device");
-
     const auto setup = deviceManager.getAudioDeviceSetup();
     auto* type = deviceManager.getCurrentDeviceTypeObject();
     const auto useInputName = isInput && (type == nullptr || type->hasSeparateInputsAndOutputs());
     const auto current = useInputName ? setup.inputDeviceName : setup.outputDeviceName;
-    selectIdQuietly (box, names.indexOf (current) + 1);
+
+    // One that stopped (pulled out, hung) is not shown as if it were in use: it is named so.
+    const auto stopped = deviceGone && current.isNotEmpty();
+    box.setTextWhenNothingSelected (names.isEmpty() ? "No device"
+                                    : stopped ? current + " (stopped)"
+                                    : missing.isNotEmpty() ? missing + " (not playing)"
+                                    : (isInput ? "No input" : ""));
+    box.setTextWhenNoChoicesAvailable ("No device");
+    selectIdQuietly (box, stopped ? 0 : names.indexOf (current) + 1);
 }
 
 void StyledAudioDeviceSelector::updateDriverTypeCombo()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "standalone/audio/devices/DeviceWatch.h"
 #include "standalone/shell/StandaloneInputLevelMeter.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace juce::gravlok_standalone
@@ -16,9 +19,12 @@ class SettingsLookAndFeel;
     every refresh and apply single-entry. A device that did not open is tried again only after a
     user action or a change of the device list, and its error shows once. A device chosen in one
     box while the device in the other does not play takes that box along, and a line under the
-    boxes says so. Message thread. */
+    boxes says so; one that opened beside it but delivers nothing takes it along then. With the
+    device watch, a device that stopped is named so, and the line that a device does not play goes
+    once it plays again. Message thread. */
 class StyledAudioDeviceSelector : public Component,
-                                  private ChangeListener
+                                  private ChangeListener,
+                                  private Timer
 {
 public:
     /** One grid of channel toggles, two per row. */
@@ -70,6 +76,17 @@ public:
     void updateAllControls();
     void channelToggled (int channel, bool isInput);
 
+    /** The device watch whose word the page takes on the device that plays (not owned; it
+        outlives the page). */
+    void setDeviceWatch (DeviceWatch& watch);
+
+    /** Whether a device plays, asked of one that a line says does not (tests replace it). */
+    using Probe = std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>& cancelled)>;
+    void setProbe (Probe newProbe) { probe = std::move (newProbe); }
+
+    /** How often the page looks at the device watch, and asks a device a line names again. */
+    static constexpr int lookIntervalMs = 250, probeIntervalMs = 3000;
+
     //==============================================================================
     ComboBox& getSampleRateBox() noexcept     { return sampleRateBox; }
     ComboBox& getBufferSizeBox() noexcept     { return bufferSizeBox; }
@@ -98,6 +115,41 @@ public:
 
 private:
     void changeListenerCallback (ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+    /** A choice opened beside the device in the other box, which may be stuck: taken along once
+        the pair is found to deliver nothing, forgotten once it delivers. */
+    struct ChoiceBeside
+    {
+        AudioDeviceManager::AudioDeviceSetup moved;
+        bool isInput = false;
+        String other, chosen;
+        int choice = 0;
+        int64 samplesAtChoice = 0;
+        uint32 madeMs = 0;
+    };
+
+    /** The line that a device does not play, and the device it names. */
+    struct MovedNote
+    {
+        String text, device;
+        bool isInput = false;
+    };
+
+    /** One ask whether the device a line names plays, on a thread of its own. */
+    struct NoteProbe
+    {
+        std::atomic<bool> done { false }, cancelled { false }, plays { false };
+    };
+
+    void watchChoiceBeside (const AudioDeviceManager::AudioDeviceSetup& moved, bool isInput, const String& other, const String& chosen);
+    void judgeChoiceBeside();
+    void noteMovedDevice (bool isInput, const String& from, const String& to);
+    void judgeMovedNote();
+    void startNoteProbe();
+    void cancelNoteProbe();
+    void showStoppedDevice();
+    String describeStoppedDevice() const;
 
     /** A driver and the devices it lists. */
     struct DeviceList
@@ -175,6 +227,15 @@ private:
     std::optional<OpenFailure> openFailure;
     String choiceOpening;   // the device chosen here, while it opens: a failure it answers later gets the box too
     std::optional<DeviceList> listWithoutDevice;   // set while nothing is open after a failed open
+
+    DeviceWatch* watch = nullptr;
+    bool deviceGone = false;
+    String stoppedNote;   // the line naming the device that stopped, while it shows
+    std::optional<ChoiceBeside> choiceBeside;
+    std::optional<MovedNote> movedNote;
+    std::shared_ptr<NoteProbe> noteProbe;
+    uint32 lastNoteProbeMs = 0;
+    Probe probe;
 
     int choicesMade = 0;   // the player's choices and resets, so that a late answer knows it is out of date
     bool isRefreshing = false, isApplyingSetup = false, isEnforcingRules = false, askingJackServer = false;

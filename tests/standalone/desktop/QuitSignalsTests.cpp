@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace
 {
@@ -21,7 +22,7 @@ TEST_P (QuitSignal, BecomesAQuitRequestOnTheMessageThread)
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     });
 
-    ASSERT_EQ (std::raise (GetParam()), 0);
+    ASSERT_EQ (::kill (::getpid(), GetParam()), 0);   // to the process, as from outside
     EXPECT_EQ (requests, 0);   // nothing runs inside the signal handler
 
     ASSERT_TRUE (uitest::pumpUntil ([&] { return requests > 0; }));

@@ -1,4 +1,6 @@
+#include "standalone/desktop/CloseRequestWatch.h"
 #include "standalone/desktop/QuitSignals.h"
+#include "standalone/desktop/ServerWindow.h"
 #include "standalone/desktop/QuitWatchdog.h"
 #include "ui/UiTestSupport.h"
 
@@ -6,6 +8,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <unistd.h>
 
 // The last resort of a quit: armed, it ends the process after its deadline whatever holds the
 // program; unarmed, never. A quit signal arms it from the signal handler, so a message thread that
@@ -59,10 +62,79 @@ TEST_P (QuitSignalArms, TheWatchdogFromTheSignalHandler)
     QuitWatchdog watchdog (deadlineMs, &recordEnd);
     const QuitSignals signals ([] {});   // a request that ends nothing, as from a message thread that hangs
 
-    ASSERT_EQ (std::raise (GetParam()), 0);
+    ASSERT_EQ (::kill (::getpid(), GetParam()), 0);   // to the process, as from outside
     EXPECT_TRUE (uitest::pumpUntil ([] { return endedAt.load() != 0; }));
 }
 
 // Ctrl+\ in the terminal sends SIGQUIT, whose default is to end the program outright.
 INSTANTIATE_TEST_SUITE_P (EveryQuitSignal, QuitSignalArms, ::testing::Values (SIGTERM, SIGHUP, SIGINT, SIGQUIT));
+
+// The message thread busy (a long paint) and every thread of the process taking signals only once
+// it is free, as a sanitizer's runtime defers a handler in a thread that makes no call: the
+// deadline still runs from the signal, and the request reaches the message thread once it is free.
+TEST (QuitWatchdog, StartsFromTheSignalWhileTheMessageThreadIsBusy)
+{
+    sigset_t set, before;
+    sigemptyset (&set);
+    sigaddset (&set, SIGTERM);
+    ASSERT_EQ (::pthread_sigmask (SIG_BLOCK, &set, &before), 0);
+    endedAt = 0;
+    auto requests = 0;
+
+    {
+        QuitWatchdog watchdog (deadlineMs, &recordEnd);
+        const QuitSignals signals ([&requests] { ++requests; });
+        const auto signalledAt = juce::Time::getMillisecondCounter();
+        ASSERT_EQ (::kill (::getpid(), SIGTERM), 0);
+
+        // Busy, taking no signal and reading no message.
+        while (endedAt.load() == 0 && juce::Time::getMillisecondCounter() - signalledAt < 20000)
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+
+        EXPECT_NE (endedAt.load(), 0u) << "the deadline waited for the message thread";
+        EXPECT_GE (endedAt.load() - signalledAt, (juce::uint32) deadlineMs);
+        EXPECT_TRUE (uitest::pumpUntil ([&requests] { return requests > 0; })) << "the quit request never came";
+    }
+
+    // A signal left pending (taken by nobody) must not end the test once unblocked.
+    const timespec none {};
+    while (::sigtimedwait (&set, nullptr, &none) > 0) {}
+    ::pthread_sigmask (SIG_SETMASK, &before, nullptr);
+}
+
+// The window's close asked of the window manager (a taskbar, wmctrl) while the message thread is
+// busy and reads nothing: the deadline runs from the request for this window, not another's.
+TEST (QuitWatchdog, StartsFromACloseRequestWhileTheMessageThreadIsBusy)
+{
+    endedAt = 0;
+    QuitWatchdog watchdog (deadlineMs, &recordEnd);
+    juce::Component window, other;
+
+    for (auto* w : { &window, &other })
+    {
+        w->setSize (200, 100);
+        w->addToDesktop (0);
+        w->setVisible (true);
+    }
+
+    const juce::gravlok_standalone::CloseRequestWatch watch (*window.getPeer());
+    standalonetest::ServerWindow server (window.getPeer()->getNativeHandle()), otherServer (other.getPeer()->getNativeHandle());
+    ASSERT_TRUE (server.isConnected()) << "no X server";
+
+    const auto busyFor = [] (juce::uint32 ms)
+    {
+        for (const auto start = juce::Time::getMillisecondCounter(); endedAt.load() == 0 && juce::Time::getMillisecondCounter() - start < ms;)
+            std::atomic_signal_fence (std::memory_order_seq_cst);
+    };
+
+    otherServer.askToClose();
+    busyFor (3 * deadlineMs);
+    EXPECT_EQ (endedAt.load(), 0u) << "another window's close started the deadline";
+
+    const auto askedAt = juce::Time::getMillisecondCounter();
+    server.askToClose();
+    busyFor (20000);
+    EXPECT_NE (endedAt.load(), 0u) << "the deadline waited for the message thread";
+    EXPECT_GE (endedAt.load() - askedAt, (juce::uint32) deadlineMs);
+}
 } // namespace

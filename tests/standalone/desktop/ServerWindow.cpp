@@ -117,4 +117,21 @@ void ServerWindow::destroy()
     XDestroyWindow (static_cast<::Display*> (display), window);
     XSync (static_cast<::Display*> (display), False);
 }
+
+void ServerWindow::askToClose()
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = static_cast<::Display*> (display);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (d, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;   // from a pager or taskbar
+    XSendEvent (d, DefaultRootWindow (d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync (d, False);
+}
 } // namespace standalonetest

@@ -42,6 +42,9 @@ public:
     /** Destroys the window from outside, as `xdotool windowclose` does. */
     void destroy();
 
+    /** Asks the window manager to close the window, as `wmctrl -c` or a taskbar does. */
+    void askToClose();
+
 private:
     void* display = nullptr;
     unsigned long window = 0;

@@ -2,6 +2,7 @@
 
 #include "processor/GravlokAudioProcessor.h"
 #include "standalone/audio/FakeAudioDevice.h"
+#include "standalone/audio/alsa/AlsaDevice.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/shell/OrvStandalonePluginHolder.h"
 #include "support/AllocationCounter.h"
@@ -136,6 +137,30 @@ public:
     }
 
     std::unique_ptr<OrvStandalonePluginHolder> holder;
+};
+
+/** A HOME of the test's own for its scope, whose .asoundrc adds the suite's ALSA fixture to the
+    devices given. */
+struct FixtureAlsaHome
+{
+    explicit FixtureAlsaHome (const std::function<juce::String (const juce::File& home)>& devices)
+    {
+        home.createDirectory();
+        home.getChildFile (".asoundrc").replaceWithText ("pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
+                                                         + devices (home));
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        snd_config_update_free_global();   // read again, with this HOME's .asoundrc
+    }
+
+    ~FixtureAlsaHome()
+    {
+        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        snd_config_update_free_global();
+    }
+
+    const juce::TemporaryFile folder;
+    const juce::File home = folder.getFile();
+    const juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
 };
 
 /** A sine whose samples are exact 24-bit values, so a 24-bit file holds them unchanged. */

@@ -384,30 +384,6 @@ TEST (PluginHolder, KeepsPlayingInThePlaceOfASavedDeviceThatDoesNotAnswer)
 } // namespace
 
 //==============================================================================
-/** A HOME of the test's own for its scope, whose .asoundrc adds the suite's ALSA fixture to the
-    devices given. */
-struct FixtureAlsaHome
-{
-    explicit FixtureAlsaHome (const std::function<juce::String (const juce::File& home)>& devices)
-    {
-        home.createDirectory();
-        home.getChildFile (".asoundrc").replaceWithText ("pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
-                                                         + devices (home));
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        snd_config_update_free_global();   // read again, with this HOME's .asoundrc
-    }
-
-    ~FixtureAlsaHome()
-    {
-        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-        snd_config_update_free_global();
-    }
-
-    const juce::TemporaryFile folder;
-    const juce::File home = folder.getFile();
-    const juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-};
-
 /** The player's choice of an ALSA device for input and output, at 48 kHz. */
 void saveAlsaChoice (juce::PropertySet& settings, const juce::String& device, int bufferSize)
 {
@@ -581,6 +557,87 @@ TEST (PluginHolder, ASavedDefaultDeviceRunsTheSavedBufferSizeThoughItAnsweredAft
         const auto saved = settings.getXmlValue ("audioSetup");
         ASSERT_NE (saved, nullptr);
         EXPECT_EQ (saved->getIntAttribute ("audioDeviceBufferSize"), 64);
+    }
+}
+} // namespace
+
+//==============================================================================
+// A pair saved on two cards of the fixture, the second slow to answer and to open, so that the
+// first plays in their place at every start: each start ends up playing through the pair as
+// saved, both ways round, and never calls a card that is there "not connected" (a probe of the
+// pair waited for good beside what played through its other card).
+namespace
+{
+void saveAlsaPair (juce::PropertySet& settings, const juce::String& input, const juce::String& output)
+{
+    juce::XmlElement chosen ("DEVICESETUP");
+    chosen.setAttribute ("deviceType", "ALSA");
+    chosen.setAttribute ("audioOutputDeviceName", output);
+    chosen.setAttribute ("audioInputDeviceName", input);
+    chosen.setAttribute ("audioDeviceRate", 48000.0);
+    chosen.setAttribute ("audioDeviceBufferSize", 256);
+    chosen.setAttribute ("audioDeviceInChans", "1");
+    chosen.setAttribute ("audioDeviceOutChans", "11");
+    settings.setValue ("audioSetup", &chosen);
+}
+
+TEST (PluginHolder, APairSavedOnTwoCardsOpensAsSavedAtEveryStartBothWaysRound)
+{
+    const FixtureAlsaHome fixture ([] (const juce::File& home)
+    {
+        const auto card = [&home] (const juce::String& id, const juce::String& description, const juce::String& extra)
+        {
+            return "pcm." + id + " { type gravlok_vanishing presence \"" + home.getChildFile ("present").getFullPathName()
+                 + "\" status \"" + home.getChildFile (id).getFullPathName() + "\" " + extra
+                 + " hint { show on description \"" + description + "\" } }\n";
+        };
+
+        return "pcm.!default { type gravlok_vanishing presence \"" + home.getChildFile ("absent").getFullPathName() + "\" }\n"
+             + card ("quick", "Quick card", {}) + card ("slow", "Slow card", "open_delay 2");
+    });
+    fixture.home.getChildFile ("present").create();
+
+    struct Pair { const char* input; const char* output; const char* played; };
+
+    for (const auto& pair : { Pair { "Quick card", "Slow card", "slow" }, Pair { "Slow card", "Quick card", "quick" } })
+    {
+        for (int start = 0; start < 3; ++start)
+        {
+            SCOPED_TRACE (juce::String (pair.input) + " in, " + pair.output + " out, start " + juce::String (start + 1));
+            const auto status = fixture.home.getChildFile (pair.played);
+            status.deleteFile();
+            juce::PropertySet settings;
+            saveAlsaPair (settings, pair.input, pair.output);
+
+            juce::AudioDeviceManager::AudioDeviceSetup preferred;
+            preferred.bufferSize = 128;
+            const auto made = makeAlsaHolder (settings, &preferred);
+            auto& holder = *made;
+            juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
+            auto& follower = holder.getDeviceListFollower();
+            juce::StringArray statuses;
+            follower.onStatusChanged = [&] { statuses.add (follower.getMissingDeviceStatus()); };
+
+            const auto frames = [&status] { return status.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue(); };
+            const auto playsAsSaved = [&]
+            {
+                const auto setup = holder.deviceManager.getAudioDeviceSetup();
+                auto* device = holder.deviceManager.getCurrentAudioDevice();
+                return device != nullptr && setup.inputDeviceName == pair.input && setup.outputDeviceName == pair.output
+                    && ! juce::gravlok_standalone::AlsaDevice::isStillOpening (*device) && follower.getMissingDeviceStatus().isEmpty()
+                    && frames() > 24000;
+            };
+
+            for (const auto end = juce::Time::getMillisecondCounter() + 60000; ! playsAsSaved() && juce::Time::getMillisecondCounter() < end;)
+                pumpMessages (10);
+
+            EXPECT_TRUE (playsAsSaved()) << "does not play through the pair as saved: " << statuses.joinIntoString (" | ");
+
+            for (const auto& text : statuses)
+                EXPECT_FALSE (text.contains ("not connected")) << text;
+
+            follower.onStatusChanged = nullptr;
+        }
     }
 }
 } // namespace

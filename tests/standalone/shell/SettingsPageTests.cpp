@@ -835,29 +835,44 @@ TEST_F (SettingsPage, AMissingSavedDeviceOpensThePageWithoutABoxAndIsNamed)
 // The page on the program's ALSA driver, the suite's ALSA fixture as the default card: one whose
 // periods are 1024 or 4096 frames. The buffer the page shows, the one saved, the processor's
 // and the card's own are one, at the first start and for each size the page offers.
-TEST (SettingsPageOnAlsa, TheBufferShownAndSavedIsThePeriodTheCardRuns)
+std::vector<std::unique_ptr<juce::AudioIODeviceType>> alsaTypeAlone()
 {
-    juce::TemporaryFile home;
-    home.getFile().createDirectory();
-    const auto present = home.getFile().getChildFile ("present"), period = home.getFile().getChildFile ("period");
-    present.create();
-    home.getFile().getChildFile (".asoundrc").replaceWithText (
-        "pcm_type.gravlok_vanishing { lib \"" GRAVLOK_VANISHING_ALSA_DEVICE "\" }\n"
-        "pcm.!default { type gravlok_vanishing channels_min 2 period_sizes [ 1024 4096 ] presence \"" + present.getFullPathName()
-        + "\" period_file \"" + period.getFullPathName() + "\" hint { show on description \"Test card\" } }\n");
-    ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
-    snd_config_update_free_global();   // read again, with this HOME's .asoundrc
-
-    juce::PropertySet settings;
     std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
     types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
-    const auto setup = preferredSetup();
-    OrvStandalonePluginHolder holder (&settings, false, juce::String(), &setup,
-                                      juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
-                                      std::move (types));
-    juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
-    StandaloneSettingsComponent card (holder, holder.deviceManager, 1, 2);
-    auto& box = card.getSelector().getBufferSizeBox();
+    return types;
+}
+
+/** The settings page over a holder on the program's ALSA driver alone, in a HOME of its own. */
+struct PageOnAlsa : FixtureAlsaHome
+{
+    explicit PageOnAlsa (const std::function<juce::String (const juce::File& home)>& devices)
+        : FixtureAlsaHome (devices),
+          holder (&settings, false, juce::String(), &setup,
+                  juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }), alsaTypeAlone())
+    {
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
+        card = std::make_unique<StandaloneSettingsComponent> (holder, holder.deviceManager, 1, 2);
+    }
+
+    juce::PropertySet settings;
+    const juce::AudioDeviceManager::AudioDeviceSetup setup = preferredSetup();
+    OrvStandalonePluginHolder holder;
+    std::unique_ptr<StandaloneSettingsComponent> card;
+};
+
+TEST (SettingsPageOnAlsa, TheBufferShownAndSavedIsThePeriodTheCardRuns)
+{
+    PageOnAlsa fixture ([] (const juce::File& home)
+    {
+        home.getChildFile ("present").create();
+        return "pcm.!default { type gravlok_vanishing channels_min 2 period_sizes [ 1024 4096 ] presence \""
+             + home.getChildFile ("present").getFullPathName() + "\" period_file \"" + home.getChildFile ("period").getFullPathName()
+             + "\" hint { show on description \"Test card\" } }\n";
+    });
+    const auto period = fixture.home.getChildFile ("period");
+    auto& holder = fixture.holder;
+    auto& settings = fixture.settings;
+    auto& box = fixture.card->getSelector().getBufferSizeBox();
 
     const auto expectOne = [&] (const juce::String& when)
     {
@@ -888,4 +903,176 @@ TEST (SettingsPageOnAlsa, TheBufferShownAndSavedIsThePeriodTheCardRuns)
         box.setSelectedId (size, juce::sendNotificationSync);
         expectOne (juce::String (size) + " chosen");
     }
+}
+
+//==============================================================================
+// A pair whose input stopped (the device watch lost it, as a hung card or one blocked in a call):
+// a working output chosen opens beside it, and once the pair delivers nothing the input is taken
+// along, the page saying so, and the choice plays and is kept; a pair that delivers keeps its input.
+TEST_F (SettingsPage, AChoiceBesideAStuckDeviceTakesItAlongOnceThePairDeliversNothing)
+{
+    for (const auto pairDelivers : { false, true })
+    {
+        settings.clear();
+        build ({}, true, { { "Mic", {} }, { "Other Card", {} } });
+        fakeType->setSeparateInputsAndOutputs (true);
+        selector().getInputDeviceBox().setSelectedId (2, juce::sendNotificationSync);   // "Mic"
+        ASSERT_EQ (currentPair(), "Fake Device / Mic");
+        holder->getDeviceWatch().deviceStopped (true);
+        ASSERT_TRUE (holder->getDeviceWatch().isDeviceGone());
+
+        selector().getOutputDeviceBox().setSelectedId (3, juce::sendNotificationSync);   // "Other Card"
+        const auto deliver = [this]
+        {
+            std::vector<float> in (128), left (128), right (128);
+            const float* ins[] = { in.data() };
+            float* outs[] = { left.data(), right.data() };
+
+            if (auto* device = currentFakeDevice (devices()))
+                device->process (ins, 1, outs, 2, 128);
+        };
+
+        if (pairDelivers)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 4000;
+
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                deliver();
+                pumpMessages (20);
+            }
+
+            EXPECT_EQ (currentPair(), "Other Card / Mic") << "a pair that delivers lost its input";
+            EXPECT_FALSE (selector().getChoiceNote().isVisible()) << selector().getChoiceNote().getText();
+        }
+        else
+        {
+            ASSERT_TRUE (uitest::pumpUntil ([this] { return currentPair() == "Other Card / Other Card"; })) << currentPair();
+            EXPECT_EQ (selector().getChoiceNote().getText(), "Mic does not play: the input moved to Other Card too.");
+            EXPECT_EQ (savedPair(), "Other Card / Other Card");
+            ASSERT_NE (currentFakeDevice (devices()), nullptr);
+            EXPECT_TRUE (currentFakeDevice (devices())->isPlaying());
+        }
+
+        EXPECT_EQ (selector().getMessageBox(), nullptr) << messageText();
+        TearDown();
+    }
+}
+
+// The page says what the strip says: a device the watch lost is named as stopped in both boxes
+// and on the line under them, not shown as in use; and the line that a pulled-out input does not
+// play goes, the page still open, once it plays again.
+TEST_F (SettingsPage, AStoppedDeviceIsNamedSoAndALineGoesOnceItNoLongerHolds)
+{
+    build ({}, true, { { "Mic", {} }, { "Other Card", {} } });
+    fakeType->setSeparateInputsAndOutputs (true);
+    holder->getDeviceWatch().deviceStopped (true);   // pulled out, as the watch finds it
+
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getChoiceNote().isVisible(); })) << "the page says nothing";
+    EXPECT_EQ (selector().getChoiceNote().getText(), "Fake Device has stopped: waiting for it to return.");
+
+    for (auto* box : { &selector().getOutputDeviceBox(), &selector().getInputDeviceBox() })
+    {
+        EXPECT_EQ (box->getText(), "");
+        EXPECT_EQ (box->getTextWhenNothingSelected(), "Fake Device (stopped)");
+    }
+
+    uitest::writePng (uitest::snapshot (*card), "standalone-settings-stopped-device.png");
+    TearDown();
+
+    settings.clear();
+    build ({}, true, { { "Mic", {} }, { "Other Card", {} } });
+    fakeType->setSeparateInputsAndOutputs (true);
+    std::atomic<int> probes { 0 };
+    selector().setProbe ([&probes] (juce::AudioIODevice& device, const juce::AudioDeviceManager::AudioDeviceSetup& setup, const std::atomic<bool>&)
+    {
+        ++probes;
+        return device.open (setup.inputChannels, setup.outputChannels, 48000.0, 128).isEmpty();
+    });
+    selector().getInputDeviceBox().setSelectedId (2, juce::sendNotificationSync);   // "Mic"
+    pullOut ({ "Other Card" });
+    selector().getOutputDeviceBox().setSelectedId (3, juce::sendNotificationSync);   // "Other Card"
+    const auto note = "Mic does not play: the input moved to Other Card too.";
+    ASSERT_EQ (selector().getChoiceNote().getText(), note);
+
+    // Still pulled out: asked again, and the line stays.
+    const auto pumpLong = [] (const std::function<bool()>& condition)
+    {
+        for (const auto end = juce::Time::getMillisecondCounter() + 30000; ! condition() && juce::Time::getMillisecondCounter() < end;)
+            pumpMessages (10);
+
+        return condition();
+    };
+    ASSERT_TRUE (pumpLong ([&probes] { return probes.load() >= 2; })) << "the device the line names is not asked again";
+    EXPECT_EQ (selector().getChoiceNote().getText(), note);
+    EXPECT_TRUE (selector().getChoiceNote().isVisible());
+
+    auto now = fakeType->getDevices();
+
+    for (auto& [name, device] : now)
+        device.openError = {};
+
+    fakeType->setDevices (now);
+    EXPECT_TRUE (pumpLong ([this] { return ! selector().getChoiceNote().isVisible(); })) << "the line stays though Mic plays again";
+    EXPECT_EQ (currentPair(), "Other Card / Other Card");
+}
+
+// On the program's ALSA driver and three cards of the suite's fixture: the input on a card that
+// then hangs, the output on another; a third card chosen as the output plays, the hung input
+// taken along, where the pair opened beside the hung card played nothing.
+TEST (SettingsPageOnAlsa, AWorkingOutputChosenBesideAHungInputPlays)
+{
+    const auto card = [] (const juce::File& folder, const juce::String& id, const juce::String& description)
+    {
+        return "pcm." + id + " { type gravlok_vanishing presence \"" + folder.getChildFile ("present").getFullPathName()
+             + "\" hold \"" + folder.getChildFile (id + ".hold").getFullPathName() + "\" status \""
+             + folder.getChildFile (id + ".status").getFullPathName() + "\" hint { show on description \"" + description + "\" } }\n";
+    };
+    PageOnAlsa fixture ([&card] (const juce::File& home)
+    {
+        home.getChildFile ("present").create();
+        return "pcm.!default { type gravlok_vanishing presence \"" + home.getChildFile ("absent").getFullPathName() + "\" }\n"
+             + card (home, "hung", "Hung card") + card (home, "out", "Out card") + card (home, "other", "Other card");
+    });
+    const auto folder = fixture.home;
+    auto& holder = fixture.holder;
+    auto& selector = fixture.card->getSelector();
+
+    const auto frames = [&folder] (const juce::String& id)
+    {
+        return folder.getChildFile (id + ".status").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+    };
+    const auto choose = [&] (juce::ComboBox& box, const juce::String& name)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == name)
+                return box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+
+        FAIL() << name << " is not listed";
+    };
+    const auto plays = [&] (const juce::String& id)
+    {
+        const auto before = frames (id);
+        return pumpMessagesUntil ([&] { return frames (id) > before + 24000; });
+    };
+    const auto pair = [&]
+    {
+        const auto now = holder.deviceManager.getAudioDeviceSetup();
+        return holder.deviceManager.getCurrentAudioDevice() != nullptr ? now.outputDeviceName + " / " + now.inputDeviceName : juce::String ("none");
+    };
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selector.getOutputDeviceBox().getNumItems() >= 3; })) << "the cards are not listed";
+    choose (selector.getOutputDeviceBox(), "Out card");
+    choose (selector.getInputDeviceBox(), "Hung card");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return pair() == "Out card / Hung card"; })) << pair();
+    ASSERT_TRUE (plays ("out")) << "the pair does not play";
+
+    ASSERT_TRUE (folder.getChildFile ("hung.hold").create());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return holder.getDeviceWatch().isDeviceGone(); })) << "the hang was not noticed";
+
+    choose (selector.getOutputDeviceBox(), "Other card");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return pair() == "Other card / Other card"; })) << pair();
+    EXPECT_TRUE (plays ("other")) << "the working output plays nothing";
+    EXPECT_EQ (selector.getChoiceNote().getText(), "Hung card does not play: the input moved to Other card too.");
+    folder.getChildFile ("hung.hold").deleteFile();
 }

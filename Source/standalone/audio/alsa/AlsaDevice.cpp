@@ -100,6 +100,21 @@ bool AlsaDevice::isStillOpening (AudioIODevice& device)
     return ! alsa->properties.answered || (alsa->session != nullptr && ! alsa->session->hasOpened());
 }
 
+bool AlsaDevice::sharesAStream (AudioIODevice& first, AudioIODevice& second)
+{
+    const auto* a = dynamic_cast<AlsaDevice*> (&first);
+    const auto* b = dynamic_cast<AlsaDevice*> (&second);
+
+    if (a == nullptr || b == nullptr)
+        return false;
+
+    for (const auto& id : { a->inputId, a->outputId })
+        if (id.isNotEmpty() && (id == b->inputId || id == b->outputId))
+            return true;
+
+    return false;
+}
+
 String AlsaDevice::describe() const
 {
     return inputName.isEmpty() || inputName == getName() ? getName().quoted()
@@ -179,7 +194,11 @@ void AlsaDevice::close()
 
     // Its thread closes the streams; the next session of the same device waits for that on its own.
     if (auto closing = std::exchange (session, nullptr))
+    {
+        // Marked at once, so that a session opened next (this device's own) waits for the close.
+        closing->requestFinish();
         BoundedCall::inBackground ([closing] { closing->finish(); });
+    }
 }
 
 void AlsaDevice::start (AudioIODeviceCallback* newCallback)

@@ -31,6 +31,10 @@ public:
         are still opening: one that plays once it has, not one that failed. */
     static bool isStillOpening (AudioIODevice& device);
 
+    /** Whether both are ALSA devices opening a stream of the same id: on a card that takes one
+        client at a time, the one does not open while the other plays. */
+    static bool sharesAStream (AudioIODevice& first, AudioIODevice& second);
+
     /** Its name for messages: quoted, with its input's where that is another device. */
     String describe() const;
 

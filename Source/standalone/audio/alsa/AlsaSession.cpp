@@ -98,10 +98,20 @@ String AlsaSession::getFailure() const
     return failure;
 }
 
-void AlsaSession::finish()
+void AlsaSession::requestFinish() noexcept
 {
     keepGoing = false;
+}
+
+void AlsaSession::finish()
+{
+    requestFinish();
     ended.wait (-1);
+}
+
+bool AlsaSession::isLettingGo() const noexcept
+{
+    return ! keepGoing.load() || closingSinceMs.load() != 0;
 }
 
 //==============================================================================
@@ -161,7 +171,10 @@ bool AlsaSession::waitForTheDevice()
 
             for (const auto& [id, session] : holders)
             {
-                if (const auto other = session.lock(); other != nullptr && uses (id) && holding.insert (other.get()).second)
+                // One that plays on, asked by nobody to end (a device opened beside it, as a probe
+                // is), would be waited for for good: the hardware says whether both can open.
+                if (const auto other = session.lock(); other != nullptr && uses (id) && other->isLettingGo()
+                                                       && holding.insert (other.get()).second)
                 {
                     holder = other;
                     const auto since = other->closingSinceMs.load();

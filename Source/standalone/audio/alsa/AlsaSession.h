@@ -14,11 +14,12 @@ namespace juce::gravlok_standalone
     its own, which holds the session for as long as it runs. Nobody waits for it: a session whose
     device never answers (a sound server paused, a plug-in stuck in its own lock) is left to its
     thread and ends whenever the library lets it. A session opens its streams only once every
-    earlier session of the same ALSA ids has closed them (the hardware is free then), waiting for
-    that on its own thread (or, where one earlier session has been stuck in its close for
-    stuckCloseMs, beside that one alone: a plug-in deadlocked on a server that died holds nothing
-    the next needs); finished before that, it ends without touching the device, so a device stuck
-    in its library holds two sessions at most, however often it is asked for.
+    earlier session of the same ALSA ids that is closing them has (the hardware is free then; one
+    that plays on, asked by nobody to end, is not waited for: the card says whether both open),
+    waiting for that on its own thread (or, where one earlier session has been stuck in its close
+    for stuckCloseMs, beside that one alone: a plug-in deadlocked on a server that died holds
+    nothing the next needs); finished before that, it ends without touching the device, so a
+    device stuck in its library holds two sessions at most, however often it is asked for.
 
     The streams start together, the output filled with silence to its latency; a capture's xrun
     starts both again at once, so that one dropout costs one recovery. The output is kept at that
@@ -94,8 +95,12 @@ public:
     String getFailure() const;
     bool hasFailed() const noexcept { return failed.load(); }
 
-    /** Tells the thread to close the streams and end; waits for that without a bound (call it on a
-        thread that may be left behind). */
+    /** Tells the thread to close the streams and end, without waiting: from now on the next
+        session of the same ids waits for that close. */
+    void requestFinish() noexcept;
+
+    /** requestFinish(), then waits for the end without a bound (call it on a thread that may be
+        left behind). */
     void finish();
 
 private:
@@ -104,6 +109,8 @@ private:
     enum class Step { played, restartAll, restartOutput, ended };
 
     void run();
+    /** Asked to end, or closing its streams after they failed: the device is free once it has. */
+    bool isLettingGo() const noexcept;
     bool waitForTheDevice();
     String openStreams();
     String settlePeriod (const AlsaPcm& pcm);

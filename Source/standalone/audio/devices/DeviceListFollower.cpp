@@ -312,6 +312,14 @@ void DeviceListFollower::startProbe (const ChosenDevice& chosen, const AudioDevi
         return;
     }
 
+    // Sharing a card's stream with what plays in its place, it cannot be heard beside it: it is
+    // switched to, as when nothing plays.
+    if (auto* current = deviceManager.getCurrentAudioDevice(); current != nullptr && AlsaDevice::sharesAStream (*device, *current))
+    {
+        switchTo (chosen, setup);
+        return;
+    }
+
     probe = std::make_shared<Probe>();
     probe->device = chosen;
     probe->setup = setup;

@@ -393,6 +393,23 @@ TEST_F (AlsaDeviceOnFixture, ADeviceWhoseCloseIsStuckOpensAgainOnceItHasClosed)
     device->close();
 }
 
+// A device opened beside one of the same card that plays on, nobody closing it (a probe beside what
+// plays): the card says whether both open, as this one lets them; the second was waited for, for
+// good, as if the first were closing.
+TEST_F (AlsaDeviceOnFixture, ADeviceOpenedBesideOneThatPlaysOnIsNotHeldBackByIt)
+{
+    playLive();
+    AlsaDevice beside ("test", "ALSA", "gravlok_test", "gravlok_test", properties);
+    Listener besideListener;
+    ASSERT_EQ (beside.open (1, 3, 48000.0, 256), juce::String());
+    beside.start (&besideListener);
+
+    EXPECT_TRUE (waitUntil ([&] { return besideListener.samples.load() >= 24000; })) << "held back by the device that plays";
+    EXPECT_TRUE (moves()) << "the first stopped";
+    EXPECT_TRUE (besideListener.getErrors().isEmpty()) << besideListener.getErrors().joinIntoString ("; ");
+    beside.close();
+}
+
 // As the settings page does to a device stuck in its library: each opening waits behind the stuck
 // one and ends with its close, so the threads do not pile up however often it is opened.
 TEST_F (AlsaDeviceOnFixture, OpeningAndClosingADeviceStuckInItsLibraryLeavesNoThreadsBehind)
