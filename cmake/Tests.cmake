@@ -213,7 +213,7 @@ string(APPEND GRAVLOK_WINDOW_SUITES ":OrvGraDialogLookAndFeel.TextEditorIsRounde
     ":SettingsPage.ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstead")
 # Every JACK server and client of one user shares a metadata database that each server deletes
 # when it exits: the cases and scripts with a JACK server of their own take another lock.
-set(GRAVLOK_JACK_SUITES "JackDevice.*")
+set(GRAVLOK_JACK_SUITES "JackDevice.*:JackDeviceAsync.*")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}:${GRAVLOK_JACK_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")

@@ -8,6 +8,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <numeric>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -128,15 +129,21 @@ int runProgram (const std::vector<std::string>& args, int deadlineMs)
 class ScopedJackServer
 {
 public:
-    ScopedJackServer (const juce::String& name, int capturePorts)
+    /** A synchronous server waits for a late client (up to 10 s); one that is not runs on
+        without it, as jackd does by default, and the client misses those cycles. */
+    ScopedJackServer (const juce::String& name, int capturePorts, bool synchronous = true)
     {
         // A registry full of servers that died under other names would refuse this one.
         runProgram ({ "/usr/bin/env", "python3", GRAVLOK_TESTS_SOURCE_DIR "/support/jack_registry.py" }, 20000);
 
         // A long client timeout, so a loaded machine slows the clients down but never drops one.
-        const std::vector<std::string> args { findJackProgram ("jackd").getFullPathName().toStdString(), "-n", name.toStdString(), "-r", "-S",
-                                              "-t", "10000", "-d", "dummy", "-r", "48000", "-p", std::to_string (period), "-C",
-                                              std::to_string (capturePorts), "-P", "2" };
+        std::vector<std::string> args { findJackProgram ("jackd").getFullPathName().toStdString(), "-n", name.toStdString(), "-r",
+                                        "-t", "10000", "-d", "dummy", "-r", "48000", "-p", std::to_string (period), "-C",
+                                        std::to_string (capturePorts), "-P", "2" };
+
+        if (synchronous)
+            args.insert (args.begin() + 4, "-S");
+
         auto argv = argvOf (args);
         const auto parent = ::getpid();
         pid = ::fork();
@@ -480,7 +487,7 @@ protected:
         if (! findJackProgram ("jackd").existsAsFile() || ! findJackProgram ("jack_wait").existsAsFile())
             GTEST_SKIP() << "jackd or jack_wait is not installed";
 
-        rig = std::make_unique<Rig>();
+        rig = std::make_unique<Rig> (serverWaitsForClients());
         ASSERT_TRUE (rig->server.isReady()) << "the JACK server did not come up";
         ASSERT_NE (rig->source.client, nullptr);
     }
@@ -498,10 +505,12 @@ protected:
     const SignalSource& source() const { return rig->source; }
     const ScopedJackServer& server() const { return rig->server; }
 
+    virtual bool serverWaitsForClients() const { return true; }
+
 private:
     struct Rig
     {
-        Rig() : server (useServer.name, 2), source (server.isReady()) {}
+        explicit Rig (bool synchronous) : server (useServer.name, 2, synchronous), source (server.isReady()) {}
 
         const ScopedServerName useServer;
         const ScopedJackServer server;
@@ -733,8 +742,9 @@ int longestSilence (const std::vector<float>& samples)
     return longest;
 }
 
-/** The most positions of the known signal missing between two neighbouring samples of a take. */
-int longestSequenceGap (const float* samples, int length)
+/** The positions of the known signal missing between neighbouring samples of a take, for each
+    gap. */
+std::vector<int> sequenceGaps (const float* samples, int length)
 {
     // The inverse of the step modulo the sequence length (Newton's iteration, the step being odd).
     juce::uint64 inverse = 1;
@@ -744,13 +754,21 @@ int longestSequenceGap (const float* samples, int length)
 
     const auto mask = (juce::uint64) sequenceLength - 1;
     const auto positionOf = [&] (float s) { return ((juce::uint64) sequenceCode (s) * inverse) & mask; };
-    int longest = 0;
+    std::vector<int> gaps;
 
     for (int i = 1; i < length; ++i)
         if (samples[i - 1] != 0.0f && samples[i] != 0.0f)
-            longest = std::max (longest, (int) ((positionOf (samples[i]) - positionOf (samples[i - 1]) - 1) & mask));
+            if (const auto gap = (int) ((positionOf (samples[i]) - positionOf (samples[i - 1]) - 1) & mask); gap > 0)
+                gaps.push_back (gap);
 
-    return longest;
+    return gaps;
+}
+
+/** The most positions of the known signal missing between two neighbouring samples of a take. */
+int longestSequenceGap (const float* samples, int length)
+{
+    const auto gaps = sequenceGaps (samples, length);
+    return gaps.empty() ? 0 : *std::max_element (gaps.begin(), gaps.end());
 }
 
 /** Beside the program on its device: notes the longest stretch of JACK cycles the device itself
@@ -988,5 +1006,91 @@ TEST_F (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_LE (ampSilence (channel), twoPeriods) << "Amp take, channel " << channel + 1 << ", " << where;
+}
+
+//==============================================================================
+/** Every case on a JACK dummy server that does not wait for a late client, as jackd runs unless
+    told to (-S). */
+class JackDeviceAsync : public JackDevice
+{
+protected:
+    bool serverWaitsForClients() const override { return false; }
+};
+
+/** Beside the program on its device: holds the device's thread once, for as long as asked, as a
+    stop of the whole program does. */
+struct CallbackHold : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            juce::FloatVectorOperations::clear (outputs[i], numSamples);
+
+        if (const auto ms = holdMs.exchange (0); ms > 0)
+        {
+            juce::Thread::sleep (ms);
+            held = true;
+        }
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<int> holdMs { 0 };
+    std::atomic<bool> held { false };
+};
+
+/** The seconds a message tells ("... lost about 0.5 s of audio ..."), or -1. */
+double toldSeconds (const juce::String& message)
+{
+    const auto about = message.fromFirstOccurrenceOf ("about ", false, false);
+    return about.isEmpty() ? -1.0 : about.upToFirstOccurrenceOf (" s", false, false).getDoubleValue();
+}
+
+// The program's audio thread held during a take (the whole program stopped, a machine's hiccup)
+// misses the server's cycles: the take leaves them out, and the strip while it runs and the
+// message at its end say about as much as the DI file lacks, as the program's.
+TEST_F (JackDeviceAsync, CyclesTheProgramMissedAreToldAsWhatTheTakeLacks)
+{
+    ScopedFolder takes;
+    juce::PropertySet settings;
+    auto holder = makeJackHolder (settings);
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
+
+    CallbackHold hold;
+    holder->deviceManager.addAudioCallback (&hold);
+    juce::StringArray errors;
+    holder->onRecordingError = [&errors] (const juce::String& message) { errors.add (message); };
+    juce::gravlok_standalone::TakeRecorder::DeviceLoss told;
+    holder->onTakeLossChanged = [&told] (const juce::gravlok_standalone::TakeRecorder::DeviceLoss& loss) { told = loss; };
+
+    holder->shouldMuteInput = false;
+    pumpMessages (50);
+    ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
+    source().waitFor (24000);
+    hold.holdMs = 500;
+    ASSERT_TRUE (pumpMessagesUntil ([&hold] { return hold.held.load(); }));
+    source().waitFor (24000);
+    ASSERT_TRUE (pumpMessagesUntil ([&told] { return told.isTold(); })) << "the strip was told of no loss";
+    const auto toldWhileRunning = told;
+
+    holder->stopRecording (true, {});
+    ASSERT_TRUE (pumpMessagesUntil ([&errors] { return ! errors.isEmpty(); })) << "the take ended with no message";
+    holder->deviceManager.removeAudioCallback (&hold);
+    holder.reset();
+
+    const auto di = readWav (juce::gravlok_standalone::TakeRecorder::diFileFor (takes.folder, 1));
+    ASSERT_EQ (di.samples.getNumChannels(), 1);
+    const auto gaps = sequenceGaps (di.samples.getReadPointer (0), di.samples.getNumSamples());
+    const auto lacks = std::accumulate (gaps.begin(), gaps.end(), 0) / 48000.0;
+    std::cout << "the DI take lacks " << lacks << " s in " << gaps.size() << " gaps; the strip told "
+              << toldWhileRunning.seconds << " s in " << toldWhileRunning.dropouts << "; at the end: " << errors[0] << std::endl;
+
+    ASSERT_GE (lacks, 0.45) << "the server waited for the program";
+    EXPECT_NEAR (toldWhileRunning.seconds, lacks, 0.1 * lacks);
+    EXPECT_TRUE (toldWhileRunning.byProgram);
+    EXPECT_TRUE (errors[0].startsWith ("Take 1 was saved. The program fell behind the audio device and lost about ")) << errors[0];
+    EXPECT_NEAR (toldSeconds (errors[0]), lacks, 0.1 * lacks + 0.05) << errors[0];
 }
 } // namespace
