@@ -348,6 +348,13 @@ add_test(NAME PipeWireRestartEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_SOURCE_DIR}/.deps/pipewire-alsa ${CMAKE_BINARY_DIR}/pipewire-restart-end-to-end)
 set_tests_properties(PipeWireRestartEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
 
+# PipeWire and WirePlumber restarted (SIGTERM, then SIGKILL) under the program playing through
+# PipeWire's JACK (pw-jack); skipped where PipeWire is not installed.
+add_test(NAME PipeWireJackRestartEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWireJackRestartEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-jack-restart-end-to-end)
+set_tests_properties(PipeWireJackRestartEndToEnd PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
+
 # On the same PipeWire: paused (SIGSTOP) and its sink destroyed under the playing, recording
 # program, then quit while PipeWire is paused.
 add_test(NAME PipeWirePauseEndToEnd

@@ -113,6 +113,12 @@ public:
     bool isStillOpening() const noexcept { return request.has_value() && ! opened && failure.isEmpty() && ! lostServer; }
     const String& getFailure() const noexcept { return failure; }
 
+    String getClientName() const
+    {
+        auto* own = ready() ? dynamic_cast<JackClientDevice*> (made->device.get()) : nullptr;
+        return own != nullptr ? own->getClientName() : String();
+    }
+
     StringArray getOutputChannelNames() override
     {
         return ready() ? made->device->getOutputChannelNames() : listedChannels (owner.server.getLastPorts(), outputName, false);
@@ -384,6 +390,12 @@ String JackDeviceType::getOpenFailure (AudioIODevice& device)
 {
     auto* jack = dynamic_cast<Device*> (&device);
     return jack != nullptr ? jack->getFailure() : String();
+}
+
+String JackDeviceType::getClientName (AudioIODevice& device)
+{
+    auto* jack = dynamic_cast<Device*> (&device);
+    return jack != nullptr ? jack->getClientName() : String();
 }
 
 void JackDeviceType::audioDeviceListChanged()
