@@ -8,7 +8,6 @@
 #include <jack/jack.h>
 
 #include <algorithm>
-#include <numeric>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -184,7 +183,8 @@ private:
     bool ready = false;
 };
 
-/** A client of the test's own that plays the known signal from its output port "out". */
+/** A client of the test's own that plays the known signal from its output port "out", each sample
+    the one of its place in the server's frame time. */
 class SignalSource
 {
 public:
@@ -224,7 +224,10 @@ private:
     {
         auto& self = *static_cast<SignalSource*> (arg);
         auto* out = static_cast<float*> (jack_port_get_buffer (self.port, numFrames));
-        const auto start = self.position.fetch_add (numFrames, std::memory_order_relaxed);
+        // Each sample carries the server's frame time: a cycle this source missed itself leaves
+        // no gap in the signal that a take would show as its own.
+        const auto start = (juce::int64) jack_last_frame_time (self.client);
+        self.position.fetch_add (numFrames, std::memory_order_relaxed);
         [[maybe_unused]] const ScopedPortBufferAccess access;
 
         for (jack_nframes_t i = 0; i < numFrames; ++i)
@@ -742,9 +745,8 @@ int longestSilence (const std::vector<float>& samples)
     return longest;
 }
 
-/** The positions of the known signal missing between neighbouring samples of a take, for each
-    gap. */
-std::vector<int> sequenceGaps (const float* samples, int length)
+/** Where in the known signal a sample of it lies, modulo its length. */
+juce::uint64 sequencePosition (float sample)
 {
     // The inverse of the step modulo the sequence length (Newton's iteration, the step being odd).
     juce::uint64 inverse = 1;
@@ -752,23 +754,36 @@ std::vector<int> sequenceGaps (const float* samples, int length)
     for (int i = 0; i < 5; ++i)
         inverse = inverse * (2 - (juce::uint64) sequenceStep * inverse);
 
-    const auto mask = (juce::uint64) sequenceLength - 1;
-    const auto positionOf = [&] (float s) { return ((juce::uint64) sequenceCode (s) * inverse) & mask; };
-    std::vector<int> gaps;
-
-    for (int i = 1; i < length; ++i)
-        if (samples[i - 1] != 0.0f && samples[i] != 0.0f)
-            if (const auto gap = (int) ((positionOf (samples[i]) - positionOf (samples[i - 1]) - 1) & mask); gap > 0)
-                gaps.push_back (gap);
-
-    return gaps;
+    return ((juce::uint64) sequenceCode (sample) * inverse) & ((juce::uint64) sequenceLength - 1);
 }
 
 /** The most positions of the known signal missing between two neighbouring samples of a take. */
 int longestSequenceGap (const float* samples, int length)
 {
-    const auto gaps = sequenceGaps (samples, length);
-    return gaps.empty() ? 0 : *std::max_element (gaps.begin(), gaps.end());
+    const auto mask = (juce::uint64) sequenceLength - 1;
+    int longest = 0;
+
+    for (int i = 1; i < length; ++i)
+        if (samples[i - 1] != 0.0f && samples[i] != 0.0f)
+            longest = std::max (longest, (int) ((sequencePosition (samples[i]) - sequencePosition (samples[i - 1]) - 1) & mask));
+
+    return longest;
+}
+
+/** The positions of the known signal a take lacks between its first and its last sample of it:
+    the frames of the server's clock it spans, less those it holds. */
+int missingPositions (const float* samples, int length)
+{
+    int first = 0, last = length - 1;
+
+    while (first < length && samples[first] == 0.0f)
+        ++first;
+
+    while (last > first && samples[last] == 0.0f)
+        --last;
+
+    const auto span = (int) ((sequencePosition (samples[last]) - sequencePosition (samples[first])) & ((juce::uint64) sequenceLength - 1)) + 1;
+    return first < length ? span - (last - first + 1) : 0;
 }
 
 /** Beside the program on its device: notes the longest stretch of JACK cycles the device itself
@@ -1067,30 +1082,38 @@ TEST_F (JackDeviceAsync, CyclesTheProgramMissedAreToldAsWhatTheTakeLacks)
 
     holder->shouldMuteInput = false;
     pumpMessages (50);
-    ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
-    source().waitFor (24000);
-    hold.holdMs = 500;
-    ASSERT_TRUE (pumpMessagesUntil ([&hold] { return hold.held.load(); }));
-    source().waitFor (24000);
-    ASSERT_TRUE (pumpMessagesUntil ([&told] { return told.isTold(); })) << "the strip was told of no loss";
-    const auto toldWhileRunning = told;
 
-    holder->stopRecording (true, {});
-    ASSERT_TRUE (pumpMessagesUntil ([&errors] { return ! errors.isEmpty(); })) << "the take ended with no message";
+    // As long as the stops of 0.3, 0.5 and 1.5 s seen from outside.
+    for (const auto [take, holdMs] : { std::pair { 1, 300 }, { 2, 500 }, { 3, 1500 } })
+    {
+        errors.clear();
+        told = {};
+        ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
+        source().waitFor (24000);
+        hold.held = false;
+        hold.holdMs = holdMs;
+        ASSERT_TRUE (pumpMessagesUntil ([&hold] { return hold.held.load(); }));
+        source().waitFor (24000);
+        ASSERT_TRUE (pumpMessagesUntil ([&told] { return told.isTold(); })) << "the strip was told of no loss, hold " << holdMs;
+        const auto toldWhileRunning = told;
+
+        holder->stopRecording (true, {});
+        ASSERT_TRUE (pumpMessagesUntil ([&errors] { return ! errors.isEmpty(); })) << "the take ended with no message, hold " << holdMs;
+
+        const auto di = readWav (juce::gravlok_standalone::TakeRecorder::diFileFor (takes.folder, take));
+        ASSERT_EQ (di.samples.getNumChannels(), 1);
+        const auto lacks = missingPositions (di.samples.getReadPointer (0), di.samples.getNumSamples()) / 48000.0;
+        std::cout << "held " << holdMs << " ms: the DI take lacks " << lacks << " s; the strip told "
+                  << toldWhileRunning.seconds << " s in " << toldWhileRunning.dropouts << "; at the end: " << errors[0] << std::endl;
+
+        ASSERT_GE (lacks, 0.9 * holdMs / 1000.0) << "the server waited for the program";
+        EXPECT_NEAR (toldWhileRunning.seconds, lacks, 0.1 * lacks) << "hold " << holdMs;
+        EXPECT_TRUE (toldWhileRunning.byProgram) << "hold " << holdMs;
+        const auto expectedStart = "Take " + juce::String (take) + " was saved. The program fell behind the audio device and lost about ";
+        EXPECT_TRUE (errors[0].startsWith (expectedStart)) << errors[0];
+        EXPECT_NEAR (toldSeconds (errors[0]), lacks, 0.1 * lacks + 0.05) << errors[0];
+    }
+
     holder->deviceManager.removeAudioCallback (&hold);
-    holder.reset();
-
-    const auto di = readWav (juce::gravlok_standalone::TakeRecorder::diFileFor (takes.folder, 1));
-    ASSERT_EQ (di.samples.getNumChannels(), 1);
-    const auto gaps = sequenceGaps (di.samples.getReadPointer (0), di.samples.getNumSamples());
-    const auto lacks = std::accumulate (gaps.begin(), gaps.end(), 0) / 48000.0;
-    std::cout << "the DI take lacks " << lacks << " s in " << gaps.size() << " gaps; the strip told "
-              << toldWhileRunning.seconds << " s in " << toldWhileRunning.dropouts << "; at the end: " << errors[0] << std::endl;
-
-    ASSERT_GE (lacks, 0.45) << "the server waited for the program";
-    EXPECT_NEAR (toldWhileRunning.seconds, lacks, 0.1 * lacks);
-    EXPECT_TRUE (toldWhileRunning.byProgram);
-    EXPECT_TRUE (errors[0].startsWith ("Take 1 was saved. The program fell behind the audio device and lost about ")) << errors[0];
-    EXPECT_NEAR (toldSeconds (errors[0]), lacks, 0.1 * lacks + 0.05) << errors[0];
 }
 } // namespace
