@@ -372,28 +372,29 @@ void DeviceWatch::followJackClient()
         if (const auto name = JackDeviceType::getClientName (*device); name.isNotEmpty())
             playingJack = { name, deviceManager.getAudioDeviceSetup() };
 
-        checkJackClient();
-        return;
+        // A paused or hung server answers no question. One that answers without the program's
+        // client, or no server at all, lost the client: PipeWire's libjack tells its clients
+        // nothing when its server goes away, and they are never called back again.
+        if (silent)
+            askForJackClient();
     }
-
-    // The device manager closes a device its driver no longer lists, as on a server's answer
-    // without the program's client, before the watch hears the device fall silent.
-    if (device == nullptr && playingJack.client.isNotEmpty()
-        && ! holdsJackClient (JackServerRead::getDefault().getLastPorts(), playingJack.client))
-        loseJackClient();
+    else if (device == nullptr && playingJack.client.isNotEmpty())
+    {
+        // The device manager closes a device its driver no longer lists, as on a server's answer
+        // without the program's client, before the watch hears the device fall silent.
+        askForJackClient();
+    }
     else
+    {
         playingJack = {};
+    }
 }
 
-void DeviceWatch::checkJackClient()
+void DeviceWatch::askForJackClient()
 {
-    if (! silent || jackClientAsked || playingJack.client.isEmpty())
+    if (std::exchange (jackClientAsked, true))
         return;
 
-    // A paused or hung server answers no question. One that answers without the program's
-    // client, or no server at all, lost the client: PipeWire's libjack tells its clients nothing
-    // when its server goes away, and they are never called back again.
-    jackClientAsked = true;
     JackServerRead::getDefault().ask ([watch = WeakReference<DeviceWatch> (this)] (const JackServerRead::Answer& answer)
     {
         if (watch != nullptr)
@@ -404,11 +405,20 @@ void DeviceWatch::checkJackClient()
 void DeviceWatch::jackClientChecked (const JackServerRead::Answer& answer)
 {
     jackClientAsked = false;
-    const auto stillSilent = silent && isJackDevice();
+    const auto closed = deviceManager.getCurrentAudioDevice() == nullptr;
 
-    if (phase == Phase::watching && playingJack.client.isNotEmpty() && ! holdsJackClient (answer, playingJack.client)
-        && (stillSilent || deviceManager.getCurrentAudioDevice() == nullptr))
+    if (phase != Phase::watching || playingJack.client.isEmpty())
+        return;
+
+    if (holdsJackClient (answer, playingJack.client))
+    {
+        if (closed)
+            playingJack = {};   // closed for another reason
+    }
+    else if (closed || (silent && isJackDevice()))
+    {
         loseJackClient();
+    }
 }
 
 void DeviceWatch::loseJackClient()

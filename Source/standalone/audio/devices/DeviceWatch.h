@@ -191,7 +191,7 @@ private:
     void probeAnswered (const ProbeResult& result);
     void askJackServer();
     void followJackClient();
-    void checkJackClient();
+    void askForJackClient();
     void jackClientChecked (const JackServerRead::Answer& answer);
     void loseJackClient();
     bool isJackDevice() const;
@@ -210,7 +210,7 @@ private:
     double restartedAt = 0.0, programLateAtRestart = 0.0;
     bool programBehind = false, silent = false, separateClocks = false, clockFromOpen = false;
 
-    /** A question is out whether the silent JACK device's server still holds its client. */
+    /** A question is out whether the JACK server still holds the program's client. */
     bool jackClientAsked = false;
 
     /** The JACK device of the program's own driver last seen playing: its client and setup. */
