@@ -347,12 +347,21 @@ void JackDeviceType::askServer (std::function<void (bool answered)> onAnswer)
 
 void JackDeviceType::jackServerAnswered (const JackServerRead::Answer& answer)
 {
-    // The names: every client with ports of the direction, but the program's own.
+    // The names: every client with ports of the direction, but the program's own, however the
+    // server numbered it (a client of an earlier device may still hold the name).
     const auto ports = answer.value_or (JackServerRead::Ports {});
-    auto inputs = findJackClients (ports, true);
-    auto outputs = findJackClients (ports, false);
-    inputs.removeString (ownJackClient);
-    outputs.removeString (ownJackClient);
+    const auto others = [&ports] (bool sources)
+    {
+        StringArray clients;
+
+        for (const auto& client : findJackClients (ports, sources))
+            if (! isClientNamed (client, ownJackClient))
+                clients.add (client);
+
+        return clients;
+    };
+
+    const auto inputs = others (true), outputs = others (false);
 
     if (inputs == inputNames && outputs == outputNames)
         return;
