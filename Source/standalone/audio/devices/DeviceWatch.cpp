@@ -378,16 +378,24 @@ void DeviceWatch::followJackClient()
         if (silent)
             askForJackClient();
     }
-    else if (device == nullptr && playingJack.client.isNotEmpty())
+    else if (device == nullptr && playingJack.client.isNotEmpty() && ! listsJackDevices (playingJack.setup))
     {
         // The device manager closes a device its driver no longer lists, as on a server's answer
-        // without the program's client, before the watch hears the device fall silent.
-        askForJackClient();
+        // without the clients it played (the server gone or restarted), before the watch hears
+        // the device fall silent. One closed while they are listed was closed on purpose.
+        loseJackClient();
     }
     else
     {
         playingJack = {};
     }
+}
+
+bool DeviceWatch::listsJackDevices (const AudioDeviceManager::AudioDeviceSetup& setup) const
+{
+    auto* type = findType (deviceManager, jackTypeName);
+    return type != nullptr && listsDevice (type->getDeviceNames (true), setup.inputDeviceName)
+        && listsDevice (type->getDeviceNames (false), setup.outputDeviceName);
 }
 
 void DeviceWatch::askForJackClient()
@@ -405,20 +413,10 @@ void DeviceWatch::askForJackClient()
 void DeviceWatch::jackClientChecked (const JackServerRead::Answer& answer)
 {
     jackClientAsked = false;
-    const auto closed = deviceManager.getCurrentAudioDevice() == nullptr;
 
-    if (phase != Phase::watching || playingJack.client.isEmpty())
-        return;
-
-    if (holdsJackClient (answer, playingJack.client))
-    {
-        if (closed)
-            playingJack = {};   // closed for another reason
-    }
-    else if (closed || (silent && isJackDevice()))
-    {
+    if (phase == Phase::watching && silent && isJackDevice() && playingJack.client.isNotEmpty()
+        && ! holdsJackClient (answer, playingJack.client))
         loseJackClient();
-    }
 }
 
 void DeviceWatch::loseJackClient()

@@ -194,6 +194,7 @@ private:
     void askForJackClient();
     void jackClientChecked (const JackServerRead::Answer& answer);
     void loseJackClient();
+    bool listsJackDevices (const AudioDeviceManager::AudioDeviceSetup& setup) const;
     bool isJackDevice() const;
     bool reopen();
     bool playsSinceLoss() const noexcept;
