@@ -215,7 +215,7 @@ string(APPEND GRAVLOK_WINDOW_SUITES ":OrvGraDialogLookAndFeel.TextEditorIsRounde
     ":SettingsPage.ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstead")
 # Every JACK server and client of one user shares a metadata database that each server deletes
 # when it exits: the cases and scripts with a JACK server of their own take another lock.
-set(GRAVLOK_JACK_SUITES "JackDevice.*")
+set(GRAVLOK_JACK_SUITES "JackDevice.*:JackDeviceAsync.*")
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "-${GRAVLOK_WINDOW_SUITES}:${GRAVLOK_JACK_SUITES}"
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1")
@@ -360,6 +360,13 @@ add_test(NAME PipeWireRestartEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWireRestartEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_SOURCE_DIR}/.deps/pipewire-alsa ${CMAKE_BINARY_DIR}/pipewire-restart-end-to-end)
 set_tests_properties(PipeWireRestartEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOCK jack-server)
+
+# PipeWire and WirePlumber restarted (SIGTERM, then SIGKILL) under the program playing through
+# PipeWire's JACK (pw-jack); skipped where PipeWire is not installed.
+add_test(NAME PipeWireJackRestartEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWireJackRestartEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-jack-restart-end-to-end)
+set_tests_properties(PipeWireJackRestartEndToEnd PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
 
 # On the same PipeWire: paused (SIGSTOP) and its sink destroyed under the playing, recording
 # program, then quit while PipeWire is paused.

@@ -46,10 +46,12 @@
 #                                 under the same name
 #   e2e_pipewire CLIENT           (after e2e_begin; skips where PipeWire is missing) a session bus, PipeWire and
 #                                 WirePlumber of its own, with a null sink and a virtual source described as
-#                                 CLIENT (one JACK client); e2e_pipewire_stop (killed, as a crash) and
+#                                 CLIENT (one JACK client); e2e_pipewire_stop [SIGNAL] (killed, as a crash) and
 #                                 e2e_pipewire_start again
 #   e2e_pipewire_jack             the script's JACK clients then run on PipeWire's libjack, 256-frame periods,
 #                                 once the CLIENT's ports are there
+#   e2e_pipewire_jack_program STANDALONE   (after e2e_begin) an X server, e2e_pipewire and e2e_pipewire_jack
+#                                 with $client "Built-in Audio Analog Stereo", the program started under pw-jack
 #   e2e_pipewire_alsa STANDALONE PIPEWIRE_ALSA_DIR   (after e2e_xserver; skips where the plug-in is not
 #                                 unpacked) e2e_pipewire, and the program started on ALSA through PipeWire's
 #                                 ALSA plug-in, no JACK server; pipewire_sounds NAME, tone_into_source,
@@ -562,9 +564,9 @@ pipewire_node()   # name media class: a null node described as the CLIENT of e2e
 
 node_id() { pw-cli ls Node | awk -v n="node.name = \"$1\"" '$1 == "id" { id = $2 + 0 } index($0, n) { print id }'; }
 
-e2e_pipewire_stop()   # as a crash: SIGKILL, and the tone that ran on it ended too
+e2e_pipewire_stop()   # [signal]: as a crash (SIGKILL unless told), and the tone that ran on it ended too
 {
-    kill -KILL "$pipewire_pid" "$wireplumber_pid" 2>/dev/null || true
+    kill "-${1:-KILL}" "$pipewire_pid" "$wireplumber_pid" 2>/dev/null || true
     wait "$pipewire_pid" "$wireplumber_pid" 2>/dev/null || true
     rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock"
     if [ -n "${tone_pid:-}" ]; then kill "$tone_pid" 2>/dev/null || true; wait "$tone_pid" 2>/dev/null || true; fi
@@ -582,6 +584,19 @@ e2e_pipewire_jack()   # after e2e_pipewire
     for port in monitor_FL monitor_FR capture_FL capture_FR playback_FL playback_FR; do
         wait_until "no merged client of the sink and the source with $port" has_port "$pipewire_client:$port"
     done
+}
+
+# On an X server of its own, e2e_pipewire with a card's client and the program started under
+# pw-jack, its JACK clients and the script's on PipeWire's libjack.
+e2e_pipewire_jack_program()   # standalone
+{
+    e2e_xserver 1280x1024
+    client="Built-in Audio Analog Stereo"
+    e2e_pipewire "$client"
+    e2e_pipewire_jack
+    printf '#!/bin/sh\nexec pw-jack "%s"\n' "$1" > "$home/gravlok"
+    chmod +x "$home/gravlok"
+    e2e_start "$home/gravlok"
 }
 
 # The program on ALSA's default device, which the test HOME's .asoundrc makes PipeWire's ALSA plug-in

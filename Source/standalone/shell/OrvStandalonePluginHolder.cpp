@@ -2,6 +2,7 @@
 
 #include "processor/GravlokAudioProcessor.h"
 #include "standalone/audio/alsa/AlsaDeviceType.h"
+#include "standalone/audio/jack/JackClientDevice.h"
 #include "standalone/audio/jack/JackClientType.h"
 #include "standalone/audio/devices/ChosenInputDevice.h"
 #include "standalone/audio/devices/JackDeviceType.h"
@@ -314,10 +315,13 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples, double now) noexc
         return false;
     }
 
+    takeClock.addLeftOut (JackClientDevice::getFramesLeftOutBeforeBlock(), activity.sampleRate);
     takeClock.add (now, numSamples, activity.sampleRate, programLateBefore);
     const auto settled = takeClock.getSettledSeconds();
     takeSettledSeconds.store (settled, std::memory_order_relaxed);
     takeProgramSeconds.store (takeClock.programSecondsOf (settled), std::memory_order_relaxed);
+    takeLeftOutSeconds.store (takeClock.getLeftOutSeconds(), std::memory_order_relaxed);
+    takeLeftOutGaps.store (takeClock.getLeftOutGaps(), std::memory_order_relaxed);
     return true;
 }
 
@@ -562,7 +566,8 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
     takeInterrupted = false;
     activity.takeRanAhead = false;
     takeLoss = { DeviceWatch::judgesClockOf (device->getTypeName()), 0, jmax (0, device->getXRunCount()), device, 0.0, 0.0, {} };
-    takeSettledSeconds = takeProgramSeconds = 0.0;
+    takeSettledSeconds = takeProgramSeconds = takeLeftOutSeconds = 0.0;
+    takeLeftOutGaps = 0;
     takeClock.start (DeviceClock::now());   // the audio thread reads it once the take is published
     recorder.publish();
     postRecordingState (true);
@@ -595,10 +600,14 @@ void OrvStandalonePluginHolder::updateTakeLoss (bool atEnd)
         takeLoss.xrunsSeen = xruns;
     }
 
-    // A JACK server may pause or freewheel its clients on purpose: only a judged clock's gaps count.
-    const auto seconds = ! takeLoss.judged ? 0.0 : atEnd ? takeLoss.missingAtEnd : takeSettledSeconds.load();
-    const auto byProgram = ! atEnd ? takeProgramSeconds.load() : takeLoss.programAtEnd;
-    const TakeRecorder::DeviceLoss loss { seconds, takeLoss.dropouts, seconds >= TakeRecorder::DeviceLoss::toldSeconds && byProgram >= 0.5 * seconds };
+    // A JACK server may pause or freewheel its clients on purpose: the wall clock judges only a
+    // judged clock's gaps. A JACK client's are the cycles its server counted that the program
+    // missed: the program's.
+    const auto leftOut = takeLeftOutSeconds.load();
+    const auto seconds = ! takeLoss.judged ? leftOut : atEnd ? takeLoss.missingAtEnd : takeSettledSeconds.load();
+    const auto byProgram = ! takeLoss.judged ? leftOut : ! atEnd ? takeProgramSeconds.load() : takeLoss.programAtEnd;
+    const auto dropouts = takeLoss.dropouts + (takeLoss.judged ? 0 : takeLeftOutGaps.load());
+    const TakeRecorder::DeviceLoss loss { seconds, dropouts, seconds >= TakeRecorder::DeviceLoss::toldSeconds && byProgram >= 0.5 * seconds };
 
     recorder.setDeviceLoss (loss);
 

@@ -234,8 +234,10 @@ private:
     TakeClock takeClock;
     double programLateBefore = 0.0;
 
-    /** The take clock's settled figures, for the message thread. */
-    std::atomic<double> takeSettledSeconds { 0.0 }, takeProgramSeconds { 0.0 };
+    /** The take clock's settled figures, and what the device said it left out, for the message
+        thread. */
+    std::atomic<double> takeSettledSeconds { 0.0 }, takeProgramSeconds { 0.0 }, takeLeftOutSeconds { 0.0 };
+    std::atomic<int> takeLeftOutGaps { 0 };
 
     /** The running take's loss as the message thread follows it: whether its device's clock is
         judged, the dropouts counted since its start, the xrun count last seen (of the device last

@@ -97,13 +97,13 @@ void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
     auto& holder = window.getPluginHolder();
     banner.setDeviceAvailable (holder.deviceManager.getCurrentAudioDevice() != nullptr);
     const auto& watch = holder.getDeviceWatch();
-    banner.setJackServerGone (watch.isJackServerGone());
+    banner.setJackServerGone (watch.isJackServerStopped());
     banner.setDeviceStopped (watch.isDeviceGone() && ! watch.isJackServerGone());
     banner.setMissingDevice (holder.getDeviceListFollower().getMissingDeviceStatus());
     banner.setDeviceTiming (watch.getClockVerdict(), watch.isProgramBehind());
     banner.setSeparateClocks (watch.runsOnSeparateClocks());
     const auto setup = holder.deviceManager.getAudioDeviceSetup();
-    banner.setSilentDevice (watch.isSilent(), setup.inputDeviceName, setup.outputDeviceName);
+    banner.setSilentDevice (watch.isSilent() && ! watch.isJackServerStopped(), setup.inputDeviceName, setup.outputDeviceName);
 }
 
 void StandaloneContent::resized()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The JACK server stopped and started again under the same name while the program plays, as
-# QjackCtl's Stop and Start do, driven from outside on a JACK dummy server of its own: while the
-# server is gone the banner says so; once it is back the program registers its ports again on its
+# The JACK server paused (SIGSTOP, as a hung server) while the program plays: the banner says the
+# server stopped, in the words it has for a server that is gone, not that a device delivers nothing,
+# and once it goes on the program plays again on its own. Then stopped and started again under the
+# same name, as QjackCtl's Stop and Start do, driven from outside on a JACK dummy server of its own:
+# while the server is gone the banner says so; once it is back the program registers its ports again on its
 # own, reads the same input and plays into the same outputs, LIVE as it was, and a tone played in
 # comes out processed; RESET AUDIO then still works. No framework assertion may be logged.
 # Screenshots and recordings stay in OUT_DIR; the time from the server's return to the program's
@@ -32,9 +34,18 @@ banner_click 72 24   # MUTED -> LIVE
 expect_sound live "no sound with LIVE on"
 status_shot live
 
+kill -STOP "$jack_pid"
+wait_until "the banner does not say that the server stopped" status_differs paused "$out/live-status.png"
+grep -q "The JACK server stopped calling the program back." "$out/standalone.log" \
+    || fail "the log does not say that the server stopped calling the program back"
+kill -CONT "$jack_pid"
+wait_until "the banner does not show LIVE as before once the server goes on" status_like going-on "$out/live-status.png"
+expect_sound going-on "no processed tone once the server goes on"
+
 e2e_jack_stop
 wait_until "the banner does not say that the server is gone" status_differs server-gone "$out/live-status.png"
 e2e_expect_running
+expect_similar "$out/paused-status.png" "$out/server-gone-status.png" "the paused server told as a stopped one" 0.02
 
 e2e_jack_start
 started=$(date +%s.%N)

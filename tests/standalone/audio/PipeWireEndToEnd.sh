@@ -12,18 +12,9 @@ set -euo pipefail
 
 source "$(dirname "$0")/../../support/EndToEnd.sh"
 
-standalone=$1
 e2e_begin "$2"
-e2e_xserver 1280x1024
-
-client="Built-in Audio Analog Stereo"
-e2e_pipewire "$client"
-e2e_pipewire_jack
+e2e_pipewire_jack_program "$1"
 jack_lsp -p -t > "$out/ports.txt"
-
-printf '#!/bin/sh\nexec pw-jack "%s"\n' "$standalone" > "$home/gravlok"
-chmod +x "$home/gravlok"
-e2e_start "$home/gravlok"
 
 # The framework's device has a port for each of the client's channels and listens on the one of
 # the chosen channel: capture_FL, the client's third source, is in_3.

@@ -2,9 +2,12 @@
 
 #include "standalone/audio/alsa/AlsaDevice.h"
 #include "standalone/audio/devices/DeviceOpening.h"
+#include "standalone/audio/devices/JackDeviceType.h"
 #include "standalone/audio/threads/BoundedCall.h"
 #include "standalone/audio/jack/JackPorts.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
+
+#include <algorithm>
 
 namespace juce::gravlok_standalone
 {
@@ -145,6 +148,12 @@ bool DeviceWatch::playsAsSetUp (AudioIODevice& device, const AudioDeviceManager:
     return listener.samples.load() >= needed;
 }
 
+bool DeviceWatch::holdsJackClient (const JackServerRead::Answer& answer, const String& clientName)
+{
+    return answer.has_value()
+        && std::any_of (answer->begin(), answer->end(), [&clientName] (const JackPort& port) { return port.getClientName() == clientName; });
+}
+
 bool DeviceWatch::judgesClockOf (const String& typeName) noexcept
 {
     return typeName == "ALSA";
@@ -172,6 +181,16 @@ bool DeviceWatch::isJackServerGone() const noexcept
     return isDeviceGone() && lostType == jackTypeName;
 }
 
+bool DeviceWatch::isJackServerStopped() const
+{
+    return isJackServerGone() || (phase == Phase::watching && silent && isJackDevice());
+}
+
+bool DeviceWatch::isJackDevice() const
+{
+    return deviceManager.getCurrentAudioDeviceType() == jackTypeName;
+}
+
 void DeviceWatch::deviceStopped (bool byItself)
 {
     if (byItself && phase == Phase::watching)
@@ -183,7 +202,10 @@ void DeviceWatch::timerCallback()
     if (phase == Phase::watching)
     {
         if (! checkFailures())
+        {
             checkClock();
+            followJackClient();
+        }
     }
     else if (playsSinceLoss())
     {
@@ -311,7 +333,7 @@ void DeviceWatch::hearSilence (bool isSilentNow)
         return;
 
     if (isSilentNow)
-        Logger::writeToLog ("The audio device delivers no audio.");
+        Logger::writeToLog (isJackDevice() ? "The JACK server stopped calling the program back." : "The audio device delivers no audio.");
 
     if (onClockChanged)
         onClockChanged();
@@ -339,6 +361,76 @@ void DeviceWatch::askJackServer()
         if (watch != nullptr)
             watch->probeAnswered (describeJackServer (answer));
     });
+}
+
+void DeviceWatch::followJackClient()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device != nullptr && isJackDevice() && activity.isPlaying())
+    {
+        if (const auto name = JackDeviceType::getClientName (*device); name.isNotEmpty())
+            playingJack = { name, deviceManager.getAudioDeviceSetup() };
+
+        // A paused or hung server answers no question. One that answers without the program's
+        // client, or no server at all, lost the client: PipeWire's libjack tells its clients
+        // nothing when its server goes away, and they are never called back again.
+        if (silent)
+            askForJackClient();
+    }
+    else if (device == nullptr && playingJack.client.isNotEmpty() && ! listsJackDevices (playingJack.setup))
+    {
+        // The device manager closes a device its driver no longer lists, as on a server's answer
+        // without the clients it played (the server gone or restarted), before the watch hears
+        // the device fall silent. One closed while they are listed was closed on purpose.
+        loseJackClient();
+    }
+    else
+    {
+        playingJack = {};
+    }
+}
+
+bool DeviceWatch::listsJackDevices (const AudioDeviceManager::AudioDeviceSetup& setup) const
+{
+    auto* type = findType (deviceManager, jackTypeName);
+    return type != nullptr && listsDevice (type->getDeviceNames (true), setup.inputDeviceName)
+        && listsDevice (type->getDeviceNames (false), setup.outputDeviceName);
+}
+
+void DeviceWatch::askForJackClient()
+{
+    if (std::exchange (jackClientAsked, true))
+        return;
+
+    JackServerRead::getDefault().ask ([watch = WeakReference<DeviceWatch> (this)] (const JackServerRead::Answer& answer)
+    {
+        if (watch != nullptr)
+            watch->jackClientChecked (answer);
+    });
+}
+
+void DeviceWatch::jackClientChecked (const JackServerRead::Answer& answer)
+{
+    jackClientAsked = false;
+
+    if (phase == Phase::watching && silent && isJackDevice() && playingJack.client.isNotEmpty()
+        && ! holdsJackClient (answer, playingJack.client))
+        loseJackClient();
+}
+
+void DeviceWatch::loseJackClient()
+{
+    const auto playing = std::exchange (playingJack, {});
+    Logger::writeToLog ("The JACK server no longer knows the program's client " + playing.client.quoted() + ".");
+    handle (Event::deviceLost);
+
+    // The device manager may have closed the device already, and forgotten what it played.
+    if (phase == Phase::lost)
+    {
+        lostSetup = playing.setup;
+        lostType = jackTypeName;
+    }
 }
 
 void DeviceWatch::startDeviceProbe()

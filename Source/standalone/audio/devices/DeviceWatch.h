@@ -133,6 +133,14 @@ public:
     /** The device that is gone was a JACK server's. */
     bool isJackServerGone() const noexcept;
 
+    /** The JACK server is gone, or the open JACK device's server stopped calling the program
+        back (paused or hung): the server stopped, not a device another would replace. */
+    bool isJackServerStopped() const;
+
+    /** Whether a JACK server's answer holds a port of the client of that name; a server that
+        did not answer holds none. */
+    static bool holdsJackClient (const JackServerRead::Answer& answer, const String& clientName);
+
     /** Called whenever isDeviceGone changes. */
     std::function<void()> onDeviceGoneChanged;
 
@@ -182,6 +190,12 @@ private:
     void enter (Phase newPhase);
     void probeAnswered (const ProbeResult& result);
     void askJackServer();
+    void followJackClient();
+    void askForJackClient();
+    void jackClientChecked (const JackServerRead::Answer& answer);
+    void loseJackClient();
+    bool listsJackDevices (const AudioDeviceManager::AudioDeviceSetup& setup) const;
+    bool isJackDevice() const;
     bool reopen();
     bool playsSinceLoss() const noexcept;
 
@@ -196,6 +210,16 @@ private:
     DeviceClock clock;
     double restartedAt = 0.0, programLateAtRestart = 0.0;
     bool programBehind = false, silent = false, separateClocks = false, clockFromOpen = false;
+
+    /** A question is out whether the JACK server still holds the program's client. */
+    bool jackClientAsked = false;
+
+    /** The JACK device of the program's own driver last seen playing: its client and setup. */
+    struct PlayingJack
+    {
+        String client;
+        AudioDeviceManager::AudioDeviceSetup setup;
+    } playingJack;
     DeviceClock::Verdict lossVerdict = DeviceClock::Verdict::keepsTime, clockVerdict = DeviceClock::Verdict::keepsTime;
     std::function<ProbeResult()> probe;
 

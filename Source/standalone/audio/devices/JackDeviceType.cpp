@@ -113,6 +113,12 @@ public:
     bool isStillOpening() const noexcept { return request.has_value() && ! opened && failure.isEmpty() && ! lostServer; }
     const String& getFailure() const noexcept { return failure; }
 
+    String getClientName() const
+    {
+        auto* own = ready() ? dynamic_cast<JackClientDevice*> (made->device.get()) : nullptr;
+        return own != nullptr ? own->getClientName() : String();
+    }
+
     StringArray getOutputChannelNames() override
     {
         return ready() ? made->device->getOutputChannelNames() : listedChannels (owner.server.getLastPorts(), outputName, false);
@@ -341,12 +347,21 @@ void JackDeviceType::askServer (std::function<void (bool answered)> onAnswer)
 
 void JackDeviceType::jackServerAnswered (const JackServerRead::Answer& answer)
 {
-    // The names: every client with ports of the direction, but the program's own.
+    // The names: every client with ports of the direction, but the program's own, however the
+    // server numbered it (a client of an earlier device may still hold the name).
     const auto ports = answer.value_or (JackServerRead::Ports {});
-    auto inputs = findJackClients (ports, true);
-    auto outputs = findJackClients (ports, false);
-    inputs.removeString (ownJackClient);
-    outputs.removeString (ownJackClient);
+    const auto others = [&ports] (bool sources)
+    {
+        StringArray clients;
+
+        for (const auto& client : findJackClients (ports, sources))
+            if (! isClientNamed (client, ownJackClient))
+                clients.add (client);
+
+        return clients;
+    };
+
+    const auto inputs = others (true), outputs = others (false);
 
     if (inputs == inputNames && outputs == outputNames)
         return;
@@ -384,6 +399,12 @@ String JackDeviceType::getOpenFailure (AudioIODevice& device)
 {
     auto* jack = dynamic_cast<Device*> (&device);
     return jack != nullptr ? jack->getFailure() : String();
+}
+
+String JackDeviceType::getClientName (AudioIODevice& device)
+{
+    auto* jack = dynamic_cast<Device*> (&device);
+    return jack != nullptr ? jack->getClientName() : String();
 }
 
 void JackDeviceType::audioDeviceListChanged()

@@ -48,6 +48,10 @@ public:
     /** Why the device's making or opening failed, once it answered; empty otherwise. */
     static String getOpenFailure (AudioIODevice& device);
 
+    /** The name the server gave the device's client, once it was made (the program's own
+        driver's devices); empty otherwise. */
+    static String getClientName (AudioIODevice& device);
+
 private:
     class Device;
 

@@ -439,7 +439,7 @@ int chooseInputChannel (int rememberedIndex, const BigInteger& active, const Big
 JackChoice chooseJackPorts (const std::vector<JackPort>& ports)
 {
     JackChoice choice;
-    const auto source = [] (const JackPort& port) { return port.isOutput && port.isAudio && port.getClientName() != ownJackClient; };
+    const auto source = [] (const JackPort& port) { return port.isOutput && port.isAudio && ! isClientNamed (port.getClientName(), ownJackClient); };
     auto* input = findFirstPort (ports, [&] (const JackPort& port) { return source (port) && port.isPhysical; });
 
     if (input == nullptr)

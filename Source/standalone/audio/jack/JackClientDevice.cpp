@@ -26,6 +26,9 @@ StringArray findClientPorts (const JackLibrary& jack, jack_client_t* client, con
     return names;
 }
 
+/** What the callback running on this thread is told was left out before its block. */
+thread_local int64 framesLeftOutBeforeBlock = 0;
+
 StringArray shortNames (const StringArray& portNames)
 {
     StringArray names;
@@ -46,6 +49,8 @@ JackClientDevice::JackClientDevice (const String& clientName, const String& inpu
 
     if (client == nullptr)
         return;
+
+    givenName = CharPointer_UTF8 (jack.getClientName (client));
 
     // The sources of the client it reads are its inputs; the sinks of the one it plays into, its outputs.
     inputChannels = shortNames (findClientPorts (jack, client, inputName, JackPortIsOutput));
@@ -220,17 +225,38 @@ void JackClientDevice::processBlock (int numFrames)
         if ((outputs >> i) & 1)
             outputBuffers[(size_t) numOutputs++] = static_cast<float*> (jack.portGetBuffer (outputPorts[i], (jack_nframes_t) numFrames));
 
+    countLeftOut (numFrames, current != nullptr);
+
     if (current == nullptr)
     {
         for (int i = 0; i < numOutputs; ++i)
             FloatVectorOperations::clear (outputBuffers[(size_t) i], numFrames);
     }
-    else if (numInputs + numOutputs > 0)
+    else
     {
+        // Called back with no port connected too: the program runs, and its server with it.
+        framesLeftOutBeforeBlock = leftOut.exchange (0, std::memory_order_relaxed);
         current->audioDeviceIOCallbackWithContext (inputBuffers.data(), numInputs, outputBuffers.data(), numOutputs, numFrames, {});
+        framesLeftOutBeforeBlock = 0;
     }
 
     cyclesLeft.store (cycle);
+}
+
+void JackClientDevice::countLeftOut (int numFrames, bool delivered)
+{
+    // The server's frame time counts every cycle it ran: one further on than where the last
+    // cycle ended is what this client missed (the program stopped, or too late). Counted from
+    // the first cycle on, across restarts and a close and open, which leave out frames too.
+    const auto frame = jack.lastFrameTime (client);
+    const auto missed = (int32) (frame - cycleEnd.exchange (frame + (jack_nframes_t) numFrames, std::memory_order_relaxed));
+    const auto before = leftOut.load (std::memory_order_relaxed);
+    leftOut.store ((before < 0 ? 0 : before + jmax (0, missed)) + (delivered ? 0 : numFrames), std::memory_order_relaxed);
+}
+
+int64 JackClientDevice::getFramesLeftOutBeforeBlock() noexcept
+{
+    return framesLeftOutBeforeBlock;
 }
 
 void JackClientDevice::portsConnected (jack_port_id_t, jack_port_id_t, int, void* arg)

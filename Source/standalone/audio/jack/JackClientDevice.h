@@ -43,6 +43,15 @@ public:
     /** Whether the server shut it down (any thread). */
     bool hasLostServer() const noexcept { return serverGone.load(); }
 
+    /** The name the server gave its client (as asked, or with a number when that was taken);
+        empty when it has none. */
+    const String& getClientName() const noexcept { return givenName; }
+
+    /** Inside a callback of a JackClientDevice, on its audio thread: the frames of the server's
+        cycles that no callback was given since the block before (cycles the client missed, late
+        or stopped, and those it ran while its callback started again); 0 on any other thread. */
+    static int64 getFramesLeftOutBeforeBlock() noexcept;
+
     StringArray getOutputChannelNames() override     { return outputChannels; }
     StringArray getInputChannelNames() override      { return inputChannels; }
     Array<double> getAvailableSampleRates() override;
@@ -82,6 +91,7 @@ private:
 
     void registerPorts (StringArray& channels, std::vector<jack_port_t*>& ports, const char* prefix, unsigned long flags);
     void processBlock (int numFrames);
+    void countLeftOut (int numFrames, bool delivered);
     void readConnections();
     void readLatencies();
     void setCallbacks (bool on);
@@ -94,7 +104,7 @@ private:
     std::vector<jack_port_t*> inputPorts, outputPorts;
     std::vector<float*> inputBuffers, outputBuffers;
     std::function<void()> changed;
-    String lastError;
+    String lastError, givenName;
     std::mutex connectionsLock;
 
     std::atomic<AudioIODeviceCallback*> callback { nullptr };
@@ -103,6 +113,12 @@ private:
     std::atomic<jack_nframes_t> bufferSize { 0 }, sampleRate { 0 };
     std::atomic<int> inputLatency { 0 }, outputLatency { 0 }, xruns { 0 };
     std::atomic<bool> opened { false }, serverGone { false };
+
+    /** Audio thread (atomic, as libjack may run a client activated again on another thread):
+        where the server's frame time stood at the end of the last cycle, and the frames since
+        left out of the callbacks. */
+    std::atomic<jack_nframes_t> cycleEnd { 0 };
+    std::atomic<int64> leftOut { -1 };   // -1 before the first cycle
 
     /** The block size the callback was last started for (message thread). */
     jack_nframes_t startedBlockSize = 0;

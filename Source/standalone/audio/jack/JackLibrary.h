@@ -31,6 +31,8 @@ struct JackLibrary
     decltype (&::jack_deactivate) deactivate = nullptr;
     decltype (&::jack_get_buffer_size) getBufferSize = nullptr;
     decltype (&::jack_get_sample_rate) getSampleRate = nullptr;
+    decltype (&::jack_get_client_name) getClientName = nullptr;
+    decltype (&::jack_last_frame_time) lastFrameTime = nullptr;
     decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
     decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
     decltype (&::jack_set_xrun_callback) setXRunCallback = nullptr;

@@ -34,6 +34,15 @@ std::optional<std::vector<JackPort>> readJackServer()
     return ports;
 }
 
+bool isClientNamed (const String& clientName, const String& ownName)
+{
+    if (! clientName.startsWith (ownName))
+        return false;
+
+    const auto rest = clientName.substring (ownName.length());
+    return rest.isEmpty() || (rest.length() > 1 && rest[0] == '-' && rest.substring (1).containsOnly ("0123456789"));
+}
+
 StringArray findJackClients (const std::vector<JackPort>& ports, bool sources)
 {
     StringArray clients;

@@ -25,6 +25,10 @@ struct JackPort
     (JackServerRead asks it). */
 std::optional<std::vector<JackPort>> readJackServer();
 
+/** Whether a client is the one a program asked to be named ownName, as the server named it: that
+    name, or it with the number a server adds when the name is taken ("GRAVLOK-01"). */
+bool isClientNamed (const String& clientName, const String& ownName);
+
 /** The clients with sources (a JACK device's inputs), or with sinks (its outputs), in the
     server's order. */
 StringArray findJackClients (const std::vector<JackPort>& ports, bool sources);

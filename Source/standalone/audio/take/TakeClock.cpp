@@ -5,7 +5,8 @@ namespace juce::gravlok_standalone
 void TakeClock::start (double nowSeconds) noexcept
 {
     startedAt = lastCallback = nowSeconds;
-    held = floor = lag = lastBlock = programLost = settled = 0.0;
+    held = floor = lag = lastBlock = programLost = settled = leftOut = 0.0;
+    leftOutGaps = 0;
     anyBlock = false;
     current = previous = {};
 }
@@ -57,6 +58,15 @@ void TakeClock::add (double nowSeconds, int numSamples, double sampleRate, doubl
 
     if (previous.index >= 0)
         settled = jmin (previous.least, current.least);
+}
+
+void TakeClock::addLeftOut (int64 numSamples, double sampleRate) noexcept
+{
+    if (! anyBlock || numSamples <= 0 || sampleRate <= 0.0)
+        return;
+
+    leftOut += (double) numSamples / sampleRate;
+    ++leftOutGaps;
 }
 
 double TakeClock::missingAt (double nowSeconds) const noexcept

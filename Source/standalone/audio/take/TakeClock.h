@@ -26,6 +26,15 @@ public:
         callback overran its block's time by programLateSeconds (0 when it kept up). */
     void add (double nowSeconds, int numSamples, double sampleRate, double programLateSeconds) noexcept;
 
+    /** Before a block: the device itself left out numSamples since the block before (a JACK
+        client's missed cycles, which its server's frame time counts). Lost at once, and the
+        program's: the device kept its time. Nothing before the take's first block counts. */
+    void addLeftOut (int64 numSamples, double sampleRate) noexcept;
+
+    /** Seconds the device said it left out, and in how many gaps. */
+    double getLeftOutSeconds() const noexcept { return leftOut; }
+    int getLeftOutGaps() const noexcept       { return leftOutGaps; }
+
     /** Seconds missing now that stayed missing for settleSeconds of callbacks. */
     double getSettledSeconds() const noexcept { return settled; }
 
@@ -41,7 +50,8 @@ public:
 
 private:
     double startedAt = 0.0, held = 0.0, floor = 0.0, lag = 0.0, lastCallback = 0.0, lastBlock = 0.0;
-    double programLost = 0.0, settled = 0.0;
+    double programLost = 0.0, settled = 0.0, leftOut = 0.0;
+    int leftOutGaps = 0;
     bool anyBlock = false;
 
     /** The least missing in the current and the previous half of settleSeconds (-1: none). */

@@ -454,6 +454,30 @@ TEST (JackDeviceType, AScanOfAServerThatDoesNotAnswerReturnsAtOnceAndItsLateAnsw
     type.removeListener (&listener);
 }
 
+// The program's own clients are no devices, however the server numbered them: a client of an
+// earlier device may still hold the name, and the next is "GRAVLOK-01". Listed, it came and went
+// with each device made, and each change of the list made another.
+TEST (JackDeviceType, ListsNoneOfTheProgramsOwnClients)
+{
+    JackServerRead server ([]
+    {
+        JackServerRead::Ports ports;
+
+        for (const auto* client : { "system", "GRAVLOK", "GRAVLOK-01", "GRAVLOK-12", "GRAVLOK-Tuner", "GRAVLOK-" })
+            for (const auto& [port, isOutput] : { std::pair { ":in_1", false }, { ":out_1", true } })
+                ports.push_back ({ juce::String (client) + port, isOutput, false, true });
+
+        return JackServerRead::Answer (ports);
+    });
+
+    JackDeviceType type (std::make_unique<CountingType>(), server);
+    type.scanForDevices();
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return ! server.isAsking(); }));
+
+    for (const auto wantInputs : { true, false })
+        EXPECT_EQ (type.getDeviceNames (wantInputs), juce::StringArray ("system", "GRAVLOK-Tuner", "GRAVLOK-")) << wantInputs;
+}
+
 // An answer that comes after its asker went is dropped; the question's thread ends.
 TEST (JackServerRead, AnAnswerAfterTheAskerWentIsDropped)
 {

@@ -340,6 +340,10 @@ INSTANTIATE_TEST_SUITE_P (Servers, JackPortRule, ::testing::Values (
                 { sink ("Speakers:playback_FL", true), source ("Speakers:monitor_FL"),
                   source ("GRAVLOK:out_1"), sink ("GRAVLOK:in_1"), source ("Metronome:out") },
                 "Metronome", 0, "Speakers", bits ({ 0 }) },
+    PortsCase { "OwnClientNumberedByTheServer",   // its name still held by a client of an earlier device
+                { sink ("Speakers:playback_FL", true), source ("GRAVLOK-01:out_1"), sink ("GRAVLOK-01:in_1"),
+                  source ("Metronome:out") },
+                "Metronome", 0, "Speakers", bits ({ 0 }) },
     PortsCase { "NothingToListenTo",
                 { sink ("Speakers:playback_FL", true), source ("Speakers:monitor_FL"), source ("GRAVLOK:out_1"),
                   source ("Keys:midi_out", false, false) },

@@ -128,15 +128,21 @@ int runProgram (const std::vector<std::string>& args, int deadlineMs)
 class ScopedJackServer
 {
 public:
-    ScopedJackServer (const juce::String& name, int capturePorts)
+    /** A synchronous server waits for a late client (up to 10 s); one that is not runs on
+        without it, as jackd does by default, and the client misses those cycles. */
+    ScopedJackServer (const juce::String& name, int capturePorts, bool synchronous = true)
     {
         // A registry full of servers that died under other names would refuse this one.
         runProgram ({ "/usr/bin/env", "python3", GRAVLOK_TESTS_SOURCE_DIR "/support/jack_registry.py" }, 20000);
 
         // A long client timeout, so a loaded machine slows the clients down but never drops one.
-        const std::vector<std::string> args { findJackProgram ("jackd").getFullPathName().toStdString(), "-n", name.toStdString(), "-r", "-S",
-                                              "-t", "10000", "-d", "dummy", "-r", "48000", "-p", std::to_string (period), "-C",
-                                              std::to_string (capturePorts), "-P", "2" };
+        std::vector<std::string> args { findJackProgram ("jackd").getFullPathName().toStdString(), "-n", name.toStdString(), "-r",
+                                        "-t", "10000", "-d", "dummy", "-r", "48000", "-p", std::to_string (period), "-C",
+                                        std::to_string (capturePorts), "-P", "2" };
+
+        if (synchronous)
+            args.insert (args.begin() + 4, "-S");
+
         auto argv = argvOf (args);
         const auto parent = ::getpid();
         pid = ::fork();
@@ -177,7 +183,8 @@ private:
     bool ready = false;
 };
 
-/** A client of the test's own that plays the known signal from its output port "out". */
+/** A client of the test's own that plays the known signal from its output port "out", each sample
+    the one of its place in the server's frame time. */
 class SignalSource
 {
 public:
@@ -217,7 +224,10 @@ private:
     {
         auto& self = *static_cast<SignalSource*> (arg);
         auto* out = static_cast<float*> (jack_port_get_buffer (self.port, numFrames));
-        const auto start = self.position.fetch_add (numFrames, std::memory_order_relaxed);
+        // Each sample carries the server's frame time: a cycle this source missed itself leaves
+        // no gap in the signal that a take would show as its own.
+        const auto start = (juce::int64) jack_last_frame_time (self.client);
+        self.position.fetch_add (numFrames, std::memory_order_relaxed);
         [[maybe_unused]] const ScopedPortBufferAccess access;
 
         for (jack_nframes_t i = 0; i < numFrames; ++i)
@@ -480,7 +490,7 @@ protected:
         if (! findJackProgram ("jackd").existsAsFile() || ! findJackProgram ("jack_wait").existsAsFile())
             GTEST_SKIP() << "jackd or jack_wait is not installed";
 
-        rig = std::make_unique<Rig>();
+        rig = std::make_unique<Rig> (serverWaitsForClients());
         ASSERT_TRUE (rig->server.isReady()) << "the JACK server did not come up";
         ASSERT_NE (rig->source.client, nullptr);
     }
@@ -498,10 +508,12 @@ protected:
     const SignalSource& source() const { return rig->source; }
     const ScopedJackServer& server() const { return rig->server; }
 
+    virtual bool serverWaitsForClients() const { return true; }
+
 private:
     struct Rig
     {
-        Rig() : server (useServer.name, 2), source (server.isReady()) {}
+        explicit Rig (bool synchronous) : server (useServer.name, 2, synchronous), source (server.isReady()) {}
 
         const ScopedServerName useServer;
         const ScopedJackServer server;
@@ -733,8 +745,8 @@ int longestSilence (const std::vector<float>& samples)
     return longest;
 }
 
-/** The most positions of the known signal missing between two neighbouring samples of a take. */
-int longestSequenceGap (const float* samples, int length)
+/** Where in the known signal a sample of it lies, modulo its length. */
+juce::uint64 sequencePosition (float sample)
 {
     // The inverse of the step modulo the sequence length (Newton's iteration, the step being odd).
     juce::uint64 inverse = 1;
@@ -742,15 +754,36 @@ int longestSequenceGap (const float* samples, int length)
     for (int i = 0; i < 5; ++i)
         inverse = inverse * (2 - (juce::uint64) sequenceStep * inverse);
 
+    return ((juce::uint64) sequenceCode (sample) * inverse) & ((juce::uint64) sequenceLength - 1);
+}
+
+/** The most positions of the known signal missing between two neighbouring samples of a take. */
+int longestSequenceGap (const float* samples, int length)
+{
     const auto mask = (juce::uint64) sequenceLength - 1;
-    const auto positionOf = [&] (float s) { return ((juce::uint64) sequenceCode (s) * inverse) & mask; };
     int longest = 0;
 
     for (int i = 1; i < length; ++i)
         if (samples[i - 1] != 0.0f && samples[i] != 0.0f)
-            longest = std::max (longest, (int) ((positionOf (samples[i]) - positionOf (samples[i - 1]) - 1) & mask));
+            longest = std::max (longest, (int) ((sequencePosition (samples[i]) - sequencePosition (samples[i - 1]) - 1) & mask));
 
     return longest;
+}
+
+/** The positions of the known signal a take lacks between its first and its last sample of it:
+    the frames of the server's clock it spans, less those it holds. */
+int missingPositions (const float* samples, int length)
+{
+    int first = 0, last = length - 1;
+
+    while (first < length && samples[first] == 0.0f)
+        ++first;
+
+    while (last > first && samples[last] == 0.0f)
+        --last;
+
+    const auto span = (int) ((sequencePosition (samples[last]) - sequencePosition (samples[first])) & ((juce::uint64) sequenceLength - 1)) + 1;
+    return first < length ? span - (last - first + 1) : 0;
 }
 
 /** Beside the program on its device: notes the longest stretch of JACK cycles the device itself
@@ -988,5 +1021,99 @@ TEST_F (JackDevice, ConnectionsDuringATakeLeaveNoGapLongerThanTwoPeriods)
 
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_LE (ampSilence (channel), twoPeriods) << "Amp take, channel " << channel + 1 << ", " << where;
+}
+
+//==============================================================================
+/** Every case on a JACK dummy server that does not wait for a late client, as jackd runs unless
+    told to (-S). */
+class JackDeviceAsync : public JackDevice
+{
+protected:
+    bool serverWaitsForClients() const override { return false; }
+};
+
+/** Beside the program on its device: holds the device's thread once, for as long as asked, as a
+    stop of the whole program does. */
+struct CallbackHold : public juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            juce::FloatVectorOperations::clear (outputs[i], numSamples);
+
+        if (const auto ms = holdMs.exchange (0); ms > 0)
+        {
+            juce::Thread::sleep (ms);
+            held = true;
+        }
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::atomic<int> holdMs { 0 };
+    std::atomic<bool> held { false };
+};
+
+/** The seconds a message tells ("... lost about 0.5 s of audio ..."), or -1. */
+double toldSeconds (const juce::String& message)
+{
+    const auto about = message.fromFirstOccurrenceOf ("about ", false, false);
+    return about.isEmpty() ? -1.0 : about.upToFirstOccurrenceOf (" s", false, false).getDoubleValue();
+}
+
+// The program's audio thread held during a take (the whole program stopped, a machine's hiccup)
+// misses the server's cycles: the take leaves them out, and the strip while it runs and the
+// message at its end say about as much as the DI file lacks, as the program's.
+TEST_F (JackDeviceAsync, CyclesTheProgramMissedAreToldAsWhatTheTakeLacks)
+{
+    ScopedFolder takes;
+    juce::PropertySet settings;
+    auto holder = makeJackHolder (settings);
+    ASSERT_TRUE (connectSource (source(), holder->deviceManager));
+
+    CallbackHold hold;
+    holder->deviceManager.addAudioCallback (&hold);
+    juce::StringArray errors;
+    holder->onRecordingError = [&errors] (const juce::String& message) { errors.add (message); };
+    juce::gravlok_standalone::TakeRecorder::DeviceLoss told;
+    holder->onTakeLossChanged = [&told] (const juce::gravlok_standalone::TakeRecorder::DeviceLoss& loss) { told = loss; };
+
+    holder->shouldMuteInput = false;
+    pumpMessages (50);
+
+    // As long as the stops of 0.3, 0.5 and 1.5 s seen from outside.
+    for (const auto [take, holdMs] : { std::pair { 1, 300 }, { 2, 500 }, { 3, 1500 } })
+    {
+        errors.clear();
+        told = {};
+        ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
+        source().waitFor (24000);
+        hold.held = false;
+        hold.holdMs = holdMs;
+        ASSERT_TRUE (pumpMessagesUntil ([&hold] { return hold.held.load(); }));
+        source().waitFor (24000);
+        ASSERT_TRUE (pumpMessagesUntil ([&told] { return told.isTold(); })) << "the strip was told of no loss, hold " << holdMs;
+        const auto toldWhileRunning = told;
+
+        holder->stopRecording (true, {});
+        ASSERT_TRUE (pumpMessagesUntil ([&errors] { return ! errors.isEmpty(); })) << "the take ended with no message, hold " << holdMs;
+
+        const auto di = readWav (juce::gravlok_standalone::TakeRecorder::diFileFor (takes.folder, take));
+        ASSERT_EQ (di.samples.getNumChannels(), 1);
+        const auto lacks = missingPositions (di.samples.getReadPointer (0), di.samples.getNumSamples()) / 48000.0;
+        std::cout << "held " << holdMs << " ms: the DI take lacks " << lacks << " s; the strip told "
+                  << toldWhileRunning.seconds << " s in " << toldWhileRunning.dropouts << "; at the end: " << errors[0] << std::endl;
+
+        ASSERT_GE (lacks, 0.9 * holdMs / 1000.0) << "the server waited for the program";
+        EXPECT_NEAR (toldWhileRunning.seconds, lacks, 0.1 * lacks) << "hold " << holdMs;
+        EXPECT_TRUE (toldWhileRunning.byProgram) << "hold " << holdMs;
+        const auto expectedStart = "Take " + juce::String (take) + " was saved. The program fell behind the audio device and lost about ";
+        EXPECT_TRUE (errors[0].startsWith (expectedStart)) << errors[0];
+        EXPECT_NEAR (toldSeconds (errors[0]), lacks, 0.1 * lacks + 0.05) << errors[0];
+    }
+
+    holder->deviceManager.removeAudioCallback (&hold);
 }
 } // namespace
