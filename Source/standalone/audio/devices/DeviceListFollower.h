@@ -108,12 +108,14 @@ private:
     std::unique_ptr<XmlElement> pendingChoice;
     int64 samplesAtChoice = 0;
 
+    /** Looks every tenth of a second whether the pending choice plays. */
     struct ChoiceWatch : public Timer
     {
         explicit ChoiceWatch (DeviceListFollower& f) : follower (f) {}
         void timerCallback() override { follower.saveChoiceOncePlayed(); }
         DeviceListFollower& follower;
     } choiceWatch { *this };
+
     /** The chosen device was last seen opening (its properties still being read, or a probe's
         open still going): said so until it is seen failing, or open. */
     bool chosenOpening = false;
