@@ -58,6 +58,9 @@ public:
     /** The player's latest choice has not played yet. */
     bool hasUnplayedChoice() const noexcept { return pendingChoice != nullptr; }
 
+    /** The player's latest choice while it has not played; empty otherwise. */
+    ChosenDevice getUnplayedChoice() const { return readChosenDevice (pendingChoice.get()); }
+
     /** Replaces the probe that opens a found device and listens to it (tests). */
     void setProbe (std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> newProbe);
 
