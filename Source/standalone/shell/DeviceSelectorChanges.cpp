@@ -11,16 +11,36 @@ namespace juce::gravlok_standalone
 {
 namespace
 {
+/** The player chose what the device manager has now, or the given saved state: the holder's
+    follower works for it, and the settings hold it once it plays (at once without a holder). */
+void choose (AudioDeviceManager& deviceManager, PropertySet* settings, const XmlElement* choice = nullptr)
+{
+    if (auto* follower = OrvStandalonePluginHolder::findFollower (deviceManager))
+        follower->choose (choice);
+    else if (choice != nullptr && settings != nullptr)
+        settings->setValue (audioSetupKey, choice);
+    else
+        keepChosenDevice (deviceManager, settings);
+}
+
+/** The device the device manager has open. */
+ChosenDevice findOpenDevice (AudioDeviceManager& deviceManager)
+{
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    return deviceManager.getCurrentAudioDevice() != nullptr
+             ? ChosenDevice { deviceManager.getCurrentAudioDeviceType(), setup.outputDeviceName, setup.inputDeviceName }
+             : ChosenDevice {};
+}
+
 /** A rate or a buffer chosen for the saved device is the player's choice; a device playing in
     its place stays the program's. */
 void chooseWhatPlays (AudioDeviceManager& deviceManager, PropertySet* settings)
 {
     const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
-    const auto setup = deviceManager.getAudioDeviceSetup();
+    const auto openDevice = findOpenDevice (deviceManager);
 
-    if (deviceManager.getCurrentAudioDevice() != nullptr
-        && (saved == nullptr || readChosenDevice (saved.get()) == ChosenDevice { deviceManager.getCurrentAudioDeviceType(), setup.outputDeviceName, setup.inputDeviceName }))
-        OrvStandalonePluginHolder::choose (deviceManager, settings);
+    if (! openDevice.isEmpty() && (saved == nullptr || readChosenDevice (saved.get()) == openDevice))
+        choose (deviceManager, settings);
 }
 } // namespace
 
@@ -53,7 +73,7 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
     }
 
     // The driver is the player's choice, whether a device of it opened or not.
-    OrvStandalonePluginHolder::choose (deviceManager, settings);
+    choose (deviceManager, settings);
     updateAllControls();
 }
 
@@ -117,7 +137,7 @@ void StyledAudioDeviceSelector::deviceComboChanged (bool isInput)
     if (deviceManager.getCurrentAudioDevice() == nullptr || (isInput ? opened.inputDeviceName : opened.outputDeviceName) != chosen)
         return;
 
-    OrvStandalonePluginHolder::choose (deviceManager, settings);
+    choose (deviceManager, settings);
 
     if (const auto otherNow = isInput ? opened.outputDeviceName : opened.inputDeviceName; separate && otherNow != other)
         noteMovedDevice (isInput, other, otherNow);
@@ -280,23 +300,25 @@ void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement*
     enforceDeviceRules();
 
     // The device RESET opened is the player's choice, saved once it plays; but where nothing
-    // plays, or another device of the saved one's driver plays in its place (the program's
-    // fallback, as the saved one is missing), the saved one stays the choice and is gone back to.
+    // plays, or another device of the saved one's driver plays in its place that the player did
+    // not choose (the program's fallback while the saved one is missing), the saved one stays the
+    // choice and is gone back to.
     const auto chosen = readChosenDevice (saved);
-    const auto now = deviceManager.getAudioDeviceSetup();
-    const auto fallback = chosen.type == deviceManager.getCurrentAudioDeviceType()
-                       && chosen != ChosenDevice { chosen.type, now.outputDeviceName, now.inputDeviceName };
+    const auto openDevice = findOpenDevice (deviceManager);
+    auto* follower = OrvStandalonePluginHolder::findFollower (deviceManager);
+    const auto fallback = chosen.type == openDevice.type && chosen != openDevice
+                       && (follower == nullptr || follower->getUnplayedChoice() != openDevice);
 
-    if (saved != nullptr && ! chosen.isEmpty() && (deviceManager.getCurrentAudioDevice() == nullptr || fallback))
+    if (saved != nullptr && ! chosen.isEmpty() && (openDevice.isEmpty() || fallback))
     {
         if (settings != nullptr)
             settings->setValue (audioSetupKey, saved);
 
-        OrvStandalonePluginHolder::choose (deviceManager, settings, saved);
+        choose (deviceManager, settings, saved);
     }
     else if (deviceManager.getCurrentAudioDevice() != nullptr)
     {
-        OrvStandalonePluginHolder::choose (deviceManager, settings);
+        choose (deviceManager, settings);
     }
 
     updateAllControls();

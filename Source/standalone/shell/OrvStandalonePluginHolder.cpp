@@ -217,14 +217,10 @@ void OrvStandalonePluginHolder::saveAudioDeviceState()
     settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());
 }
 
-void OrvStandalonePluginHolder::choose (AudioDeviceManager& manager, PropertySet* settingsToUse, const XmlElement* choice)
+DeviceListFollower* OrvStandalonePluginHolder::findFollower (AudioDeviceManager& manager)
 {
-    if (auto* owned = dynamic_cast<DeviceManager*> (&manager); owned != nullptr && owned->follower != nullptr)
-        owned->follower->choose (choice);
-    else if (choice != nullptr && settingsToUse != nullptr)
-        settingsToUse->setValue (audioSetupKey, choice);
-    else
-        keepChosenDevice (manager, settingsToUse);
+    auto* owned = dynamic_cast<DeviceManager*> (&manager);
+    return owned != nullptr ? owned->follower : nullptr;
 }
 
 void OrvStandalonePluginHolder::reloadPluginState()

@@ -86,10 +86,8 @@ public:
         DeviceListFollower* follower = nullptr;
     };
 
-    /** The player chose what the device manager has now, or the saved device choice: the
-        follower works for it, and the settings hold it once it plays. Without the holder's device
-        manager, it is saved at once. */
-    static void choose (AudioDeviceManager& deviceManager, PropertySet* settings, const XmlElement* choice = nullptr);
+    /** The follower of the holder whose device manager this is; null for another manager. */
+    static DeviceListFollower* findFollower (AudioDeviceManager& deviceManager);
 
     DeviceManager deviceManager;
     AudioProcessorPlayer player;

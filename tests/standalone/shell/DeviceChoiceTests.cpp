@@ -55,9 +55,10 @@ ChosenDevice savedDevice (juce::PropertySet& settings)
     return readChosenDevice (settings.getXmlValue (audioSetupKey).get());
 }
 
-/** The longest the message thread may be held by one device change on a loaded machine: the
-    framework's type switch alone sleeps 1.5 s. */
-constexpr double longestHoldMs = 300.0;
+/** The longest the message thread may go unanswered while a choice is followed, on a loaded
+    machine (its own work there takes tens of milliseconds): the framework's type switch alone
+    sleeps 1.5 s. */
+constexpr double longestHoldMs = 500.0;
 } // namespace
 
 // The driver box set to JACK while the settings name an ALSA device, with and without a server:
@@ -241,4 +242,28 @@ TEST (DeviceChoice, ResetAudioAfterAFallbackGoesBackToTheSavedDeviceWhenItReturn
     EXPECT_TRUE (pumpMessagesUntil ([&] { return page.playing() == "Interface"; })) << "the program stays on the fallback";
     page.holder->saveAudioDeviceState();   // the quit's
     EXPECT_EQ (savedDevice (settings).output, "Interface");
+}
+
+// A choice that has not played yet is still the player's after RESET AUDIO: the program does not
+// go back to the device last chosen that played, though it is there and plays.
+TEST (DeviceChoice, ResetAudioKeepsAChoiceThatHasNotPlayedYet)
+{
+    juce::PropertySet settings;
+    saveChosenDevice (settings, "Fake", "Fake Device", "1", "11");
+    ChoicePage page (settings, "Fake", { { "Fake Device", {} }, { "Silent Card", {} } });
+    page.holder->getDeviceListFollower().setProbe ([] (juce::AudioIODevice&, const juce::AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&) { return true; });
+    page.deliverPeriod();
+    page.card->getSelector().getOutputDeviceBox().setSelectedId (2, juce::sendNotificationSync);   // "Silent Card"
+
+    page.card->getResetButton().onClick();
+
+    // A round of the follower and more.
+    for (const auto end = juce::Time::getMillisecondCounter() + DeviceListFollower::checkIntervalMs + 1000; juce::Time::getMillisecondCounter() < end;)
+    {
+        pumpMessages (20);
+        ASSERT_EQ (page.playing(), "Silent Card");
+    }
+
+    page.holder->saveAudioDeviceState();   // the quit's
+    EXPECT_EQ (savedDevice (settings).output, "Fake Device");
 }

@@ -58,6 +58,9 @@ public:
     /** The player's latest choice has not played yet. */
     bool hasUnplayedChoice() const noexcept { return pendingChoice != nullptr; }
 
+    /** The player's latest choice while it has not played; empty otherwise. */
+    ChosenDevice getUnplayedChoice() const { return readChosenDevice (pendingChoice.get()); }
+
     /** Replaces the probe that opens a found device and listens to it (tests). */
     void setProbe (std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> newProbe);
 
@@ -108,12 +111,14 @@ private:
     std::unique_ptr<XmlElement> pendingChoice;
     int64 samplesAtChoice = 0;
 
+    /** Looks every tenth of a second whether the pending choice plays. */
     struct ChoiceWatch : public Timer
     {
         explicit ChoiceWatch (DeviceListFollower& f) : follower (f) {}
         void timerCallback() override { follower.saveChoiceOncePlayed(); }
         DeviceListFollower& follower;
     } choiceWatch { *this };
+
     /** The chosen device was last seen opening (its properties still being read, or a probe's
         open still going): said so until it is seen failing, or open. */
     bool chosenOpening = false;

@@ -33,6 +33,25 @@ String defaultDeviceName (const StringArray& names, int defaultIndex)
     return isPositiveAndBelow (defaultIndex, names.size()) ? names[defaultIndex] : names[0];
 }
 
+/** JACK while it lists a device, else ALSA while it does (each asked for its list first, when
+    scan is set); empty otherwise. */
+String findLowLatencyDriver (AudioDeviceManager& deviceManager, bool scan)
+{
+    for (const auto* name : { "JACK", "ALSA" })
+    {
+        if (auto* type = findDeviceType (deviceManager, name))
+        {
+            if (scan)
+                type->scanForDevices();
+
+            if (! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty())
+                return name;
+        }
+    }
+
+    return {};
+}
+
 BigInteger singleBit (int index)
 {
     BigInteger bits;
@@ -114,7 +133,9 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
                                const std::function<std::vector<JackPort>()>& listPorts,
                                std::vector<JackPort>& ports, std::optional<AudioDeviceManager::AudioDeviceSetup>& applied)
 {
-    const auto target = findRulesDriver (deviceManager, settings);
+    const auto preferred = settings != nullptr ? settings->getValue (preferredDriverKey) : String();
+    const auto target = findDeviceType (deviceManager, preferred) != nullptr ? preferred
+                                                                             : findLowLatencyDeviceTypeName (deviceManager);
 
     // The device a switch opens is the driver's default, not a choice.
     const auto switched = target.isNotEmpty() && deviceManager.getCurrentAudioDeviceType() != target;
@@ -324,24 +345,17 @@ void switchDeviceType (AudioDeviceManager& deviceManager, const String& typeName
 
 String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager)
 {
-    for (const auto* name : { "JACK", "ALSA" })
-    {
-        if (auto* type = findDeviceType (deviceManager, name))
-        {
-            type->scanForDevices();
-
-            if (! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty())
-                return name;
-        }
-    }
-
-    return {};
+    return findLowLatencyDriver (deviceManager, true);
 }
 
 String findRulesDriver (AudioDeviceManager& deviceManager, PropertySet* settings)
 {
     const auto preferred = settings != nullptr ? settings->getValue (preferredDriverKey) : String();
-    return findDeviceType (deviceManager, preferred) != nullptr ? preferred : findLowLatencyDeviceTypeName (deviceManager);
+
+    if (findDeviceType (deviceManager, preferred) != nullptr)
+        return preferred;
+
+    return findLowLatencyDriver (deviceManager, false);
 }
 
 int findFirstStartBufferSize (AudioIODevice& device)

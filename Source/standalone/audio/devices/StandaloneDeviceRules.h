@@ -59,8 +59,9 @@ BigInteger findJackMidiChannels (const std::vector<JackPort>& ports, const Strin
     else ALSA; empty when neither lists a device. */
 String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager);
 
-/** The driver the rules bring the device to: the preferred one where it is available, else
-    findLowLatencyDeviceTypeName. settings may be null. */
+/** The driver the rules bring the device to, as the drivers' last lists tell (none is asked
+    again): the preferred one where it is available, else JACK while it lists a device, else ALSA
+    while it does; empty otherwise. settings may be null. */
 String findRulesDriver (AudioDeviceManager& deviceManager, PropertySet* settings);
 
 /** The least buffer size a first start gives the device: soundServerBufferSize through a sound
