@@ -3,6 +3,7 @@
 #include "standalone/audio/threads/BoundedCall.h"
 #include "standalone/audio/jack/JackServerRead.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
+#include "standalone/shell/LineLogger.h"
 #include "standalone/shell/StandaloneSettings.h"
 
 #include <unistd.h>
@@ -54,6 +55,7 @@ std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPlugi
 //==============================================================================
 void OrvStandaloneApplication::initialise (const String&)
 {
+    LineLogger::install();
     quitSignals = std::make_unique<QuitSignals> (&QuitSignals::requestApplicationQuit);
 
     // The device rules prefer JACK while a server runs, which only its answer tells: they run on

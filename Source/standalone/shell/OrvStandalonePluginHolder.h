@@ -224,7 +224,7 @@ private:
     /** What the running take lacks of its wall-clock time (audio thread, while it captures), and
         how late the program's previous callback was. */
     TakeClock takeClock;
-    double programLateBefore = 0.0;
+    double programLateBefore = 0.0, stoppedBefore = 0.0;   // ProgramRun::stoppedSeconds at the previous callback
 
     /** The take clock's settled figures, for the message thread. */
     std::atomic<double> takeSettledSeconds { 0.0 }, takeProgramSeconds { 0.0 };
@@ -239,6 +239,7 @@ private:
         AudioIODevice* device = nullptr;
         double missingAtEnd = 0.0, programAtEnd = 0.0;
         TakeRecorder::DeviceLoss told;
+        int lateDropouts = 0, lateXRunsSeen = 0;   // of those, the program's (DeviceWatch::lateXRunsOf)
     } takeLoss;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)
