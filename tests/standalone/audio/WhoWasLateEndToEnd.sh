@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Who was late, told as it happened: the playing, recording program on the test device
 # (VanishingAlsaDevice.c, ALSA's default device in the test HOME's .asoundrc, no JACK server; its
-# capture overruns as a card's does) while either the whole program stops (SIGSTOP, then SIGCONT:
+# capture overruns and it starts again slowly, as a card does) while either the whole program stops (SIGSTOP, then SIGCONT:
 # a laptop swapping, a paused virtual machine) or the device's clock stands (its hold file).
 #   program SECONDS: the take goes on, the device is neither closed nor opened again, and the
-#   take's end tells that the program could not keep up, about that long.
+#   take's end tells that the program could not keep up, about that long and the card's restart.
 #   device SECONDS: the take goes on, and its end tells that the audio device lost about that long.
 # The log is read for what was told (each take's end logs its words). Screenshots stay in OUT_DIR.
 #
@@ -17,7 +17,8 @@ source "$(dirname "$0")/../../support/EndToEnd.sh"
 who=$4
 seconds=$5
 e2e_begin "$3"
-e2e_test_device "$2" "overruns 1"
+restart=0.3   # the card's own start, after the program's stop overran it
+e2e_test_device "$2" "overruns 1  start_delay $restart" ""
 e2e_takes_folder
 e2e_test_device_take "$1"
 
@@ -46,13 +47,13 @@ wait_until "the take's end told nothing" grep -q "^Take 1: " "$log"
 told=$(grep "^Take 1: " "$log")
 echo "told: $told"
 case $who in
-    program) words="The program could not keep up and lost about " ;;
-    *) words="The audio device lost about " ;;
+    program) words="The program could not keep up and lost about "; lost=$(awk -v s="$seconds" -v r="$restart" 'BEGIN { print s + r }') ;;
+    *) words="The audio device lost about "; lost=$seconds ;;
 esac
 [[ $told == "Take 1: $words"* ]] || fail "the take's end did not say \"$words\""
 toldSeconds=$(sed 's/.*lost about \([0-9.]*\) s.*/\1/' <<< "$told")
-awk -v t="$toldSeconds" -v s="$seconds" 'BEGIN { exit !(t >= 0.85 * s && t <= 1.15 * s + 0.2) }' \
-    || fail "$toldSeconds s told for a $seconds s stop"
+awk -v t="$toldSeconds" -v l="$lost" 'BEGIN { exit !(t >= 0.9 * l - 0.05 && t <= 1.1 * l + 0.05) }' \
+    || fail "$toldSeconds s told where $lost s were lost"
 
 xdotool key Return
 expect_quit_on TERM 3

@@ -12,7 +12,7 @@ namespace juce::gravlok_standalone
 namespace
 {
 /** The last beat and the seconds stopped until then, in one word so that no reader sees one
-    without the other: milliseconds since the first beat in the high half, stopped in the low. */
+    without the other: milliseconds since the program started in the high half, stopped in the low. */
 std::atomic<uint64> beatState { 0 };
 std::atomic<bool> beating { false };
 const double epoch = DeviceClock::now();
@@ -79,10 +79,11 @@ struct Beat
     }
 };
 
+/** Never destroyed: a watch that outlives the statics' destruction finds it still there. */
 Beat& theBeat()
 {
-    static Beat beat;
-    return beat;
+    static auto* beat = new Beat();
+    return *beat;
 }
 } // namespace
 
