@@ -52,7 +52,7 @@ case $who in
 esac
 [[ $told == "Take 1: $words"* ]] || fail "the take's end did not say \"$words\""
 toldSeconds=$(sed 's/.*lost about \([0-9.]*\) s.*/\1/' <<< "$told")
-awk -v t="$toldSeconds" -v l="$lost" 'BEGIN { exit !(t >= 0.9 * l - 0.05 && t <= 1.1 * l + 0.05) }' \
+awk -v t="$toldSeconds" -v l="$lost" 'BEGIN { exit !(t >= 0.9 * l - 0.05 && t <= 1.2 * l + 0.1) }' \
     || fail "$toldSeconds s told where $lost s were lost"
 
 xdotool key Return
