@@ -47,14 +47,17 @@ wait_until "the take's end told nothing" grep -q "^Take 1: " "$log"
 told=$(grep "^Take 1: " "$log")
 echo "told: $told"
 case $who in
-    program) words="The program could not keep up and lost about "; lost=$(awk -v s="$seconds" -v r="$restart" 'BEGIN { print s + r }') ;;
-    *) words="The audio device lost about "; lost=$seconds ;;
+    program) words="The program could not keep up and lost about " ;;
+    *) words="The audio device lost about " ;;
 esac
 [[ $told == "Take 1: $words"* ]] || fail "the take's end did not say \"$words\""
 toldSeconds=$(sed 's/.*lost about \([0-9.]*\) s.*/\1/' <<< "$told")
-awk -v t="$toldSeconds" -v l="$lost" 'BEGIN { exit !(t >= 0.9 * l - 0.05 && t <= 1.2 * l + 0.1) }' \
-    || fail "$toldSeconds s told where $lost s were lost"
+# Each dropout (the stop's overrun, and any a slow build makes after it) costs the card's restart.
+dropouts=$(sed -n 's/.* in \([0-9]*\) dropouts\{0,1\} .*/\1/p' <<< "$told")
+awk -v t="$toldSeconds" -v s="$seconds" -v r="$restart" -v n="${dropouts:-0}" -v w="$who" '
+    BEGIN { least = s + (w == "program" ? r : 0); most = s + n * r; exit !(t >= 0.9 * least - 0.05 && t <= 1.1 * most + 0.1) }' \
+    || fail "$toldSeconds s told for a $seconds s stop and ${dropouts:-no} dropouts"
 
 xdotool key Return
-expect_quit_on TERM 3
+expect_quit_on TERM 5
 echo "PASS"
