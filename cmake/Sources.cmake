@@ -320,6 +320,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/jack/JackPorts.h
     Source/standalone/audio/jack/JackServerRead.cpp
     Source/standalone/audio/jack/JackServerRead.h
+    Source/standalone/audio/take/ProgramRun.cpp
+    Source/standalone/audio/take/ProgramRun.h
     Source/standalone/audio/threads/RealtimeThread.cpp
     Source/standalone/audio/threads/RealtimeThread.h
     Source/standalone/audio/devices/StandaloneDeviceRules.cpp
@@ -367,6 +369,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/shell/DecoratorConstrainer.h
     Source/standalone/shell/DeviceSelectorChanges.cpp
     Source/standalone/shell/DeviceSelectorHealth.cpp
+    Source/standalone/shell/LineLogger.cpp
+    Source/standalone/shell/LineLogger.h
     Source/standalone/shell/OrvStandaloneApplication.cpp
     Source/standalone/shell/OrvStandaloneApplication.h
     Source/standalone/shell/OrvStandalonePluginHolder.cpp

@@ -162,6 +162,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/ChannelBits.h
     tests/standalone/audio/CountingCallback.h
     tests/standalone/audio/take/DeviceClockTests.cpp
+    tests/standalone/audio/take/ProgramRunTests.cpp
     tests/standalone/audio/devices/DeviceRestartTests.cpp
     tests/standalone/audio/devices/DeviceWatchTests.cpp
     tests/standalone/audio/FakeAudioDevice.h
@@ -186,6 +187,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/shell/ChannelGridTests.cpp
     tests/standalone/shell/DeviceChoiceTests.cpp
     tests/standalone/shell/HolderTestSupport.h
+    tests/standalone/shell/LineLoggerTests.cpp
     tests/standalone/shell/PluginHolderTests.cpp
     tests/standalone/shell/SettingsFileTests.cpp
     tests/standalone/shell/SettingsPageTests.cpp
@@ -413,6 +415,17 @@ add_test(NAME HungDeviceEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/HungDeviceEndToEnd.sh
             $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/hung-device-end-to-end)
 set_tests_properties(HungDeviceEndToEnd PROPERTIES TIMEOUT 240)
+
+# The whole program stopped under a take, and the device's clock standing as long: each told as
+# whose it was, neither taken for a lost device.
+foreach(case program-3 program-1.5 device-1.5)
+    string(REPLACE "-" ";" parts ${case})
+    add_test(NAME WhoWasLateEndToEnd.${case}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/WhoWasLateEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device>
+                ${CMAKE_BINARY_DIR}/who-was-late-end-to-end/${case} ${parts})
+    set_tests_properties(WhoWasLateEndToEnd.${case} PROPERTIES TIMEOUT 240)
+endforeach()
 
 # The same device spinning (woken every period, standing still) under the playing, recording
 # program, and slow to open (5 s an open, held at first) as the program starts.

@@ -3,6 +3,7 @@
 #include "standalone/audio/threads/BoundedCall.h"
 #include "standalone/audio/jack/JackServerRead.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
+#include "standalone/shell/LineLogger.h"
 #include "standalone/shell/StandaloneContent.h"
 #include "standalone/shell/StandaloneSettings.h"
 
@@ -91,6 +92,7 @@ void OrvStandaloneApplication::initialise (const String&)
         return;
     }
 
+    LineLogger::install();
     quitSignals = std::make_unique<QuitSignals> (&QuitSignals::requestApplicationQuit);
 
     // The device rules prefer JACK while a server runs, which only its answer tells: they run on

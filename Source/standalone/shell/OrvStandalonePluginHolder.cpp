@@ -290,6 +290,10 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples, double now) noexc
     const auto total = activity.samples.fetch_add (numSamples, std::memory_order_relaxed) + numSamples;
     activity.lastCallback.store (now, std::memory_order_relaxed);
 
+    // A time in which the whole program did not run is its own lateness too.
+    const auto stopped = ProgramRun::stoppedSeconds (now);
+    const auto programLate = programLateBefore + stopped - std::exchange (stoppedBefore, stopped);
+
     auto ranAhead = false;
 
     if (deviceClockJudged)
@@ -312,7 +316,7 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples, double now) noexc
     }
 
     takeClock.addLeftOut (JackClientDevice::getFramesLeftOutBeforeBlock(), activity.sampleRate);
-    takeClock.add (now, numSamples, activity.sampleRate, programLateBefore);
+    takeClock.add (now, numSamples, activity.sampleRate, programLate);
     const auto settled = takeClock.getSettledSeconds();
     takeSettledSeconds.store (settled, std::memory_order_relaxed);
     takeProgramSeconds.store (takeClock.programSecondsOf (settled), std::memory_order_relaxed);
@@ -370,6 +374,7 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
     deviceClockJudged = DeviceWatch::judgesClockOf (device->getTypeName());
     streamClockRunning = false;
     programLateBefore = 0.0;
+    stoppedBefore = ProgramRun::stoppedSeconds (DeviceClock::now());
     activity.sampleRate = device->getCurrentSampleRate();
     activity.bufferSize = device->getCurrentBufferSizeSamples();
     ++activity.starts;
@@ -561,7 +566,8 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
     takeDevice = { device->getName(), device->getTypeName(), device->getCurrentSampleRate() };
     takeInterrupted = false;
     activity.takeRanAhead = false;
-    takeLoss = { DeviceWatch::judgesClockOf (device->getTypeName()), 0, jmax (0, device->getXRunCount()), device, 0.0, 0.0, {} };
+    takeLoss = { DeviceWatch::judgesClockOf (device->getTypeName()), 0, jmax (0, device->getXRunCount()), device, 0.0, 0.0, {},
+                 0, DeviceWatch::lateXRunsOf (*device) };
     takeSettledSeconds = takeProgramSeconds = takeLeftOutSeconds = 0.0;
     takeLeftOutGaps = 0;
     takeClock.start (DeviceClock::now());   // the audio thread reads it once the take is published
@@ -588,12 +594,17 @@ void OrvStandalonePluginHolder::updateTakeLoss (bool atEnd)
     if (auto* device = deviceManager.getCurrentAudioDevice())
     {
         const auto xruns = DeviceWatch::judgesClockOf (device->getTypeName()) ? jmax (0, device->getXRunCount()) : 0;
+        const auto lateXRuns = DeviceWatch::lateXRunsOf (*device);
 
         if (device == takeLoss.device)
+        {
             takeLoss.dropouts += jmax (0, xruns - takeLoss.xrunsSeen);
+            takeLoss.lateDropouts += jmax (0, lateXRuns - takeLoss.lateXRunsSeen);
+        }
 
         takeLoss.device = device;
         takeLoss.xrunsSeen = xruns;
+        takeLoss.lateXRunsSeen = lateXRuns;
     }
 
     // A JACK server may pause or freewheel its clients on purpose: the wall clock judges only a
@@ -603,7 +614,9 @@ void OrvStandalonePluginHolder::updateTakeLoss (bool atEnd)
     const auto seconds = ! takeLoss.judged ? leftOut : atEnd ? takeLoss.missingAtEnd : takeSettledSeconds.load();
     const auto byProgram = ! takeLoss.judged ? leftOut : ! atEnd ? takeProgramSeconds.load() : takeLoss.programAtEnd;
     const auto dropouts = takeLoss.dropouts + (takeLoss.judged ? 0 : takeLeftOutGaps.load());
-    const TakeRecorder::DeviceLoss loss { seconds, dropouts, seconds >= TakeRecorder::DeviceLoss::toldSeconds && byProgram >= 0.5 * seconds };
+    const TakeRecorder::DeviceLoss loss { seconds, dropouts,
+                                          DeviceClock::isProgramsLoss (seconds >= TakeRecorder::DeviceLoss::toldSeconds ? seconds : 0.0,
+                                                                       byProgram, dropouts, takeLoss.lateDropouts) };
 
     recorder.setDeviceLoss (loss);
 

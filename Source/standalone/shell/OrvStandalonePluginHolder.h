@@ -230,7 +230,7 @@ private:
     /** What the running take lacks of its wall-clock time (audio thread, while it captures), and
         how late the program's previous callback was. */
     TakeClock takeClock;
-    double programLateBefore = 0.0;
+    double programLateBefore = 0.0, stoppedBefore = 0.0;   // ProgramRun::stoppedSeconds at the previous callback
 
     /** The take clock's settled figures, and what the device said it left out, for the message
         thread. */
@@ -247,6 +247,7 @@ private:
         AudioIODevice* device = nullptr;
         double missingAtEnd = 0.0, programAtEnd = 0.0;
         TakeRecorder::DeviceLoss told;
+        int lateDropouts = 0, lateXRunsSeen = 0;   // of those, the program's (DeviceWatch::lateXRunsOf)
     } takeLoss;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)

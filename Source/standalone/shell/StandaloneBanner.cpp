@@ -224,7 +224,7 @@ void StandaloneBanner::setTakeLoss (const TakeRecorder::DeviceLoss& loss)
 
 String StandaloneBanner::describeTakeLoss (const TakeRecorder::DeviceLoss& loss)
 {
-    return "This take lost " + loss.describe() + (loss.byProgram ? " so far: the program fell behind." : " so far.");
+    return "This take lost " + loss.describe() + (loss.byProgram ? " so far: the program could not keep up." : " so far.");
 }
 
 void StandaloneBanner::showRecordingSavedNotice (int takeNumber)

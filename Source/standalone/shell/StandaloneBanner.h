@@ -79,14 +79,14 @@ public:
     static constexpr const char* deviceSlowHint
         = "The audio device runs slower than real time and loses audio. Choose a larger buffer size in SETTINGS.";
     static constexpr const char* programSlowHint
-        = "The program cannot keep up with the audio device and loses audio. Choose a larger buffer size in SETTINGS.";
+        = "The program cannot keep up and loses audio; the device keeps time. Real time (RealtimeKit), a larger buffer or less load helps.";
     static constexpr const char* separateClocksHint
         = "Input and output run on separate clocks, which costs a click now and then. Choose one interface for both in SETTINGS.";
     static constexpr const char* deviceFastHint
         = "The audio device runs faster than real time. Choose another device in SETTINGS.";
 
     /** "This take lost about 2.4 s of audio in 5 dropouts so far.", and when the program's own
-        lateness lost most of it, "... so far: the program fell behind." */
+        lateness lost it, "... so far: the program could not keep up." */
     static String describeTakeLoss (const TakeRecorder::DeviceLoss& loss);
 
     /** "A delivers no audio. ...", or for an input and an output of their own, "No audio comes

@@ -1,10 +1,11 @@
 /* An ALSA device that misbehaves as real ones do, for the end-to-end tests: an external I/O plug-in
-   (ioplug) clocked by a thread of its own, a period at a time. Its capture side plays a 440 Hz sine
-   at half scale; its playback side writes the frames it took, the peak of the last period and its
-   delay (the frames taken since its last prepare less those its clock played: below zero, it
-   played what it never took) into its status file ("<frames> <peak> <delay>"). snd_pcm_delay tells
-   each stream's delay as a card's driver does. Every key but presence is optional; without them it
-   is a steady 48 kHz device of 1 or 2 channels.
+   (ioplug) clocked by a thread of its own, a period at a time (woken late, as when the whole
+   program that loaded it was stopped, all it owes at once, as a card that ran on meanwhile). Its
+   capture side plays a 440 Hz sine at half scale; its playback side writes the frames it took, the
+   peak of the last period and its delay (the frames taken since its last prepare less those its
+   clock played: below zero, it played what it never took) into its status file ("<frames> <peak>
+   <delay>"). snd_pcm_delay tells each stream's delay as a card's driver does. Every key but
+   presence is optional; without them it is a steady 48 kHz device of 1 or 2 channels.
 
      presence FILE   it is there while FILE exists: without it, opening fails with -ENODEV and a running
                      stream fails with -ENODEV, as a USB interface pulled out does (absent at the
@@ -19,6 +20,7 @@
      stuck FILE      while FILE exists stopping, preparing or closing the stream waits until it goes, as
                      a plug-in waiting on a paused sound server without a timeout does
      open_delay S    each open takes S seconds more, as a slow device's does
+     start_delay S   each start takes S seconds more, as a card's that restarts slowly after an xrun
      open_hold FILE  while FILE exists an open waits until it goes, as a device whose plug-in is stuck
                      opening does
      rates [R ...]   the rates it offers (48000 alone by default)
@@ -70,7 +72,7 @@ enum { maxRates = 16, maxPeriodSizes = 16 };
 typedef struct
 {
     char* files[fileCount];
-    double openDelay, speed;
+    double openDelay, startDelay, speed;
     unsigned int rates[maxRates], rateCount, channelsMin, channelsMax;
     unsigned int periodSizes[maxPeriodSizes], periodSizeCount, periodBytesMin;
     int signalChannel, overruns;
@@ -145,9 +147,18 @@ static void* runClock (void* data)
 
     for (unsigned long long tick = 1; ! atomic_load (&v->stopping); ++tick)
     {
-        addNanoseconds (&next, (long long) (period / speed (v)));
+        const long long step = (long long) (period / speed (v));
+        addNanoseconds (&next, step);
         clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
         const int present = exists (v, presenceFile);
+
+        /* Woken late (the whole program was stopped: this thread is in it), it moves all the
+           periods it owes at once, as a card that ran on meanwhile is found to have. */
+        struct timespec now;
+        clock_gettime (CLOCK_MONOTONIC, &now);
+        const long long late = (now.tv_sec - next.tv_sec) * 1000000000LL + (now.tv_nsec - next.tv_nsec);
+        const long long owed = late > step ? late / step : 0;
+        addNanoseconds (&next, owed * step);
 
         if (present && exists (v, holdFile))
         {
@@ -158,7 +169,7 @@ static void* runClock (void* data)
         if (present && exists (v, xrunFile) && tick % 2 == 0)
             atomic_store (&v->xrun, 1);
         else if (! (present && exists (v, spinFile)))
-            atomic_fetch_add (&v->position, v->io.period_size);
+            atomic_fetch_add (&v->position, v->io.period_size * (snd_pcm_uframes_t) (1 + owed));
 
         const uint64_t one = 1;
         (void) ! write (v->wake, &one, sizeof one);
@@ -185,9 +196,16 @@ static int vanishingStop (snd_pcm_ioplug_t* io)
     return 0;
 }
 
+static void sleepSeconds (double seconds)
+{
+    struct timespec t = { (time_t) seconds, (long) ((seconds - (double) (time_t) seconds) * 1e9) };
+    while (nanosleep (&t, &t) < 0 && errno == EINTR) {}
+}
+
 static int vanishingStart (snd_pcm_ioplug_t* io)
 {
     Vanishing* v = io->private_data;
+    sleepSeconds (v->settings.startDelay);
     vanishingStop (io);
     atomic_store (&v->stopping, 0);
     atomic_store (&v->position, 0);
@@ -436,6 +454,9 @@ static int readSetting (Settings* s, snd_config_t* entry, const char* id)
     if (strcmp (id, "open_delay") == 0)
         return snd_config_get_ireal (entry, &s->openDelay) >= 0 && s->openDelay >= 0.0 ? 0 : -EINVAL;
 
+    if (strcmp (id, "start_delay") == 0)
+        return snd_config_get_ireal (entry, &s->startDelay) >= 0 && s->startDelay >= 0.0 ? 0 : -EINVAL;
+
     if (strcmp (id, "speed") == 0)
         return snd_config_get_ireal (entry, &s->speed) >= 0 && s->speed > 0.0 ? 0 : -EINVAL;
 
@@ -502,12 +523,6 @@ static int readSettings (Settings* s, snd_config_t* conf)
     }
 
     return 0;
-}
-
-static void sleepSeconds (double seconds)
-{
-    struct timespec t = { (time_t) seconds, (long) ((seconds - (double) (time_t) seconds) * 1e9) };
-    while (nanosleep (&t, &t) < 0 && errno == EINTR) {}
 }
 
 SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)

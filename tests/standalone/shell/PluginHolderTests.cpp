@@ -32,6 +32,35 @@ double rms (const std::vector<float>& samples)
     return samples.empty() ? 0.0 : std::sqrt (sum / (double) samples.size());
 }
 
+/** The log lines written while it exists (from any thread); a framework assertion among them
+    fails the test, as the suite's own logger makes it. */
+class CapturedLog final : public juce::Logger
+{
+public:
+    CapturedLog() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger (previous); }
+
+    int count (const juce::String& line) const
+    {
+        const juce::ScopedLock sl (lock);
+        return (int) std::count (lines.begin(), lines.end(), line);
+    }
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ADD_FAILURE() << message;
+
+        const juce::ScopedLock sl (lock);
+        lines.add (message);
+    }
+
+    juce::Logger* previous;
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
 constexpr int numTestBlocks = 40;
 
 struct Outputs { std::vector<float> left, right; };
@@ -308,6 +337,7 @@ TEST (PluginHolder, PlaysTheSavedDeviceOnceItIsThereAndKeepsTheChoiceMeanwhile)
 
     for (const auto& [withStandIn, status] : cases)
     {
+        const CapturedLog log;
         juce::PropertySet settings;
         juce::XmlElement chosen ("DEVICESETUP");
         chosen.setAttribute ("deviceType", "Fake");
@@ -351,6 +381,7 @@ TEST (PluginHolder, PlaysTheSavedDeviceOnceItIsThereAndKeepsTheChoiceMeanwhile)
         EXPECT_TRUE (uitest::pumpUntil ([&] { return follower.getMissingDeviceStatus().isEmpty(); }));
         h.holder->saveAudioDeviceState();
         EXPECT_EQ (savedOutput (settings), "Interface");
+        EXPECT_EQ (log.count ("Interface is connected: playing through it."), 1) << "its return, told once";
     }
 }
 
@@ -427,6 +458,7 @@ TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfter
     present.create();
 
     {
+        const CapturedLog log;
         juce::PropertySet settings;
         saveAlsaChoice (settings, "A slow device", 256);
 
@@ -465,6 +497,7 @@ TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfter
         ASSERT_TRUE (opened()) << "never opened the slow device again after it was plugged in";
         const auto again = frames();
         EXPECT_TRUE (pumpMessagesUntil ([&] { return frames() > again + 48000; })) << "opened again, but does not play";
+        EXPECT_EQ (log.count ("A slow device is connected: playing through it."), 0) << "said connected, though never missing";
 
         follower.onStatusChanged = nullptr;
     }

@@ -229,7 +229,7 @@ TEST_F (Banner, SaysWhoFellBehindAndWhatDeliversNothing)
 
     set (recording, true);
     banner->setTakeLoss (Loss { 12.34, 14, true });
-    EXPECT_EQ (banner->getStatusLabel().getText(), "This take lost about 12.3 s of audio in 14 dropouts so far: the program fell behind.");
+    EXPECT_EQ (banner->getStatusLabel().getText(), "This take lost about 12.3 s of audio in 14 dropouts so far: the program could not keep up.");
 
     const juce::String longName ("Default ALSA Output (currently PipeWire Media Server)");
     banner->setMissingDevice ("Scarlett 2i2 USB is not connected: playing through " + longName + ".");

@@ -139,16 +139,7 @@ String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outp
 
     // An offered size runs exactly: the size told is the period the streams settle on.
     bufferSize = nearestOfferedBufferSize (newBufferSize > 0 ? newBufferSize : getDefaultBufferSize());
-    sampleRate = newSampleRate;
-
-    for (auto rate : sampleRates)
-    {
-        if (sampleRate > 0.0)
-            break;
-
-        if (rate >= 44100.0)
-            sampleRate = rate;
-    }
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : preferredAlsaRate (sampleRates);
 
     AlsaSession::Request request { inputId, outputId, inputChannels, outputChannels,
                                    properties.input.minChannels, properties.input.maxChannels,

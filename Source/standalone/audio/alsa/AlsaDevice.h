@@ -64,13 +64,18 @@ public:
 
     /** The period the streams run: the offered one nearest the size asked, told before they open. */
     int getCurrentBufferSizeSamples() override       { return bufferSize; }
-    double getCurrentSampleRate() override           { return sampleRate; }
+    /** Before its first open, the rate it would open at (preferredAlsaRate), which the device
+        manager takes on a first start where no rate is asked. */
+    double getCurrentSampleRate() override           { return sampleRate > 0.0 ? sampleRate : preferredAlsaRate (sampleRates); }
     int getCurrentBitDepth() override;
     BigInteger getActiveOutputChannels() const override;
     BigInteger getActiveInputChannels() const override;
     int getOutputLatencyInSamples() override         { return session != nullptr ? session->getOutputLatency() : 0; }
     int getInputLatencyInSamples() override          { return session != nullptr ? session->getInputLatency() : 0; }
     int getXRunCount() const noexcept override       { return session != nullptr ? session->getXRunCount() : 0; }
+
+    /** Of the xruns, those the program made (AlsaSession::getLateXRunCount). */
+    int getLateXRunCount() const noexcept            { return session != nullptr ? session->getLateXRunCount() : 0; }
 
     /** The output's dropouts (its xruns and each correction of its distance) and whether its
         clock runs apart from the input's (AlsaSession). */

@@ -117,15 +117,6 @@ Array<int> exactPeriodSizes (snd_pcm_t* pcm, unsigned int channels, unsigned int
     return sizes;
 }
 
-/** The rate a device opens at when none is asked: the lowest from 44.1 kHz, else its first. */
-unsigned int defaultRateOf (const Array<double>& rates)
-{
-    for (auto rate : rates)
-        if (rate >= 44100.0)
-            return (unsigned int) rate;
-
-    return rates.isEmpty() ? 0u : (unsigned int) rates.getFirst();
-}
 } // namespace
 
 //==============================================================================
@@ -511,7 +502,7 @@ AlsaPcm::Properties AlsaPcm::readProperties (const String& deviceId, bool forInp
     {
         // A constraint in bytes is a constraint in frames that narrows as channels are added: a
         // period exact at the fewest and at the most is exact at any count between.
-        const auto rate = defaultRateOf (properties.sampleRates);
+        const auto rate = (unsigned int) preferredAlsaRate (properties.sampleRates);
         properties.bufferSizes = exactPeriodSizes (pcm, properties.minChannels, rate);
 
         if (properties.maxChannels != properties.minChannels)

@@ -361,14 +361,22 @@ AlsaPcm::Outcome AlsaSession::startStreams (bool withInput)
 
     distance.restarted();
     skipNextWrite = false;
+    lastTransfer = std::chrono::steady_clock::now();
     return AlsaPcm::Outcome::done;
 }
 
 AlsaSession::Step AlsaSession::pass()
 {
     if (input != nullptr)
+    {
         if (const auto outcome = input->read (inputBuffer.getArrayOfWritePointers(), request.bufferSize, keepGoing); outcome != AlsaPcm::Outcome::done)
+        {
+            countIfLate (*input, outcome);
             return stepAfter (*input, outcome, Step::restartAll);
+        }
+
+        lastTransfer = std::chrono::steady_clock::now();
+    }
 
     {
         const ScopedLock sl (lock);
@@ -387,12 +395,28 @@ AlsaSession::Step AlsaSession::pass()
     {
         const auto outcome = std::exchange (skipNextWrite, false) ? AlsaPcm::Outcome::done
                                                                   : output->write (outputBuffer.getArrayOfReadPointers(), request.bufferSize, keepGoing);
+
+        if (input == nullptr)
+            countIfLate (*output, outcome);
+
         step = outcome == AlsaPcm::Outcome::done ? keepDistance() : stepAfter (*output, outcome, Step::restartOutput);
         outputDropouts.store (output->getXRunCount(), std::memory_order_relaxed);
     }
 
     xruns.store (input != nullptr ? input->getXRunCount() : output->getXRunCount(), std::memory_order_relaxed);
+
+    if (input == nullptr)
+        lastTransfer = std::chrono::steady_clock::now();
+
     return step;
+}
+
+void AlsaSession::countIfLate (const AlsaPcm& pcm, AlsaPcm::Outcome outcome) noexcept
+{
+    const auto away = std::chrono::duration<double> (std::chrono::steady_clock::now() - lastTransfer).count();
+
+    if (outcome == AlsaPcm::Outcome::xrun && request.sampleRate > 0.0 && away >= 0.75 * pcm.getRingFrames() / request.sampleRate)
+        lateXRuns.fetch_add (1, std::memory_order_relaxed);
 }
 
 AlsaSession::Step AlsaSession::keepDistance()

@@ -6,6 +6,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace juce::gravlok_standalone
@@ -81,6 +82,11 @@ public:
         an output alone, its own. */
     int getXRunCount() const noexcept     { return xruns.load(); }
 
+    /** Of those, the ones the program made: found after its thread had left the stream alone for
+        most of a ring (it was stopped, or not scheduled), in which a device on time overruns. One
+        found sooner is the device's own (it delivered in a burst, or failed). */
+    int getLateXRunCount() const noexcept { return lateXRuns.load(); }
+
     /** The output's dropouts: its own xruns and each correction of its distance. */
     int getOutputDropoutCount() const noexcept { return outputDropouts.load(); }
 
@@ -119,6 +125,7 @@ private:
     Step pass();
     Step keepDistance();
     Step stepAfter (const AlsaPcm& pcm, AlsaPcm::Outcome outcome, Step onXRun);
+    void countIfLate (const AlsaPcm& pcm, AlsaPcm::Outcome outcome) noexcept;
     void fail (const String& message);
 
     Request request;   // its buffer size, once the streams open: their period
@@ -130,10 +137,11 @@ private:
 
     AlsaDistanceKeeper distance;
     bool linked = false, skipNextWrite = false;
+    std::chrono::steady_clock::time_point lastTransfer;   // when the thread last took (or, alone, gave) a period
 
     std::atomic<bool> keepGoing { true }, failed { false }, separateClocks { false }, opened { false }, closed { false };
     std::atomic<uint32> closingSinceMs { 0 };   // when the thread began closing the streams
-    std::atomic<int> inputLatency { 0 }, outputLatency { 0 }, bitDepth { 0 }, xruns { 0 }, outputDropouts { 0 };
+    std::atomic<int> inputLatency { 0 }, outputLatency { 0 }, bitDepth { 0 }, xruns { 0 }, lateXRuns { 0 }, outputDropouts { 0 };
     WaitableEvent ended { true };
 
     CriticalSection lock;

@@ -60,6 +60,18 @@ Array<double> shareAlsaRates (const Array<double>& inputRates, const Array<doubl
     return shareChoices (inputRates, outputRates);
 }
 
+double preferredAlsaRate (const Array<double>& rates)
+{
+    if (rates.contains (48000.0))
+        return 48000.0;
+
+    for (auto rate : rates)
+        if (rate >= 44100.0)
+            return rate;
+
+    return rates.isEmpty() ? 0.0 : rates.getFirst();
+}
+
 String describeUnsharedRates (const String& inputId, const Array<double>& inputRates,
                               const String& outputId, const Array<double>& outputRates)
 {
@@ -74,11 +86,9 @@ Array<int> candidateAlsaBufferSizes()
 {
     Array<int> sizes;
 
-    for (int n = 16, i = 0; i < 50; ++i)
-    {
+    // Up to the longest standard size: a card of long periods runs 4096 or 8192.
+    for (int n = 16; n <= 8192; n += n < 64 ? 16 : n < 512 ? 32 : n < 1024 ? 64 : n < 2048 ? 128 : n < 4096 ? 256 : 512)
         sizes.add (n);
-        n += n < 64 ? 16 : n < 512 ? 32 : n < 1024 ? 64 : n < 2048 ? 128 : 256;
-    }
 
     return sizes;
 }

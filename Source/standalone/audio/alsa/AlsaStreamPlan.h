@@ -22,13 +22,18 @@ AlsaChannelPlan planAlsaChannels (const BigInteger& asked, int minChannels, int 
     other has none listed (absent, or not opened). */
 Array<double> shareAlsaRates (const Array<double>& inputRates, const Array<double>& outputRates);
 
+/** The rate a device opens at when none is asked (a first start): 48 kHz where it offers it, as
+    sound servers' graphs and most interfaces run (no resampler in the path), else the lowest from
+    44.1 kHz, else its first; 0 when it offers none. */
+double preferredAlsaRate (const Array<double>& rates);
+
 /** Why two streams that both list rates, none shared, cannot play together, naming both devices;
     nothing when they share one or either lists none. */
 String describeUnsharedRates (const String& inputId, const Array<double>& inputRates,
                               const String& outputId, const Array<double>& outputRates);
 
 /** The period sizes a device is asked whether it runs exactly, in frames: the framework's steps
-    from 16 to 6144. */
+    from 16, up to 8192. */
 Array<int> candidateAlsaBufferSizes();
 
 /** The block sizes a device of two streams offers: the periods both run exactly, or the one

@@ -200,7 +200,7 @@ void DeviceListFollower::check()
     if (isOpenAs (deviceManager, chosen))
     {
         cancelProbe();
-        chosenOpening = false;
+        chosenOpening = chosenMissing = false;
 
         // Still opening: the strip says so until it plays.
         if (isChosenOpening (chosen))
@@ -254,7 +254,10 @@ void DeviceListFollower::showStatus (const ChosenDevice& chosen)
                            ? ChosenDevice { deviceManager.getCurrentAudioDeviceType(), setup.outputDeviceName, setup.inputDeviceName }
                            : ChosenDevice {};
     const auto failed = isOpenAs (deviceManager, chosen) ? getLateOpenFailure (*deviceManager.getCurrentAudioDevice()) : String();
-    setStatus (describeMissingDevice (chosen, playing, isChosenOpening (chosen), failed));
+    const auto opening = isChosenOpening (chosen);
+    const auto text = describeMissingDevice (chosen, playing, opening, failed);
+    chosenMissing = chosenMissing || (! opening && failed.isEmpty() && text.isNotEmpty());
+    setStatus (text);
 }
 
 void DeviceListFollower::followList()
@@ -388,7 +391,8 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
 
     if (isOpenAs (deviceManager, chosen))
     {
-        Logger::writeToLog (chosen.getName() + " is connected: playing through it.");
+        if (std::exchange (chosenMissing, false))
+            Logger::writeToLog (chosen.getName() + " is connected: playing through it.");
     }
     else
     {

@@ -122,6 +122,8 @@ private:
     /** The chosen device was last seen opening (its properties still being read, or a probe's
         open still going): said so until it is seen failing, or open. */
     bool chosenOpening = false;
+    /** The chosen device was said to be missing since it last played: its return is told. */
+    bool chosenMissing = false;
     bool askingJackServer = false;
     std::function<bool (AudioIODevice&, const AudioDeviceManager::AudioDeviceSetup&, const std::atomic<bool>&)> listen;
 

@@ -159,10 +159,17 @@ bool DeviceWatch::judgesClockOf (const String& typeName) noexcept
     return typeName == "ALSA";
 }
 
+int DeviceWatch::lateXRunsOf (AudioIODevice& device)
+{
+    auto* alsa = dynamic_cast<AlsaDevice*> (&device);
+    return alsa != nullptr ? jmax (0, alsa->getLateXRunCount()) : 0;
+}
+
 //==============================================================================
 DeviceWatch::DeviceWatch (AudioDeviceManager& manager, PropertySet* settingsToUse, int inputs, int outputs)
     : deviceManager (manager), settings (settingsToUse), maxInputs (inputs), maxOutputs (outputs)
 {
+    stoppedSeen = ProgramRun::stoppedSeconds (DeviceClock::now());
     startTimer (checkIntervalMs);
 }
 
@@ -199,6 +206,13 @@ void DeviceWatch::deviceStopped (bool byItself)
 
 void DeviceWatch::timerCallback()
 {
+    const auto stopped = ProgramRun::stoppedSeconds (DeviceClock::now());
+    stoppedSinceTick = stopped - std::exchange (stoppedSeen, stopped);
+
+    if (! judgesTick (stoppedSinceTick))
+        Logger::writeToLog ("The program did not run for " + String (stoppedSinceTick, 1)
+                            + " s (the whole process stopped): the audio device is not judged over that time.");
+
     if (phase == Phase::watching)
     {
         if (! checkFailures())
@@ -251,22 +265,29 @@ void DeviceWatch::checkClock()
 
     // A sound server's plug-in delivers in bursts of its own after a stall, which reads as two
     // clocks: only a device of its own is said to run on two.
-    if (auto* alsa = dynamic_cast<AlsaDevice*> (device))
+    auto* alsa = dynamic_cast<AlsaDevice*> (device);
+
+    if (alsa != nullptr)
         hearSeparateClocks (alsa->runsOnSeparateClocks() && ! alsa->goesThroughSoundServer());
 
     // Read before the time, so that no callback seems to come after now.
     const auto starts = activity.starts.load();
     const auto samples = activity.samples.load();
     const auto programLate = activity.programLate.load();
+    const auto xruns = alsa != nullptr ? alsa->getXRunCount() : 0;
+    const auto lateXRuns = alsa != nullptr ? alsa->getLateXRunCount() : 0;
     const auto now = DeviceClock::now();
     const auto lastHeard = activity.lastHeard (now);
 
-    if (starts != startsSeen || std::exchange (clockFromOpen, false))
+    // The device cannot be told to have stopped over a time in which the program did not run.
+    if (starts != startsSeen || std::exchange (clockFromOpen, false) || ! judgesTick (stoppedSinceTick))
     {
         startsSeen = starts;
         clock.restart (now, samples);
         restartedAt = now;
         programLateAtRestart = programLate;
+        xrunsAtRestart = xruns;
+        lateXRunsAtRestart = lateXRuns;
         hearClock (DeviceClock::Verdict::keepsTime);
     }
     else if (judgesClockOf (deviceManager.getCurrentAudioDeviceType()))
@@ -287,9 +308,11 @@ void DeviceWatch::checkClock()
             return;
         }
 
-        // Audio lost while the program's own callbacks overran is the program's, not the device's.
+        // Audio lost while the program's own callbacks overran, or in xruns it made, is the
+        // program's, not the device's.
         hearClock (verdict, verdict == DeviceClock::Verdict::runsBehind
-                                && programLate - programLateAtRestart >= 0.5 * clock.getLostSeconds());
+                                && DeviceClock::isProgramsLoss (clock.getLostSeconds(), programLate - programLateAtRestart,
+                                                                xruns - xrunsAtRestart, lateXRuns - lateXRunsAtRestart));
     }
 
     hearSilence (now - jmax (lastHeard, restartedAt) >= silentSeconds);
@@ -306,7 +329,7 @@ void DeviceWatch::hearClock (DeviceClock::Verdict verdict, bool byProgram)
         return;
 
     if (verdict == DeviceClock::Verdict::runsBehind)
-        Logger::writeToLog (byProgram ? "The program cannot keep up with the audio device and loses audio."
+        Logger::writeToLog (byProgram ? "The program cannot keep up and loses audio; the audio device keeps time."
                                       : "The audio device runs slower than real time and loses audio.");
     else if (verdict == DeviceClock::Verdict::runsAhead)
         Logger::writeToLog ("The audio device runs faster than real time.");

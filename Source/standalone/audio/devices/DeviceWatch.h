@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/audio/take/DeviceClock.h"
+#include "standalone/audio/take/ProgramRun.h"
 #include "standalone/audio/jack/JackServerRead.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -118,6 +119,10 @@ public:
         (freewheeling) or pause them. */
     static bool judgesClockOf (const String& typeName) noexcept;
 
+    /** Of the device's xruns, those the program made (AlsaDevice::getLateXRunCount); 0 on
+        another driver. */
+    static int lateXRunsOf (AudioIODevice& device);
+
     DeviceWatch (AudioDeviceManager& deviceManager, PropertySet* settings, int maxInputs, int maxOutputs);
     ~DeviceWatch() override;
 
@@ -156,8 +161,8 @@ public:
         (one that ran ahead from the start is kept open), else keepsTime. */
     DeviceClock::Verdict getClockVerdict() const noexcept { return clockVerdict; }
 
-    /** While getClockVerdict is runsBehind: most of the audio lost went while the program's own
-        callbacks were late, not the device. */
+    /** While getClockVerdict is runsBehind: the program lost the audio, not the device
+        (DeviceClock::isProgramsLoss: its callbacks late, or its xruns). */
     bool isProgramBehind() const noexcept { return programBehind; }
 
     /** The open device played for silentSeconds without a callback (hung, suspended, or a
@@ -173,6 +178,12 @@ public:
 
     /** Called whenever getClockVerdict, isProgramBehind, isSilent or runsOnSeparateClocks changes. */
     std::function<void()> onClockChanged;
+
+    /** Whether a tick may judge the device: not when the program did not run for this long since
+        the last one (the whole process stopped), in which no device can be told to have stopped. */
+    static bool judgesTick (double stoppedSinceLastTick) noexcept { return stoppedSinceLastTick < unjudgedStopSeconds; }
+
+    static constexpr double unjudgedStopSeconds = 0.25;
 
     /** Replaces the probe (tests). */
     void setProbe (std::function<ProbeResult()> newProbe);
@@ -208,7 +219,8 @@ private:
     String lostType;
     int answeredProbes = 0, startsSeen = 0, startsAtLoss = 0, failuresSeen = 0;
     DeviceClock clock;
-    double restartedAt = 0.0, programLateAtRestart = 0.0;
+    double restartedAt = 0.0, programLateAtRestart = 0.0, stoppedSeen = 0.0, stoppedSinceTick = 0.0;
+    int xrunsAtRestart = 0, lateXRunsAtRestart = 0;
     bool programBehind = false, silent = false, separateClocks = false, clockFromOpen = false;
 
     /** A question is out whether the JACK server still holds the program's client. */
@@ -222,6 +234,7 @@ private:
     } playingJack;
     DeviceClock::Verdict lossVerdict = DeviceClock::Verdict::keepsTime, clockVerdict = DeviceClock::Verdict::keepsTime;
     std::function<ProbeResult()> probe;
+    ProgramRun programRun;
 
     void cancelDeviceProbe();
 

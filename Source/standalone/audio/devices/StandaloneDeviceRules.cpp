@@ -8,7 +8,7 @@ namespace juce::gravlok_standalone
 {
 namespace
 {
-constexpr int standardBufferSizes[] = { 16, 32, 64, 128, 256, 512, 1024, 2048 };
+constexpr int standardBufferSizes[] = { 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
 constexpr int preferredBufferSize = 128;
 
 bool isStandardSize (int size)

@@ -76,7 +76,7 @@ inline constexpr int soundServerBufferSize = 512;
     manager's error, or an empty text. Message thread. */
 String growFirstStartBuffer (AudioDeviceManager& deviceManager);
 
-/** The standard sizes (16 .. 2048, powers of two) among the offered ones, ascending. */
+/** The standard sizes (16 .. 8192, powers of two) among the offered ones, ascending. */
 Array<int> getStandardBufferSizes (const Array<int>& availableSizes);
 
 /** The buffer-size rule: keep a size the device runs at and offers, else the setup's size when

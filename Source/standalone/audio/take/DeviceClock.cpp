@@ -37,6 +37,14 @@ DeviceClock::Verdict DeviceClock::judge (double elapsedSeconds, double behindSec
                                                         : Verdict::keepsTime;
 }
 
+bool DeviceClock::isProgramsLoss (double lostSeconds, double programSeconds, int dropouts, int programDropouts) noexcept
+{
+    if (dropouts > 0 && 2 * programDropouts >= dropouts)
+        return true;
+
+    return lostSeconds > 0.0 && programSeconds >= 0.5 * lostSeconds;
+}
+
 void DeviceClock::writeOff (double seconds, double nowSeconds, double sampleRate, int bufferSize) noexcept
 {
     if (seconds <= 0.0)

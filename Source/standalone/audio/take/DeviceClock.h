@@ -45,6 +45,12 @@ public:
     static Verdict judge (double elapsedSeconds, double behindSeconds, int64 samples, double secondsSinceLastCallback,
                           double sampleRate, int bufferSize) noexcept;
 
+    /** Who lost the audio: the program, when its own lateness (callbacks over their time, time
+        in which it did not run at all) made half of the seconds lost or more, or when most of the
+        dropouts came after the program had left the device alone for most of a ring (a device on
+        time overruns a program that does not read it); else the device. */
+    static bool isProgramsLoss (double lostSeconds, double programSeconds, int dropouts, int programDropouts) noexcept;
+
     /** Starts a span now; totalSamples is the running count of delivered samples. */
     void restart (double nowSeconds, int64 totalSamples) noexcept;
 

@@ -271,10 +271,10 @@ String TakeRecorder::finish (Finished& take)
     }
 
     const auto deviceLoss = getDeviceLoss();
-    const auto deviceLossText = ! deviceLoss.isTold() ? String()
-        : (deviceLoss.byProgram ? "The program fell behind the audio device and lost " + deviceLoss.describe() + " during the take, left out of its files. "
-                                : "The audio device lost " + deviceLoss.describe() + " during the take, left out of its files: it did not keep up. ")
-          + "A larger buffer size in SETTINGS may help.";
+    const auto deviceLossText = deviceLoss.tell();
+
+    if (deviceLossText.isNotEmpty())
+        Logger::writeToLog ("Take " + String (take.number) + ": " + deviceLossText);
 
     if (lostFiles.isEmpty())
         return deviceLoss.isTold() ? "Take " + String (take.number) + " was saved. " + deviceLossText : String();
@@ -299,6 +299,17 @@ void TakeRecorder::setDeviceLoss (const DeviceLoss& loss) noexcept
     deviceLostSeconds = loss.seconds;
     deviceDropouts = loss.dropouts;
     deviceLossByProgram = loss.byProgram;
+}
+
+String TakeRecorder::DeviceLoss::tell() const
+{
+    if (! isTold())
+        return {};
+
+    return byProgram ? "The program could not keep up and lost " + describe() + " during the take, left out of its files; "
+                       "the audio device kept time. " + String (programWayOut)
+                     : "The audio device lost " + describe() + " during the take, left out of its files: it did not keep up. "
+                       "A larger buffer size in SETTINGS may help.";
 }
 
 String TakeRecorder::DeviceLoss::describe() const

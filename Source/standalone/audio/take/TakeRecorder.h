@@ -76,9 +76,10 @@ public:
     /** Some audio of the running take was lost already (message thread, while it runs). */
     bool hasLostAudio() const noexcept { return di.lostAudio() || amp.lostAudio(); }
 
-    /** Audio the device lost while the take ran: the seconds missing from it and the dropouts
-        (xruns) the device counted, and whether most of those seconds went while the program's own
-        callbacks were late. The take goes on; the lost audio is left out of its files. */
+    /** Audio lost while the take ran: the seconds missing from it, the dropouts (xruns) the
+        device counted, and whether the program lost it, not the device (DeviceClock::isProgramsLoss:
+        its callbacks late, a time it did not run, its xruns). The take goes on; the lost audio is
+        left out of its files. */
     struct DeviceLoss
     {
         double seconds = 0.0;
@@ -98,6 +99,13 @@ public:
 
         /** "about 2.4 s of audio in 5 dropouts", "about 2.4 s of audio", "audio in 1 dropout". */
         String describe() const;
+
+        /** What the end of a take tells of it, naming who was late; empty when it is not told. */
+        String tell() const;
+
+        /** What helps a program that cannot keep up with a device on time. */
+        static constexpr const char* programWayOut
+            = "Real-time scheduling (through RealtimeKit), a larger buffer size in SETTINGS or less load on the computer helps.";
     };
 
     /** Any thread; open() clears it, finish() tells it. */

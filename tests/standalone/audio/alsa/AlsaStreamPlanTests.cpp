@@ -59,6 +59,22 @@ TEST (AlsaStreamPlan, TwoStreamsOfferOnlyTheRatesBothShare)
         EXPECT_EQ (shareAlsaRates (c.input, c.output), c.shared) << c.what;
 }
 
+TEST (AlsaStreamPlan, AFirstStartPrefers48kHz)
+{
+    struct Case { const char* what; juce::Array<double> rates; double preferred; };
+
+    const Case cases[] = {
+        { "a sound server's plug-in, any rate", { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0 }, 48000.0 },
+        { "a card of 44.1 kHz alone", { 44100.0 }, 44100.0 },
+        { "a card from 88.2 kHz", { 88200.0, 96000.0 }, 88200.0 },
+        { "a low-rate device", { 8000.0, 16000.0 }, 8000.0 },
+        { "no rate known yet", {}, 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (juce::gravlok_standalone::preferredAlsaRate (c.rates), c.preferred) << c.what;
+}
+
 TEST (AlsaStreamPlan, APairThatCannotAgreeIsToldByBothNames)
 {
     const auto message = describeUnsharedRates ("hw:CARD=Cable", rates ({ 44100 }), "hw:CARD=PCH", rates ({ 48000, 96000 }));

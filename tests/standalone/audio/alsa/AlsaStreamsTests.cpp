@@ -2,6 +2,7 @@
 #include "standalone/audio/ChannelBits.h"
 #include "standalone/audio/threads/RealtimeThread.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
+#include "standalone/audio/take/DeviceClock.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,19 @@ TEST_F (AlsaStreams, APairOffersOnlyTheRatesBothStreamsShare)
     EXPECT_EQ (device->getAvailableSampleRates(), juce::Array<double> (48000.0)) << "a rate only the input runs at";
 
     play (bits ({ 0 }));
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+}
+
+// A first start asks no rate: a device that offers 48 kHz (as a sound server's plug-in does,
+// whose graph runs it) opens at it, and says so before it opens, as the device manager asks.
+TEST_F (AlsaStreams, AFirstStartOpensAt48kHzWhereTheDeviceOffersIt)
+{
+    define ("rates [ 44100 48000 96000 ]", "rates [ 44100 48000 96000 ]");
+    makeDevice();
+    ASSERT_EQ (device->getAvailableSampleRates(), (juce::Array<double> { 44100.0, 48000.0, 96000.0 }));
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0) << "before it opens";
+
+    ASSERT_EQ (device->open (bits ({ 0 }), bits ({ 0, 1 }), 0.0, 256), juce::String());
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
 }
 
@@ -504,6 +518,46 @@ TEST_F (AlsaStreams, AStallCostsOneRecoveryAndTheOutputFindsItsDistanceAgain)
         EXPECT_TRUE (waitUntil ([&] { return std::abs (outputDelay() - startDelay) <= c.bufferSize; }, 5000))
             << c.bufferSize << " frames: the output's delay went from " << startDelay << " to " << outputDelay() << " frames";
         device->close();
+    }
+}
+
+// Who made an xrun: the program, when its thread left the capture alone for a ring (held up in
+// its callback, as a stop or a thread not scheduled holds it), or the device, which fails a period
+// the program took on time.
+TEST_F (AlsaStreams, XrunsAreTheProgramsWhereItLeftTheCaptureAloneForARing)
+{
+    struct Case { const char* what; bool byProgram; };
+
+    for (const auto& c : { Case { "the program held up 300 ms a second", true }, Case { "the device's xrun storm", false } })
+    {
+        define ("overruns 1  xrun \"" + file ("xrun").getFullPathName() + "\"", "");
+        makeDevice();
+        play (bits ({ 0 }));
+        const auto xrunsBefore = device->getXRunCount();
+        const auto lateBefore = device->getLateXRunCount();
+
+        if (c.byProgram)
+        {
+            listener.stallMs = 300;
+            listener.stallEvery = 48000;
+            ASSERT_TRUE (waitUntil ([&] { return listener.stalls.load() >= 3; }, 60000)) << c.what << ": stopped calling back";
+            listener.stallEvery = 0;
+        }
+        else
+        {
+            ASSERT_TRUE (file ("xrun").create());
+            ASSERT_TRUE (waitUntil ([&] { return device->getXRunCount() - xrunsBefore >= 6; })) << c.what << ": xruns not counted";
+            ASSERT_TRUE (file ("xrun").deleteFile());
+        }
+
+        const auto xruns = device->getXRunCount() - xrunsBefore;
+        const auto late = device->getLateXRunCount() - lateBefore;
+        EXPECT_GE (xruns, 1) << c.what;
+        EXPECT_EQ (juce::gravlok_standalone::DeviceClock::isProgramsLoss (0.0, 0.0, xruns, late), c.byProgram)
+            << c.what << ": " << late << " of " << xruns << " xruns the program's";
+        device->close();
+        device = nullptr;
+        listener.stalls = 0;
     }
 }
 

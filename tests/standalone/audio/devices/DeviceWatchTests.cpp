@@ -670,7 +670,7 @@ TEST (DeviceWatch, TheProgramsOwnStallIsToldAsTheProgramsAndEndsNoTake)
     paced.reset();
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
     const auto& told = (*take.errors)[0];
-    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The program fell behind the audio device and lost about ")) << told;
+    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The program could not keep up and lost about ")) << told;
     EXPECT_NEAR (toldSeconds (told), stallSeconds, 0.1 * stallSeconds) << told;
 }
 

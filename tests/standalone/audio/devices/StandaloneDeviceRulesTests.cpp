@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, BufferSizeRule, ::testing::Values (
 
 TEST (StandardBufferSizes, AreTheOfferedStandardOnesAscendingWithoutRepeats)
 {
-    EXPECT_EQ (getStandardBufferSizes ({ 2048, 96, 16, 128, 128, 4096 }), (juce::Array<int> { 16, 128, 2048 }));
+    EXPECT_EQ (getStandardBufferSizes ({ 2048, 96, 16, 128, 128, 4096, 6144 }), (juce::Array<int> { 16, 128, 2048, 4096 }))
+        << "a card of long periods offers what it runs, 4096 too";
 }
 
 //==============================================================================

@@ -398,3 +398,44 @@ TEST (TakeClock, TellsWhatTheTakeLacksWithinATenth)
     }
 }
 } // namespace
+
+namespace
+{
+// Who lost the audio, the program or the device, by what each did meanwhile: a table of the
+// program's stops, late callbacks and xruns against the device's own stalls and failures.
+TEST (DeviceClock, NamesWhoLostTheAudio)
+{
+    struct Case { const char* what; double lost, program; int dropouts, programDropouts; bool byProgram; };
+
+    const Case cases[] = {
+        { "the device stood for 1.5 s, the program ran", 1.5, 0.0, 0, 0, false },
+        { "the whole program stopped for 1.5 s, the device on time", 1.5, 1.45, 0, 0, true },
+        { "the program stopped for 3 s, its capture overran", 3.0, 2.9, 1, 1, true },
+        { "callbacks late for less than half of what was lost", 1.0, 0.4, 0, 0, false },
+        { "callbacks late for half of what was lost", 1.0, 0.5, 0, 0, true },
+        { "xruns after the program left the device alone, at ordinary priority under load", 0.8, 0.0, 60, 55, true },
+        { "xruns the device made while the program read on time", 0.8, 0.0, 60, 5, false },
+        { "one dropout, the program's, no seconds told", 0.0, 0.0, 1, 1, true },
+        { "one dropout, the device's, no seconds told", 0.0, 0.0, 1, 0, false },
+        { "nothing lost", 0.0, 0.0, 0, 0, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (DeviceClock::isProgramsLoss (c.lost, c.program, c.dropouts, c.programDropouts), c.byProgram) << c.what;
+}
+
+// What the end of a take says names who was late, and the program's way out.
+TEST (DeviceClock, TheTakesEndNamesWhoWasLate)
+{
+    using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
+
+    EXPECT_EQ ((Loss { 2.4, 0, true }.tell()),
+               "The program could not keep up and lost about 2.4 s of audio during the take, left out of its files; "
+               "the audio device kept time. Real-time scheduling (through RealtimeKit), a larger buffer size in SETTINGS "
+               "or less load on the computer helps.");
+    EXPECT_EQ ((Loss { 1.5, 0, false }.tell()),
+               "The audio device lost about 1.5 s of audio during the take, left out of its files: it did not keep up. "
+               "A larger buffer size in SETTINGS may help.");
+    EXPECT_TRUE ((Loss { 0.05, 0, true }.tell().isEmpty())) << "nothing worth telling";
+}
+} // namespace
