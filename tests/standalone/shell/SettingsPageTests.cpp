@@ -885,6 +885,8 @@ TEST (SettingsPageOnAlsa, TheBufferShownAndSavedIsThePeriodTheCardRuns)
         EXPECT_EQ (device->getCurrentBufferSizeSamples(), running) << when;
         EXPECT_EQ (holder.processor->getBlockSize(), running) << when;
 
+        // A choice is saved once it has played: a long period takes a while to deliver its first.
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! holder.getDeviceListFollower().hasUnplayedChoice(); })) << when << ": never played";
         holder.saveAudioDeviceState();
         const auto saved = settings.getXmlValue (juce::gravlok_standalone::audioSetupKey);
         ASSERT_NE (saved, nullptr) << when;

@@ -1109,7 +1109,7 @@ TEST_F (JackDeviceAsync, CyclesTheProgramMissedAreToldAsWhatTheTakeLacks)
         ASSERT_GE (lacks, 0.9 * holdMs / 1000.0) << "the server waited for the program";
         EXPECT_NEAR (toldWhileRunning.seconds, lacks, 0.1 * lacks) << "hold " << holdMs;
         EXPECT_TRUE (toldWhileRunning.byProgram) << "hold " << holdMs;
-        const auto expectedStart = "Take " + juce::String (take) + " was saved. The program fell behind the audio device and lost about ";
+        const auto expectedStart = "Take " + juce::String (take) + " was saved. The program could not keep up and lost about ";
         EXPECT_TRUE (errors[0].startsWith (expectedStart)) << errors[0];
         EXPECT_NEAR (toldSeconds (errors[0]), lacks, 0.1 * lacks + 0.05) << errors[0];
     }
