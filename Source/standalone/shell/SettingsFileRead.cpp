@@ -291,7 +291,9 @@ SettingsFileRead readSettingsBytes (const MemoryBlock& bytes)
 {
     SettingsFileRead read;
     read.kind = SettingsFileRead::Kind::damaged;
-    read.bytes = bytes;
+    // The framework's copy of an empty block hands memcpy a null pointer.
+    if (! bytes.isEmpty())
+        read.bytes = bytes;
 
     if (bytes.isEmpty())
     {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,7 +232,10 @@ TEST_P (FoundSettingsFile, GivesWhatCanBeReadKeepsTheRestAndSaysSo)
 
             if (c.kind == Kind::damaged)
             {
-                EXPECT_TRUE (readBytes (f.damaged()) == before);
+                // Not the framework's ==, which hands memcmp null pointers for two empty blocks.
+                const auto kept = readBytes (f.damaged());
+                ASSERT_EQ (kept.getSize(), before.getSize());
+                EXPECT_TRUE (kept.isEmpty() || std::memcmp (kept.getData(), before.getData(), kept.getSize()) == 0);
             }
         }
         else
