@@ -11,18 +11,6 @@ namespace juce::gravlok_standalone
 {
 namespace
 {
-/** The player chose what the device manager has now, or the given saved state: the holder's
-    follower works for it, and the settings hold it once it plays (at once without a holder). */
-void choose (AudioDeviceManager& deviceManager, PropertySet* settings, const XmlElement* choice = nullptr)
-{
-    if (auto* follower = OrvStandalonePluginHolder::findFollower (deviceManager))
-        follower->choose (choice);
-    else if (choice != nullptr && settings != nullptr)
-        settings->setValue (audioSetupKey, choice);
-    else
-        keepChosenDevice (deviceManager, settings);
-}
-
 /** The device the device manager has open. */
 ChosenDevice findOpenDevice (AudioDeviceManager& deviceManager)
 {
@@ -34,15 +22,23 @@ ChosenDevice findOpenDevice (AudioDeviceManager& deviceManager)
 
 /** A rate or a buffer chosen for the saved device is the player's choice; a device playing in
     its place stays the program's. */
-void chooseWhatPlays (AudioDeviceManager& deviceManager, PropertySet* settings)
+bool isChoiceWhatPlays (AudioDeviceManager& deviceManager, PropertySet* settings)
 {
     const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
     const auto openDevice = findOpenDevice (deviceManager);
-
-    if (! openDevice.isEmpty() && (saved == nullptr || readChosenDevice (saved.get()) == openDevice))
-        choose (deviceManager, settings);
+    return ! openDevice.isEmpty() && (saved == nullptr || readChosenDevice (saved.get()) == openDevice);
 }
 } // namespace
+
+void StyledAudioDeviceSelector::choose (const XmlElement* choice)
+{
+    if (auto* follower = OrvStandalonePluginHolder::findFollower (deviceManager))
+        follower->choose (choice);
+    else if (choice != nullptr && settings != nullptr)
+        settings->setValue (audioSetupKey, choice);
+    else
+        keepChosenDevice (deviceManager, settings);
+}
 
 void StyledAudioDeviceSelector::driverTypeComboChanged()
 {
@@ -73,7 +69,7 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
     }
 
     // The driver is the player's choice, whether a device of it opened or not.
-    choose (deviceManager, settings);
+    choose();
     updateAllControls();
 }
 
@@ -137,7 +133,7 @@ void StyledAudioDeviceSelector::deviceComboChanged (bool isInput)
     if (deviceManager.getCurrentAudioDevice() == nullptr || (isInput ? opened.inputDeviceName : opened.outputDeviceName) != chosen)
         return;
 
-    choose (deviceManager, settings);
+    choose();
 
     if (const auto otherNow = isInput ? opened.outputDeviceName : opened.inputDeviceName; separate && otherNow != other)
         noteMovedDevice (isInput, other, otherNow);
@@ -153,7 +149,9 @@ void StyledAudioDeviceSelector::sampleRateComboChanged()
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.sampleRate = sampleRateBox.getSelectedId();
     applySetup (setup);
-    chooseWhatPlays (deviceManager, settings);
+
+    if (isChoiceWhatPlays (deviceManager, settings))
+        choose();
 }
 
 void StyledAudioDeviceSelector::bufferSizeComboChanged()
@@ -164,7 +162,9 @@ void StyledAudioDeviceSelector::bufferSizeComboChanged()
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.bufferSize = bufferSizeBox.getSelectedId();
     applySetup (setup);
-    chooseWhatPlays (deviceManager, settings);
+
+    if (isChoiceWhatPlays (deviceManager, settings))
+        choose();
 }
 
 void StyledAudioDeviceSelector::channelToggled (int channel, bool isInput)
@@ -314,11 +314,11 @@ void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement*
         if (settings != nullptr)
             settings->setValue (audioSetupKey, saved);
 
-        choose (deviceManager, settings, saved);
+        choose (saved);
     }
     else if (deviceManager.getCurrentAudioDevice() != nullptr)
     {
-        choose (deviceManager, settings);
+        choose();
     }
 
     updateAllControls();

@@ -77,7 +77,9 @@ void StyledAudioDeviceSelector::judgeChoiceBeside()
     if (deviceManager.getCurrentAudioDevice() == nullptr || (beside.isInput ? opened.inputDeviceName : opened.outputDeviceName) != beside.chosen)
         return;
 
-    keepChosenDevice (deviceManager, settings);
+    // The pair taken along is what the player's choice became: the follower works for it, never
+    // for the pair that played nothing.
+    choose();
     noteMovedDevice (beside.isInput, beside.other, beside.isInput ? opened.outputDeviceName : opened.inputDeviceName);
 }
 

@@ -174,6 +174,9 @@ private:
     };
 
     void enforceDeviceRules();
+    /** The player chose what the device manager has now, or the given saved state: the holder's
+        follower works for it, and the settings hold it once it plays (at once without a holder). */
+    void choose (const XmlElement* choice = nullptr);
     /** RESET AUDIO's move to driver (or the device in use opened again), then the rules. */
     void resetTo (const String& driver, const XmlElement* saved);
     /** Opens the setup, else the fallback; the error box names chosenDevice (else the side that

@@ -951,7 +951,9 @@ TEST_F (SettingsPage, AChoiceBesideAStuckDeviceTakesItAlongOnceThePairDeliversNo
         {
             ASSERT_TRUE (uitest::pumpUntil ([this] { return currentPair() == "Other Card / Other Card"; })) << currentPair();
             EXPECT_EQ (selector().getChoiceNote().getText(), "Mic does not play: the input moved to Other Card too.");
-            EXPECT_EQ (savedPair(), "Other Card / Other Card");
+
+            // Kept once it plays, as a choice of the player's is.
+            EXPECT_TRUE (uitest::pumpUntil ([&] { deliver(); return savedPair() == "Other Card / Other Card"; })) << savedPair();
             ASSERT_NE (currentFakeDevice (devices()), nullptr);
             EXPECT_TRUE (currentFakeDevice (devices())->isPlaying());
         }
@@ -1074,6 +1076,11 @@ TEST (SettingsPageOnAlsa, AWorkingOutputChosenBesideAHungInputPlays)
 
     choose (selector.getOutputDeviceBox(), "Other card");
     EXPECT_TRUE (pumpMessagesUntil ([&] { return pair() == "Other card / Other card"; })) << pair();
+
+    // The list follower works for the pair taken along, never for the one that played nothing
+    // (it would open that again, before the pair taken along has played on a slow machine).
+    const auto unplayed = holder.getDeviceListFollower().getUnplayedChoice();
+    EXPECT_TRUE (unplayed.isEmpty() || unplayed.input == "Other card") << unplayed.output << " / " << unplayed.input;
     EXPECT_TRUE (plays ("other")) << "the working output plays nothing";
     EXPECT_EQ (selector.getChoiceNote().getText(), "Hung card does not play: the input moved to Other card too.");
     folder.getChildFile ("hung.hold").deleteFile();
