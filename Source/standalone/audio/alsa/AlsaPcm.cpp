@@ -413,6 +413,7 @@ AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int
             if (++idleWaits > 2)
                 restBriefly();
 
+            lastWait = std::chrono::steady_clock::now();
             result = waitForDevice();
         }
 

@@ -86,6 +86,10 @@ public:
         device to run over. */
     void restBriefly() const;
 
+    /** When a transfer last found the device not ready and waited for it. A thread that never
+        waited over a whole ring was behind the device all that time. */
+    std::chrono::steady_clock::time_point getLastWait() const noexcept { return lastWait; }
+
     /** What an error code from a read, a write or a wait means for the stream. */
     enum class ErrorKind { tryAgain, recoverable, fatal };
     static ErrorKind classify (int errorCode) noexcept;
@@ -126,6 +130,7 @@ private:
     int numDescriptors = 0;
     std::unique_ptr<AudioData::Converter> converter;
     std::atomic<int> xruns { 0 };
+    std::chrono::steady_clock::time_point lastWait;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaPcm)
 };

@@ -361,7 +361,7 @@ AlsaPcm::Outcome AlsaSession::startStreams (bool withInput)
 
     distance.restarted();
     skipNextWrite = false;
-    lastTransfer = std::chrono::steady_clock::now();
+    lastTransfer = lastStart = std::chrono::steady_clock::now();
     return AlsaPcm::Outcome::done;
 }
 
@@ -413,9 +413,14 @@ AlsaSession::Step AlsaSession::pass()
 
 void AlsaSession::countIfLate (const AlsaPcm& pcm, AlsaPcm::Outcome outcome) noexcept
 {
-    const auto away = std::chrono::duration<double> (std::chrono::steady_clock::now() - lastTransfer).count();
+    if (outcome != AlsaPcm::Outcome::xrun || request.sampleRate <= 0.0)
+        return;
 
-    if (outcome == AlsaPcm::Outcome::xrun && request.sampleRate > 0.0 && away >= 0.75 * pcm.getRingFrames() / request.sampleRate)
+    const auto now = std::chrono::steady_clock::now();
+    const auto seconds = [&now] (auto since) { return std::chrono::duration<double> (now - since).count(); };
+    const auto ring = pcm.getRingFrames() / request.sampleRate;
+
+    if (seconds (lastTransfer) >= 0.75 * ring || seconds (std::max (pcm.getLastWait(), lastStart)) >= ring)
         lateXRuns.fetch_add (1, std::memory_order_relaxed);
 }
 

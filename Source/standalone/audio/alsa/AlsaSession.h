@@ -83,8 +83,9 @@ public:
     int getXRunCount() const noexcept     { return xruns.load(); }
 
     /** Of those, the ones the program made: found after its thread had left the stream alone for
-        most of a ring (it was stopped, or not scheduled), in which a device on time overruns. One
-        found sooner is the device's own (it delivered in a burst, or failed). */
+        most of a ring (it was stopped, or not scheduled), or had not waited for the device over a
+        whole ring (its passes slower than the device: it was behind all along). One found sooner
+        is the device's own (it delivered in a burst after a stall, or failed). */
     int getLateXRunCount() const noexcept { return lateXRuns.load(); }
 
     /** The output's dropouts: its own xruns and each correction of its distance. */
@@ -138,6 +139,7 @@ private:
     AlsaDistanceKeeper distance;
     bool linked = false, skipNextWrite = false;
     std::chrono::steady_clock::time_point lastTransfer;   // when the thread last took (or, alone, gave) a period
+    std::chrono::steady_clock::time_point lastStart;      // when the streams last started
 
     std::atomic<bool> keepGoing { true }, failed { false }, separateClocks { false }, opened { false }, closed { false };
     std::atomic<uint32> closingSinceMs { 0 };   // when the thread began closing the streams

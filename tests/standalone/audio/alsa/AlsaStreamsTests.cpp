@@ -522,13 +522,16 @@ TEST_F (AlsaStreams, AStallCostsOneRecoveryAndTheOutputFindsItsDistanceAgain)
 }
 
 // Who made an xrun: the program, when its thread left the capture alone for a ring (held up in
-// its callback, as a stop or a thread not scheduled holds it), or the device, which fails a period
-// the program took on time.
-TEST_F (AlsaStreams, XrunsAreTheProgramsWhereItLeftTheCaptureAloneForARing)
+// its callback, as a stop or a thread not scheduled holds it) or never waited for the device (its
+// callbacks slower than the periods, as a slow build or a loaded machine makes them), or the
+// device, which fails a period the program took on time.
+TEST_F (AlsaStreams, XrunsAreTheProgramsWhereItLeftTheCaptureAloneForARingOrFellBehind)
 {
-    struct Case { const char* what; bool byProgram; };
+    struct Case { const char* what; int stallEvery, stallMs; bool byProgram; };
 
-    for (const auto& c : { Case { "the program held up 300 ms a second", true }, Case { "the device's xrun storm", false } })
+    for (const auto& c : { Case { "the program held up 300 ms a second", 48000, 300, true },
+                           Case { "the program's callbacks slower than the 5.3 ms periods", 256, 6, true },
+                           Case { "the device's xrun storm", 0, 0, false } })
     {
         define ("overruns 1  xrun \"" + file ("xrun").getFullPathName() + "\"", "");
         makeDevice();
@@ -538,9 +541,9 @@ TEST_F (AlsaStreams, XrunsAreTheProgramsWhereItLeftTheCaptureAloneForARing)
 
         if (c.byProgram)
         {
-            listener.stallMs = 300;
-            listener.stallEvery = 48000;
-            ASSERT_TRUE (waitUntil ([&] { return listener.stalls.load() >= 3; }, 60000)) << c.what << ": stopped calling back";
+            listener.stallMs = c.stallMs;
+            listener.stallEvery = c.stallEvery;
+            ASSERT_TRUE (waitUntil ([&] { return device->getXRunCount() - xrunsBefore >= 3; }, 60000)) << c.what << ": no xruns";
             listener.stallEvery = 0;
         }
         else
@@ -552,7 +555,6 @@ TEST_F (AlsaStreams, XrunsAreTheProgramsWhereItLeftTheCaptureAloneForARing)
 
         const auto xruns = device->getXRunCount() - xrunsBefore;
         const auto late = device->getLateXRunCount() - lateBefore;
-        EXPECT_GE (xruns, 1) << c.what;
         EXPECT_EQ (juce::gravlok_standalone::DeviceClock::isProgramsLoss (0.0, 0.0, xruns, late), c.byProgram)
             << c.what << ": " << late << " of " << xruns << " xruns the program's";
         device->close();
