@@ -12,17 +12,24 @@ namespace juce::gravlok_standalone
 namespace
 {
 /** The last beat and the seconds stopped until then, in one word so that no reader sees one
-    without the other: milliseconds since the program started in the high half, stopped in the low. */
+    without the other: milliseconds since the program started in the high half (wrapping after
+    49.7 days, so only differences of it are read), stopped in the low. */
 std::atomic<uint64> beatState { 0 };
 std::atomic<bool> beating { false };
 const double epoch = DeviceClock::now();
 
+uint32 millisecondsOf (double seconds) noexcept { return (uint32) (uint64) ((seconds - epoch) * 1000.0); }
+
 uint64 pack (double beatSeconds, double stoppedSeconds) noexcept
 {
-    return ((uint64) (uint32) ((beatSeconds - epoch) * 1000.0) << 32) | (uint64) (uint32) (stoppedSeconds * 1000.0);
+    return ((uint64) millisecondsOf (beatSeconds) << 32) | (uint64) (uint32) (stoppedSeconds * 1000.0);
 }
 
-double beatOf (uint64 state) noexcept    { return epoch + (double) (state >> 32) * 0.001; }
+double sinceBeat (uint64 state, double nowSeconds) noexcept
+{
+    return ProgramRun::secondsBetween ((uint32) (state >> 32), millisecondsOf (nowSeconds));
+}
+
 double stoppedOf (uint64 state) noexcept { return (double) (state & 0xffffffffu) * 0.001; }
 
 /** The one beat, kept running while any ProgramRun exists. */
@@ -43,7 +50,7 @@ struct Beat
         {
             const auto now = DeviceClock::now();
             const auto state = beatState.load();
-            beatState.store (pack (now, stoppedOf (state) + ProgramRun::stoppedWithin (now - beatOf (state))));
+            beatState.store (pack (now, stoppedOf (state) + ProgramRun::stoppedWithin (sinceBeat (state, now))));
         }
     }
 
@@ -90,7 +97,7 @@ Beat& theBeat()
 double ProgramRun::stoppedSeconds (double nowSeconds) noexcept
 {
     const auto state = beatState.load();
-    return stoppedOf (state) + (beating.load() ? stoppedWithin (nowSeconds - beatOf (state)) : 0.0);
+    return stoppedOf (state) + (beating.load() ? stoppedWithin (sinceBeat (state, nowSeconds)) : 0.0);
 }
 
 ProgramRun::ProgramRun()  { theBeat().add(); }

@@ -23,6 +23,13 @@ public:
         return jmax (0.0, gapSeconds - beatMs * 0.001 - toleranceSeconds);
     }
 
+    /** Seconds between two millisecond counts that wrap (the beat's, after 49.7 days): below
+        zero where `to` was read before `from` was stored. */
+    static double secondsBetween (uint32 fromMs, uint32 toMs) noexcept
+    {
+        return (double) (int32) (toMs - fromMs) * 0.001;
+    }
+
     /** Seconds the program did not run since the beat first started, up to nowSeconds
         (DeviceClock::now): the beat's own gap so far counts while it is late, so a thread that
         runs again before the beat does already sees the stop. */

@@ -25,6 +25,20 @@ TEST (ProgramRun, CountsOnlyWhatABeatWasLateBeyondTheTolerance)
         EXPECT_NEAR (ProgramRun::stoppedWithin (c.gap), c.stopped, 1.0e-9) << c.what;
 }
 
+TEST (ProgramRun, TheBeatsMillisecondsAreReadAcrossTheirWrap)
+{
+    struct Case { const char* what; juce::uint32 from, to; double seconds; };
+
+    const Case cases[] = {
+        { "a beat 20 ms ago", 1000, 1020, 0.02 },
+        { "across the wrap after 49.7 days", 0xfffffff0u, 0x10u, 0.032 },
+        { "read before the beat was stored", 1020, 1000, -0.02 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (ProgramRun::secondsBetween (c.from, c.to), c.seconds, 1.0e-9) << c.what;
+}
+
 TEST (ProgramRun, AStopIsSeenBeforeTheBeatRunsAgain)
 {
     const ProgramRun run;
