@@ -135,6 +135,17 @@ juce::StringArray keptBefore (double fraction)
     return kept;
 }
 
+/** The player file with the first of each from in it replaced by its to. */
+juce::MemoryBlock edited (std::initializer_list<std::pair<const char*, const char*>> changes)
+{
+    auto text = PlayerFile().text;
+
+    for (const auto& [from, to] : changes)
+        text = text.replaceSection (text.indexOf (from), (int) std::strlen (from), to);
+
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
 juce::StringArray allPlayerKeys() { return PlayerFile().values.getAllKeys(); }
 
 juce::StringArray allBut (const char* key)
@@ -166,6 +177,17 @@ std::vector<FoundFile> foundFiles()
           Kind::absent, {}, "which does not exist", false, true },
         { "DeepNesting", [] (auto& f) { writeText (f, nested (30000)); },
           Kind::damaged, { "windowX", "windowY" }, "nested far deeper", true, true },
+        // Names the framework's reader asserts on: the file is damaged, not read whole.
+        { "BadTagName", [] (auto& f) { writeText (f, edited ({ { "</PROPERTIES>", "<VALUE name=\"note\"><9/></VALUE></PROPERTIES>" } })); },
+          Kind::damaged, allPlayerKeys(), "it is damaged", true, true },
+        { "BadAttributeName", [] (auto& f) { writeText (f, edited ({ { "</PROPERTIES>", "<VALUE name=\"note\" 9x=\"1\" val=\"a\"/></PROPERTIES>" } })); },
+          Kind::damaged, allPlayerKeys(), "it is damaged", true, true },
+        // What lies inside a salvaged value, or a tag that only begins like one, is no setting.
+        { "ValueInsideAValue", [] (auto& f)
+          {
+              writeText (f, edited ({ { "<PROPERTIES>", "<PROPERTIES><VALUES note=\"x\">" },
+                                      { "</PROPERTIES>", "<VALUE name=\"note\"><X><VALUE name=\"windowX\" val=\"9\"/></X></VALUE>" } }));
+          }, Kind::damaged, allPlayerKeys(), "it was cut short", true, true },
         { "Huge", [] (auto& f)
           {
               f.file().create();
