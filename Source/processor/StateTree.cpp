@@ -23,75 +23,6 @@ bool isNameChar (juce::juce_wchar c) noexcept
     return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-/** A quick scan of outside text before the framework's parser sees it: the parser recurses
-    once per level, and it asserts on names that are not valid XML names. Accepts nesting up to
-    the limit and plain ASCII names; errs on the side of refusing. */
-bool isSafeToParse (const juce::String& text) noexcept
-{
-    enum class Where { content, tag, skipToEnd };
-    auto where = Where::content;
-    int depth = 0;
-    juce::juce_wchar quote = 0, previous = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        switch (where)
-        {
-            case Where::content:
-                if (c == '<')
-                {
-                    const auto next = *p;
-
-                    if (next == '/' || next == '!' || next == '?')
-                    {
-                        depth -= next == '/' ? 1 : 0;
-                        where = Where::skipToEnd;
-                    }
-                    else if (++depth > maxXmlDepth)
-                    {
-                        return false;
-                    }
-                    else
-                    {
-                        where = Where::tag;
-                    }
-                }
-                break;
-
-            case Where::skipToEnd:
-                if (c == '>')
-                    where = Where::content;
-                break;
-
-            case Where::tag:
-                if (quote != 0)
-                {
-                    quote = c == quote ? 0 : quote;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    depth -= previous == '/' ? 1 : 0;
-                    where = Where::content;
-                }
-                else if (c > 127 || (isNameChar (c) && ! isNameChar (previous) && ! isNameStart (c)))
-                {
-                    return false;
-                }
-                break;
-        }
-
-        previous = c;
-    }
-
-    return true;
-}
-
 juce::String textFromUTF8 (const char* bytes, size_t size)
 {
     if (size >= 3 && (juce::uint8) bytes[0] == 0xef && (juce::uint8) bytes[1] == 0xbb && (juce::uint8) bytes[2] == 0xbf)
@@ -170,11 +101,79 @@ int readDecimalInt (const juce::String& text) noexcept
 }
 
 //==============================================================================
+bool isSafeToParse (const juce::String& text, int maxDepth) noexcept
+{
+    enum class Where { content, tag, skipToEnd };
+    auto where = Where::content;
+    int depth = 0;
+    juce::juce_wchar quote = 0, previous = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        switch (where)
+        {
+            case Where::content:
+                if (c == '<')
+                {
+                    const auto next = *p;
+
+                    if (next == '/' || next == '!' || next == '?')
+                    {
+                        // Stray closing tags must not buy extra depth.
+                        depth = std::max (0, depth - (next == '/' ? 1 : 0));
+                        where = Where::skipToEnd;
+                    }
+                    else if (++depth > maxDepth)
+                    {
+                        return false;
+                    }
+                    else
+                    {
+                        where = Where::tag;
+                    }
+                }
+                break;
+
+            case Where::skipToEnd:
+                if (c == '>')
+                    where = Where::content;
+                break;
+
+            case Where::tag:
+                if (quote != 0)
+                {
+                    quote = c == quote ? 0 : quote;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    depth -= previous == '/' ? 1 : 0;
+                    where = Where::content;
+                }
+                else if (c > 127 || (isNameChar (c) && ! isNameChar (previous) && ! isNameStart (c)))
+                {
+                    return false;
+                }
+                break;
+        }
+
+        previous = c;
+    }
+
+    return true;
+}
+
+//==============================================================================
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
     // The framework's parser accepts text that stops inside the root's start tag; a complete
     // document always ends with '>'.
-    if (! text.trimEnd().endsWithChar ('>') || ! isSafeToParse (text))
+    if (! text.trimEnd().endsWithChar ('>') || ! isSafeToParse (text, maxXmlDepth))
         return {};
 
     return juce::XmlDocument::parse (text);

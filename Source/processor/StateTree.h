@@ -33,6 +33,11 @@ bool readLenientBool (const juce::String& text) noexcept;
 int readDecimalInt (const juce::String& text) noexcept;
 
 //==============================================================================
+/** A quick scan of outside text before the framework's parser sees it: the parser recurses
+    once per level, and it asserts on names that are not valid XML names. Accepts nesting up to
+    maxDepth and plain ASCII names; errs on the side of refusing. */
+bool isSafeToParse (const juce::String& text, int maxDepth) noexcept;
+
 /** Parses outside XML text; null for text that does not parse, stops before its end, nests
     deeper than any document of ours or uses names beyond plain ASCII ones. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);

@@ -58,7 +58,7 @@ AudioDeviceManager::AudioDeviceSetup OrvStandaloneApplication::makePreferredSetu
 StandaloneSettingsFile* OrvStandaloneApplication::getSettings()
 {
     if (settingsFile == nullptr)
-        settingsFile = std::make_unique<StandaloneSettingsFile> (getStandaloneSettingsFile());
+        settingsFile = std::make_unique<StandaloneSettingsFile> (getStandaloneSettingsFile(), getStandaloneSettingsFileToRead());
 
     return settingsFile.get();
 }

@@ -1,8 +1,11 @@
 #include "standalone/shell/SettingsFileRead.h"
 
+#include "processor/StateTree.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,63 +81,11 @@ String decodeText (const MemoryBlock& bytes, bool& clean)
     return out.empty() ? String() : String::fromUTF8 (out.data(), (int) out.size());
 }
 
-/** The deepest element nesting of some XML, by a scan that parses nothing and stops once it
-    passes limit. Comments and sections may count as elements: it errs deep. */
-int measureDepth (std::string_view text, int limit)
+/** Text that a reader of the value would parse as XML, and that the framework's parser must
+    not see. */
+bool isUnsafeXml (const String& value)
 {
-    int depth = 0, deepest = 0;
-
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] != '<' || i + 1 >= text.size())
-            continue;
-
-        const auto next = text[i + 1];
-        const auto isOpening = next != '/' && next != '?' && next != '!';
-
-        if (isOpening)
-        {
-            deepest = jmax (deepest, ++depth);
-
-            if (deepest > limit)
-                return deepest;
-        }
-
-        if (next == '/')
-            depth = jmax (0, depth - 1);
-
-        // To the tag's end: '>' outside quotes; an opening tag ending "/>" closes itself.
-        char quote = 0, previous = 0;
-
-        for (++i; i < text.size(); ++i)
-        {
-            const auto c = text[i];
-
-            if (quote != 0)
-            {
-                quote = c == quote ? 0 : quote;
-                continue;
-            }
-
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-
-            previous = c;
-        }
-
-        if (isOpening && previous == '/')
-            --depth;
-    }
-
-    return deepest;
-}
-
-bool isTooDeepXml (const String& value)
-{
-    return value.trimStart().startsWithChar ('<')
-        && measureDepth (value.toStdString(), SettingsFileRead::maxDepth) > SettingsFileRead::maxDepth;
+    return value.trimStart().startsWithChar ('<') && ! isSafeToParse (value, SettingsFileRead::maxDepth);
 }
 
 /** Adds the element's value as the framework's own reader would; false when it is damaged. */
@@ -149,7 +100,7 @@ bool addValue (SettingsFileRead& read, const XmlElement& element, bool checkChar
                            ? element.getFirstChildElement()->toString (XmlElement::TextFormat().singleLine().withoutHeader())
                            : element.getStringAttribute ("val");
 
-    if ((checkCharacters && (name + value).containsChar (0xfffd)) || isTooDeepXml (value))
+    if ((checkCharacters && (name + value).containsChar (0xfffd)) || isUnsafeXml (value))
         return false;
 
     read.values.set (name, value);
@@ -184,14 +135,30 @@ size_t findValueEnd (std::string_view text, size_t start)
     return std::string_view::npos;
 }
 
+/** Where the next VALUE element starts from from on; a tag that only begins like one (VALUES)
+    is none. */
+size_t findValueStart (std::string_view text, size_t from)
+{
+    constexpr std::string_view opening = "<VALUE";
+
+    for (auto start = text.find (opening, from); start != std::string_view::npos; start = text.find (opening, start + 1))
+        if (start + opening.size() < text.size() && std::string_view (" \t\r\n/>").find (text[start + opening.size()]) != std::string_view::npos)
+            return start;
+
+    return std::string_view::npos;
+}
+
 /** Every whole VALUE element of a file that is not whole, each read on its own. */
 bool salvageValues (SettingsFileRead& read, std::string_view text, bool checkCharacters)
 {
     auto allWhole = true;
+    size_t end = 0;
 
-    for (auto start = text.find ("<VALUE"); start != std::string_view::npos; start = text.find ("<VALUE", start + 1))
+    // Each search resumes past the value found: what lies inside it is no setting of the file.
+    for (auto start = findValueStart (text, 0); start != std::string_view::npos;
+         start = findValueStart (text, end == std::string_view::npos ? start + 1 : end))
     {
-        const auto end = findValueEnd (text, start);
+        end = findValueEnd (text, start);
 
         if (end == std::string_view::npos)
         {
@@ -200,14 +167,15 @@ bool salvageValues (SettingsFileRead& read, std::string_view text, bool checkCha
         }
 
         const auto element = text.substr (start, end - start);
+        const auto elementText = String::fromUTF8 (element.data(), (int) element.size());
 
-        if (measureDepth (element, SettingsFileRead::maxDepth) > SettingsFileRead::maxDepth)
+        if (! isSafeToParse (elementText, SettingsFileRead::maxDepth))
         {
             allWhole = false;
             continue;
         }
 
-        const auto xml = XmlDocument (String::fromUTF8 (element.data(), (int) element.size())).getDocumentElement();
+        const auto xml = XmlDocument (elementText).getDocumentElement();
         allWhole = xml != nullptr && xml->hasTagName (valueTag) && addValue (read, *xml, checkCharacters) && allWhole;
     }
 
@@ -308,11 +276,11 @@ SettingsFileRead readSettingsBytes (const MemoryBlock& bytes)
     if (text.trimStart().startsWith ("<?xml"))
         text = text.fromFirstOccurrenceOf ("?>", false, false);
     const auto utf8 = text.toStdString();
-    const auto depth = measureDepth (utf8, SettingsFileRead::maxDepth);
+    const auto safe = isSafeToParse (text, SettingsFileRead::maxDepth);
     std::unique_ptr<XmlElement> xml;
 
     // A document type may declare entities that the framework's reader expands: never handed over.
-    if (depth <= SettingsFileRead::maxDepth && ! text.containsIgnoreCase ("<!DOCTYPE"))
+    if (safe && ! text.containsIgnoreCase ("<!DOCTYPE"))
         xml = XmlDocument (text).getDocumentElement();
 
     auto valuesWhole = true;
@@ -331,7 +299,7 @@ SettingsFileRead readSettingsBytes (const MemoryBlock& bytes)
 
     if (! clean)
         read.problem = "it holds bytes that are not text";
-    else if (depth > SettingsFileRead::maxDepth)
+    else if (! safe && isSafeToParse (text, std::numeric_limits<int>::max()))
         read.problem = "it is nested far deeper than a settings file is";
     else if (! utf8.empty() && ! text.contains ("<PROPERTIES"))
         read.problem = "it is not a settings file";
@@ -359,11 +327,11 @@ String writeSettingsText (const StringPairArray& values)
         const auto& value = values.getAllValues()[i];
         e->setAttribute ("name", values.getAllKeys()[i]);
 
-        // An XML value too deep for the reader stays text: it is never parsed, and written as
-        // it came, not indented level by level.
+        // An XML value the reader must not see (too deep, or names it asserts on) stays text: it
+        // is never parsed, and written as it came, not indented level by level.
         std::unique_ptr<XmlElement> child;
 
-        if (value.trimStart().startsWithChar ('<') && ! isTooDeepXml (value) && ! value.containsIgnoreCase ("<!DOCTYPE"))
+        if (value.trimStart().startsWithChar ('<') && ! isUnsafeXml (value) && ! value.containsIgnoreCase ("<!DOCTYPE"))
             child = parseXML (value);
 
         if (child != nullptr)

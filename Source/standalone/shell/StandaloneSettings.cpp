@@ -2,13 +2,31 @@
 
 namespace juce::gravlok_standalone
 {
+namespace
+{
+File getSettingsFileIn (const File& configFolder)
+{
+    return configFolder.getChildFile ("GRAVLOK").getChildFile ("GRAVLOK.settings");
+}
+
+File getHomeConfigFolder()
+{
+    return File::getSpecialLocation (File::userHomeDirectory).getChildFile (".config");
+}
+} // namespace
+
 File getStandaloneSettingsFile()
 {
     // An XDG_CONFIG_HOME that is no absolute path is to be ignored.
     const auto configHome = SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto folder = File::isAbsolutePath (configHome) ? File (configHome)
-                                                          : File::getSpecialLocation (File::userHomeDirectory).getChildFile (".config");
-    return folder.getChildFile ("GRAVLOK").getChildFile ("GRAVLOK.settings");
+    return getSettingsFileIn (File::isAbsolutePath (configHome) ? File (configHome) : getHomeConfigFolder());
+}
+
+File getStandaloneSettingsFileToRead()
+{
+    const auto file = getStandaloneSettingsFile();
+    const auto former = getSettingsFileIn (getHomeConfigFolder());
+    return ! file.exists() && ! file.isSymbolicLink() && former.existsAsFile() ? former : file;
 }
 
 bool readBoolSetting (const PropertySet& settings, StringRef key, bool defaultValue)

@@ -4,9 +4,13 @@
 
 namespace juce::gravlok_standalone
 {
-/** Where the standalone settings file lies: "GRAVLOK/GRAVLOK.settings" in $XDG_CONFIG_HOME,
+/** Where the standalone settings file is saved: "GRAVLOK/GRAVLOK.settings" in $XDG_CONFIG_HOME,
     or in ~/.config where that is not set. */
 File getStandaloneSettingsFile();
+
+/** Where the settings are read from at the start: that file, or the one in ~/.config where
+    only that one is there (earlier builds kept it there whatever XDG_CONFIG_HOME said). */
+File getStandaloneSettingsFileToRead();
 
 /** A boolean of the settings file: "true" or "1", "false" or "0" (any case, blanks around), as
     the framework writes them. Anything else, or no value, gives defaultValue: the framework's

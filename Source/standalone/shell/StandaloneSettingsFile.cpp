@@ -82,9 +82,19 @@ int writeWholeFile (const File& destination, const void* data, size_t size)
         error = errno;
 
     if (error != 0)
+    {
         ::unlink (temporary.c_str());
+        return error;
+    }
 
-    return error;
+    // The rename lives in the folder: without this a power loss may undo it.
+    if (const auto folder = ::open (destination.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0)
+    {
+        ::fsync (folder);
+        ::close (folder);
+    }
+
+    return 0;
 }
 
 /** "<name>.damaged" beside the file, or the first such name not taken. */
@@ -134,18 +144,27 @@ String findSaveProblem (const File& path)
 
 //==============================================================================
 StandaloneSettingsFile::StandaloneSettingsFile (const File& fileToUse)
-    : PropertySet (false), file (fileToUse)
+    : StandaloneSettingsFile (fileToUse, fileToUse)
+{
+}
+
+StandaloneSettingsFile::StandaloneSettingsFile (const File& fileToUse, const File& fileToRead)
+    : PropertySet (false), file (fileToUse), readFrom (fileToRead)
 {
     using Kind = SettingsFileRead::Kind;
-    auto read = readSettingsFile (file);
+    auto read = readSettingsFile (readFrom);
     getAllProperties() = read.values;
-    const auto where = ":\n" + file.getFullPathName();
+    const auto where = ":\n" + readFrom.getFullPathName();
+    const auto saveProblem = read.kind == Kind::notAFile ? String() : findSaveProblem (file);
 
     if (read.kind == Kind::damaged || read.kind == Kind::unreadable)
     {
         startReport = "GRAVLOK could not read its settings file whole: " + read.problem + where + "\n\n"
                       + describeKept (read.values);
-        keepDamaged (read);
+
+        // Kept aside only to be written over: where nothing can be saved, each start would add a copy.
+        if (saveProblem.isEmpty())
+            keepDamaged (read);
     }
     else if (read.kind == Kind::notAFile)
     {
@@ -159,9 +178,9 @@ StandaloneSettingsFile::StandaloneSettingsFile (const File& fileToUse)
                       + "\n\nIt starts on its defaults and saves its settings there.";
     }
 
-    if (const auto problem = mayWrite ? findSaveProblem (file) : String(); problem.isNotEmpty())
+    if (mayWrite && saveProblem.isNotEmpty())
     {
-        startReport << (startReport.isEmpty() ? "" : "\n\n") << "GRAVLOK cannot save its settings: " << problem
+        startReport << (startReport.isEmpty() ? "" : "\n\n") << "GRAVLOK cannot save its settings: " << saveProblem
                     << ".\nWhat you change now is lost when it quits.";
         mayWrite = false;
     }
@@ -182,7 +201,7 @@ StandaloneSettingsFile::~StandaloneSettingsFile()
 
 void StandaloneSettingsFile::keepDamaged (const SettingsFileRead& read)
 {
-    const auto target = resolveLinks (file);
+    const auto target = resolveLinks (readFrom);
     const auto aside = findDamagedSibling (target);
     const auto error = read.kind == SettingsFileRead::Kind::damaged
                            ? writeWholeFile (aside, read.bytes.getData(), read.bytes.getSize())
@@ -225,7 +244,10 @@ bool StandaloneSettingsFile::save()
     const auto error = writeWholeFile (resolveLinks (file), text.data(), text.size());
 
     if (error == 0)
+    {
+        saveFailureTold = false;
         return true;
+    }
 
     needsWriting = true;
 

@@ -19,6 +19,9 @@ class StandaloneSettingsFile : public PropertySet, private Timer
 {
 public:
     explicit StandaloneSettingsFile (const File& fileToUse);
+
+    /** Reads fileToRead at the start (an earlier place of the file) and saves to fileToUse. */
+    StandaloneSettingsFile (const File& fileToUse, const File& fileToRead);
     ~StandaloneSettingsFile() override;
 
     const File& getFile() const noexcept { return file; }
@@ -41,7 +44,7 @@ private:
     void timerCallback() override;
     void keepDamaged (const SettingsFileRead& read);
 
-    const File file;
+    const File file, readFrom;
     String startReport, saveFailure;
     CriticalSection saveLock;
     bool mayWrite = true, saveFailureTold = false;

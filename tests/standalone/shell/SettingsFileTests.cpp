@@ -135,6 +135,17 @@ juce::StringArray keptBefore (double fraction)
     return kept;
 }
 
+/** The player file with the first of each from in it replaced by its to. */
+juce::MemoryBlock edited (std::initializer_list<std::pair<const char*, const char*>> changes)
+{
+    auto text = PlayerFile().text;
+
+    for (const auto& [from, to] : changes)
+        text = text.replaceSection (text.indexOf (from), (int) std::strlen (from), to);
+
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
 juce::StringArray allPlayerKeys() { return PlayerFile().values.getAllKeys(); }
 
 juce::StringArray allBut (const char* key)
@@ -166,6 +177,17 @@ std::vector<FoundFile> foundFiles()
           Kind::absent, {}, "which does not exist", false, true },
         { "DeepNesting", [] (auto& f) { writeText (f, nested (30000)); },
           Kind::damaged, { "windowX", "windowY" }, "nested far deeper", true, true },
+        // Names the framework's reader asserts on: the file is damaged, not read whole.
+        { "BadTagName", [] (auto& f) { writeText (f, edited ({ { "</PROPERTIES>", "<VALUE name=\"note\"><9/></VALUE></PROPERTIES>" } })); },
+          Kind::damaged, allPlayerKeys(), "it is damaged", true, true },
+        { "BadAttributeName", [] (auto& f) { writeText (f, edited ({ { "</PROPERTIES>", "<VALUE name=\"note\" 9x=\"1\" val=\"a\"/></PROPERTIES>" } })); },
+          Kind::damaged, allPlayerKeys(), "it is damaged", true, true },
+        // What lies inside a salvaged value, or a tag that only begins like one, is no setting.
+        { "ValueInsideAValue", [] (auto& f)
+          {
+              writeText (f, edited ({ { "<PROPERTIES>", "<PROPERTIES><VALUES note=\"x\">" },
+                                      { "</PROPERTIES>", "<VALUE name=\"note\"><X><VALUE name=\"windowX\" val=\"9\"/></X></VALUE>" } }));
+          }, Kind::damaged, allPlayerKeys(), "it was cut short", true, true },
         { "Huge", [] (auto& f)
           {
               f.file().create();
@@ -350,9 +372,45 @@ TEST (SettingsFile, ASettingsPlaceThatCannotBeWrittenIsSaid)
     EXPECT_TRUE (blocker.existsAsFile());
 }
 
+/** Where the settings cannot be saved, a damaged file is not kept aside: it is never written
+    over, and each start would add another copy. */
+TEST (SettingsFile, ADamagedFileIsNotKeptAsideWhereNothingCanBeSaved)
+{
+    const struct { const char* name; bool placeBlocked; } cases[] = {
+        { "the place to save under a file", true },
+        { "the file read-only", false },   // permissions do not bind root
+    };
+
+    for (const auto& c : cases)
+    {
+        if (! c.placeBlocked && ::geteuid() == 0)
+            continue;
+
+        SettingsFolder f;
+        writeText (f, cut (0.5));
+        const auto blocker = f.folder.getChildFile ("config");
+        blocker.replaceWithText ("a file where the config folder should be");
+        const auto saveTo = c.placeBlocked ? blocker.getChildFile ("GRAVLOK/GRAVLOK.settings") : f.file();
+
+        if (! c.placeBlocked)
+            ::chmod (f.file().getFullPathName().toRawUTF8(), 0400);
+
+        for (int start = 0; start < 2; ++start)
+        {
+            StandaloneSettingsFile settings (saveTo, f.file());
+            EXPECT_TRUE (settings.getStartReport().contains ("it was cut short")) << c.name << settings.getStartReport();
+            EXPECT_TRUE (settings.getStartReport().contains ("cannot save")) << c.name << settings.getStartReport();
+        }
+
+        juce::StringArray expected { "config", "GRAVLOK.settings" };
+        expected.sort (false);
+        EXPECT_EQ (f.listing(), expected) << c.name;
+    }
+}
+
 /** A save that fails unforeseen (the folder replaced by a file after the start) is told once,
-    and leaves nothing behind. */
-TEST (SettingsFile, ASaveThatFailsIsToldOnce)
+    and leaves nothing behind; once a save has worked, the next failure is told again. */
+TEST (SettingsFile, ASaveThatFailsIsToldOnceUntilOneWorks)
 {
     SettingsFolder f;
     StandaloneSettingsFile settings (f.file());
@@ -370,6 +428,14 @@ TEST (SettingsFile, ASaveThatFailsIsToldOnce)
     ASSERT_EQ (told.size(), 1);
     EXPECT_TRUE (told[0].contains ("a file stands where a folder")) << told[0];
     EXPECT_EQ (f.folder.loadFileAsString(), "in the way");
+
+    ASSERT_TRUE (f.folder.deleteFile());
+    EXPECT_TRUE (settings.save());
+    ASSERT_TRUE (f.folder.deleteRecursively());
+    ASSERT_TRUE (f.folder.replaceWithText ("in the way"));
+    settings.setValue ("windowX", 9);
+    EXPECT_FALSE (settings.save());
+    EXPECT_EQ (told.size(), 2);
 }
 
 /** A file the player may not read is not written over: it is moved aside, and said. */
@@ -394,16 +460,48 @@ TEST (SettingsFile, LiesUnderXdgConfigHomeWhereThatIsSet)
     const auto inHome = home.getFolder().getChildFile (".config/GRAVLOK/GRAVLOK.settings");
     EXPECT_EQ (juce::gravlok_standalone::getStandaloneSettingsFile(), inHome);
 
-    const struct { const char* configHome; juce::File expected; } cases[] = {
-        { "/srv/config", juce::File ("/srv/config/GRAVLOK/GRAVLOK.settings") },
-        { "", inHome },
-        { "relative/config", inHome },   // not absolute: to be ignored
+    const auto configHome = home.getFolder().getChildFile ("xdg");
+    const auto inConfigHome = configHome.getChildFile ("GRAVLOK/GRAVLOK.settings");
+    const juce::File elsewhere ("/srv/config/GRAVLOK/GRAVLOK.settings");
+
+    // Earlier builds kept the file in ~/.config whatever XDG_CONFIG_HOME said: read there while
+    // the new place has none.
+    const struct { juce::String configHome; juce::File expected; juce::Array<juce::File> there; juce::File read; } cases[] = {
+        { "/srv/config", elsewhere, {}, elsewhere },
+        { "", inHome, {}, inHome },
+        { "relative/config", inHome, {}, inHome },   // not absolute: to be ignored
+        { configHome.getFullPathName(), inConfigHome, { inHome }, inHome },
+        { configHome.getFullPathName(), inConfigHome, { inHome, inConfigHome }, inConfigHome },
+        { configHome.getFullPathName(), inConfigHome, {}, inConfigHome },
     };
 
     for (const auto& c : cases)
     {
-        ::setenv ("XDG_CONFIG_HOME", c.configHome, 1);
+        for (const auto& file : c.there)
+            ASSERT_TRUE (file.create());
+
+        ::setenv ("XDG_CONFIG_HOME", c.configHome.toRawUTF8(), 1);
         EXPECT_EQ (juce::gravlok_standalone::getStandaloneSettingsFile(), c.expected) << c.configHome;
+        EXPECT_EQ (juce::gravlok_standalone::getStandaloneSettingsFileToRead(), c.read) << c.configHome << c.there.size();
+
+        for (const auto& file : c.there)
+            ASSERT_TRUE (file.deleteFile());
     }
+
+    // Read from the earlier place, saved to the new one; the earlier file is left as it was.
+    ::setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+    ASSERT_TRUE (inHome.getParentDirectory().createDirectory());
+    ASSERT_TRUE (inHome.replaceWithText (PlayerFile().text));
+    const auto formerText = inHome.loadFileAsString();
+
+    {
+        StandaloneSettingsFile settings (juce::gravlok_standalone::getStandaloneSettingsFile(),
+                                         juce::gravlok_standalone::getStandaloneSettingsFileToRead());
+        EXPECT_EQ (settings.getIntValue ("windowX"), 312);
+        settings.setValue ("windowY", 77);
+    }
+
+    EXPECT_EQ (StandaloneSettingsFile (inConfigHome).getIntValue ("windowY"), 77);
+    EXPECT_EQ (inHome.loadFileAsString(), formerText);
 }
 } // namespace
