@@ -16,9 +16,10 @@ if(GRAVLOK_SANITIZE STREQUAL "address")
 elseif(GRAVLOK_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
-    # Without the longest history TSan may lose the stack a suppression matches on.
+    # Without the longest history TSan may lose the stack a suppression matches on. Its exit
+    # waits a second for other threads by default, which a quit's deadline cannot allow.
     set(GRAVLOK_SANITIZER_ENVIRONMENT
-        "TSAN_OPTIONS=string_append::suppressions=${GRAVLOK_SANITIZER_FILES}/tsan.supp:history_size=7")
+        "TSAN_OPTIONS=string_append::suppressions=${GRAVLOK_SANITIZER_FILES}/tsan.supp:history_size=7:atexit_sleep_ms=0")
 elseif(NOT GRAVLOK_SANITIZE STREQUAL "")
     message(FATAL_ERROR "GRAVLOK_SANITIZE must be empty, 'address' or 'thread'")
 endif()

@@ -62,7 +62,11 @@ void CloseRequestWatch::run()
 
         if (const auto got = ::recv (ConnectionNumber (d), &next, 1, MSG_PEEK | MSG_DONTWAIT);
             got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        {
+            // It waits to be stopped: the process may end on that loss before anyone joins it.
+            while (::poll (&fds[1], 1, -1) < 0 && errno == EINTR) {}
             return;
+        }
 
         while (XPending (d) > 0)
         {

@@ -134,7 +134,14 @@ void OrvStandaloneApplication::start()
 
     auto holder = createPluginHolder();
     const auto background = LookAndFeel::getDefaultLookAndFeel().findColour (ResizableWindow::backgroundColourId);
-    mainWindow = std::make_unique<OrvStandaloneWindow> (getApplicationName(), background, std::move (holder));
+    auto window = std::make_unique<OrvStandaloneWindow> (getApplicationName(), background, std::move (holder));
+
+    {
+        // Published under the lock: the watchdog's thread may save the session from them.
+        const std::lock_guard<std::timed_mutex> lock (sessionLock);
+        mainWindow = std::move (window);
+    }
+
     mainWindow->setVisible (true);
 
     auto* settings = getSettings();
@@ -158,6 +165,14 @@ OrvStandalonePluginHolder* OrvStandaloneApplication::getPluginHolder() const
 
 void OrvStandaloneApplication::saveSession()
 {
+    const std::lock_guard<std::timed_mutex> lock (sessionLock);
+    saveSessionLocked();
+}
+
+void OrvStandaloneApplication::saveSessionLocked()
+{
+    sessionSaved = true;
+
     if (auto* holder = getPluginHolder())
     {
         holder->savePluginState();   // first: it knows the limiter a running take switched on
@@ -169,13 +184,30 @@ void OrvStandaloneApplication::saveSession()
         settingsFile->saveIfNeeded();
 }
 
+void OrvStandaloneApplication::saveSessionAndEnd()
+{
+    // A save under way on the message thread is given a moment to finish.
+    if (auto* app = dynamic_cast<OrvStandaloneApplication*> (JUCEApplicationBase::getInstance()))
+    {
+        std::unique_lock<std::timed_mutex> lock (app->sessionLock, std::defer_lock);
+
+        if (lock.try_lock_for (std::chrono::seconds (1)) && ! app->sessionSaved)
+            app->saveSessionLocked();
+    }
+
+    QuitWatchdog::endProcess();
+}
+
 void OrvStandaloneApplication::shutdown()
 {
     quitWatchdog.arm();   // the window's close comes here
     saveSession();
 
     // The devices close now, each waited for only so long.
-    mainWindow = nullptr;
+    {
+        const std::lock_guard<std::timed_mutex> lock (sessionLock);
+        mainWindow = nullptr;
+    }
 
     if (settingsFile != nullptr)
         settingsFile->saveIfNeeded();

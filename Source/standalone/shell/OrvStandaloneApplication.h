@@ -6,6 +6,8 @@
 #include "standalone/shell/OrvStandaloneWindow.h"
 #include "standalone/shell/StandaloneSettingsFile.h"
 
+#include <mutex>
+
 namespace juce::gravlok_standalone
 {
 /** The standalone program: settings store, start-up (holder, device rules, window, the one-time
@@ -55,8 +57,17 @@ private:
 
     /** Ends the take and writes the settings; asks nothing of the X server or a sound library. */
     void saveSession();
+    void saveSessionLocked();
 
-    QuitWatchdog quitWatchdog { quitDeadlineMs };
+    /** The watchdog's action: the session saved on its thread where the message thread never got
+        to it (held by a long paint or message), then the process ended. */
+    static void saveSessionAndEnd();
+
+    // Before the watchdog, so that they outlive its thread.
+    std::timed_mutex sessionLock;
+    bool sessionSaved = false;   // under sessionLock
+
+    QuitWatchdog quitWatchdog { quitDeadlineMs, &saveSessionAndEnd };
     bool started = false, quitRequested = false, firstStart = false;
     std::unique_ptr<StandaloneSettingsFile> settingsFile;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;

@@ -50,7 +50,14 @@ case $who in
     program) words="The program could not keep up and lost about " ;;
     *) words="The audio device lost about " ;;
 esac
-[[ $told == "Take 1: $words"* ]] || fail "the take's end did not say \"$words\""
+# An instrumented build that cannot keep up in real time loses audio of its own beside the device's:
+# there the words may name either.
+if [ -n "${GRAVLOK_SANITIZER_BUILD:-}" ]; then
+    [[ $told == "Take 1: The program could not keep up and lost about "* || $told == "Take 1: The audio device lost about "* ]] \
+        || fail "the take's end did not say what was lost"
+else
+    [[ $told == "Take 1: $words"* ]] || fail "the take's end did not say \"$words\""
+fi
 toldSeconds=$(sed 's/.*lost about \([0-9.]*\) s.*/\1/' <<< "$told")
 # Each dropout (the stop's overrun, and any a slow build makes after it) costs the card's restart.
 dropouts=$(sed -n 's/.* in \([0-9]*\) dropouts\{0,1\} .*/\1/p' <<< "$told")
