@@ -8,6 +8,7 @@
 #include "standalone/shell/StandaloneSettings.h"
 
 #include <iostream>
+#include <thread>
 #include <unistd.h>
 
 namespace juce::gravlok_standalone
@@ -138,7 +139,7 @@ void OrvStandaloneApplication::start()
 
     {
         // Published under the lock: the watchdog's thread may save the session from them.
-        const std::lock_guard<std::timed_mutex> lock (sessionLock);
+        const std::lock_guard<std::mutex> lock (sessionLock);
         mainWindow = std::move (window);
     }
 
@@ -165,7 +166,7 @@ OrvStandalonePluginHolder* OrvStandaloneApplication::getPluginHolder() const
 
 void OrvStandaloneApplication::saveSession()
 {
-    const std::lock_guard<std::timed_mutex> lock (sessionLock);
+    const std::lock_guard<std::mutex> lock (sessionLock);
     saveSessionLocked();
 }
 
@@ -189,9 +190,12 @@ void OrvStandaloneApplication::saveSessionAndEnd()
     // A save under way on the message thread is given a moment to finish.
     if (auto* app = dynamic_cast<OrvStandaloneApplication*> (JUCEApplicationBase::getInstance()))
     {
-        std::unique_lock<std::timed_mutex> lock (app->sessionLock, std::defer_lock);
+        std::unique_lock<std::mutex> lock (app->sessionLock, std::defer_lock);
 
-        if (lock.try_lock_for (std::chrono::seconds (1)) && ! app->sessionSaved)
+        for (int tries = 0; tries < 100 && ! lock.try_lock(); ++tries)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        if (lock.owns_lock() && ! app->sessionSaved)
             app->saveSessionLocked();
     }
 
@@ -205,7 +209,7 @@ void OrvStandaloneApplication::shutdown()
 
     // The devices close now, each waited for only so long.
     {
-        const std::lock_guard<std::timed_mutex> lock (sessionLock);
+        const std::lock_guard<std::mutex> lock (sessionLock);
         mainWindow = nullptr;
     }
 

@@ -64,7 +64,7 @@ private:
     static void saveSessionAndEnd();
 
     // Before the watchdog, so that they outlive its thread.
-    std::timed_mutex sessionLock;
+    std::mutex sessionLock;
     bool sessionSaved = false;   // under sessionLock
 
     QuitWatchdog quitWatchdog { quitDeadlineMs, &saveSessionAndEnd };

@@ -58,10 +58,13 @@ fi
 
 start=$(date +%s.%N)
 limit=3
+# An instrumented build's save of the session, on the watchdog's thread once a paint held the
+# message thread past the deadline, takes longer than the Release build's.
+[ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || limit=5
 case ${case#*-} in
     close) wmctrl -i -c "$window" ;;
     destroy) xdotool windowclose "$window" ;;
-    lost) limit=5; kill -KILL "$xserver_pid" ;;
+    lost) limit=$((limit + 2)); kill -KILL "$xserver_pid" ;;
     *) kill "-${case#*-}" "$pid" ;;
 esac
 
