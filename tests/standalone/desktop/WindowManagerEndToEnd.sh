@@ -101,6 +101,9 @@ expect_tuner()   # shot name, what
 }
 
 xdotool windowactivate --sync "$window"
+# Painted first (an instrumented build paints slowly): the picture before the tuner is the window's.
+painted() { window_shot painted; awk -v m="$(convert "$out/painted.png" -format '%[fx:mean]' info:)" 'BEGIN { exit !(m > 0.02) }'; }
+wait_until "the window was not painted after activation" painted
 expect_tuner tuner-after-activation "right after activation"
 
 window_click 72 24   # MUTED -> LIVE
