@@ -639,7 +639,8 @@ tone_into_source()
 {
     e2e_tone ""
     wait_until "no input port of the source" has_port "$client:input_FL"
-    jack_connect gravlok-tone:120_bpm "$client:input_FL" || fail "could not feed the source"
+    # PipeWire's jack_connect may crash on a graph that has just come back: asked again.
+    wait_until "could not feed the source" jack_connect gravlok-tone:120_bpm "$client:input_FL"
 }
 
 # A PulseAudio of the script's own, unpacked from Debian's packages into PULSEAUDIO_DIR by
