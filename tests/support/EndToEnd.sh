@@ -415,8 +415,14 @@ e2e_live_take()   # sounds command...
     banner_click 72 24   # MUTED -> LIVE
     wait_until "the program does not sound with LIVE on" "$@"
     # The reference says nothing: on a loaded machine a callback held back a moment is told a moment.
-    # An instrumented build may not keep up in real time at all, which the banner then rightly says.
-    [ -n "${GRAVLOK_SANITIZER_BUILD:-}" ] || wait_until "the banner says something with LIVE on and the device sounding" status_blank live
+    # An instrumented build may not keep up in real time at all, which the banner then rightly says:
+    # there the reference is what the banner shows once it has had a while to fall silent.
+    if [ -n "${GRAVLOK_SANITIZER_BUILD:-}" ]; then
+        local deadline=$(( ${EPOCHREALTIME/./} + 10000000 ))
+        until status_blank live || [ "${EPOCHREALTIME/./}" -ge "$deadline" ]; do sleep 0.1; done
+    else
+        wait_until "the banner says something with LIVE on and the device sounding" status_blank live
+    fi
     e2e_record
 }
 
