@@ -324,6 +324,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/take/ProgramRun.h
     Source/standalone/audio/threads/RealtimeThread.cpp
     Source/standalone/audio/threads/RealtimeThread.h
+    Source/standalone/audio/threads/ThreadRunDelay.cpp
+    Source/standalone/audio/threads/ThreadRunDelay.h
     Source/standalone/audio/devices/StandaloneDeviceRules.cpp
     Source/standalone/audio/devices/StandaloneDeviceRules.h
     Source/standalone/audio/take/TakeClock.cpp

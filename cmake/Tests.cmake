@@ -159,6 +159,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/alsa/AlsaStreamsTests.cpp
     tests/standalone/audio/BackgroundCallsDrain.cpp
     tests/standalone/audio/threads/BoundedCallTests.cpp
+    tests/standalone/audio/threads/ThreadRunDelayTests.cpp
     tests/standalone/audio/ChannelBits.h
     tests/standalone/audio/CountingCallback.h
     tests/standalone/audio/take/DeviceClockTests.cpp

@@ -32,6 +32,8 @@
                      is in bytes: 4096 makes 256 frames of two float channels run as 512
      speed X         its clock runs at X times real time (0.5 half speed, 2 double)
      speed_file FILE    while FILE holds a number, that is the speed, read every period
+     late FILE       while FILE holds a number N, every tenth period's interrupt comes N ms late and
+                     then moves all the periods it owes at once, as a card's held up by the system does
      overruns 1      a capture its reader let fall a whole ring behind is an xrun, as a card's is (ioplug
                      alone counts such a ring's frames modulo the ring and never stops)
      status FILE     the playback side's status
@@ -63,9 +65,9 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { presenceFile, holdFile, spinFile, xrunFile, stuckFile, openHoldFile, speedFile, statusFile, periodFile, fileCount };
+enum { presenceFile, holdFile, spinFile, xrunFile, stuckFile, openHoldFile, speedFile, statusFile, periodFile, lateFile, fileCount };
 static const char* const fileKeys[fileCount] = { "presence", "hold", "spin", "xrun", "stuck", "open_hold", "speed_file", "status",
-                                                 "period_file" };
+                                                 "period_file", "late" };
 
 enum { maxRates = 16, maxPeriodSizes = 16 };
 
@@ -108,19 +110,26 @@ static int pulledOut (Vanishing* v)
     return 1;
 }
 
-static double speed (const Vanishing* v)
+/* The number a file holds, or 0. */
+static double numberIn (const char* file)
 {
-    double fromFile = 0.0;
-    FILE* f = v->settings.files[speedFile] != NULL ? fopen (v->settings.files[speedFile], "r") : NULL;
+    double number = 0.0;
+    FILE* f = file != NULL ? fopen (file, "r") : NULL;
 
     if (f != NULL)
     {
-        if (fscanf (f, "%lf", &fromFile) != 1)
-            fromFile = 0.0;
+        if (fscanf (f, "%lf", &number) != 1)
+            number = 0.0;
 
         fclose (f);
     }
 
+    return number;
+}
+
+static double speed (const Vanishing* v)
+{
+    const double fromFile = numberIn (v->settings.files[speedFile]);
     return fromFile > 0.0 ? fromFile : v->settings.speed;
 }
 
@@ -150,6 +159,14 @@ static void* runClock (void* data)
         const long long step = (long long) (period / speed (v));
         addNanoseconds (&next, step);
         clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, NULL);
+
+        if (tick % 10 == 0)
+        {
+            struct timespec late = next;
+            addNanoseconds (&late, (long long) (numberIn (v->settings.files[lateFile]) * 1e6));
+            clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &late, NULL);
+        }
+
         const int present = exists (v, presenceFile);
 
         /* Woken late (the whole program was stopped: this thread is in it), it moves all the

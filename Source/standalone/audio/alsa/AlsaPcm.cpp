@@ -413,8 +413,14 @@ AlsaPcm::Outcome AlsaPcm::transfer (bool reading, void* const* channelAreas, int
             if (++idleWaits > 2)
                 restBriefly();
 
-            lastWait = std::chrono::steady_clock::now();
+            const auto waitStart = std::chrono::steady_clock::now();
+            const auto delayBefore = waitRunDelay != nullptr ? waitRunDelay->seconds() : 0.0;
             result = waitForDevice();
+            lastWait = std::chrono::steady_clock::now();
+
+            if (waitRunDelay != nullptr && waitRunDelay->isKnown())
+                waitedSeconds += jmax (0.0, std::chrono::duration<double> (lastWait - waitStart).count()
+                                                - (waitRunDelay->seconds() - delayBefore));
         }
 
         if (result >= 0)

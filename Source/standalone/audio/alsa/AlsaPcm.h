@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/audio/alsa/AlsaStreamPlan.h"
+#include "standalone/audio/threads/ThreadRunDelay.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -86,9 +87,16 @@ public:
         device to run over. */
     void restBriefly() const;
 
-    /** When a transfer last found the device not ready and waited for it. A thread that never
-        waited over a whole ring was behind the device all that time. */
+    /** When a wait for the device last ended. A thread that never waited over a whole ring was
+        behind the device all that time. */
     std::chrono::steady_clock::time_point getLastWait() const noexcept { return lastWait; }
+
+    /** The thread that drives the stream, measured on it: from now on its waits are timed. */
+    void timeWaitsWith (const ThreadRunDelay& runDelay) noexcept { waitRunDelay = &runDelay; }
+
+    /** Seconds in all, since timeWaitsWith, that the thread waited for the device, less the time
+        it was woken but not yet run (that wake-up was late for the scheduler, not the device). */
+    double getWaitedSeconds() const noexcept { return waitedSeconds; }
 
     /** What an error code from a read, a write or a wait means for the stream. */
     enum class ErrorKind { tryAgain, recoverable, fatal };
@@ -131,6 +139,8 @@ private:
     std::unique_ptr<AudioData::Converter> converter;
     std::atomic<int> xruns { 0 };
     std::chrono::steady_clock::time_point lastWait;
+    const ThreadRunDelay* waitRunDelay = nullptr;
+    double waitedSeconds = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaPcm)
 };

@@ -2,6 +2,7 @@
 
 #include "standalone/audio/alsa/FreeRunPacing.h"
 #include "standalone/audio/threads/RealtimeThread.h"
+#include "standalone/audio/threads/ThreadRunDelay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,9 +121,15 @@ void AlsaSession::run()
     // Named for top -H and a debugger: one such thread per opening of a device.
     Thread::setCurrentThreadName (threadName);
 
+    const ThreadRunDelay runDelay;
+
     if (waitForTheDevice())
     {
         const auto error = openStreams();
+
+        for (auto* pcm : { input.get(), output.get() })
+            if (pcm != nullptr)
+                pcm->timeWaitsWith (runDelay);
 
         {
             const ScopedLock sl (lock);
@@ -362,6 +369,7 @@ AlsaPcm::Outcome AlsaSession::startStreams (bool withInput)
     distance.restarted();
     skipNextWrite = false;
     lastTransfer = lastStart = std::chrono::steady_clock::now();
+    waitedAtTransfer = waitedSeconds();
     return AlsaPcm::Outcome::done;
 }
 
@@ -376,6 +384,7 @@ AlsaSession::Step AlsaSession::pass()
         }
 
         lastTransfer = std::chrono::steady_clock::now();
+        waitedAtTransfer = waitedSeconds();
     }
 
     {
@@ -406,7 +415,10 @@ AlsaSession::Step AlsaSession::pass()
     xruns.store (input != nullptr ? input->getXRunCount() : output->getXRunCount(), std::memory_order_relaxed);
 
     if (input == nullptr)
+    {
         lastTransfer = std::chrono::steady_clock::now();
+        waitedAtTransfer = waitedSeconds();
+    }
 
     return step;
 }
@@ -420,8 +432,16 @@ void AlsaSession::countIfLate (const AlsaPcm& pcm, AlsaPcm::Outcome outcome) noe
     const auto seconds = [&now] (auto since) { return std::chrono::duration<double> (now - since).count(); };
     const auto ring = pcm.getRingFrames() / request.sampleRate;
 
-    if (seconds (lastTransfer) >= 0.75 * ring || seconds (std::max (pcm.getLastWait(), lastStart)) >= ring)
+    // Time spent waiting for a device that woke the thread late is the device's.
+    const auto away = seconds (lastTransfer) - (waitedSeconds() - waitedAtTransfer);
+
+    if (away >= 0.75 * ring || seconds (std::max (pcm.getLastWait(), lastStart)) >= ring)
         lateXRuns.fetch_add (1, std::memory_order_relaxed);
+}
+
+double AlsaSession::waitedSeconds() const noexcept
+{
+    return (input != nullptr ? input->getWaitedSeconds() : 0.0) + (output != nullptr ? output->getWaitedSeconds() : 0.0);
 }
 
 AlsaSession::Step AlsaSession::keepDistance()

@@ -127,6 +127,7 @@ private:
     Step keepDistance();
     Step stepAfter (const AlsaPcm& pcm, AlsaPcm::Outcome outcome, Step onXRun);
     void countIfLate (const AlsaPcm& pcm, AlsaPcm::Outcome outcome) noexcept;
+    double waitedSeconds() const noexcept;
     void fail (const String& message);
 
     Request request;   // its buffer size, once the streams open: their period
@@ -140,6 +141,7 @@ private:
     bool linked = false, skipNextWrite = false;
     std::chrono::steady_clock::time_point lastTransfer;   // when the thread last took (or, alone, gave) a period
     std::chrono::steady_clock::time_point lastStart;      // when the streams last started
+    double waitedAtTransfer = 0.0;                        // the streams' waited seconds at lastTransfer
 
     std::atomic<bool> keepGoing { true }, failed { false }, separateClocks { false }, opened { false }, closed { false };
     std::atomic<uint32> closingSinceMs { 0 };   // when the thread began closing the streams

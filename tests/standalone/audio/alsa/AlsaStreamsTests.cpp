@@ -1,6 +1,7 @@
 #include "standalone/audio/alsa/AlsaDevice.h"
 #include "standalone/audio/ChannelBits.h"
 #include "standalone/audio/threads/RealtimeThread.h"
+#include "standalone/audio/threads/ThreadRunDelay.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/audio/take/DeviceClock.h"
 
@@ -524,16 +525,24 @@ TEST_F (AlsaStreams, AStallCostsOneRecoveryAndTheOutputFindsItsDistanceAgain)
 // Who made an xrun: the program, when its thread left the capture alone for a ring (held up in
 // its callback, as a stop or a thread not scheduled holds it) or never waited for the device (its
 // callbacks slower than the periods, as a slow build or a loaded machine makes them), or the
-// device, which fails a period the program took on time.
+// device, which fails a period the program took on time or wakes the waiting program late.
 TEST_F (AlsaStreams, XrunsAreTheProgramsWhereItLeftTheCaptureAloneForARingOrFellBehind)
 {
-    struct Case { const char* what; int stallEvery, stallMs; bool byProgram; };
+    struct Case { const char* what; int stallEvery, stallMs; const char* deviceFile; const char* contents; bool byProgram; };
 
-    for (const auto& c : { Case { "the program held up 300 ms a second", 48000, 300, true },
-                           Case { "the program's callbacks slower than the 5.3 ms periods", 256, 6, true },
-                           Case { "the device's xrun storm", 0, 0, false } })
+    for (const auto& c : { Case { "the program held up 300 ms a second", 48000, 300, nullptr, nullptr, true },
+                           Case { "the program's callbacks slower than the 5.3 ms periods", 256, 6, nullptr, nullptr, true },
+                           Case { "the device's xrun storm", 0, 0, "xrun", "", false },
+                           Case { "the device waking the program 30 ms late", 0, 0, "late", "30", false } })
     {
-        define ("overruns 1  xrun \"" + file ("xrun").getFullPathName() + "\"", "");
+        // Without the kernel's run delay every wait counts as the program's, as before.
+        if (c.deviceFile != nullptr && juce::String (c.deviceFile) == "late" && ! juce::gravlok_standalone::ThreadRunDelay().isKnown())
+        {
+            std::cout << "Not tried, the kernel keeps no run delay: " << c.what << std::endl;
+            continue;
+        }
+
+        define ("overruns 1  xrun \"" + file ("xrun").getFullPathName() + "\"  late \"" + file ("late").getFullPathName() + "\"", "");
         makeDevice();
         play (bits ({ 0 }));
         const auto xrunsBefore = device->getXRunCount();
@@ -548,9 +557,9 @@ TEST_F (AlsaStreams, XrunsAreTheProgramsWhereItLeftTheCaptureAloneForARingOrFell
         }
         else
         {
-            ASSERT_TRUE (file ("xrun").create());
+            ASSERT_TRUE (file (c.deviceFile).replaceWithText (c.contents));
             ASSERT_TRUE (waitUntil ([&] { return device->getXRunCount() - xrunsBefore >= 6; })) << c.what << ": xruns not counted";
-            ASSERT_TRUE (file ("xrun").deleteFile());
+            ASSERT_TRUE (file (c.deviceFile).deleteFile());
         }
 
         const auto xruns = device->getXRunCount() - xrunsBefore;
