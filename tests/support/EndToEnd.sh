@@ -470,6 +470,8 @@ e2e_xserver()   # WxH
     e2e_servers+=($!)
     wait_until "the X server did not come up" test -s "$home/display"
     export DISPLAY=":$(head -1 "$home/display")"
+    # On a loaded machine a client right after that may still be refused (openbox once was).
+    wait_until "the X server on $DISPLAY does not answer" sh -c 'xprop -root _NET_SUPPORTED > /dev/null 2>&1'
 }
 
 e2e_desktop()   # WxH
