@@ -527,8 +527,8 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
     if (folder.getFullPathName().isEmpty())
         return "Choose a recordings folder first.";
 
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        return "Couldn't create the recordings folder.";
+    if (auto error = TakeRecorder::makeFolder (folder); error.isNotEmpty())
+        return error;
 
     auto* device = deviceManager.getCurrentAudioDevice();
 

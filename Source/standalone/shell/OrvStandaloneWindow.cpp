@@ -12,6 +12,19 @@ namespace
 constexpr int unsetPosition = -100;
 constexpr const char* recordingsFolderKey = "recordingsFolderPath";
 constexpr const char* recordingsPromptedKey = "recordingsFolderPrompted";
+
+/** A take that was saved, with a note of what it lost, is no error: its box is named after it
+    ("Take 3"). */
+String titleOfRecordingMessage (const String& message)
+{
+    const auto saved = message.upToFirstOccurrenceOf (" was saved.", false, false);
+    const auto number = saved.fromFirstOccurrenceOf ("Take ", false, false);
+
+    if (saved.length() < message.length() && saved.startsWith ("Take ") && number.isNotEmpty() && number.containsOnly ("0123456789"))
+        return saved;
+
+    return OrvStandaloneWindow::recordingErrorTitle;
+}
 } // namespace
 
 OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour backgroundColour, std::unique_ptr<OrvStandalonePluginHolder> holder)
@@ -61,7 +74,7 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
     {
         if (safe != nullptr)
             if (auto* c = safe->getContent())
-                c->showMessage (recordingErrorTitle, message);
+                c->showMessage (titleOfRecordingMessage (message), message);
     };
 
     pluginHolder->onRecordingSaved = [safe = SafePointer<OrvStandaloneWindow> (this)] (int takeNumber)
@@ -236,8 +249,8 @@ void OrvStandaloneWindow::chooseRecordingsFolder (std::function<void (bool)> fol
     if (start == File())
         start = File::getSpecialLocation (File::userDocumentsDirectory).getChildFile ("GRAVLOK").getChildFile ("Recordings");
 
-    if (! start.exists())
-        start.createDirectory();
+    if (TakeRecorder::makeFolder (start).isNotEmpty())
+        start = File::getSpecialLocation (File::userDocumentsDirectory);
 
     recordingsFolderChooser = std::make_unique<FileChooser> ("Choose GRAVLOK recordings folder", start, String(), true);
     recordingsFolderChooser->launchAsync (FileBrowserComponent::openMode | FileBrowserComponent::canSelectDirectories,
@@ -257,10 +270,12 @@ void OrvStandaloneWindow::recordingsFolderChosen (const File& result, const std:
 
     if (result != File())
     {
-        if (! result.exists())
-            result.createDirectory();
-
-        if (result.isDirectory())
+        if (const auto error = TakeRecorder::makeFolder (result); error.isNotEmpty())
+        {
+            if (auto* content = getContent())
+                content->showMessage (recordingErrorTitle, error);
+        }
+        else
         {
             if (settings != nullptr)
                 settings->setValue (recordingsFolderKey, result.getFullPathName());

@@ -3,8 +3,8 @@
 # script's own), the program records a tone on a JACK dummy server and an X server of its own. The
 # take must end by itself once the disk is full, with a box over the window and the button back
 # at REC, and both files must read whole: RIFF and data sizes that match the file, whole frames.
-# Then, the disk filled to its last page, REC again: the take cannot start, a box says so and no
-# file of it is left (one of no bytes no reader opens). Prints how long after the disk filled the
+# Then, with 12 kB left (room for the headers and a stub of a take, not for a second of it), REC
+# again: the take cannot start, a box says so and no file of it is left. Prints how long after the disk filled the
 # box came. Screenshots stay in OUT_DIR.
 #
 # usage: FullDiskEndToEnd.sh STANDALONE OUT_DIR   (needs root for the mount, jackd2, xdotool,
@@ -63,9 +63,11 @@ wait_until "the strip still shows a take after the box" rec_again
 
 expect_take_whole 1 48000
 
-# What the end of the take gave back filled too: the next take cannot start.
+# What the end of the take gave back filled too, then three pages given back: the next take cannot start.
 dd if=/dev/zero of="$takes/filler" bs=4k 2> /dev/null || true
 [ "$(free_blocks)" -eq 0 ] || fail "the disk was not filled to its last page"
+truncate -s -12K "$takes/filler"
+[ "$(free_blocks)" -eq 3 ] || fail "the disk does not have 12 kB free: $(free_blocks) pages"
 banner_click 800 24   # REC
 refused_shown() { shot refused; awk -v d="$(difference "$out/refused.png" "$out/live.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
 wait_until "nothing was said of the take that could not start" refused_shown

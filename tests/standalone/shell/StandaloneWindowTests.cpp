@@ -125,6 +125,26 @@ TEST_F (StandaloneWindow, RecordingErrorsShowTheBrandedDialog)
     EXPECT_FALSE (holder->isRecording());
 }
 
+TEST_F (StandaloneWindow, ATakeSavedWithANoteIsNamedAfterItAndErrorsStayErrors)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Take 1 was saved. The audio device lost about 2.4 s of audio during the take, left out of its files.", "Take 1" },
+        { "Take 12 was saved. The program could not keep up and lost audio in 1 dropout during the take.", "Take 12" },
+        { "Some audio could not be recorded: the disk is full. Take 1 ended there, and its files were kept.", "Recording error" },
+        { "Take 1 could not be written: its files are gone, with the recordings folder.", "Recording error" },
+        { "Recording stopped because the active audio device became unavailable.\n\nTake 1 was saved. The audio device "
+          "lost about 2.4 s of audio.", "Recording error" },
+        { "Take was saved.", "Recording error" },
+    };
+
+    for (const auto& [message, title] : cases)
+    {
+        holder->onRecordingError (message);
+        ASSERT_NE (content().getMessageDialog(), nullptr) << message;
+        EXPECT_EQ (content().getMessageDialog()->getLayout().titleLines.joinIntoString (" "), title) << message;
+    }
+}
+
 TEST_F (StandaloneWindow, SavedStateDuringATakeKeepsTheUsersLimiter)
 {
     holder->shouldMuteInput = false;

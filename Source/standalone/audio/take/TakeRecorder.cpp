@@ -1,29 +1,43 @@
 #include "standalone/audio/take/TakeRecorder.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace juce::gravlok_standalone
 {
 namespace
 {
-/** A take file's stream, buffered here over an unbuffered file: FileOutputStream drops a failed
-    write of its buffer when it seeks, as the WAV writer's header updates do. Every failed write is
-    counted (the WAV writer owns the stream, so the count lives elsewhere), and after one nothing
-    more is written, so no later audio lands past a gap or out of frame. */
+/** A take file's stream, buffered here over an unbuffered file of its own making: the file is
+    new, made where its name is and never through a link, so a name that appeared since its number
+    was chosen fails the take rather than writing elsewhere. Every failed write is counted (the WAV
+    writer owns the stream, so the count lives elsewhere), and after one nothing more is written,
+    so no later audio lands past a gap or out of frame. */
 class TakeFileStream : public OutputStream
 {
 public:
     TakeFileStream (const File& file, std::atomic<int>& failureCount)
-        : stream (file, 0), buffer ((size_t) TakeRecorder::streamBufferBytes), failures (failureCount) {}
+        : handle (::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)),
+          openError (handle < 0 ? String (std::strerror (errno)) : String()),
+          buffer ((size_t) TakeRecorder::streamBufferBytes), failures (failureCount) {}
 
-    ~TakeFileStream() override { flush(); }
+    ~TakeFileStream() override
+    {
+        flush();
 
-    bool openedOk() const noexcept { return stream.openedOk(); }
+        if (handle >= 0)
+            ::close (handle);
+    }
+
+    bool openedOk() const noexcept { return handle >= 0; }
 
     /** Why it did not open, in the system's words. */
-    String getOpenError() const { return stream.getStatus().getErrorMessage(); }
+    String getOpenError() const { return openError; }
 
     /** Hands what it holds to the disk, without waiting for it: false once a write failed. */
     bool writeHeld() { return writeBuffer(); }
@@ -31,18 +45,22 @@ public:
     /** Also waits for the disk: only at the end of a take, where its failure can still be seen. */
     void flush() override
     {
-        writeBuffer();
-        stream.flush();
-        countFailure (stream.getStatus().wasOk());
+        if (writeBuffer() && ! failed && handle >= 0)
+            countFailure (::fsync (handle) == 0);
     }
 
-    bool setPosition (int64 position) override
+    bool setPosition (int64 newPosition) override
     {
         writeBuffer();
-        return countFailure (stream.setPosition (position));
+
+        if (! countFailure (handle >= 0 && ::lseek (handle, (off_t) newPosition, SEEK_SET) == (off_t) newPosition))
+            return false;
+
+        position = newPosition;
+        return true;
     }
 
-    int64 getPosition() override { return stream.getPosition() + (int64) buffered; }
+    int64 getPosition() override { return position + (int64) buffered; }
 
     bool write (const void* data, size_t numBytes) override
     {
@@ -50,7 +68,7 @@ public:
             return false;
 
         if (numBytes >= bufferSize())
-            return countFailure (stream.write (data, numBytes));
+            return writeToFile (data, numBytes);
 
         std::memcpy (buffer + buffered, data, numBytes);
         buffered += numBytes;
@@ -63,7 +81,30 @@ private:
     bool writeBuffer()
     {
         const auto bytes = std::exchange (buffered, (size_t) 0);
-        return bytes == 0 || countFailure (stream.write (buffer, bytes));
+        return bytes == 0 || writeToFile (buffer, bytes);
+    }
+
+    bool writeToFile (const void* data, size_t numBytes)
+    {
+        if (failed || handle < 0)
+            return false;
+
+        for (auto* next = static_cast<const char*> (data); numBytes > 0;)
+        {
+            const auto written = ::write (handle, next, numBytes);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            if (written <= 0)
+                return countFailure (false);
+
+            next += written;
+            numBytes -= (size_t) written;
+            position += written;
+        }
+
+        return true;
     }
 
     bool countFailure (bool ok) noexcept
@@ -77,9 +118,11 @@ private:
         return ok;
     }
 
-    FileOutputStream stream;
+    const int handle;
+    const String openError;
     HeapBlock<char> buffer;
     size_t buffered = 0;
+    int64 position = 0;
     bool failed = false;
     std::atomic<int>& failures;
 };
@@ -93,6 +136,59 @@ File takeFile (const File& folder, int number, const char* suffix)
 constexpr int64 fullDiskBytes = 1024 * 1024;
 
 bool isOnFullDisk (const File& file) { return file.getBytesFreeOnVolume() < fullDiskBytes; }
+
+String fullDiskText (const File& folder)
+{
+    return "The take could not start: the disk of the recordings folder is full:\n" + folder.getFullPathName();
+}
+
+/** The room a take needs to start: a block of the disk for each file's header, and the first
+    second of both files, after which their headers are first brought up to date. A take the disk
+    ends sooner would leave a stub no longer than a click. */
+int64 bytesToStart (const TakeRecorder::Format& format)
+{
+    constexpr int64 headerBytes = 4096, bytesPerSample = 3;
+    const auto samples = (int64) std::ceil (format.sampleRate * TakeRecorder::headerIntervalSeconds);
+    return 2 * headerBytes + samples * bytesPerSample * (format.diChannels + format.ampChannels);
+}
+
+/** What the disk of a folder has free for the player, or -1 when it cannot be told. */
+int64 bytesFreeIn (const File& folder)
+{
+    struct statvfs info {};
+
+    if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+
+    return (int64) info.f_bavail * (int64) info.f_frsize;
+}
+
+/** Any entry of the name, whatever it is (a link that leads nowhere too). */
+bool isTaken (const File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+/** Why the system could not hold a take's file in the folder by the length of its names, or an
+    empty text. Checked before anything is made: the framework makes a folder's parents one by one
+    and leaves those it made when a deeper one is refused. */
+String checkPathLimits (const File& folder)
+{
+    const auto longestFile = TakeRecorder::ampFileFor (folder, std::numeric_limits<int>::max()).getFullPathName();
+    const auto bytes = (int) longestFile.getNumBytesAsUTF8();
+
+    if (bytes >= PATH_MAX)
+        return "Couldn't create the recordings folder: its path is too long for the system (a take's file there would have "
+               + String (bytes) + " bytes in its path, at most " + String (PATH_MAX - 1) + ").";
+
+    for (const auto& name : StringArray::fromTokens (folder.getFullPathName(), "/", {}))
+        if (name.getNumBytesAsUTF8() > NAME_MAX)
+            return "Couldn't create the recordings folder: a folder name in its path is too long for the system ("
+                   + String ((int) name.getNumBytesAsUTF8()) + " bytes, at most " + String (NAME_MAX) + ").";
+
+    return {};
+}
 
 /** Cuts a RIFF WAVE file back to the whole frames its data chunk holds on disk and makes its RIFF
     and data sizes say so: a file whose writes failed ends readable where its data ends. Returns
@@ -186,6 +282,12 @@ String TakeRecorder::open (const File& folder, int number, const Format& format)
     setDeviceLoss ({});
     di.file = diFileFor (folder, number);
     amp.file = ampFileFor (folder, number);
+
+    if (const auto freeBytes = bytesFreeIn (folder); freeBytes >= 0 && freeBytes < bytesToStart (format))
+    {
+        recordingNumber = 0;
+        return fullDiskText (folder);
+    }
 
     auto error = createRecordingWriter (di.file, format.sampleRate, format.diChannels, wavFormat,
                                         writerThread, di.writeFailures, di.writer);
@@ -388,10 +490,33 @@ bool TakeRecorder::Track::isGone() const
 int TakeRecorder::findNextFreeRecordingNumber (const File& folder)
 {
     for (int n = 1; n < std::numeric_limits<int>::max(); ++n)
-        if (! diFileFor (folder, n).exists() && ! ampFileFor (folder, n).exists())
+        if (! isTaken (diFileFor (folder, n)) && ! isTaken (ampFileFor (folder, n)))
             return n;
 
     return -1;
+}
+
+String TakeRecorder::makeFolder (const File& folder)
+{
+    if (auto error = checkPathLimits (folder); error.isNotEmpty())
+        return error;
+
+    if (folder.isDirectory())
+        return {};
+
+    auto firstMade = folder;
+
+    while (firstMade.getParentDirectory() != firstMade && ! isTaken (firstMade.getParentDirectory()))
+        firstMade = firstMade.getParentDirectory();
+
+    if (folder.createDirectory().wasOk() && folder.isDirectory())
+        return {};
+
+    // Refused part way: the folders it made go again, deepest first (rmdir leaves any not empty).
+    for (auto made = folder; made != firstMade.getParentDirectory(); made = made.getParentDirectory())
+        ::rmdir (made.getFullPathName().toRawUTF8());
+
+    return "Couldn't create the recordings folder.";
 }
 
 File TakeRecorder::diFileFor (const File& folder, int number)  { return takeFile (folder, number, "DI"); }
@@ -428,9 +553,8 @@ String TakeRecorder::createRecordingWriter (const File& file, double sampleRate,
     {
         formatWriter.reset();
         file.deleteFile();
-        return isOnFullDisk (file)
-            ? "The take could not start: the disk of the recordings folder is full:\n" + file.getParentDirectory().getFullPathName()
-            : "The take could not start: the disk refused to write:\n" + file.getFullPathName();
+        return isOnFullDisk (file) ? fullDiskText (file.getParentDirectory())
+                                   : "The take could not start: the disk refused to write:\n" + file.getFullPathName();
     }
 
     writer = std::make_unique<Writer> (formatWriter.release(), thread, writerBufferSamplesFor (sampleRate));

@@ -48,7 +48,9 @@ public:
     };
 
     /** Opens both files of take number in the folder and sizes the scratch buffers; nothing is
-        published yet. Returns an empty text, or the reason (then no file of the take is left). */
+        published yet. A disk without room for the headers and a second of both files starts no
+        take. The files are made new, never through a link. Returns an empty text, or the reason
+        (then no file of the take is left). */
     String open (const File& folder, int number, const Format& format);
 
     /** Makes the opened writers visible to the audio thread. */
@@ -119,9 +121,14 @@ public:
 
     bool isRecording() const noexcept { return recording.load (std::memory_order_acquire); }
 
-    /** Smallest n whose DI and Amp names are both unused (a folder of that name counts as
-        used), or -1. */
+    /** Smallest n whose DI and Amp names are both unused (any entry of that name counts as
+        used: a folder, a link that leads nowhere), or -1. */
     static int findNextFreeRecordingNumber (const File& folder);
+
+    /** Makes the recordings folder and its missing parents, unless a take's file there would pass
+        the system's limits of a path or a name; what it made is removed when it fails part way.
+        Returns an empty text, or why not. */
+    static String makeFolder (const File& folder);
 
     static File diFileFor (const File& folder, int number);
     static File ampFileFor (const File& folder, int number);

@@ -224,17 +224,21 @@ struct RefusingDisk
     void (*previousHandler) (int) = std::signal (SIGXFSZ, SIG_IGN);
 };
 
-/** A folder on a small tmpfs of its own, filled up: a full disk. The mount is in a namespace of
-    this thread's own; none without root. */
-struct FullDisk
+/** A folder on a small tmpfs of its own (mount options such as "size=64k"), filled up when asked:
+    a full disk. The mount is in a namespace of this thread's own; none without root. */
+struct SmallDisk
 {
-    FullDisk()
+    explicit SmallDisk (const char* options, bool filled = false)
     {
         if (::geteuid() != 0 || ::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ! folder.createDirectory() || ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") != 0)
+            || ! folder.createDirectory() || ::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options) != 0)
             return;
 
         mounted = true;
+
+        if (! filled)
+            return;
+
         const auto filler = ::open (folder.getChildFile ("filler").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
         const char block[4096] {};
 
@@ -243,14 +247,14 @@ struct FullDisk
         ::close (filler);
     }
 
-    ~FullDisk()
+    ~SmallDisk()
     {
         if (mounted)
             ::umount2 (folder.getFullPathName().toRawUTF8(), MNT_DETACH);
     }
 
     ScopedFolder parent;
-    juce::File folder = parent.folder.getChildFile ("full");
+    juce::File folder = parent.folder.getChildFile ("disk");
     bool mounted = false;
 };
 
@@ -304,13 +308,6 @@ TEST_P (FailedStart, ReportsWhyAndLeavesNoTakeAndTheLimiterAsItWas)
     EXPECT_EQ (h.parameter ("safeMode"), 0.0f);
 }
 
-juce::File danglingLink (const juce::File& folder, const char* fileName)
-{
-    const auto link = folder.getChildFile (fileName);
-    EXPECT_EQ (::symlink ("/nonexistent-gravlok-dir/target.wav", link.getFullPathName().toRawUTF8()), 0);
-    return folder;
-}
-
 INSTANTIATE_TEST_SUITE_P (EveryReason, FailedStart, ::testing::Values (
     StartFailure { "Muted", "Input is muted. Switch to LIVE before recording.", false },
     StartFailure { "NoFolder", "Choose a recordings folder first.", true, true, true,
@@ -319,21 +316,135 @@ INSTANTIATE_TEST_SUITE_P (EveryReason, FailedStart, ::testing::Values (
                    [] (const juce::File& f) { f.getChildFile ("blocker").create(); return f.getChildFile ("blocker/takes"); } },
     StartFailure { "NoDevice", "No active audio device is available.", true, false },
     StartFailure { "NoInputChannel", "No usable input channel is active.", true, true, false },
-    StartFailure { "DiFileCannotBeOpened", "Couldn't open the recording file:\n", true, true, true,
-                   [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 DI.wav"); } },
-    StartFailure { "AmpFileCannotBeOpened", "Couldn't open the recording file:\n", true, true, true,
-                   [] (const juce::File& f) { return danglingLink (f, "GRAVLOK Rec 1 Amp.wav"); } },
     StartFailure { "DiskTakesNothing", "The take could not start: the disk refused to write:\n", true, true, true,
                    [] (const juce::File& f) { return f; }, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-TEST_F (TakeTest, AFileThatCannotBeOpenedIsNamedWithTheReason)
+//==============================================================================
+/** An entry named like a take's file: a link that leads nowhere, or into another folder. */
+struct LinkInTheWay
 {
-    danglingLink (takes.folder, "GRAVLOK Rec 1 Amp.wav");
+    const char* name;
+    const char* kind;   // "DI" or "Amp"
+    bool intoAnotherFolder;
+};
 
-    EXPECT_EQ (h.holder->startRecording (takes.folder), "Couldn't open the recording file:\n" + takeFile ("Amp").getFullPathName()
-                                                         + "\nThe folder refused it: no such file or directory.");
+void PrintTo (const LinkInTheWay& c, std::ostream* os) { *os << c.name; }
+
+class TakeWithLinkInTheWay : public TakeTest, public ::testing::WithParamInterface<LinkInTheWay>
+{
+protected:
+    TakeWithLinkInTheWay()
+    {
+        const auto& c = GetParam();
+        target = c.intoAnotherFolder ? elsewhere.folder.getChildFile ("target.wav") : juce::File ("/nonexistent-gravlok-dir/target.wav");
+        EXPECT_EQ (::symlink (target.getFullPathName().toRawUTF8(), takeFile (c.kind).getFullPathName().toRawUTF8()), 0);
+    }
+
+    bool linkIsAsItWas() const
+    {
+        struct stat info {};
+        return ::lstat (takeFile (GetParam().kind).getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode)
+            && ! target.exists();
+    }
+
+    ScopedFolder elsewhere;
+    juce::File target;
+};
+
+TEST_P (TakeWithLinkInTheWay, CountsAsTakenAndTheTakeGetsTheNextNumber)
+{
+    EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (takes.folder), 2);
+    startTake();
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (uitest::runPostedMessages());
+
+    EXPECT_EQ (errors, juce::StringArray());
+    EXPECT_EQ (saved, juce::Array<int> (2));
+    EXPECT_TRUE (takeFile ("DI", 2).existsAsFile());
+    EXPECT_TRUE (takeFile ("Amp", 2).existsAsFile());
+    EXPECT_TRUE (linkIsAsItWas());
+    EXPECT_EQ (elsewhere.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
+
+/** The name appeared after its number was chosen: the take refuses it, never writing through it. */
+TEST_P (TakeWithLinkInTheWay, IsNeverFollowedWhenTheTakeOpens)
+{
+    TakeRecorder recorder;
+    const auto refused = takeFile (GetParam().kind);
+
+    EXPECT_EQ (recorder.open (takes.folder, 1, { testSampleRate, 1, 2, testBlockSize }),
+               "Couldn't open the recording file:\n" + refused.getFullPathName() + "\nThe folder refused it: file exists.");
+    EXPECT_TRUE (linkIsAsItWas());
+    EXPECT_EQ (elsewhere.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (takes.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "only the link";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryFile, TakeWithLinkInTheWay, ::testing::Values (
+    LinkInTheWay { "DiLeadingNowhere", "DI", false },
+    LinkInTheWay { "AmpLeadingNowhere", "Amp", false },
+    LinkInTheWay { "DiIntoAnotherFolder", "DI", true },
+    LinkInTheWay { "AmpIntoAnotherFolder", "Amp", true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+/** A recordings folder the system cannot hold: said why, and nothing of it is left. */
+struct UnmadeFolder
+{
+    const char* name;
+    const char* expected;   // the start of the message
+    std::function<juce::File (const juce::File&)> folderUnder;
+    const char* diskOptions = nullptr;   // a tmpfs of its own under the folder
+};
+
+void PrintTo (const UnmadeFolder& c, std::ostream* os) { *os << c.name; }
+
+class FolderThatCannotBeMade : public ::testing::TestWithParam<UnmadeFolder> {};
+
+TEST_P (FolderThatCannotBeMade, IsSaidSoAndLeavesNothing)
+{
+    const auto& c = GetParam();
+    std::optional<SmallDisk> disk;
+    ScopedFolder scoped;
+    auto base = scoped.folder;
+
+    if (c.diskOptions != nullptr)
+    {
+        disk.emplace (c.diskOptions);
+
+        if (! disk->mounted)
+            GTEST_SKIP() << "no tmpfs of its own: needs root";
+
+        base = disk->folder;
+    }
+
+    HolderHarness h;
+    h.goLive();
+    const auto result = h.holder->startRecording (c.folderUnder (base));
+
+    EXPECT_TRUE (result.startsWith (c.expected)) << result;
+    EXPECT_EQ (base.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE (h.holder->isRecording());
+}
+
+juce::File nested (const juce::File& base, int depth, const juce::String& name)
+{
+    auto folder = base;
+
+    for (int i = 0; i < depth; ++i)
+        folder = folder.getChildFile (name + juce::String (i));
+
+    return folder;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryLimit, FolderThatCannotBeMade, ::testing::Values (
+    UnmadeFolder { "PathOf5000Characters", "Couldn't create the recordings folder: its path is too long",
+                   [] (const juce::File& f) { return nested (f, 50, juce::String::repeatedString ("d", 98)); } },
+    UnmadeFolder { "NameOf300Characters", "Couldn't create the recordings folder: a folder name in its path is too long",
+                   [] (const juce::File& f) { return f.getChildFile ("takes").getChildFile (juce::String::repeatedString ("n", 300)); } },
+    UnmadeFolder { "DiskRefusingPartWay", "Couldn't create the recordings folder.",
+                   [] (const juce::File& f) { return nested (f, 6, "d"); }, "size=64k,nr_inodes=4" }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (TakeTest, AFolderThePlayerMayNotWriteIsSaidSo)
 {
@@ -392,7 +503,7 @@ TEST_F (TakeTest, ADiskThatTakesNothingNamesTheFileItRefused)
 
 TEST_F (TakeTest, OnAFullDiskNoTakeStartsAndTheFolderIsNamedFull)
 {
-    const FullDisk disk;
+    const SmallDisk disk ("size=64k", true);
 
     if (! disk.mounted)
         GTEST_SKIP() << "no tmpfs of its own: needs root";
@@ -402,6 +513,54 @@ TEST_F (TakeTest, OnAFullDiskNoTakeStartsAndTheFolderIsNamedFull)
     EXPECT_EQ (disk.folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 0);
     EXPECT_FALSE (h.holder->isRecording());
 }
+
+/** A disk with some room: a take starts only with room for its headers and a second of both
+    files, at the test device's rate with one DI and two Amp channels (440,192 bytes). */
+struct DiskRoom
+{
+    const char* name;
+    const char* size;
+    bool starts;
+};
+
+void PrintTo (const DiskRoom& c, std::ostream* os) { *os << c.name; }
+
+class TakeOnASmallDisk : public TakeTest, public ::testing::WithParamInterface<DiskRoom> {};
+
+TEST_P (TakeOnASmallDisk, StartsOnlyWithRoomForASecond)
+{
+    const auto& c = GetParam();
+    const SmallDisk disk (("size=" + juce::String (c.size)).toRawUTF8());
+
+    if (! disk.mounted)
+        GTEST_SKIP() << "no tmpfs of its own: needs root";
+
+    const auto result = h.holder->startRecording (disk.folder);
+    const auto takeFiles = [&disk] { return disk.folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(); };
+
+    if (! c.starts)
+    {
+        EXPECT_EQ (result, "The take could not start: the disk of the recordings folder is full:\n" + disk.folder.getFullPathName());
+        EXPECT_EQ (takeFiles(), 0);
+        EXPECT_FALSE (h.holder->isRecording());
+        return;
+    }
+
+    ASSERT_EQ (result, juce::String());
+    std::vector<float> left, right;
+    recordSine (h, 10, left, right);
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (uitest::runPostedMessages());
+    EXPECT_EQ (errors, juce::StringArray());
+    EXPECT_EQ (saved, juce::Array<int> (1));
+    EXPECT_EQ (takeFiles(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryRoom, TakeOnASmallDisk, ::testing::Values (
+    DiskRoom { "Room12k", "12k", false },
+    DiskRoom { "Room420k", "420k", false },
+    DiskRoom { "Room448k", "448k", true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (FailedStart, AFormatWithoutWriterIsReportedAndLeavesNoFile)
 {
