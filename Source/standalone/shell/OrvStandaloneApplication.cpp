@@ -24,6 +24,23 @@ constexpr int jackAnswerAtStartMs = 2000;
 
 constexpr const char* settingsMessageTitle = "Settings";
 
+/** One call after a delay, none once deleted: a quit before it comes frees it, where the
+    framework's own delayed call would be left behind, and with it a call into a dead application. */
+class DelayedCall : public Timer
+{
+public:
+    DelayedCall (int milliseconds, std::function<void()> callToMake) : call (std::move (callToMake)) { startTimer (milliseconds); }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        call();
+    }
+
+private:
+    std::function<void()> call;
+};
+
 void showSettingsMessage (OrvStandaloneWindow* window, const String& message)
 {
     if (window != nullptr)
@@ -106,7 +123,7 @@ void OrvStandaloneApplication::initialise (const String&)
         else
             start();
     });
-    Timer::callAfterDelay (jackAnswerAtStartMs, [this] { start(); });
+    startDeadline = std::make_unique<DelayedCall> (jackAnswerAtStartMs, [this] { start(); });
 }
 
 void OrvStandaloneApplication::applyDeviceRules()
@@ -205,6 +222,7 @@ void OrvStandaloneApplication::saveSessionAndEnd()
 void OrvStandaloneApplication::shutdown()
 {
     quitWatchdog.arm();   // the window's close comes here
+    startDeadline = nullptr;
     saveSession();
 
     // The devices close now, each waited for only so long.

@@ -73,6 +73,7 @@ private:
     AudioDeviceManager::AudioDeviceSetup preferredSetup;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<XConnectionLoss> xConnectionLoss;
+    std::unique_ptr<Timer> startDeadline;
     std::unique_ptr<OrvStandaloneWindow> mainWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvStandaloneApplication)
