@@ -63,10 +63,11 @@ wait_until "the strip still shows a take after the box" rec_again
 
 expect_take_whole 1 48000
 
-# What the end of the take gave back filled too, then three pages given back: the next take cannot start.
+# What the end of the take gave back filled too; then the disk grows by three pages, and the next
+# take cannot start all the same.
 dd if=/dev/zero of="$takes/filler" bs=4k 2> /dev/null || true
 [ "$(free_blocks)" -eq 0 ] || fail "the disk was not filled to its last page"
-truncate -s -12K "$takes/filler"
+mount -o remount,size=2060k "$takes"
 [ "$(free_blocks)" -eq 3 ] || fail "the disk does not have 12 kB free: $(free_blocks) pages"
 banner_click 800 24   # REC
 refused_shown() { shot refused; awk -v d="$(difference "$out/refused.png" "$out/live.png")" 'BEGIN { exit !(d != "" && d > 0.08) }'; }
