@@ -36,7 +36,7 @@ public:
     bool hasRecordingsFolder() const;
 
     /** Opens the folder chooser; followUp (may be empty) learns whether a folder was chosen. A
-        start-up prompt reports no failure. */
+        start-up prompt reports no failure to it; a folder that cannot be made is said so in a box. */
     void chooseRecordingsFolder (std::function<void (bool)> followUp, bool isStartupPrompt);
 
     /** Starts a take in the recordings folder when chosen is true; a failure shows a message. */
