@@ -11,10 +11,13 @@ namespace juce::gravlok_standalone
 {
 /** The standalone's settings, read from their file when made and written back 3000 ms after
     the last change and when asked. A damaged file gives what can still be read of it, and is
-    kept beside as "<name>.damaged" before anything is written over it; one that cannot be kept
-    so, or is no regular file, is never written over. Writing goes through links to their
-    target, by a whole new file that replaces the old one only once written. What the player
-    must learn (what was lost, what cannot be saved) is told once, in words. */
+    kept beside as "<name>.damaged" before anything is written over it (the last three copies,
+    within the size of a settings file together, the newest whatever its size); one that cannot
+    be kept so, or is no regular file, is never written over. A saved device or driver named in
+    what is no text is dropped. Writing goes through links to their target, by a whole new file
+    that replaces the old one only once written; what a killed save left is removed at the next
+    start. What the player must learn (what was lost, what cannot be saved) is told once, in
+    words. */
 class StandaloneSettingsFile : public PropertySet, private Timer
 {
 public:
