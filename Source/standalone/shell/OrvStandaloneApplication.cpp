@@ -155,10 +155,10 @@ void OrvStandaloneApplication::start()
     if (settings->getStartReport().isNotEmpty())
         showSettingsMessage (mainWindow.get(), settings->getStartReport());
 
-    settings->onSaveFailed = [safe = Component::SafePointer<OrvStandaloneWindow> (mainWindow.get())] (const String& message)
+    settings->setOnSaveFailed ([safe = Component::SafePointer<OrvStandaloneWindow> (mainWindow.get())] (const String& message)
     {
         MessageManager::callAsync ([safe, message] { showSettingsMessage (safe.getComponent(), message); });
-    };
+    });
 }
 
 OrvStandalonePluginHolder* OrvStandaloneApplication::getPluginHolder() const

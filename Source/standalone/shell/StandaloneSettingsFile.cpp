@@ -319,7 +319,7 @@ StandaloneSettingsFile::StandaloneSettingsFile (const File& fileToUse)
 }
 
 StandaloneSettingsFile::StandaloneSettingsFile (const File& fileToUse, const File& fileToRead)
-    : PropertySet (false), file (fileToUse), readFrom (fileToRead)
+    : PropertySet (false), Thread ("Settings writer"), file (fileToUse), readFrom (fileToRead)
 {
     using Kind = SettingsFileRead::Kind;
     auto read = readSettingsFile (readFrom);
@@ -372,11 +372,16 @@ StandaloneSettingsFile::StandaloneSettingsFile (const File& fileToUse, const Fil
 
     if (startReport.isNotEmpty())
         Logger::writeToLog (startReport);
+
+    startThread();
 }
 
 StandaloneSettingsFile::~StandaloneSettingsFile()
 {
     stopTimer();
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
     saveIfNeeded();
 }
 
@@ -404,6 +409,7 @@ void StandaloneSettingsFile::keepDamaged (const SettingsFileRead& read)
 //==============================================================================
 bool StandaloneSettingsFile::saveIfNeeded()
 {
+    const ScopedLock sl (saveLock);
     return ! needsWriting || save();
 }
 
@@ -415,13 +421,18 @@ bool StandaloneSettingsFile::save()
     if (! mayWrite)
         return false;
 
-    std::string text;
+    StringPairArray values;
 
     {
         const ScopedLock propertiesLock (getLock());
-        text = writeSettingsText (getAllProperties()).toStdString();
+        values = getAllProperties();
         needsWriting = false;
     }
+
+    const auto text = writeSettingsText (values).toStdString();
+
+    if (onWriting)
+        onWriting();
 
     const auto error = writeWholeFile (resolveLinks (file), text.data(), text.size());
 
@@ -438,11 +449,19 @@ bool StandaloneSettingsFile::save()
         saveFailure = "GRAVLOK could not save its settings: " + describeFileError (error) + ":\n" + file.getFullPathName();
         Logger::writeToLog (saveFailure);
 
-        if (onSaveFailed)
-            onSaveFailed (saveFailure);
+        const auto callback = [this] { const ScopedLock sl (callbackLock); return onSaveFailed; }();
+
+        if (callback)
+            callback (saveFailure);
     }
 
     return false;
+}
+
+void StandaloneSettingsFile::setOnSaveFailed (std::function<void (const String&)> callback)
+{
+    const ScopedLock sl (callbackLock);
+    onSaveFailed = std::move (callback);
 }
 
 void StandaloneSettingsFile::propertyChanged()
@@ -453,6 +472,17 @@ void StandaloneSettingsFile::propertyChanged()
 
 void StandaloneSettingsFile::timerCallback()
 {
-    saveIfNeeded();
+    notify();
+}
+
+void StandaloneSettingsFile::run()
+{
+    while (! threadShouldExit())
+    {
+        wait (-1);
+
+        if (! threadShouldExit())
+            saveIfNeeded();
+    }
 }
 } // namespace juce::gravlok_standalone

@@ -1,6 +1,7 @@
 #include "processor/TemporaryHome.h"
 #include "standalone/shell/StandaloneSettings.h"
 #include "standalone/shell/StandaloneSettingsFile.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include <future>
 #include <set>
+#include <thread>
 #include <sys/file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -571,6 +573,42 @@ INSTANTIATE_TEST_SUITE_P (Kinds, DeviceNamedInNonText,
                                              BadName { "PastUnicode", "&#x110000;" }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+/** A timed save writes on a thread of its own: the message thread runs on while the disk holds
+    the write. */
+TEST (SettingsFile, ATimedSaveLeavesTheMessageThreadFree)
+{
+    SettingsFolder f;
+    StandaloneSettingsFile settings (f.file());
+    std::atomic<bool> writing { false }, release { false };
+    settings.onWriting = [&writing, &release]
+    {
+        writing = true;
+
+        while (! release)
+            juce::Thread::sleep (1);
+    };
+
+    // A write held on the message thread is let go of in the end, so that the test ends.
+    std::thread releaser ([&release]
+    {
+        for (int i = 0; i < 30000 && ! release; ++i)
+            juce::Thread::sleep (1);
+
+        release = true;
+    });
+
+    settings.setValue ("windowX", 77);
+    EXPECT_TRUE (uitest::pumpUntil ([&writing] { return writing.load(); })) << "no timed save";
+    auto answered = false;
+    juce::MessageManager::callAsync ([&answered] { answered = true; });
+    EXPECT_TRUE (uitest::pumpUntil ([&answered] { return answered; }));
+    EXPECT_FALSE (release.load()) << "the message thread waited for the write";
+
+    release = true;
+    releaser.join();
+    EXPECT_TRUE (uitest::pumpUntil ([&f] { return f.file().loadFileAsString().contains ("name=\"windowX\" val=\"77\""); }));
+}
+
 /** Names in any script are text: kept, and nothing said. */
 TEST (SettingsFile, ADeviceNamedInAnyScriptIsKept)
 {
@@ -588,7 +626,7 @@ TEST (SettingsFile, ASaveThatFailsIsToldOnceUntilOneWorks)
     SettingsFolder f;
     StandaloneSettingsFile settings (f.file());
     juce::StringArray told;
-    settings.onSaveFailed = [&told] (const juce::String& words) { told.add (words); };
+    settings.setOnSaveFailed ([&told] (const juce::String& words) { told.add (words); });
     ASSERT_TRUE (f.folder.deleteRecursively());
     ASSERT_TRUE (f.folder.replaceWithText ("in the way"));
 
