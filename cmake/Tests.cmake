@@ -273,6 +273,12 @@ add_test(NAME DamagedSettingsEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/damaged-settings-end-to-end)
 set_tests_properties(DamagedSettingsEndToEnd PROPERTIES TIMEOUT 180)
 
+# A quit whose save is long (a settings file of 50,000 keys): the rig lands, or status 1 says it did not.
+add_test(NAME QuitSaveEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/desktop/QuitSaveEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/quit-save-end-to-end)
+set_tests_properties(QuitSaveEndToEnd PROPERTIES TIMEOUT 420)
+
 # Damaged settings and presets and a second input, under openbox on an X server and a JACK server
 # of its own (two capture ports). Serial: its menu clicks and load flashes are timed.
 add_test(NAME DamagedFilesEndToEnd

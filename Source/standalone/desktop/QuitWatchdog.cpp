@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <future>
 #include <unistd.h>
 
 namespace juce::gravlok_standalone
@@ -9,10 +10,20 @@ namespace juce::gravlok_standalone
 namespace
 {
 std::atomic<QuitWatchdog*> current { nullptr };
+
+/** Whether work returned true within ms. It runs on a thread of its own, left to itself when
+    late: whatever holds it (a lock of a thread that hangs) must not hold the end. */
+bool answersWithin (bool (*work)(), int ms)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto result = answer->get_future();
+    std::thread ([answer, work] { answer->set_value (work()); }).detach();
+    return result.wait_for (std::chrono::milliseconds (ms)) == std::future_status::ready && result.get();
+}
 } // namespace
 
-QuitWatchdog::QuitWatchdog (int timeout, void (*onLate)())
-    : timeoutMs (timeout), lateAction (onLate)
+QuitWatchdog::QuitWatchdog (int timeout, void (*onEnd) (int), bool (*save)(), int saveMs)
+    : timeoutMs (timeout), lastSaveMs (saveMs), endAction (onEnd), lastSave (save)
 {
     jassert (current.load() == nullptr);   // one instance at a time
 
@@ -44,9 +55,18 @@ void QuitWatchdog::armCurrent() noexcept
         watchdog->arm();
 }
 
-void QuitWatchdog::endProcess()
+void QuitWatchdog::endProcess (int status)
 {
-    ::_exit (0);
+    ::_exit (status);
+}
+
+void QuitWatchdog::end()
+{
+    if (lastSave == nullptr || answersWithin (lastSave, lastSaveMs))
+        return endAction (0);
+
+    Logger::writeToLog (unsavedWords);
+    endAction (1);
 }
 
 void QuitWatchdog::run()
@@ -68,6 +88,6 @@ void QuitWatchdog::run()
     // Woken early only to end with its owner; an interrupted wait goes on.
     while (! ending)
         if (::sem_clockwait (&wakeUp, CLOCK_MONOTONIC, &deadline) != 0 && errno == ETIMEDOUT)
-            return lateAction();
+            return end();
 }
 } // namespace juce::gravlok_standalone

@@ -2,6 +2,27 @@
 
 namespace juce::gravlok_standalone
 {
+namespace
+{
+constexpr int lowestCoordinate = -32768, highestCoordinate = 32767;
+} // namespace
+
+int WindowPlace::readStoredCoordinate (const String& text)
+{
+    auto s = text.getCharPointer().findEndOfWhitespace();
+    const auto negative = *s == '-';
+
+    if (negative || *s == '+')
+        ++s;
+
+    int64 magnitude = 0;
+
+    for (; *s >= '0' && *s <= '9'; ++s)
+        magnitude = jmin ((int64) highestCoordinate + 1, magnitude * 10 + (int64) (*s - '0'));
+
+    return (int) jlimit ((int64) lowestCoordinate, (int64) highestCoordinate, negative ? -magnitude : magnitude);
+}
+
 Point<int> WindowPlace::frameCorner (Point<int> inner, BorderSize<int> frame)
 {
     return inner - Point<int> (frame.getLeft(), frame.getTop());

@@ -10,6 +10,11 @@ namespace juce::gravlok_standalone
     bar at every start. Without a window manager the frame is empty and both corners are one. */
 struct WindowPlace
 {
+    /** The corner stored as text in the settings, read as a number and brought within the
+        range an X server places windows in (16 bits), so that nothing added to it overflows:
+        the file may hold any text. Digits past the range saturate; no digits read as 0. */
+    static int readStoredCoordinate (const String& text);
+
     /** The corner of the frame around an inner area whose corner is inner. */
     static Point<int> frameCorner (Point<int> inner, BorderSize<int> frame);
 

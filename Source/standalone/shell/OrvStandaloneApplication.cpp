@@ -8,7 +8,6 @@
 #include "standalone/shell/StandaloneSettings.h"
 
 #include <iostream>
-#include <thread>
 #include <unistd.h>
 
 namespace juce::gravlok_standalone
@@ -40,6 +39,9 @@ public:
 private:
     std::function<void()> call;
 };
+
+/** Set once the quit's own work is done: the application may be going away under the watchdog. */
+std::atomic<bool> quitWorkDone { false };
 
 void showSettingsMessage (OrvStandaloneWindow* window, const String& message)
 {
@@ -170,10 +172,10 @@ void OrvStandaloneApplication::start()
     if (settings->getStartReport().isNotEmpty())
         showSettingsMessage (mainWindow.get(), settings->getStartReport());
 
-    settings->onSaveFailed = [safe = Component::SafePointer<OrvStandaloneWindow> (mainWindow.get())] (const String& message)
+    settings->setOnSaveFailed ([safe = Component::SafePointer<OrvStandaloneWindow> (mainWindow.get())] (const String& message)
     {
         MessageManager::callAsync ([safe, message] { showSettingsMessage (safe.getComponent(), message); });
-    };
+    });
 }
 
 OrvStandalonePluginHolder* OrvStandaloneApplication::getPluginHolder() const
@@ -189,34 +191,45 @@ void OrvStandaloneApplication::saveSession()
 
 void OrvStandaloneApplication::saveSessionLocked()
 {
-    sessionSaved = true;
-
     if (auto* holder = getPluginHolder())
     {
         holder->savePluginState();   // first: it knows the limiter a running take switched on
         holder->stopRecording (false, {});
-        holder->saveAudioDeviceState();
+
+        // The device manager is the message thread's alone: elsewhere the settings keep the
+        // device as it was chosen (written then).
+        if (MessageManager::existsAndIsCurrentThread())
+            holder->saveAudioDeviceState();
+        else
+            holder->saveInputMute();
     }
 
     if (settingsFile != nullptr)
         settingsFile->saveIfNeeded();
+
+    sessionSaved = true;
 }
 
-void OrvStandaloneApplication::saveSessionAndEnd()
+bool OrvStandaloneApplication::saveSessionLastResort()
 {
-    // A save under way on the message thread is given a moment to finish.
-    if (auto* app = dynamic_cast<OrvStandaloneApplication*> (JUCEApplicationBase::getInstance()))
+    if (quitWorkDone)
+        return true;
+
+    auto* app = dynamic_cast<OrvStandaloneApplication*> (JUCEApplicationBase::getInstance());
+
+    if (app == nullptr)
+        return false;
+
+    if (! app->sessionSaved)
     {
-        std::unique_lock<std::mutex> lock (app->sessionLock, std::defer_lock);
+        // A save under way on the message thread ends first; the watchdog bounds the wait.
+        const std::lock_guard<std::mutex> lock (app->sessionLock);
 
-        for (int tries = 0; tries < 100 && ! lock.try_lock(); ++tries)
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-
-        if (lock.owns_lock() && ! app->sessionSaved)
+        if (! app->sessionSaved)
             app->saveSessionLocked();
     }
 
-    QuitWatchdog::endProcess();
+    return app->settingsFile == nullptr || app->settingsFile->saveIfNeeded();
 }
 
 void OrvStandaloneApplication::shutdown()
@@ -234,6 +247,7 @@ void OrvStandaloneApplication::shutdown()
     if (settingsFile != nullptr)
         settingsFile->saveIfNeeded();
 
+    quitWorkDone = true;
     xConnectionLoss = nullptr;
     quitSignals = nullptr;
 

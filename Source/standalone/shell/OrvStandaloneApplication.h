@@ -6,6 +6,7 @@
 #include "standalone/shell/OrvStandaloneWindow.h"
 #include "standalone/shell/StandaloneSettingsFile.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace juce::gravlok_standalone
@@ -59,15 +60,19 @@ private:
     void saveSession();
     void saveSessionLocked();
 
-    /** The watchdog's action: the session saved on its thread where the message thread never got
-        to it (held by a long paint or message), then the process ended. */
-    static void saveSessionAndEnd();
+    /** The watchdog's last save, on a thread of its own: the session saved there where the
+        message thread never got to it (held by a long paint or message), else the message
+        thread's save waited for; then what is left written. Whether the settings are on the disk. */
+    static bool saveSessionLastResort();
+
+    /** How long the watchdog gives its last save. */
+    static constexpr int lastSaveMs = 1000;
 
     // Before the watchdog, so that they outlive its thread.
     std::mutex sessionLock;
-    bool sessionSaved = false;   // under sessionLock
+    std::atomic<bool> sessionSaved { false };   // once the settings are written with the session
 
-    QuitWatchdog quitWatchdog { quitDeadlineMs, &saveSessionAndEnd };
+    QuitWatchdog quitWatchdog { quitDeadlineMs, &QuitWatchdog::endProcess, &saveSessionLastResort, lastSaveMs };
     bool started = false, quitRequested = false, firstStart = false;
     std::unique_ptr<StandaloneSettingsFile> settingsFile;
     AudioDeviceManager::AudioDeviceSetup preferredSetup;

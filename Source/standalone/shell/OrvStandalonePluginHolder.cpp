@@ -249,6 +249,12 @@ void OrvStandalonePluginHolder::savePluginState()
     settings->setValue (filterStateKey, data.toBase64Encoding());
 }
 
+void OrvStandalonePluginHolder::saveInputMute()
+{
+    if (settings != nullptr)
+        settings->setValue (shouldMuteInputKey, muteInput.load());
+}
+
 void OrvStandalonePluginHolder::startPlaying()  { player.setProcessor (processor.get()); }
 void OrvStandalonePluginHolder::stopPlaying()   { player.setProcessor (nullptr); }
 

@@ -41,6 +41,10 @@ public:
     void reloadPluginState();
     void saveAudioDeviceState();
 
+    /** The mute as the audio thread reads it, into the settings: any thread (a quit's last
+        resort, where the device manager may not be read). */
+    void saveInputMute();
+
     void startPlaying();
     void stopPlaying();
 

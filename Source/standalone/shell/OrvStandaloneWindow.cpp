@@ -214,8 +214,8 @@ Rectangle<int> OrvStandaloneWindow::computeInitialBounds (PropertySet* settings,
 
     if (settings != nullptr)
     {
-        const auto x = settings->getIntValue ("windowX", unsetPosition);
-        const auto y = settings->getIntValue ("windowY", unsetPosition);
+        const auto x = WindowPlace::readStoredCoordinate (settings->getValue ("windowX", String (unsetPosition)));
+        const auto y = WindowPlace::readStoredCoordinate (settings->getValue ("windowY", String (unsetPosition)));
 
         if (x != unsetPosition && y != unsetPosition)
             // No frame yet: the window manager puts the frame's corner where this one is asked for.

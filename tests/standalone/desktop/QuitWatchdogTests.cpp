@@ -21,8 +21,13 @@ using juce::gravlok_standalone::QuitWatchdog;
 constexpr int deadlineMs = 300;
 
 std::atomic<juce::uint32> endedAt { 0 };
+std::atomic<int> endStatus { -1 };
 
-void recordEnd() { endedAt = juce::Time::getMillisecondCounter(); }
+void recordEnd (int status)
+{
+    endStatus = status;
+    endedAt = juce::Time::getMillisecondCounter();
+}
 
 TEST (QuitWatchdog, ArmedEndsTheProcessOnceItsDeadlinePassed)
 {
@@ -34,6 +39,52 @@ TEST (QuitWatchdog, ArmedEndsTheProcessOnceItsDeadlinePassed)
 
     ASSERT_TRUE (uitest::pumpUntil ([] { return endedAt.load() != 0; }));
     EXPECT_GE (endedAt.load() - armedAt, (juce::uint32) deadlineMs);
+}
+
+/** The quit's last save, as the test lets it end. */
+std::atomic<int> saveAnswer { 0 };   // 0: still saving, 1: saved, 2: failed
+std::atomic<bool> saveStarted { false };
+
+bool lastSave()
+{
+    saveStarted = true;
+
+    while (saveAnswer.load() == 0)
+        juce::Thread::sleep (1);
+
+    return saveAnswer.load() == 1;
+}
+
+/** Status 0 only once the last save says the settings are on the disk: one that failed, or
+    that the deadline cut off, ends with 1 and says so. */
+TEST (QuitWatchdog, EndsWithStatusZeroOnlyOnceTheLastSaveLanded)
+{
+    const struct { const char* what; int answer; int status; } cases[] = {
+        { "saved", 1, 0 },
+        { "failed", 2, 1 },
+        { "still saving when its time is up", 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        endedAt = 0;
+        endStatus = -1;
+        saveAnswer = c.answer;
+        saveStarted = false;
+        testing::internal::CaptureStderr();
+
+        {
+            QuitWatchdog watchdog (deadlineMs, &recordEnd, &lastSave, 2000);
+            watchdog.arm();
+            EXPECT_TRUE (uitest::pumpUntil ([] { return endedAt.load() != 0; })) << c.what;
+        }
+
+        const auto said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE (saveStarted.load()) << c.what;
+        EXPECT_EQ (endStatus.load(), c.status) << c.what;
+        EXPECT_EQ (said.find (QuitWatchdog::unsavedWords) != std::string::npos, c.status != 0) << c.what << ": " << said;
+        saveAnswer = 1;   // the save left behind ends
+    }
 }
 
 TEST (QuitWatchdog, UnarmedOrDestroyedBeforeItsDeadlineNeverEndsIt)

@@ -61,4 +61,31 @@ TEST (StandaloneWindowPlace, OnceFramedTheWindowGoesWhereItAskedWithAllOfItsFram
         EXPECT_TRUE (c.area.contains (c.frame.addedTo (Rect (kept.x, kept.y, 992, 769)))) << c.what;
     }
 }
+
+/** The settings may hold any text for the corner: it is read into the range an X server places
+    windows in, so that adding the window's size to it cannot overflow. */
+TEST (StandaloneWindowPlace, AStoredCornerIsReadIntoTheRangeOfTheScreen)
+{
+    const struct { const char* stored; int read; } cases[] = {
+        { "312", 312 },
+        { "-40", -40 },
+        { " +7", 7 },
+        { "32767", 32767 },
+        { "32768", 32767 },
+        { "-32768", -32768 },
+        { "-32769", -32768 },
+        { "2147483647", 32767 },
+        { "-2147483648", -32768 },
+        { "4294967296", 32767 },   // a 32-bit reader wraps it round to 0
+        { "99999999999999999999999999", 32767 },
+        { "-99999999999999999999999999", -32768 },
+        { "12abc", 12 },
+        { "abc", 0 },
+        { "", 0 },
+        { "-", 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowPlace::readStoredCoordinate (c.stored), c.read) << c.stored;
+}
 } // namespace

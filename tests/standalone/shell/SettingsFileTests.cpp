@@ -1,12 +1,17 @@
 #include "processor/TemporaryHome.h"
 #include "standalone/shell/StandaloneSettings.h"
 #include "standalone/shell/StandaloneSettingsFile.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include <future>
+#include <set>
+#include <thread>
+#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -408,6 +413,212 @@ TEST (SettingsFile, ADamagedFileIsNotKeptAsideWhereNothingCanBeSaved)
     }
 }
 
+//==============================================================================
+/** Stamps a file as written secondsAgo seconds ago: which copy is older must not hang on the
+    clock's grain between two quick starts. */
+void stampAge (const juce::File& file, int secondsAgo)
+{
+    const timespec now = { ::time (nullptr) - secondsAgo, 0 };
+    const timespec times[] = { now, now };
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+/** The damaged copies beside the settings file, as name and first line. */
+std::map<juce::String, juce::String> keptCopies (const SettingsFolder& f)
+{
+    std::map<juce::String, juce::String> copies;
+
+    for (const auto& name : f.listing())
+        if (name.startsWith ("GRAVLOK.settings.damaged"))
+            copies[name] = juce::FileInputStream (f.folder.getChildFile (name)).readNextLine();
+
+    return copies;
+}
+
+/** A damaged file whose first line tells the start it was made for. */
+juce::MemoryBlock startedFile (int start)
+{
+    const auto text = "start " + juce::String (start) + "\n" + PlayerFile().text.substring (0, 300);
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+/** Each start on a damaged file keeps a copy aside, but only the last three, and never more
+    than a settings file may hold together: the newest stays whatever its size. */
+TEST (SettingsFile, CopiesKeptAsideAreTheLastFewOldestRemovedFirst)
+{
+    SettingsFolder f;
+
+    for (int start = 0; start < 8; ++start)
+    {
+        writeText (f, startedFile (start));
+        StandaloneSettingsFile settings (f.file());
+        ASSERT_TRUE (settings.getStartReport().contains ("kept as")) << settings.getStartReport();
+
+        for (const auto& [name, firstLine] : keptCopies (f))
+            stampAge (f.folder.getChildFile (name), 100 - firstLine.getTrailingIntValue());
+    }
+
+    std::set<juce::String> kept;
+
+    for (const auto& [name, firstLine] : keptCopies (f))
+        kept.insert (firstLine);
+
+    EXPECT_EQ (kept, (std::set<juce::String> { "start 5", "start 6", "start 7" }));
+
+    // A copy as large as a settings file may be leaves room for no other; the next small one
+    // is the newest, and the large one goes.
+    const auto huge = f.file();
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), juce::gravlok_standalone::SettingsFileRead::maxBytes + 1), 0);
+    stampAge (huge, 50);
+    StandaloneSettingsFile (f.file()).save();
+    ASSERT_EQ (keptCopies (f).size(), 1u);
+    EXPECT_EQ (f.folder.getChildFile (keptCopies (f).begin()->first).getSize(), juce::gravlok_standalone::SettingsFileRead::maxBytes + 1);
+
+    writeText (f, startedFile (9));
+    StandaloneSettingsFile last (f.file());
+    ASSERT_EQ (keptCopies (f).size(), 1u);
+    EXPECT_EQ (keptCopies (f).begin()->second, "start 9");
+}
+
+/** A save killed before its end leaves its whole new content beside the file: the next start
+    removes it, and only what is the program's own: no link (nor what it leads to), no folder,
+    no other file's, no file a running copy of the program is writing. */
+TEST (SettingsFile, WhatAKilledSaveLeftIsRemovedAtTheNextStart)
+{
+    SettingsFolder f;
+    writeText (f, PlayerFile().bytes());
+    const auto outside = f.folder.getChildFile ("outside");
+    ASSERT_TRUE (outside.replaceWithText ("the player's"));
+
+    for (const auto* name : { ".GRAVLOK.settings.saving-1a2b3c4d5e6f7080", ".GRAVLOK.settings.damaged.saving-ff", ".GRAVLOK.settings.damaged-2.saving-0" })
+        ASSERT_TRUE (f.folder.getChildFile (name).replaceWithText (PlayerFile().text));
+
+    ASSERT_TRUE (outside.createSymbolicLink (f.folder.getChildFile (".GRAVLOK.settings.saving-abc"), true));
+    ASSERT_TRUE (f.folder.getChildFile (".GRAVLOK.settings.saving-dd").createDirectory());
+
+    for (const auto* name : { ".other.settings.saving-12", ".GRAVLOK.settings.saving-xyz", "GRAVLOK.settings.saving-12", ".GRAVLOK.settings.saving-" })
+        ASSERT_TRUE (f.folder.getChildFile (name).replaceWithText ("not ours"));
+
+    const auto beingWritten = f.folder.getChildFile (".GRAVLOK.settings.saving-beef");
+    ASSERT_TRUE (beingWritten.replaceWithText ("half"));
+    const auto fd = ::open (beingWritten.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::flock (fd, LOCK_EX), 0);
+
+    {
+        StandaloneSettingsFile settings (f.file());
+        EXPECT_EQ (settings.getStartReport(), juce::String());
+    }
+
+    ::close (fd);
+    juce::StringArray expected { "GRAVLOK.settings", "outside", ".GRAVLOK.settings.saving-abc", ".GRAVLOK.settings.saving-dd",
+                                 ".other.settings.saving-12", ".GRAVLOK.settings.saving-xyz", "GRAVLOK.settings.saving-12",
+                                 ".GRAVLOK.settings.saving-", ".GRAVLOK.settings.saving-beef" };
+    expected.sort (false);
+    EXPECT_EQ (f.listing(), expected);
+    EXPECT_EQ (outside.loadFileAsString(), "the player's");
+}
+
+//==============================================================================
+/** A device name (or driver's) in the saved setup that holds what is no text: it never opens,
+    and would be saved back as it came. */
+struct BadName
+{
+    const char* name;
+    const char* reference;   // put into a name as the file holds it; null: a raw byte that is no UTF-8
+};
+
+void PrintTo (const BadName& c, std::ostream* os) { *os << c.name; }
+
+class DeviceNamedInNonText : public ::testing::TestWithParam<BadName> {};
+
+TEST_P (DeviceNamedInNonText, IsDroppedAndSaid)
+{
+    const auto& c = GetParam();
+    const PlayerFile player;
+
+    for (const auto* attribute : { "deviceType=\"ALSA", "audioOutputDeviceName=\"USB", "audioInputDeviceName=\"USB",
+                                   "gravlokStandalonePreferredDriverType\" val=\"ALSA" })
+    {
+        SettingsFolder f;
+        auto text = player.text.replace ("</PROPERTIES>", "  <VALUE name=\"gravlokStandalonePreferredDriverType\" val=\"ALSA\"/>\n</PROPERTIES>");
+        const auto at = text.indexOf (attribute) + (int) std::strlen (attribute);
+        text = text.substring (0, at) + (c.reference != nullptr ? c.reference : "#") + text.substring (at);
+        juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        if (c.reference == nullptr)
+            static_cast<char*> (bytes.getData())[at] = (char) 0x80;
+
+        writeText (f, bytes);
+        const auto key = juce::String (attribute).startsWith ("gravlok") ? "gravlokStandalonePreferredDriverType" : "audioSetup";
+
+        {
+            StandaloneSettingsFile settings (f.file());
+            EXPECT_FALSE (settings.containsKey (key)) << attribute;
+            EXPECT_EQ (settings.getValue ("recordingsFolderPath"), player.values["recordingsFolderPath"]) << attribute;
+            EXPECT_TRUE (settings.getStartReport().contains ("not text")) << attribute << settings.getStartReport();
+            EXPECT_FALSE (settings.getStartReport().contains ("the audio device and")) << attribute << settings.getStartReport();
+        }
+
+        EXPECT_FALSE (StandaloneSettingsFile (f.file()).containsKey (key)) << attribute << ": saved back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, DeviceNamedInNonText,
+                          ::testing::Values (BadName { "RawByte", nullptr }, BadName { "Replacement", "&#xfffd;" },
+                                             BadName { "Control", "&#1;" }, BadName { "Tab", "&#9;" }, BadName { "Delete", "&#127;" },
+                                             BadName { "C1Control", "&#x85;" }, BadName { "NonCharacter", "&#xfdd0;" },
+                                             BadName { "EndOfPlane", "&#x1fffe;" }, BadName { "Surrogate", "&#xd800;" },
+                                             BadName { "PastUnicode", "&#x110000;" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+/** A timed save writes on a thread of its own: the message thread runs on while the disk holds
+    the write. */
+TEST (SettingsFile, ATimedSaveLeavesTheMessageThreadFree)
+{
+    SettingsFolder f;
+    StandaloneSettingsFile settings (f.file());
+    std::atomic<bool> writing { false }, release { false };
+    settings.onWriting = [&writing, &release]
+    {
+        writing = true;
+
+        while (! release)
+            juce::Thread::sleep (1);
+    };
+
+    // A write held on the message thread is let go of in the end, so that the test ends.
+    std::thread releaser ([&release]
+    {
+        for (int i = 0; i < 30000 && ! release; ++i)
+            juce::Thread::sleep (1);
+
+        release = true;
+    });
+
+    settings.setValue ("windowX", 77);
+    EXPECT_TRUE (uitest::pumpUntil ([&writing] { return writing.load(); })) << "no timed save";
+    auto answered = false;
+    juce::MessageManager::callAsync ([&answered] { answered = true; });
+    EXPECT_TRUE (uitest::pumpUntil ([&answered] { return answered; }));
+    EXPECT_FALSE (release.load()) << "the message thread waited for the write";
+
+    release = true;
+    releaser.join();
+    EXPECT_TRUE (uitest::pumpUntil ([&f] { return f.file().loadFileAsString().contains ("name=\"windowX\" val=\"77\""); }));
+}
+
+/** Names in any script are text: kept, and nothing said. */
+TEST (SettingsFile, ADeviceNamedInAnyScriptIsKept)
+{
+    SettingsFolder f;
+    writeText (f, edited ({ { "audioOutputDeviceName=\"USB Interface\"", "audioOutputDeviceName=\"Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac &#x1F3B8;\"" } }));
+    StandaloneSettingsFile settings (f.file());
+    EXPECT_TRUE (settings.containsKey ("audioSetup"));
+    EXPECT_EQ (settings.getStartReport(), juce::String());
+}
+
 /** A save that fails unforeseen (the folder replaced by a file after the start) is told once,
     and leaves nothing behind; once a save has worked, the next failure is told again. */
 TEST (SettingsFile, ASaveThatFailsIsToldOnceUntilOneWorks)
@@ -415,7 +626,7 @@ TEST (SettingsFile, ASaveThatFailsIsToldOnceUntilOneWorks)
     SettingsFolder f;
     StandaloneSettingsFile settings (f.file());
     juce::StringArray told;
-    settings.onSaveFailed = [&told] (const juce::String& words) { told.add (words); };
+    settings.setOnSaveFailed ([&told] (const juce::String& words) { told.add (words); });
     ASSERT_TRUE (f.folder.deleteRecursively());
     ASSERT_TRUE (f.folder.replaceWithText ("in the way"));
 

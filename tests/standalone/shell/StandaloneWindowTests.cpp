@@ -200,6 +200,23 @@ TEST (StandaloneWindowPlace, StoredPlaceIsClampedIntoTheDisplayElseCentred)
     EXPECT_EQ (place (100000, 100000).getPosition(),
                juce::Point<int> (juce::jmax (area.getX(), area.getRight() - 992), juce::jmax (area.getY(), area.getBottom() - 769)));
     EXPECT_EQ (place (-5000, -5000).getPosition(), area.getPosition());
+
+    // Any number, or none, the file may hold: nothing overflows, and past the screen is past it.
+    const auto bottomRight = place (100000, 100000);
+
+    for (const auto* stored : { "2147483647", "4294967296", "99999999999999999999" })
+    {
+        settings.setValue ("windowX", stored);
+        settings.setValue ("windowY", stored);
+        EXPECT_EQ (OrvStandaloneWindow::computeInitialBounds (&settings, 992, 769), bottomRight) << stored;
+    }
+
+    for (const auto* stored : { "-2147483648", "-4294967297", "-99999999999999999999" })
+    {
+        settings.setValue ("windowX", stored);
+        settings.setValue ("windowY", stored);
+        EXPECT_EQ (OrvStandaloneWindow::computeInitialBounds (&settings, 992, 769).getPosition(), area.getPosition()) << stored;
+    }
 }
 
 /** The main window shown on the test's X server, which has no window manager: the window is
