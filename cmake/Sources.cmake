@@ -116,6 +116,8 @@ set(GRAVLOK_SOURCES
     Source/processor/UserIRState.h
     Source/processor/ValueTexts.cpp
     Source/processor/ValueTexts.h
+    Source/processor/XmlShape.cpp
+    Source/processor/XmlShape.h
 
     # ui
     Source/ui/AdvancedAmpToggleButtonLookAndFeel.cpp

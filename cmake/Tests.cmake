@@ -91,6 +91,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/processor/TemporaryHomeEnvironment.cpp
     tests/processor/UserIRStateTests.cpp
     tests/processor/ValueTextsTests.cpp
+    tests/processor/XmlShapeTests.cpp
 
     # ui
     tests/ui/AnimationRegistriesTests.cpp

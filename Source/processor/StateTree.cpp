@@ -1,5 +1,7 @@
 #include "processor/StateTree.h"
 
+#include "processor/XmlShape.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -12,16 +14,6 @@ namespace
 constexpr int maxXmlDepth = 32;
 
 constexpr juce::uint32 stateBlobMagic = 0x21324356;   // "VC2!"
-
-bool isNameStart (juce::juce_wchar c) noexcept
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
-
-bool isNameChar (juce::juce_wchar c) noexcept
-{
-    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
 
 juce::String textFromUTF8 (const char* bytes, size_t size)
 {
@@ -101,79 +93,15 @@ int readDecimalInt (const juce::String& text) noexcept
 }
 
 //==============================================================================
-bool isSafeToParse (const juce::String& text, int maxDepth) noexcept
+bool isSafeToParse (const juce::String& text, int maxDepth)
 {
-    enum class Where { content, tag, skipToEnd };
-    auto where = Where::content;
-    int depth = 0;
-    juce::juce_wchar quote = 0, previous = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        switch (where)
-        {
-            case Where::content:
-                if (c == '<')
-                {
-                    const auto next = *p;
-
-                    if (next == '/' || next == '!' || next == '?')
-                    {
-                        // Stray closing tags must not buy extra depth.
-                        depth = std::max (0, depth - (next == '/' ? 1 : 0));
-                        where = Where::skipToEnd;
-                    }
-                    else if (++depth > maxDepth)
-                    {
-                        return false;
-                    }
-                    else
-                    {
-                        where = Where::tag;
-                    }
-                }
-                break;
-
-            case Where::skipToEnd:
-                if (c == '>')
-                    where = Where::content;
-                break;
-
-            case Where::tag:
-                if (quote != 0)
-                {
-                    quote = c == quote ? 0 : quote;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    depth -= previous == '/' ? 1 : 0;
-                    where = Where::content;
-                }
-                else if (c > 127 || (isNameChar (c) && ! isNameChar (previous) && ! isNameStart (c)))
-                {
-                    return false;
-                }
-                break;
-        }
-
-        previous = c;
-    }
-
-    return true;
+    return checkXmlDocument ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, maxDepth).verdict == XmlShape::Verdict::fine;
 }
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
-    // The framework's parser accepts text that stops inside the root's start tag; a complete
-    // document always ends with '>'.
-    if (! text.trimEnd().endsWithChar ('>') || ! isSafeToParse (text, maxXmlDepth))
+    if (! isSafeToParse (text, maxXmlDepth))
         return {};
 
     return juce::XmlDocument::parse (text);

@@ -33,13 +33,12 @@ bool readLenientBool (const juce::String& text) noexcept;
 int readDecimalInt (const juce::String& text) noexcept;
 
 //==============================================================================
-/** A quick scan of outside text before the framework's parser sees it: the parser recurses
-    once per level, and it asserts on names that are not valid XML names. Accepts nesting up to
-    maxDepth and plain ASCII names; errs on the side of refusing. */
-bool isSafeToParse (const juce::String& text, int maxDepth) noexcept;
+/** Whether the framework's parser may see outside text: one document in the strict form it reads
+    as written (see XmlShape), nested at most maxDepth deep. */
+bool isSafeToParse (const juce::String& text, int maxDepth);
 
-/** Parses outside XML text; null for text that does not parse, stops before its end, nests
-    deeper than any document of ours or uses names beyond plain ASCII ones. */
+/** Parses outside XML text; null for text that is not one safe document (isSafeToParse), nested
+    deeper than any document of ours. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
 /** The XML of the framework's host-state form ("VC2!", length, UTF-8 text); null when the

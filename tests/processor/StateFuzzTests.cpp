@@ -140,4 +140,29 @@ TEST_F (StateFuzz, WellFormedStatesWithHostileContent)
         applyAndCheck (blobOf (*xml));
     }
 }
+/** The host form ("VC2!", length, text) of text that is no document of ours. */
+juce::MemoryBlock blobOfText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return out.getMemoryBlock();
+}
+
+/** Nesting the framework's parser recurses into once an unquoted value has ended its attribute:
+    a scan that took the stray quote as opening a value saw none of it, and a host crashed at
+    restore. The state is refused as any unreadable one is, and the plug-in plays on. */
+TEST_F (StateFuzz, NestingBehindAnUnquotedValueIsRefusedAsAnyUnreadableState)
+{
+    GravlokAudioProcessor unreadable;
+    unreadable.setStateInformation ("VC2!", 4);
+
+    processor.setStateInformation (seeds[1].getData(), (int) seeds[1].getSize());
+    applyAndCheck (blobOfText ("<GRAVLOK><X y=z\"" + juce::String::repeatedString ("<B>", 1000000) + "\"/></GRAVLOK>"));
+
+    for (auto* parameter : processor.getParameters())
+        EXPECT_EQ (parameter->getValue(), unreadable.getParameters()[parameter->getParameterIndex()]->getValue())
+            << parameter->getName (100);
+}
 } // namespace

@@ -7,6 +7,7 @@
 #include "standalone/audio/devices/ChosenInputDevice.h"
 #include "standalone/audio/devices/JackDeviceType.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
+#include "standalone/shell/SettingsFileRead.h"
 #include "standalone/shell/StandaloneSettings.h"
 
 namespace juce::gravlok_standalone
@@ -228,10 +229,12 @@ void OrvStandalonePluginHolder::reloadPluginState()
     if (settings == nullptr)
         return;
 
-    MemoryBlock data;
+    const auto saved = settings->getValue (filterStateKey);
 
-    if (data.fromBase64Encoding (settings->getValue (filterStateKey)) && data.getSize() > 0)
-        processor->setStateInformation (data.getData(), (int) data.getSize());
+    if (const auto data = readSavedBlock (saved); data.has_value() && data->getSize() > 0)
+        processor->setStateInformation (data->getData(), (int) data->getSize());
+    else if (! data.has_value() && saved.isNotEmpty())
+        Logger::writeToLog ("The saved sound could not be read: GRAVLOK starts on its default preset.");
 }
 
 void OrvStandalonePluginHolder::savePluginState()

@@ -1,11 +1,13 @@
 #include "standalone/shell/SettingsFileRead.h"
 
 #include "processor/StateTree.h"
+#include "processor/XmlShape.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@ namespace
 constexpr const char* fileTag = "PROPERTIES";
 constexpr const char* valueTag = "VALUE";
 constexpr std::string_view replacementCharacter = "\xef\xbf\xbd";
+constexpr std::string_view base64Characters = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
 /** Length of the well-formed UTF-8 sequence at data[i] (no overlong form, surrogate or code
     point past U+10FFFF, no NUL), or 0. */
@@ -88,8 +91,9 @@ bool isUnsafeXml (const String& value)
     return value.trimStart().startsWithChar ('<') && ! isSafeToParse (value, SettingsFileRead::maxDepth);
 }
 
-/** Adds the element's value as the framework's own reader would; false when it is damaged. */
-bool addValue (SettingsFileRead& read, const XmlElement& element, bool checkCharacters)
+/** Adds the element's value as the framework's own reader would, the last of a name winning;
+    false when it is damaged. */
+bool addValue (std::map<String, String>& values, const XmlElement& element, bool checkCharacters)
 {
     const auto name = element.getStringAttribute ("name");
 
@@ -103,36 +107,8 @@ bool addValue (SettingsFileRead& read, const XmlElement& element, bool checkChar
     if ((checkCharacters && (name + value).containsChar (0xfffd)) || isUnsafeXml (value))
         return false;
 
-    read.values.set (name, value);
+    values[name] = value;
     return true;
-}
-
-/** Where the VALUE element starting at start ends (one past it), or npos when it is cut off. */
-size_t findValueEnd (std::string_view text, size_t start)
-{
-    char quote = 0;
-
-    for (auto i = start + std::strlen (valueTag) + 1; i < text.size(); ++i)
-    {
-        const auto c = text[i];
-
-        if (quote != 0)
-            quote = c == quote ? 0 : quote;
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '<')
-            return std::string_view::npos;
-        else if (c == '>')
-        {
-            if (text[i - 1] == '/')
-                return i + 1;
-
-            const auto close = text.find ("</VALUE>", i);
-            return close == std::string_view::npos ? close : close + 8;
-        }
-    }
-
-    return std::string_view::npos;
 }
 
 /** Where the next VALUE element starts from from on; a tag that only begins like one (VALUES)
@@ -149,34 +125,30 @@ size_t findValueStart (std::string_view text, size_t from)
 }
 
 /** Every whole VALUE element of a file that is not whole, each read on its own. */
-bool salvageValues (SettingsFileRead& read, std::string_view text, bool checkCharacters)
+bool salvageValues (std::map<String, String>& values, std::string_view text, bool checkCharacters)
 {
     auto allWhole = true;
-    size_t end = 0;
 
-    // Each search resumes past the value found: what lies inside it is no setting of the file.
-    for (auto start = findValueStart (text, 0); start != std::string_view::npos;
-         start = findValueStart (text, end == std::string_view::npos ? start + 1 : end))
+    for (auto start = findValueStart (text, 0); start != std::string_view::npos;)
     {
-        end = findValueEnd (text, start);
+        const auto shape = checkXmlElement (text, start, SettingsFileRead::maxDepth, valueTag);
+        auto next = shape.end;
 
-        if (end == std::string_view::npos)
+        if (shape.verdict == XmlShape::Verdict::fine)
         {
+            // What lies inside it is no setting of the file.
+            const auto element = XmlDocument::parse (String::fromUTF8 (text.data() + start, (int) (shape.end - start)));
+            allWhole = element != nullptr && addValue (values, *element, checkCharacters) && allWhole;
+        }
+        else
+        {
+            // A value cut or damaged may hold whole ones: read again from the first of them. Each
+            // character is read again at most once per enclosing value within the bound of depth.
             allWhole = false;
-            continue;
+            next = std::min (next, shape.firstNested);
         }
 
-        const auto element = text.substr (start, end - start);
-        const auto elementText = String::fromUTF8 (element.data(), (int) element.size());
-
-        if (! isSafeToParse (elementText, SettingsFileRead::maxDepth))
-        {
-            allWhole = false;
-            continue;
-        }
-
-        const auto xml = XmlDocument (elementText).getDocumentElement();
-        allWhole = xml != nullptr && xml->hasTagName (valueTag) && addValue (read, *xml, checkCharacters) && allWhole;
+        start = findValueStart (text, std::max (next, start + 1));
     }
 
     return allWhole;
@@ -275,35 +247,38 @@ SettingsFileRead readSettingsBytes (const MemoryBlock& bytes)
     // The bytes are text already: a declared encoding the framework's reader would assert on.
     if (text.trimStart().startsWith ("<?xml"))
         text = text.fromFirstOccurrenceOf ("?>", false, false);
+
     const auto utf8 = text.toStdString();
-    const auto safe = isSafeToParse (text, SettingsFileRead::maxDepth);
+    const auto shape = checkXmlDocument (utf8, SettingsFileRead::maxDepth);
     std::unique_ptr<XmlElement> xml;
 
-    // A document type may declare entities that the framework's reader expands: never handed over.
-    if (safe && ! text.containsIgnoreCase ("<!DOCTYPE"))
-        xml = XmlDocument (text).getDocumentElement();
+    if (shape.verdict == XmlShape::Verdict::fine)
+        xml = XmlDocument::parse (text);
 
+    const auto parsedWhole = xml != nullptr && xml->hasTagName (fileTag);
+    std::map<String, String> values;
     auto valuesWhole = true;
 
-    if (xml != nullptr && xml->hasTagName (fileTag))
+    if (parsedWhole)
     {
         for (auto* e : xml->getChildWithTagNameIterator (valueTag))
-            valuesWhole = addValue (read, *e, ! clean) && valuesWhole;
+            valuesWhole = addValue (values, *e, ! clean) && valuesWhole;
     }
     else
     {
-        valuesWhole = salvageValues (read, utf8, ! clean);
+        xml.reset();
+        valuesWhole = salvageValues (values, utf8, ! clean);
     }
 
-    const auto parsedWhole = xml != nullptr && xml->hasTagName (fileTag);
+    read.values.addMap (values);
 
     if (! clean)
         read.problem = "it holds bytes that are not text";
-    else if (! safe && isSafeToParse (text, std::numeric_limits<int>::max()))
+    else if (shape.verdict == XmlShape::Verdict::tooDeep)
         read.problem = "it is nested far deeper than a settings file is";
     else if (! utf8.empty() && ! text.contains ("<PROPERTIES"))
         read.problem = "it is not a settings file";
-    else if (! parsedWhole && ! text.contains ("</PROPERTIES>"))
+    else if (! parsedWhole && shape.end == utf8.size())
         read.problem = "it was cut short";
     else if (! parsedWhole || ! valuesWhole)
         read.problem = "it is damaged";
@@ -320,27 +295,64 @@ SettingsFileRead readSettingsBytes (const MemoryBlock& bytes)
 String writeSettingsText (const StringPairArray& values)
 {
     XmlElement doc (fileTag);
+    const auto& keys = values.getAllKeys();
+    const auto& texts = values.getAllValues();
 
-    for (int i = 0; i < values.size(); ++i)
+    // Last first, each put before the others: adding at the end walks the list each time.
+    for (int i = values.size(); --i >= 0;)
     {
-        auto* e = doc.createNewChildElement (valueTag);
-        const auto& value = values.getAllValues()[i];
-        e->setAttribute ("name", values.getAllKeys()[i]);
+        auto e = std::make_unique<XmlElement> (valueTag);
+        e->setAttribute ("name", keys[i]);
 
-        // An XML value the reader must not see (too deep, or names it asserts on) stays text: it
-        // is never parsed, and written as it came, not indented level by level.
+        // An XML value the reader must not see (too deep, or not of the form it reads as written)
+        // stays text: it is never parsed, and written as it came, not indented level by level.
         std::unique_ptr<XmlElement> child;
 
-        if (value.trimStart().startsWithChar ('<') && ! isUnsafeXml (value) && ! value.containsIgnoreCase ("<!DOCTYPE"))
-            child = parseXML (value);
+        if (texts[i].trimStart().startsWithChar ('<') && ! isUnsafeXml (texts[i]))
+            child = XmlDocument::parse (texts[i]);
 
         if (child != nullptr)
             e->addChildElement (child.release());
         else
-            e->setAttribute ("val", value);
+            e->setAttribute ("val", texts[i]);
+
+        doc.prependChildElement (e.release());
     }
 
     return doc.toString();
+}
+
+std::optional<MemoryBlock> readSavedBlock (const String& text)
+{
+    // The framework reads the size before the '.' and allocates it, whatever it is.
+    const auto utf8 = text.toStdString();
+    const auto dot = utf8.find ('.');
+
+    if (dot == 0 || dot == std::string::npos || dot > 10)
+        return std::nullopt;
+
+    uint64 size = 0;
+
+    for (size_t i = 0; i < dot; ++i)
+    {
+        if (utf8[i] < '0' || utf8[i] > '9')
+            return std::nullopt;
+
+        size = size * 10 + (uint64) (utf8[i] - '0');
+    }
+
+    const auto digits = utf8.size() - dot - 1;
+
+    if (size > (uint64) std::numeric_limits<int>::max() || digits != (size * 8 + 5) / 6)
+        return std::nullopt;
+
+    for (auto i = dot + 1; i < utf8.size(); ++i)
+        if (base64Characters.find (utf8[i]) == std::string_view::npos)
+            return std::nullopt;
+
+    MemoryBlock block;
+    block.fromBase64Encoding (text);
+    return block;
 }
 
 String describeFileError (int errorNumber)

@@ -2,11 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace juce::gravlok_standalone
 {
 /** The settings file as found on the disk, read as far as it can be: a damaged one gives every
     value that is still whole. Bounded before anything is parsed: the framework's XML reader
-    recurses once per level of nesting, and a file that is not a regular one is never opened. */
+    recurses once per level of nesting, and a file that is not a regular one is never opened.
+    Reading and writing take time linear in the size. */
 struct SettingsFileRead
 {
     enum class Kind
@@ -19,7 +22,7 @@ struct SettingsFileRead
     };
 
     Kind kind = Kind::absent;
-    StringPairArray values { false };   // in the file's order
+    StringPairArray values { false };   // by name, the last of a name in the file
     String problem;                     // why it is not whole, in words, or empty
     MemoryBlock bytes;                  // what was read of a damaged file
 
@@ -38,6 +41,10 @@ SettingsFileRead readSettingsBytes (const MemoryBlock& bytes);
 /** The file's text for values: each an XML element where it is one (within the bound of
     depth), else an attribute. */
 String writeSettingsText (const StringPairArray& values);
+
+/** The block a value of the framework's base-64 form holds ("size.characters"), or nothing when
+    the text is not exactly of that form. */
+std::optional<MemoryBlock> readSavedBlock (const String& text);
 
 /** The words for an errno of a file operation: "permission denied", "the disk is full"... */
 String describeFileError (int errorNumber);

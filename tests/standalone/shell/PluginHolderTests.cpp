@@ -254,6 +254,22 @@ TEST (PluginHolder, UnusableStoredStateLeavesTheProcessorsOwn)
     EXPECT_TRUE ((bool) h.holder->shouldMuteInput.getValue());
 }
 
+/** A saved sound whose size the framework would allocate before reading a character (it threw
+    out of the start, every start): not read, and said. */
+TEST (PluginHolder, ASavedSoundOfAnImpossibleSizeIsNotReadAndSaid)
+{
+    for (const auto* text : { "-1.A", "-5.A", "4294967295.A" })
+    {
+        const CapturedLog log;
+        juce::PropertySet settings;
+        settings.setValue ("filterState", text);
+
+        HolderHarness h (&settings);
+        EXPECT_FLOAT_EQ (h.parameter ("cab2Index"), 7.0f) << text << ": the default preset it starts on";
+        EXPECT_EQ (log.count ("The saved sound could not be read: GRAVLOK starts on its default preset."), 1) << text;
+    }
+}
+
 TEST (StandaloneSettings, BooleansReadOnlyAsTrueFalseOneOrZero)
 {
     using juce::gravlok_standalone::readBoolSetting;

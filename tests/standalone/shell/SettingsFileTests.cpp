@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <limits>
+#include <map>
 
 #include <future>
 #include <set>
@@ -127,18 +130,28 @@ juce::MemoryBlock cut (double fraction)
     return bytes;
 }
 
-/** The keys of the player file whose elements end within the first fraction of it. */
-juce::StringArray keptBefore (double fraction)
+/** The keys of the player file whose elements end within its first bytes. */
+juce::StringArray keptBefore (int bytes)
 {
     const PlayerFile file;
     juce::StringArray kept;
 
     for (const auto& key : file.values.getAllKeys())
-        if (file.ends.at (key) <= (int) (fraction * (double) file.text.getNumBytesAsUTF8()))
+        if (file.ends.at (key) <= bytes)
             kept.add (key);
 
     return kept;
 }
+
+juce::StringArray keptBefore (double fraction)
+{
+    return keptBefore ((int) (fraction * (double) PlayerFile().text.getNumBytesAsUTF8()));
+}
+
+juce::MemoryBlock bytesOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+
+/** Where the player file's first closing tag of a value has its name and no '>' yet. */
+int afterAClosingTagsName() { return PlayerFile().text.indexOf ("</VALUE") + 7; }
 
 /** The player file with the first of each from in it replaced by its to. */
 juce::MemoryBlock edited (std::initializer_list<std::pair<const char*, const char*>> changes)
@@ -193,6 +206,18 @@ std::vector<FoundFile> foundFiles()
               writeText (f, edited ({ { "<PROPERTIES>", "<PROPERTIES><VALUES note=\"x\">" },
                                       { "</PROPERTIES>", "<VALUE name=\"note\"><X><VALUE name=\"windowX\" val=\"9\"/></X></VALUE>" } }));
           }, Kind::damaged, allPlayerKeys(), "it was cut short", true, true },
+        // Nesting the framework's reader recurses into once an unquoted value ended its attribute.
+        { "NestingBehindAnUnquotedValue", [] (auto& f)
+          {
+              writeText (f, bytesOf (PlayerFile().text.replace ("</PROPERTIES>", "<X y=z\"" + juce::String::repeatedString ("<B>", 100000)
+                                                                                 + "\"/></PROPERTIES>")));
+          }, Kind::damaged, allPlayerKeys(), "it is damaged", true, true },
+        // Cut where the framework's reader takes every open element as closed.
+        { "CutAfterAClosingTagsName", [] (auto& f) { writeText (f, bytesOf (PlayerFile().text.substring (0, afterAClosingTagsName()))); },
+          Kind::damaged, keptBefore (afterAClosingTagsName()), "it was cut short", true, true },
+        { "RootTagAlone", [] (auto& f) { f.file().replaceWithText ("<PROPERTIES"); }, Kind::damaged, {}, "it was cut short", true, true },
+        { "RootTagCutInAnAttribute", [] (auto& f) { f.file().replaceWithText ("<PROPERTIES a=\"1\""); },
+          Kind::damaged, {}, "it was cut short", true, true },
         { "Huge", [] (auto& f)
           {
               f.file().create();
@@ -714,5 +739,94 @@ TEST (SettingsFile, LiesUnderXdgConfigHomeWhereThatIsSet)
 
     EXPECT_EQ (StandaloneSettingsFile (inConfigHome).getIntValue ("windowY"), 77);
     EXPECT_EQ (inHome.loadFileAsString(), formerText);
+}
+//==============================================================================
+/** The least time a task took of a few runs. */
+double leastSeconds (const std::function<void()>& task)
+{
+    auto least = std::numeric_limits<double>::max();
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        task();
+        least = std::min (least, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    return least;
+}
+
+juce::StringPairArray manyValues (int bytes)
+{
+    std::map<juce::String, juce::String> values;
+
+    for (int i = 0; i < bytes / 32; ++i)
+        values["key" + juce::String (i)] = juce::String (i % 1000);
+
+    juce::StringPairArray array (false);
+    array.addMap (values);
+    return array;
+}
+
+struct SizedWork
+{
+    const char* name;
+    std::function<std::function<void()> (int bytes)> make;   // the work for a file of about so many bytes
+};
+
+void PrintTo (const SizedWork& c, std::ostream* os) { *os << c.name; }
+
+class SettingsTimeBySize : public ::testing::TestWithParam<SizedWork> {};
+
+/** A file sixteen times larger takes at most four times sixteen as long, read or written: a
+    search per element made a damaged 1 MiB file a minute's reading and 200,000 keys three. */
+TEST_P (SettingsTimeBySize, GrowsInProportionToTheSize)
+{
+    constexpr int smallSize = 256 * 1024, sizeRatio = 16;
+    const auto small = GetParam().make (smallSize), large = GetParam().make (smallSize * sizeRatio);
+    const auto smallSeconds = leastSeconds (small), largeSeconds = leastSeconds (large);
+
+    RecordProperty ("timeRatio", juce::String (largeSeconds / smallSeconds, 1).toStdString());
+    EXPECT_LT (largeSeconds, 4.0 * sizeRatio * smallSeconds) << smallSeconds << " s, then " << largeSeconds << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes, SettingsTimeBySize, ::testing::Values (
+    SizedWork { "ReadingADamagedFile", [] (int bytes)
+    {
+        const auto file = bytesOf ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE >", bytes / 8));
+        return std::function<void()> ([file] { EXPECT_EQ (juce::gravlok_standalone::readSettingsBytes (file).kind, Kind::damaged); });
+    } },
+    SizedWork { "ReadingAWholeFile", [] (int bytes)
+    {
+        const auto file = bytesOf (juce::gravlok_standalone::writeSettingsText (manyValues (bytes)));
+        return std::function<void()> ([file] { EXPECT_EQ (juce::gravlok_standalone::readSettingsBytes (file).kind, Kind::whole); });
+    } },
+    SizedWork { "Writing", [] (int bytes)
+    {
+        const auto values = manyValues (bytes);
+        return std::function<void()> ([values] { EXPECT_TRUE (juce::gravlok_standalone::writeSettingsText (values).isNotEmpty()); });
+    } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** The framework allocates whatever size a saved block names before its '.': only the size its
+    characters hold is read. */
+TEST (SettingsFile, ASavedBlockIsReadOnlyInItsOwnFormAndSize)
+{
+    for (const auto size : { 0, 1, 2, 3, 4, 100, 3001 })
+    {
+        juce::MemoryBlock block;
+
+        for (int i = 0; i < size; ++i)
+            block.append (&i, 1);
+
+        const auto read = juce::gravlok_standalone::readSavedBlock (block.toBase64Encoding());
+        ASSERT_TRUE (read.has_value()) << size;
+        ASSERT_EQ (read->getSize(), block.getSize());
+        EXPECT_TRUE (size == 0 || std::memcmp (read->getData(), block.getData(), block.getSize()) == 0) << size;
+    }
+
+    for (const auto* text : { "-1.A", "-5.A", "-1.", "4294967295.A", "2000000000.AAAA", "99999999999.A", "3.AAA", "3.AAAAA",
+                              "1.A%", "+1.AA", " 1.AA", "1.AA ", "", ".", ".AA", "%%% not base64 %%%" })
+        EXPECT_FALSE (juce::gravlok_standalone::readSavedBlock (text).has_value()) << text;
 }
 } // namespace
