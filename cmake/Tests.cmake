@@ -169,6 +169,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/FakeAudioDevice.h
     tests/standalone/audio/devices/JackDeviceTypeTests.cpp
     tests/standalone/audio/take/JackRecordingTests.cpp
+    tests/standalone/audio/take/LossVerdictTests.cpp
     tests/standalone/audio/take/RecorderTests.cpp
     tests/standalone/audio/devices/StandaloneDeviceRulesTests.cpp
 

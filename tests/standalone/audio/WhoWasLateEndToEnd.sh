@@ -4,9 +4,12 @@
 # capture overruns and it starts again slowly, as a card does) while either the whole program stops (SIGSTOP, then SIGCONT:
 # a laptop swapping, a paused virtual machine) or the device's clock stands (its hold file).
 #   program SECONDS: the take goes on, the device is neither closed nor opened again, and the
-#   take's end tells that the program could not keep up, about that long and the card's restart.
-#   device SECONDS: the take goes on, and its end tells that the audio device lost about that long.
-# The log is read for what was told (each take's end logs its words). Screenshots stay in OUT_DIR.
+#   take's end tells that the program was stopped.
+#   device SECONDS: the take goes on, and its end tells that the audio device did not deliver.
+# Either way the amount told is what the take lacks of the time it ran: its DI file's length
+# against the time from the file's making to STOP (at the click at the least, by the file's last
+# write at the most). The log is read for what was told (each take's end logs its words).
+# Screenshots stay in OUT_DIR.
 #
 # usage: WhoWasLateEndToEnd.sh STANDALONE PLUG_IN OUT_DIR program|device SECONDS
 #        (needs Xvfb, xdotool, ImageMagick, python3)
@@ -42,28 +45,33 @@ log="$out/standalone.log"
 ! grep -n "went away\|stopped calling back\|is back and open again\|Recording stopped" "$log" \
     || fail "the device was taken for gone after the $who was late $seconds s"
 
+stop_at=$(date +%s.%N)
 banner_click 800 24   # STOP
 wait_until "the take's end told nothing" grep -q "^Take 1: " "$log"
 told=$(grep "^Take 1: " "$log")
 echo "told: $told"
 case $who in
-    program) words="The program could not keep up and lost about " ;;
-    *) words="The audio device lost about " ;;
+    program) words="The program was stopped for about " ;;
+    *) words="The audio device or its sound server did not deliver in time" ;;
 esac
 # An instrumented build that cannot keep up in real time loses audio of its own beside the device's:
-# there the words may name either.
+# there the words may name either, or no side.
 if [ -n "${GRAVLOK_SANITIZER_BUILD:-}" ]; then
-    [[ $told == "Take 1: The program could not keep up and lost about "* || $told == "Take 1: The audio device lost about "* ]] \
-        || fail "the take's end did not say what was lost"
+    [[ $told == "Take 1: The "*" the take lacks about "* || $told == "Take 1: The take lacks about "* ]] \
+        || fail "the take's end did not say what the take lacks"
 else
     [[ $told == "Take 1: $words"* ]] || fail "the take's end did not say \"$words\""
 fi
-toldSeconds=$(sed 's/.*lost about \([0-9.]*\) s.*/\1/' <<< "$told")
-# Each dropout (the stop's overrun, and any a slow build makes after it) costs the card's restart.
-dropouts=$(sed -n 's/.* in \([0-9]*\) dropouts\{0,1\} .*/\1/p' <<< "$told")
-awk -v t="$toldSeconds" -v s="$seconds" -v r="$restart" -v n="${dropouts:-0}" -v w="$who" '
-    BEGIN { least = s + (w == "program" ? r : 0); most = s + n * r; exit !(t >= 0.9 * least - 0.05 && t <= 1.1 * most + 0.1) }' \
-    || fail "$toldSeconds s told for a $seconds s stop and ${dropouts:-no} dropouts"
+[[ $told != *"Real-time"* || $who != program ]] || fail "a stopped program was given advice on real time"
+
+toldSeconds=$(sed 's/.*lacks about \([0-9.]*\) s.*/\1/' <<< "$told")
+held=$(take_seconds "$di")
+made=$(stat -c %.9W "$di")
+written=$(stat -c %.9Y "$di")
+echo "the take holds $held s, made at $made, STOP at $stop_at, last written at $written"
+awk -v t="$toldSeconds" -v h="$held" -v m="$made" -v s="$stop_at" -v w="$written" '
+    BEGIN { least = s - m - h; most = w - m - h; exit !(m > 0 && t >= 0.9 * least - 0.05 && t <= 1.1 * most + 0.05) }' \
+    || fail "$toldSeconds s told for a take that holds $held s of the time from $made to between $stop_at and $written"
 
 xdotool key Return
 expect_quit_on TERM 5
