@@ -438,7 +438,7 @@ TEST (DeviceWatch, ADeviceThatReportsAFailureEndsItsTakeThenClosesAndComesBack)
 
 // A desktop's sound server that pauses for 2.5 s now and then: the ALSA device on its plug-in
 // falls behind and then delivers what it owes at four times real time. It works: its take goes
-// on with all of it, and it stays open.
+// on with all of it, it stays open, and it is never said to deliver nothing.
 TEST (DeviceWatch, AnAlsaDeviceThatStallsAndCatchesUpKeepsItsTake)
 {
     WatchedHolder h ("ALSA");
@@ -464,6 +464,7 @@ TEST (DeviceWatch, AnAlsaDeviceThatStallsAndCatchesUpKeepsItsTake)
     std::vector<float> l ((size_t) testBlockSize), r ((size_t) testBlockSize);
     float* outs[] = { l.data(), r.data() };
     juce::int64 delivered = 0;
+    auto silentSeen = false;
 
     for (auto t = 0.0; t < runSeconds && h.holder->isRecording() && ! h.watch().isDeviceGone(); t = wallSecondsNow())
     {
@@ -471,9 +472,11 @@ TEST (DeviceWatch, AnAlsaDeviceThatStallsAndCatchesUpKeepsItsTake)
             h.device()->process (ins, 1, outs, 2, testBlockSize);
 
         pumpMessages (5);
+        silentSeen = silentSeen || h.watch().isSilent();
     }
 
     const auto wallSeconds = wallSecondsNow();
+    EXPECT_FALSE (silentSeen) << "a device held a few seconds was said to deliver nothing";
     EXPECT_FALSE (h.watch().isDeviceGone()) << "closed after " << wallSeconds << " s";
     EXPECT_EQ (h.changes, 0);
     EXPECT_TRUE (h.holder->isRecording()) << "the take ended after " << wallSeconds << " s";
