@@ -7,7 +7,6 @@
 #include "standalone/audio/devices/ChosenInputDevice.h"
 #include "standalone/audio/devices/JackDeviceType.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
-#include "standalone/audio/threads/ThreadRunDelay.h"
 #include "standalone/shell/StandaloneSettings.h"
 
 namespace juce::gravlok_standalone
@@ -50,13 +49,6 @@ void post (const Callback& callback, Argument argument)
 {
     if (callback)
         MessageManager::callAsync ([callback, argument] { callback (argument); });
-}
-
-/** The run delay of the device's thread that calls back, made on its first callback there. */
-const ThreadRunDelay& audioThreadRunDelay()
-{
-    thread_local const ThreadRunDelay runDelay;
-    return runDelay;
 }
 } // namespace
 
@@ -298,14 +290,21 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples, double now) noexc
     const auto total = activity.samples.fetch_add (numSamples, std::memory_order_relaxed) + numSamples;
     activity.lastCallback.store (now, std::memory_order_relaxed);
 
-    // What the program did since the previous callback weighs a gap before this one.
-    const auto& runDelay = audioThreadRunDelay();
+    // What the program did since the previous callback weighs a gap before this one. The run
+    // delay is the calling thread's: a device that calls from another one starts it afresh.
+    if (const auto thread = Thread::getCurrentThreadId(); thread != runDelayThread || ! runDelay.has_value())
+    {
+        runDelay.emplace();
+        runDelayThread = thread;
+        runDelayBefore = -1.0;
+    }
+
     const auto stopped = ProgramRun::stoppedSeconds (now);
-    const auto waited = runDelay.seconds();
+    const auto waited = runDelay->seconds();
     const LossVerdict::Program program { runDelayBefore < 0.0 ? 0.0 : waited - runDelayBefore,
                                          jmax (0.0, stopped - std::exchange (stoppedBefore, stopped)),
                                          jmax (programLateBefore, JackClientDevice::getSecondsOverranBeforeBlock()),
-                                         runDelay.isKnown() };
+                                         runDelay->isKnown() };
     runDelayBefore = waited;
 
     auto ranAhead = false;
@@ -387,7 +386,6 @@ void OrvStandalonePluginHolder::audioDeviceAboutToStart (AudioIODevice* device)
     deviceClockJudged = DeviceWatch::judgesClockOf (device->getTypeName());
     streamClockRunning = false;
     programLateBefore = 0.0;
-    runDelayBefore = -1.0;   // the device's thread may be another one
     stoppedBefore = ProgramRun::stoppedSeconds (DeviceClock::now());
     activity.sampleRate = device->getCurrentSampleRate();
     activity.bufferSize = device->getCurrentBufferSizeSamples();

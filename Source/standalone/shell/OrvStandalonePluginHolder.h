@@ -5,6 +5,7 @@
 #include "standalone/audio/take/InputLevel.h"
 #include "standalone/audio/take/TakeClock.h"
 #include "standalone/audio/take/TakeRecorder.h"
+#include "standalone/audio/threads/ThreadRunDelay.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -229,9 +230,12 @@ private:
 
     /** What the running take lacks of its wall-clock time (audio thread, while it captures), how
         late the program's previous callback was, and ProgramRun::stoppedSeconds and the audio
-        thread's run delay at the previous callback (-1: none yet on this thread). */
+        thread's run delay at the previous callback (-1: none yet on this thread). The run delay
+        is made on the thread that calls back (an open file, no allocation). */
     TakeClock takeClock;
     double programLateBefore = 0.0, stoppedBefore = 0.0, runDelayBefore = -1.0;
+    std::optional<ThreadRunDelay> runDelay;
+    Thread::ThreadID runDelayThread = nullptr;
 
     /** The take clock's settled figures, what the device said it left out, and the side its
         evidence names, for the message thread. */
