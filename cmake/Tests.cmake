@@ -372,6 +372,12 @@ add_test(NAME PipeWireJackRestartEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-jack-restart-end-to-end)
 set_tests_properties(PipeWireJackRestartEndToEnd PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
 
+# PipeWire paused under the program recording through pw-jack: never told as the program's.
+add_test(NAME PipeWireJackPauseEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWireJackPauseEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-jack-pause-end-to-end)
+set_tests_properties(PipeWireJackPauseEndToEnd PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
+
 # On the same PipeWire: paused (SIGSTOP) and its sink destroyed under the playing, recording
 # program, then quit while PipeWire is paused.
 add_test(NAME PipeWirePauseEndToEnd

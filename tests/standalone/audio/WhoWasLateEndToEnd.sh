@@ -6,9 +6,8 @@
 #   program SECONDS: the take goes on, the device is neither closed nor opened again, and the
 #   take's end tells that the program was stopped.
 #   device SECONDS: the take goes on, and its end tells that the audio device did not deliver.
-# Either way the amount told is what the take lacks of the time it ran: its DI file's length
-# against the time from the file's making to STOP (at the click at the least, by the file's last
-# write at the most). The log is read for what was told (each take's end logs its words).
+# Either way the amount told is what the take lacks of the time it ran (TakeLossTold.sh). The log
+# is read for what was told (each take's end logs its words).
 # Screenshots stay in OUT_DIR.
 #
 # usage: WhoWasLateEndToEnd.sh STANDALONE PLUG_IN OUT_DIR program|device SECONDS
@@ -16,6 +15,7 @@
 set -euo pipefail
 
 source "$(dirname "$0")/../../support/EndToEnd.sh"
+source "$(dirname "$0")/TakeLossTold.sh"
 
 who=$4
 seconds=$5
@@ -45,11 +45,7 @@ log="$out/standalone.log"
 ! grep -n "went away\|stopped calling back\|is back and open again\|Recording stopped" "$log" \
     || fail "the device was taken for gone after the $who was late $seconds s"
 
-stop_at=$(date +%s.%N)
-banner_click 800 24   # STOP
-wait_until "the take's end told nothing" grep -q "^Take 1: " "$log"
-told=$(grep "^Take 1: " "$log")
-echo "told: $told"
+stop_take_told
 case $who in
     program) words="The program was stopped for about " ;;
     *) words="The audio device or its sound server did not deliver in time" ;;
@@ -64,14 +60,7 @@ else
 fi
 [[ $told != *"Real-time"* || $who != program ]] || fail "a stopped program was given advice on real time"
 
-toldSeconds=$(sed 's/.*lacks about \([0-9.]*\) s.*/\1/' <<< "$told")
-held=$(take_seconds "$di")
-made=$(stat -c %.9W "$di")
-written=$(stat -c %.9Y "$di")
-echo "the take holds $held s, made at $made, STOP at $stop_at, last written at $written"
-awk -v t="$toldSeconds" -v h="$held" -v m="$made" -v s="$stop_at" -v w="$written" '
-    BEGIN { least = s - m - h; most = w - m - h; exit !(m > 0 && t >= 0.9 * least - 0.05 && t <= 1.1 * most + 0.05) }' \
-    || fail "$toldSeconds s told for a take that holds $held s of the time from $made to between $stop_at and $written"
+expect_told_as_lacked
 
 xdotool key Return
 expect_quit_on TERM 5
