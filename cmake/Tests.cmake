@@ -424,9 +424,9 @@ add_test(NAME HungDeviceEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/hung-device-end-to-end)
 set_tests_properties(HungDeviceEndToEnd PROPERTIES TIMEOUT 240)
 
-# The whole program stopped under a take, and the device's clock standing as long: each told as
-# whose it was, neither taken for a lost device.
-foreach(case program-3 program-1.5 device-1.5)
+# The whole program stopped under a take, and the device's clock standing as long (three takes in
+# a row): each told as whose it was, neither taken for a lost device.
+foreach(case program-3 program-1.5 device-1.5-3)
     string(REPLACE "-" ";" parts ${case})
     add_test(NAME WhoWasLateEndToEnd.${case}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/WhoWasLateEndToEnd.sh
