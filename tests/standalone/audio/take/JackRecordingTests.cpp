@@ -1066,10 +1066,10 @@ struct CallbackHold : public juce::AudioIODeviceCallback
     std::atomic<bool> held { false };
 };
 
-/** The seconds a message tells ("... lost about 0.5 s of audio ..."), or -1. */
+/** The seconds a message tells the take lacks ("... the take lacks about 0.5 s of audio ..."), or -1. */
 double toldSeconds (const juce::String& message)
 {
-    const auto about = message.fromFirstOccurrenceOf ("about ", false, false);
+    const auto about = message.fromFirstOccurrenceOf ("lacks about ", false, false);
     return about.isEmpty() ? -1.0 : about.upToFirstOccurrenceOf (" s", false, false).getDoubleValue();
 }
 
