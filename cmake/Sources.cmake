@@ -322,6 +322,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/jack/JackPorts.h
     Source/standalone/audio/jack/JackServerRead.cpp
     Source/standalone/audio/jack/JackServerRead.h
+    Source/standalone/audio/take/LossVerdict.cpp
+    Source/standalone/audio/take/LossVerdict.h
     Source/standalone/audio/take/ProgramRun.cpp
     Source/standalone/audio/take/ProgramRun.h
     Source/standalone/audio/threads/RealtimeThread.cpp

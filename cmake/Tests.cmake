@@ -170,6 +170,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/FakeAudioDevice.h
     tests/standalone/audio/devices/JackDeviceTypeTests.cpp
     tests/standalone/audio/take/JackRecordingTests.cpp
+    tests/standalone/audio/take/LossVerdictTests.cpp
     tests/standalone/audio/take/RecorderTests.cpp
     tests/standalone/audio/devices/StandaloneDeviceRulesTests.cpp
 
@@ -378,6 +379,12 @@ add_test(NAME PipeWireJackRestartEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-jack-restart-end-to-end)
 set_tests_properties(PipeWireJackRestartEndToEnd PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
 
+# PipeWire paused under the program recording through pw-jack: never told as the program's.
+add_test(NAME PipeWireJackPauseEndToEnd
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWireJackPauseEndToEnd.sh
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-jack-pause-end-to-end)
+set_tests_properties(PipeWireJackPauseEndToEnd PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
+
 # On the same PipeWire: paused (SIGSTOP) and its sink destroyed under the playing, recording
 # program, then quit while PipeWire is paused.
 add_test(NAME PipeWirePauseEndToEnd
@@ -424,9 +431,9 @@ add_test(NAME HungDeviceEndToEnd
             $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/hung-device-end-to-end)
 set_tests_properties(HungDeviceEndToEnd PROPERTIES TIMEOUT 240)
 
-# The whole program stopped under a take, and the device's clock standing as long: each told as
-# whose it was, neither taken for a lost device.
-foreach(case program-3 program-1.5 device-1.5)
+# The whole program stopped under a take, and the device's clock standing as long (three takes in
+# a row): each told as whose it was, neither taken for a lost device.
+foreach(case program-3 program-1.5 device-1.5-3)
     string(REPLACE "-" ";" parts ${case})
     add_test(NAME WhoWasLateEndToEnd.${case}
         COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/WhoWasLateEndToEnd.sh

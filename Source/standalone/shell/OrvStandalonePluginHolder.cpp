@@ -299,9 +299,22 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples, double now) noexc
     const auto total = activity.samples.fetch_add (numSamples, std::memory_order_relaxed) + numSamples;
     activity.lastCallback.store (now, std::memory_order_relaxed);
 
-    // A time in which the whole program did not run is its own lateness too.
+    // What the program did since the previous callback weighs a gap before this one. The run
+    // delay is the calling thread's: a device that calls from another one starts it afresh.
+    if (const auto thread = Thread::getCurrentThreadId(); thread != runDelayThread || ! runDelay.has_value())
+    {
+        runDelay.emplace();
+        runDelayThread = thread;
+        runDelayBefore = -1.0;
+    }
+
     const auto stopped = ProgramRun::stoppedSeconds (now);
-    const auto programLate = programLateBefore + stopped - std::exchange (stoppedBefore, stopped);
+    const auto waited = runDelay->seconds();
+    const LossVerdict::Program program { runDelayBefore < 0.0 ? 0.0 : waited - runDelayBefore,
+                                         jmax (0.0, stopped - std::exchange (stoppedBefore, stopped)),
+                                         jmax (programLateBefore, JackClientDevice::getSecondsOverranBeforeBlock()),
+                                         runDelay->isKnown() };
+    runDelayBefore = waited;
 
     auto ranAhead = false;
 
@@ -324,13 +337,12 @@ bool OrvStandalonePluginHolder::capturesBlock (int numSamples, double now) noexc
         return false;
     }
 
-    takeClock.addLeftOut (JackClientDevice::getFramesLeftOutBeforeBlock(), activity.sampleRate);
-    takeClock.add (now, numSamples, activity.sampleRate, programLate);
-    const auto settled = takeClock.getSettledSeconds();
-    takeSettledSeconds.store (settled, std::memory_order_relaxed);
-    takeProgramSeconds.store (takeClock.programSecondsOf (settled), std::memory_order_relaxed);
+    takeClock.addLeftOut (JackClientDevice::getFramesLeftOutBeforeBlock(), activity.sampleRate, program);
+    takeClock.add (now, numSamples, activity.sampleRate, program);
+    takeSettledSeconds.store (takeClock.getSettledSeconds(), std::memory_order_relaxed);
     takeLeftOutSeconds.store (takeClock.getLeftOutSeconds(), std::memory_order_relaxed);
-    takeLeftOutGaps.store (takeClock.getLeftOutGaps(), std::memory_order_relaxed);
+    takeStoppedSeconds.store (takeClock.getEvidence().stopped, std::memory_order_relaxed);
+    takeSide.store (LossVerdict::judge (takeClock.getEvidence()), std::memory_order_relaxed);
     return true;
 }
 
@@ -575,11 +587,11 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
     takeDevice = { device->getName(), device->getTypeName(), device->getCurrentSampleRate() };
     takeInterrupted = false;
     activity.takeRanAhead = false;
-    takeLoss = { DeviceWatch::judgesClockOf (device->getTypeName()), 0, jmax (0, device->getXRunCount()), device, 0.0, 0.0, {},
-                 0, DeviceWatch::lateXRunsOf (*device) };
-    takeSettledSeconds = takeProgramSeconds = takeLeftOutSeconds = 0.0;
-    takeLeftOutGaps = 0;
-    takeClock.start (DeviceClock::now());   // the audio thread reads it once the take is published
+    takeLoss = {};
+    takeLoss.judged = DeviceWatch::judgesClockOf (device->getTypeName());
+    takeSettledSeconds = takeLeftOutSeconds = takeStoppedSeconds = 0.0;
+    takeSide = LossVerdict::Side::none;
+    takeClock.start (DeviceClock::now(), ! takeLoss.judged);   // the audio thread reads it once the take is published
     recorder.publish();
     postRecordingState (true);
     lossWatch.startTimer (lossCheckIntervalMs);
@@ -598,34 +610,11 @@ void OrvStandalonePluginHolder::LossWatch::timerCallback()
 
 void OrvStandalonePluginHolder::updateTakeLoss (bool atEnd)
 {
-    // A device that started again counts its xruns afresh. A JACK server tells every client of
-    // any client's xrun: only the program's own ALSA driver counts those of its own streams.
-    if (auto* device = deviceManager.getCurrentAudioDevice())
-    {
-        const auto xruns = DeviceWatch::judgesClockOf (device->getTypeName()) ? jmax (0, device->getXRunCount()) : 0;
-        const auto lateXRuns = DeviceWatch::lateXRunsOf (*device);
-
-        if (device == takeLoss.device)
-        {
-            takeLoss.dropouts += jmax (0, xruns - takeLoss.xrunsSeen);
-            takeLoss.lateDropouts += jmax (0, lateXRuns - takeLoss.lateXRunsSeen);
-        }
-
-        takeLoss.device = device;
-        takeLoss.xrunsSeen = xruns;
-        takeLoss.lateXRunsSeen = lateXRuns;
-    }
-
     // A JACK server may pause or freewheel its clients on purpose: the wall clock judges only a
-    // judged clock's gaps. A JACK client's are the cycles its server counted that the program
-    // missed: the program's.
-    const auto leftOut = takeLeftOutSeconds.load();
-    const auto seconds = ! takeLoss.judged ? leftOut : atEnd ? takeLoss.missingAtEnd : takeSettledSeconds.load();
-    const auto byProgram = ! takeLoss.judged ? leftOut : ! atEnd ? takeProgramSeconds.load() : takeLoss.programAtEnd;
-    const auto dropouts = takeLoss.dropouts + (takeLoss.judged ? 0 : takeLeftOutGaps.load());
-    const TakeRecorder::DeviceLoss loss { seconds, dropouts,
-                                          DeviceClock::isProgramsLoss (seconds >= TakeRecorder::DeviceLoss::toldSeconds ? seconds : 0.0,
-                                                                       byProgram, dropouts, takeLoss.lateDropouts) };
+    // judged clock's gaps. A JACK client's are the frames its server counted that the take lacks.
+    const auto seconds = ! takeLoss.judged ? takeLeftOutSeconds.load() : atEnd ? takeLoss.missingAtEnd : takeSettledSeconds.load();
+    const TakeRecorder::DeviceLoss loss { seconds, atEnd ? takeLoss.sideAtEnd : takeSide.load(),
+                                          atEnd ? takeLoss.stoppedAtEnd : takeStoppedSeconds.load(), ! takeLoss.judged };
 
     recorder.setDeviceLoss (loss);
 
@@ -648,7 +637,8 @@ void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String
     {
         const auto stoppedCapturing = message.isNotEmpty() || takeInterrupted || activity.takeRanAhead;
         takeLoss.missingAtEnd = stoppedCapturing ? takeClock.missingAtLastBlock() : takeClock.missingAt (DeviceClock::now());
-        takeLoss.programAtEnd = takeClock.programSecondsOf (takeLoss.missingAtEnd);
+        takeLoss.sideAtEnd = LossVerdict::judge (takeClock.getEvidence());
+        takeLoss.stoppedAtEnd = takeClock.getEvidence().stopped;
     }
 
     takeInterrupted = false;

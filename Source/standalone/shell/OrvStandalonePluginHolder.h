@@ -5,6 +5,7 @@
 #include "standalone/audio/take/InputLevel.h"
 #include "standalone/audio/take/TakeClock.h"
 #include "standalone/audio/take/TakeRecorder.h"
+#include "standalone/audio/threads/ThreadRunDelay.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -231,27 +232,28 @@ private:
     DeviceClock streamClock;
     bool streamClockRunning = false, deviceClockJudged = false;
 
-    /** What the running take lacks of its wall-clock time (audio thread, while it captures), and
-        how late the program's previous callback was. */
+    /** What the running take lacks of its wall-clock time (audio thread, while it captures), how
+        late the program's previous callback was, and ProgramRun::stoppedSeconds and the audio
+        thread's run delay at the previous callback (-1: none yet on this thread). The run delay
+        is made on the thread that calls back (an open file, no allocation). */
     TakeClock takeClock;
-    double programLateBefore = 0.0, stoppedBefore = 0.0;   // ProgramRun::stoppedSeconds at the previous callback
+    double programLateBefore = 0.0, stoppedBefore = 0.0, runDelayBefore = -1.0;
+    std::optional<ThreadRunDelay> runDelay;
+    Thread::ThreadID runDelayThread = nullptr;
 
-    /** The take clock's settled figures, and what the device said it left out, for the message
-        thread. */
-    std::atomic<double> takeSettledSeconds { 0.0 }, takeProgramSeconds { 0.0 }, takeLeftOutSeconds { 0.0 };
-    std::atomic<int> takeLeftOutGaps { 0 };
+    /** The take clock's settled figures, what the device said it left out, and the side its
+        evidence names, for the message thread. */
+    std::atomic<double> takeSettledSeconds { 0.0 }, takeLeftOutSeconds { 0.0 }, takeStoppedSeconds { 0.0 };
+    std::atomic<LossVerdict::Side> takeSide { LossVerdict::Side::none };
 
     /** The running take's loss as the message thread follows it: whether its device's clock is
-        judged, the dropouts counted since its start, the xrun count last seen (of the device last
-        seen), and what it lacks as it ends. */
+        judged, and what it lacks as it ends and who the evidence names then. */
     struct TakeLoss
     {
         bool judged = false;
-        int dropouts = 0, xrunsSeen = 0;
-        AudioIODevice* device = nullptr;
-        double missingAtEnd = 0.0, programAtEnd = 0.0;
+        double missingAtEnd = 0.0, stoppedAtEnd = 0.0;
+        LossVerdict::Side sideAtEnd = LossVerdict::Side::none;
         TakeRecorder::DeviceLoss told;
-        int lateDropouts = 0, lateXRunsSeen = 0;   // of those, the program's (DeviceWatch::lateXRunsOf)
     } takeLoss;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OrvStandalonePluginHolder)

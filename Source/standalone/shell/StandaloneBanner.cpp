@@ -224,7 +224,8 @@ void StandaloneBanner::setTakeLoss (const TakeRecorder::DeviceLoss& loss)
 
 String StandaloneBanner::describeTakeLoss (const TakeRecorder::DeviceLoss& loss)
 {
-    return "This take lost " + loss.describe() + (loss.byProgram ? " so far: the program could not keep up." : " so far.");
+    const auto why = loss.describeSide();
+    return "This take lacks " + loss.describe() + " so far" + (why.isEmpty() ? "." : ": " + why + ".");
 }
 
 void StandaloneBanner::showRecordingSavedNotice (int takeNumber)

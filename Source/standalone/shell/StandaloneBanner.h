@@ -85,8 +85,8 @@ public:
     static constexpr const char* deviceFastHint
         = "The audio device runs faster than real time. Choose another device in SETTINGS.";
 
-    /** "This take lost about 2.4 s of audio in 5 dropouts so far.", and when the program's own
-        lateness lost it, "... so far: the program could not keep up." */
+    /** "This take lacks about 2.4 s of audio so far.", and where the evidence names a side,
+        "... so far: the program could not keep up." */
     static String describeTakeLoss (const TakeRecorder::DeviceLoss& loss);
 
     /** "A delivers no audio. ...", or for an input and an output of their own, "No audio comes

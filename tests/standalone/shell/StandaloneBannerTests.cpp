@@ -179,7 +179,7 @@ TEST_F (Banner, SaysWhatATakeLostAndHowTheDeviceKeepsTime)
 {
     using Verdict = juce::gravlok_standalone::DeviceClock::Verdict;
     using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
-    const Loss lost { 2.44, 3 };
+    const Loss lost { 2.44 };
 
     struct Case { bool muted, recording, deviceAvailable; Verdict timing; Loss loss; juce::String expected; };
 
@@ -188,9 +188,9 @@ TEST_F (Banner, SaysWhatATakeLostAndHowTheDeviceKeepsTime)
         { false, false, true, Verdict::runsBehind, {}, StandaloneBanner::deviceSlowHint },
         { false, false, true, Verdict::runsAhead, {}, StandaloneBanner::deviceFastHint },
         { true, false, true, Verdict::stopped, {}, StandaloneBanner::muteHint },
-        { false, true, true, Verdict::runsBehind, lost, "This take lost about 2.4 s of audio in 3 dropouts so far." },
-        { false, true, true, Verdict::keepsTime, Loss { 0.0, 1 }, "This take lost audio in 1 dropout so far." },
-        { false, true, true, Verdict::runsBehind, Loss { 0.05, 0 }, StandaloneBanner::deviceSlowHint },
+        { false, true, true, Verdict::runsBehind, lost, "This take lacks about 2.4 s of audio so far." },
+        { false, true, true, Verdict::keepsTime, Loss { 0.053, {}, 0.0, true }, "This take lacks about 0.053 s of audio so far." },
+        { false, true, true, Verdict::runsBehind, Loss { 0.05 }, StandaloneBanner::deviceSlowHint },
         { false, true, false, Verdict::runsBehind, lost, StandaloneBanner::noDeviceHint },
     };
 
@@ -228,8 +228,10 @@ TEST_F (Banner, SaysWhoFellBehindAndWhatDeliversNothing)
     EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::programSlowHint);
 
     set (recording, true);
-    banner->setTakeLoss (Loss { 12.34, 14, true });
-    EXPECT_EQ (banner->getStatusLabel().getText(), "This take lost about 12.3 s of audio in 14 dropouts so far: the program could not keep up.");
+    using Side = juce::gravlok_standalone::LossVerdict::Side;
+    const Loss late { 12.34, Side::programLate }, longest { 12.34, Side::device };
+    banner->setTakeLoss (late);
+    EXPECT_EQ (banner->getStatusLabel().getText(), "This take lacks about 12.3 s of audio so far: the program could not keep up.");
 
     const juce::String longName ("Default ALSA Output (currently PipeWire Media Server)");
     banner->setMissingDevice ("Scarlett 2i2 USB is not connected: playing through " + longName + ".");
@@ -250,7 +252,7 @@ TEST_F (Banner, SaysWhoFellBehindAndWhatDeliversNothing)
     const auto width = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
 
     for (const auto& text : { twoNames, juce::String (StandaloneBanner::programSlowHint),
-                              StandaloneBanner::describeTakeLoss (Loss { 12.34, 14, true }) })
+                              StandaloneBanner::describeTakeLoss (longest) })
         EXPECT_LE (label.getFont().getStringWidthFloat (text), 2.0f * width * 0.95f) << text;
 
     banner->setSilentDevice (false, longName, longName);

@@ -315,7 +315,10 @@ void DeviceWatch::checkClock()
                                                                 xruns - xrunsAtRestart, lateXRuns - lateXRunsAtRestart));
     }
 
-    hearSilence (now - jmax (lastHeard, restartedAt) >= silentSeconds);
+    // A card that delivered and is held a few seconds (its sound server paused) is no device that
+    // delivers nothing: its clock says when it stopped.
+    const auto delivered = lastHeard > restartedAt && judgesClockOf (deviceManager.getCurrentAudioDeviceType());
+    hearSilence (now - jmax (lastHeard, restartedAt) >= (delivered ? DeviceClock::stoppedSeconds : silentSeconds));
 
     if (activity.takeRanAhead.load() && onTakeRanAhead)
         onTakeRanAhead();

@@ -166,7 +166,8 @@ public:
     bool isProgramBehind() const noexcept { return programBehind; }
 
     /** The open device played for silentSeconds without a callback (hung, suspended, or a
-        stream its sound server never links), the program's own callback not running meanwhile. */
+        stream its sound server never links), the program's own callback not running meanwhile;
+        one whose clock is judged and that delivered since its start, for DeviceClock::stoppedSeconds. */
     bool isSilent() const noexcept { return silent; }
 
     /** How long an open device may deliver nothing before it is said to. */

@@ -26,8 +26,10 @@ StringArray findClientPorts (const JackLibrary& jack, jack_client_t* client, con
     return names;
 }
 
-/** What the callback running on this thread is told was left out before its block. */
+/** What the callback running on this thread is told was left out before its block, and how
+    long the callbacks of the block before overran it. */
 thread_local int64 framesLeftOutBeforeBlock = 0;
+thread_local double overranBeforeBlock = 0.0;
 
 StringArray shortNames (const StringArray& portNames)
 {
@@ -236,8 +238,16 @@ void JackClientDevice::processBlock (int numFrames)
     {
         // Called back with no port connected too: the program runs, and its server with it.
         framesLeftOutBeforeBlock = leftOut.exchange (0, std::memory_order_relaxed);
+        overranBeforeBlock = overran.load (std::memory_order_relaxed);
+        const auto began = Time::getMillisecondCounterHiRes();
         current->audioDeviceIOCallbackWithContext (inputBuffers.data(), numInputs, outputBuffers.data(), numOutputs, numFrames, {});
         framesLeftOutBeforeBlock = 0;
+        overranBeforeBlock = 0.0;
+
+        // Every callback on this thread is the program's: one held up overruns the block for all.
+        const auto rate = (double) sampleRate.load();
+        const auto took = (Time::getMillisecondCounterHiRes() - began) * 0.001;
+        overran.store (rate > 0.0 ? jmax (0.0, took - numFrames / rate) : 0.0, std::memory_order_relaxed);
     }
 
     cyclesLeft.store (cycle);
@@ -246,17 +256,24 @@ void JackClientDevice::processBlock (int numFrames)
 void JackClientDevice::countLeftOut (int numFrames, bool delivered)
 {
     // The server's frame time counts every cycle it ran: one further on than where the last
-    // cycle ended is what this client missed (the program stopped, or too late). Counted from
-    // the first cycle on, across restarts and a close and open, which leave out frames too.
+    // cycle ended is what this client missed (the program stopped, or too late). A late client
+    // may then be run for cycles it missed at the frame time it has already been given: a block
+    // the take holds twice, which fills it as much. Counted from the first cycle on, across
+    // restarts and a close and open, which leave out frames too.
     const auto frame = jack.lastFrameTime (client);
     const auto missed = (int32) (frame - cycleEnd.exchange (frame + (jack_nframes_t) numFrames, std::memory_order_relaxed));
     const auto before = leftOut.load (std::memory_order_relaxed);
-    leftOut.store ((before < 0 ? 0 : before + jmax (0, missed)) + (delivered ? 0 : numFrames), std::memory_order_relaxed);
+    leftOut.store ((before < 0 ? 0 : before + jmax (-numFrames, missed)) + (delivered ? 0 : numFrames), std::memory_order_relaxed);
 }
 
 int64 JackClientDevice::getFramesLeftOutBeforeBlock() noexcept
 {
     return framesLeftOutBeforeBlock;
+}
+
+double JackClientDevice::getSecondsOverranBeforeBlock() noexcept
+{
+    return overranBeforeBlock;
 }
 
 void JackClientDevice::portsConnected (jack_port_id_t, jack_port_id_t, int, void* arg)

@@ -49,8 +49,14 @@ public:
 
     /** Inside a callback of a JackClientDevice, on its audio thread: the frames of the server's
         cycles that no callback was given since the block before (cycles the client missed, late
-        or stopped, and those it ran while its callback started again); 0 on any other thread. */
+        or stopped, and those it ran while its callback started again), less the frames it was
+        given twice (below zero then); 0 on any other thread. */
     static int64 getFramesLeftOutBeforeBlock() noexcept;
+
+    /** Inside a callback of a JackClientDevice, on its audio thread: the seconds the callbacks of
+        the block before took beyond its length (all of them, not only the one asking); 0 on any
+        other thread. */
+    static double getSecondsOverranBeforeBlock() noexcept;
 
     StringArray getOutputChannelNames() override     { return outputChannels; }
     StringArray getInputChannelNames() override      { return inputChannels; }
@@ -119,6 +125,7 @@ private:
         left out of the callbacks. */
     std::atomic<jack_nframes_t> cycleEnd { 0 };
     std::atomic<int64> leftOut { -1 };   // -1 before the first cycle
+    std::atomic<double> overran { 0.0 };   // how long the last block's callbacks overran it
 
     /** The block size the callback was last started for (message thread). */
     jack_nframes_t startedBlockSize = 0;

@@ -1,6 +1,7 @@
 #include "standalone/audio/take/ProgramRun.h"
 
 #include "standalone/audio/take/DeviceClock.h"
+#include "standalone/audio/threads/ThreadRunDelay.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -46,11 +47,17 @@ struct Beat
         Thread::setCurrentThreadName ("GRAVLOK Program Beat");
         std::unique_lock<std::mutex> lock (mutex);
 
+        // A beat woken and not run (a machine too busy) is late while the program runs.
+        const ThreadRunDelay runDelay;
+        auto waited = runDelay.seconds();
+
         while (! wake.wait_for (lock, std::chrono::milliseconds (ProgramRun::beatMs), [this] { return quit; }))
         {
             const auto now = DeviceClock::now();
             const auto state = beatState.load();
-            beatState.store (pack (now, stoppedOf (state) + ProgramRun::stoppedWithin (sinceBeat (state, now))));
+            const auto waitedNow = runDelay.seconds();
+            const auto notRun = waitedNow - std::exchange (waited, waitedNow);
+            beatState.store (pack (now, stoppedOf (state) + ProgramRun::stoppedWithin (sinceBeat (state, now) - notRun)));
         }
     }
 

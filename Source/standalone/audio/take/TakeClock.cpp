@@ -2,16 +2,17 @@
 
 namespace juce::gravlok_standalone
 {
-void TakeClock::start (double nowSeconds) noexcept
+void TakeClock::start (double nowSeconds, bool deviceCountsGaps) noexcept
 {
+    countsGaps = deviceCountsGaps;
     startedAt = lastCallback = nowSeconds;
-    held = floor = lag = lastBlock = programLost = settled = leftOut = 0.0;
-    leftOutGaps = 0;
+    held = floor = lag = lastBlock = settled = leftOut = weighed = 0.0;
+    evidence = {};
     anyBlock = false;
     current = previous = {};
 }
 
-void TakeClock::add (double nowSeconds, int numSamples, double sampleRate, double programLateSeconds) noexcept
+void TakeClock::add (double nowSeconds, int numSamples, double sampleRate, const LossVerdict::Program& program) noexcept
 {
     if (sampleRate <= 0.0 || numSamples <= 0)
         return;
@@ -24,23 +25,22 @@ void TakeClock::add (double nowSeconds, int numSamples, double sampleRate, doubl
     // rest of the wait is missing. Later, the device's lag at its most ahead is what is in flight,
     // rising as slowly as a clock a little slower than the wall clock would make it.
     if (! std::exchange (anyBlock, true))
-    {
         floor = jmin (newLag, 0.0);
-    }
     else
-    {
-        if (const auto rise = newLag - lag; rise > 0.0)
-            programLost += jmin (rise, programLateSeconds);
-
         floor = jmin (newLag, floor + driftAllowance * (nowSeconds - lastCallback));
-    }
 
     lag = newLag;
     lastCallback = nowSeconds;
     lastBlock = block;
 
     const auto missing = lag - floor;
-    programLost = jmin (programLost, missing);
+
+    // Only a rise beyond what was weighed already is a gap: a block's jitter, again and again,
+    // would outweigh any stall.
+    if (missing > weighed && ! countsGaps)
+        LossVerdict::addGap (evidence, missing - std::exchange (weighed, missing), program);
+    else
+        weighed = jmin (weighed, missing + jitterSeconds);
 
     // What a device delivers late (a sound server catching up after a pause) is not lost: only
     // what stayed missing through two halves of settleSeconds in a row is told.
@@ -60,13 +60,14 @@ void TakeClock::add (double nowSeconds, int numSamples, double sampleRate, doubl
         settled = jmin (previous.least, current.least);
 }
 
-void TakeClock::addLeftOut (int64 numSamples, double sampleRate) noexcept
+void TakeClock::addLeftOut (int64 numSamples, double sampleRate, const LossVerdict::Program& program) noexcept
 {
-    if (! anyBlock || numSamples <= 0 || sampleRate <= 0.0)
+    if (! anyBlock || numSamples == 0 || sampleRate <= 0.0)
         return;
 
-    leftOut += (double) numSamples / sampleRate;
-    ++leftOutGaps;
+    const auto seconds = (double) numSamples / sampleRate;
+    leftOut = jmax (0.0, leftOut + seconds);
+    LossVerdict::addGap (evidence, seconds, program);
 }
 
 double TakeClock::missingAt (double nowSeconds) const noexcept

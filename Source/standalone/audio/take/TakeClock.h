@@ -1,15 +1,15 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "standalone/audio/take/LossVerdict.h"
 
 namespace juce::gravlok_standalone
 {
 /** What a take lacks of the wall-clock time it ran: the time it ran less the audio it holds, less
     what is in flight (the device's own lag, as it stood at its most ahead). A device clock a little
     slower than the wall clock is no loss; a stall it never delivers is; audio it still owes may
-    come later, so while the take runs only what stayed missing for a while is told. What the
-    program's own callbacks overran (the device waiting on the program) is told apart from the
-    device's lateness. Fed from the audio thread; allocates nothing, locks nothing. */
+    come later, so while the take runs only what stayed missing for a while is told. Each gap is
+    weighed by what the program did over it (LossVerdict). Fed from the audio thread; allocates
+    nothing, locks nothing. */
 class TakeClock
 {
 public:
@@ -19,21 +19,22 @@ public:
     /** Audio missing for this long while callbacks come is told as lost before the take ends. */
     static constexpr double settleSeconds = 1.0;
 
-    /** The take starts at this time. */
-    void start (double nowSeconds) noexcept;
+    /** The take starts at this time; a device that counts the frames it leaves out (addLeftOut)
+        has only those weighed as gaps. */
+    void start (double nowSeconds, bool deviceCountsGaps) noexcept;
 
-    /** A block of the take, in a callback that started at nowSeconds; the program's previous
-        callback overran its block's time by programLateSeconds (0 when it kept up). */
-    void add (double nowSeconds, int numSamples, double sampleRate, double programLateSeconds) noexcept;
+    /** A block of the take, in a callback that started at nowSeconds; program: what the program
+        did since the block before. */
+    void add (double nowSeconds, int numSamples, double sampleRate, const LossVerdict::Program& program) noexcept;
 
-    /** Before a block: the device itself left out numSamples since the block before (a JACK
-        client's missed cycles, which its server's frame time counts). Lost at once, and the
-        program's: the device kept its time. Nothing before the take's first block counts. */
-    void addLeftOut (int64 numSamples, double sampleRate) noexcept;
+    /** Before a block: the frames the device itself counted since the block before less those it
+        delivered (a JACK client's missed cycles, which its server's frame time counts; below zero
+        where it delivered a cycle twice, which the take holds twice). Lost at once. Nothing before
+        the take's first block counts. */
+    void addLeftOut (int64 numSamples, double sampleRate, const LossVerdict::Program& program) noexcept;
 
-    /** Seconds the device said it left out, and in how many gaps. */
-    double getLeftOutSeconds() const noexcept { return leftOut; }
-    int getLeftOutGaps() const noexcept       { return leftOutGaps; }
+    /** Seconds the device said it left out, less what it delivered twice. */
+    double getLeftOutSeconds() const noexcept { return jmax (0.0, leftOut); }
 
     /** Seconds missing now that stayed missing for settleSeconds of callbacks. */
     double getSettledSeconds() const noexcept { return settled; }
@@ -45,14 +46,17 @@ public:
     /** Seconds missing as of the last block. */
     double missingAtLastBlock() const noexcept { return anyBlock ? lag - floor : 0.0; }
 
-    /** Of what is missing, the seconds the program's own lateness made. */
-    double programSecondsOf (double missingSeconds) const noexcept { return jmin (missingSeconds, programLost); }
+    /** What the gaps so far were, by the side the evidence names. */
+    const LossVerdict::Evidence& getEvidence() const noexcept { return evidence; }
+
+    /** A rise of what is missing within this much of the level already weighed is jitter. */
+    static constexpr double jitterSeconds = 0.01;
 
 private:
     double startedAt = 0.0, held = 0.0, floor = 0.0, lag = 0.0, lastCallback = 0.0, lastBlock = 0.0;
-    double programLost = 0.0, settled = 0.0, leftOut = 0.0;
-    int leftOutGaps = 0;
-    bool anyBlock = false;
+    double settled = 0.0, leftOut = 0.0, weighed = 0.0;
+    LossVerdict::Evidence evidence;
+    bool anyBlock = false, countsGaps = false;
 
     /** The least missing in the current and the previous half of settleSeconds (-1: none). */
     struct Half { int64 index = -1; double least = 0.0; } current, previous;

@@ -245,6 +245,13 @@ String formatDuration (int64 frames, double sampleRate)
     const auto seconds = (int64) ((double) frames / jmax (1.0, sampleRate));
     return String (seconds / 60) + ":" + String (seconds % 60).paddedLeft ('0', 2);
 }
+
+/** "2.4 s", "0.35 s", "0.053 s" (a small loss keeps its size), "1:05". */
+String amountOf (double seconds)
+{
+    return seconds >= 60.0 ? formatDuration ((int64) seconds, 1.0)
+                           : String (seconds, seconds < 0.1 ? 3 : seconds < 1.0 ? 2 : 1) + " s";
+}
 } // namespace
 
 //==============================================================================
@@ -399,8 +406,14 @@ String TakeRecorder::finish (Finished& take)
 void TakeRecorder::setDeviceLoss (const DeviceLoss& loss) noexcept
 {
     deviceLostSeconds = loss.seconds;
-    deviceDropouts = loss.dropouts;
-    deviceLossByProgram = loss.byProgram;
+    deviceLossSide = loss.side;
+    deviceStoppedSeconds = loss.stoppedSeconds;
+    deviceLossCounted = loss.counted;
+}
+
+TakeRecorder::DeviceLoss TakeRecorder::getDeviceLoss() const noexcept
+{
+    return { deviceLostSeconds.load(), deviceLossSide.load(), deviceStoppedSeconds.load(), deviceLossCounted.load() };
 }
 
 String TakeRecorder::DeviceLoss::tell() const
@@ -408,18 +421,34 @@ String TakeRecorder::DeviceLoss::tell() const
     if (! isTold())
         return {};
 
-    return byProgram ? "The program could not keep up and lost " + describe() + " during the take, left out of its files; "
-                       "the audio device kept time. " + String (programWayOut)
-                     : "The audio device lost " + describe() + " during the take, left out of its files: it did not keep up. "
-                       "A larger buffer size in SETTINGS may help.";
+    const auto lacks = "the take lacks " + describe() + ", left out of its files.";
+    const auto why = describeSide();
+
+    if (why.isEmpty())
+        return "T" + lacks.substring (1);
+
+    return why.substring (0, 1).toUpperCase() + why.substring (1) + ", so " + lacks
+         + (side == LossVerdict::Side::programLate ? " " + String (programWayOut)
+            : side == LossVerdict::Side::device    ? String (" A larger buffer size in SETTINGS may help.")
+                                                   : String());
+}
+
+String TakeRecorder::DeviceLoss::describeSide() const
+{
+    switch (side)
+    {
+        case LossVerdict::Side::programStopped: return "the program was stopped for about " + amountOf (stoppedSeconds);
+        case LossVerdict::Side::programLate:    return "the program could not keep up";
+        case LossVerdict::Side::device:         return "the audio device or its sound server did not deliver in time";
+        case LossVerdict::Side::none:           break;
+    }
+
+    return {};
 }
 
 String TakeRecorder::DeviceLoss::describe() const
 {
-    const auto told = seconds >= toldSeconds;
-    const auto amount = seconds < 60.0 ? String (seconds, 1) + " s" : formatDuration ((int64) seconds, 1.0);
-    const auto inDropouts = dropouts == 1 ? String (" in 1 dropout") : " in " + String (dropouts) + " dropouts";
-    return (told ? "about " + amount + " of audio" : String ("audio")) + (dropouts > 0 ? inDropouts : String());
+    return "about " + amountOf (seconds) + " of audio";
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "standalone/audio/take/DeviceClock.h"
+#include "standalone/audio/take/LossVerdict.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -78,31 +79,38 @@ public:
     /** Some audio of the running take was lost already (message thread, while it runs). */
     bool hasLostAudio() const noexcept { return di.lostAudio() || amp.lostAudio(); }
 
-    /** Audio lost while the take ran: the seconds missing from it, the dropouts (xruns) the
-        device counted, and whether the program lost it, not the device (DeviceClock::isProgramsLoss:
-        its callbacks late, a time it did not run, its xruns). The take goes on; the lost audio is
-        left out of its files. */
+    /** Audio lost while the take ran: the seconds its files lack, the side the evidence names
+        (LossVerdict), how long the program was stopped when that is the side, and whether the
+        device counted the frames it left out (JACK's frame time), so that any of them is told.
+        The take goes on; the lost audio is left out of its files. */
     struct DeviceLoss
     {
         double seconds = 0.0;
-        int dropouts = 0;
-        bool byProgram = false;
+        LossVerdict::Side side = LossVerdict::Side::none;
+        double stoppedSeconds = 0.0;
+        bool counted = false;
 
-        /** Less than this is no loss worth telling: the clock's own jitter. */
+        /** Less than this, on a clock judged against the wall clock, is its own jitter. */
         static constexpr double toldSeconds = 0.1;
 
-        bool isTold() const noexcept { return seconds >= toldSeconds || dropouts > 0; }
+        bool isTold() const noexcept { return counted ? seconds > 0.0 : seconds >= toldSeconds; }
         bool operator== (const DeviceLoss& other) const noexcept
         {
-            return seconds == other.seconds && dropouts == other.dropouts && byProgram == other.byProgram;
+            return seconds == other.seconds && side == other.side && stoppedSeconds == other.stoppedSeconds
+                && counted == other.counted;
         }
 
         bool operator!= (const DeviceLoss& other) const noexcept { return ! operator== (other); }
 
-        /** "about 2.4 s of audio in 5 dropouts", "about 2.4 s of audio", "audio in 1 dropout". */
+        /** "about 2.4 s of audio", "about 0.05 s of audio". */
         String describe() const;
 
-        /** What the end of a take tells of it, naming who was late; empty when it is not told. */
+        /** Why, as the evidence says: "the program was stopped for about 0.9 s", "the program
+            could not keep up", "the audio device or its sound server did not deliver in time"; empty when no side
+            is named. */
+        String describeSide() const;
+
+        /** What the end of a take tells of it; empty when it is not told. */
         String tell() const;
 
         /** What helps a program that cannot keep up with a device on time. */
@@ -112,7 +120,7 @@ public:
 
     /** Any thread; open() clears it, finish() tells it. */
     void setDeviceLoss (const DeviceLoss& loss) noexcept;
-    DeviceLoss getDeviceLoss() const noexcept { return { deviceLostSeconds.load(), deviceDropouts.load(), deviceLossByProgram.load() }; }
+    DeviceLoss getDeviceLoss() const noexcept;
 
     //==============================================================================
     /** Audio thread: copies one device block into the DI or the Amp file. */
@@ -169,9 +177,9 @@ private:
     WavAudioFormat wavFormat;
     Track di, amp;
     std::atomic<bool> recording { false };
-    std::atomic<double> deviceLostSeconds { 0.0 };
-    std::atomic<int> deviceDropouts { 0 };
-    std::atomic<bool> deviceLossByProgram { false };
+    std::atomic<double> deviceLostSeconds { 0.0 }, deviceStoppedSeconds { 0.0 };
+    std::atomic<LossVerdict::Side> deviceLossSide { LossVerdict::Side::none };
+    std::atomic<bool> deviceLossCounted { false };
     int recordingNumber = 0;
     double sampleRate = 44100.0;
 

@@ -335,7 +335,7 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
     ASSERT_EQ (take.errors->size(), 1);
     const auto& told = (*take.errors)[0];
-    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The audio device lost about ")) << told;
+    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The audio device or its sound server did not deliver in time, so the take lacks about ")) << told;
     EXPECT_TRUE (told.contains ("larger buffer size")) << told;
 
     // About half the time it ran is missing from the take, and about that much is told.
@@ -344,31 +344,27 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     EXPECT_NEAR (seconds, ran - take.diSeconds(), 1.0) << told << " after " << ran << " s";
 }
 
-// Dropouts the ALSA driver counts (xruns) lose audio the take cannot see: the take goes on,
-// says so while it runs and as it ends, and counts only its own.
-TEST (DeviceWatch, DropoutsTheDeviceCountsAreToldWhileTheTakeRunsAndAtItsEnd)
+// Dropouts the ALSA driver counts (xruns) that the take does not lack are no loss of it: nothing
+// is told while it runs or as it ends.
+TEST (DeviceWatch, DropoutsThatLoseNothingOfTheTakeAreNotTold)
 {
     WatchedHolder h ("ALSA");
     h.holder->stopPlaying();
     const auto realTime = [] (double t) { return t; };
-    h.device()->addXRuns (4);   // before the take: not its own
     auto told = std::make_shared<juce::gravlok_standalone::TakeRecorder::DeviceLoss>();
-    h.holder->onTakeLossChanged = [told] (const auto& loss) { *told = loss; };
+    h.holder->onTakeLossChanged = [told] (const auto& loss) { if (loss.isTold()) *told = loss; };
     WatchedTake take (h);
     driveAtPace (h, realTime, [] { return false; }, 0.5);
 
-    h.device()->addXRuns (2);
-    driveAtPace (h, realTime, [&] { return told->dropouts > 0; }, 30.0);
-    EXPECT_EQ (told->dropouts, 2);
+    h.device()->addXRuns (3);
+    driveAtPace (h, realTime, [] { return false; }, 1.5);
+    EXPECT_FALSE (told->isTold()) << told->describe();
     EXPECT_TRUE (h.holder->isRecording());
 
-    h.device()->addXRuns (1);
-    driveAtPace (h, realTime, [] { return false; }, 0.5);
     h.holder->stopRecording (true, {});
-    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
-    EXPECT_EQ (take.errors->joinIntoString ("|"),
-               "Take 1 was saved. The audio device lost audio in 3 dropouts during the take, left out of its files: "
-               "it did not keep up. A larger buffer size in SETTINGS may help.");
+    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! h.holder->isRecording(); }));
+    pumpMessages (50);
+    EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
 }
 
 // A device that runs twice too fast from its start (it never kept time) is said to, and stays
@@ -442,7 +438,7 @@ TEST (DeviceWatch, ADeviceThatReportsAFailureEndsItsTakeThenClosesAndComesBack)
 
 // A desktop's sound server that pauses for 2.5 s now and then: the ALSA device on its plug-in
 // falls behind and then delivers what it owes at four times real time. It works: its take goes
-// on with all of it, and it stays open.
+// on with all of it, it stays open, and it is never said to deliver nothing.
 TEST (DeviceWatch, AnAlsaDeviceThatStallsAndCatchesUpKeepsItsTake)
 {
     WatchedHolder h ("ALSA");
@@ -468,6 +464,7 @@ TEST (DeviceWatch, AnAlsaDeviceThatStallsAndCatchesUpKeepsItsTake)
     std::vector<float> l ((size_t) testBlockSize), r ((size_t) testBlockSize);
     float* outs[] = { l.data(), r.data() };
     juce::int64 delivered = 0;
+    auto silentSeen = false;
 
     for (auto t = 0.0; t < runSeconds && h.holder->isRecording() && ! h.watch().isDeviceGone(); t = wallSecondsNow())
     {
@@ -475,9 +472,11 @@ TEST (DeviceWatch, AnAlsaDeviceThatStallsAndCatchesUpKeepsItsTake)
             h.device()->process (ins, 1, outs, 2, testBlockSize);
 
         pumpMessages (5);
+        silentSeen = silentSeen || h.watch().isSilent();
     }
 
     const auto wallSeconds = wallSecondsNow();
+    EXPECT_FALSE (silentSeen) << "a device held a few seconds was said to deliver nothing";
     EXPECT_FALSE (h.watch().isDeviceGone()) << "closed after " << wallSeconds << " s";
     EXPECT_EQ (h.changes, 0);
     EXPECT_TRUE (h.holder->isRecording()) << "the take ended after " << wallSeconds << " s";
@@ -555,13 +554,13 @@ TEST (DeviceWatch, TheSecondsToldAreWhatTheTakeLacksWithinATenth)
     const auto ran = driveAtPace (h, [] (double t) { return t < stallAt ? t : t < stallAt + stallSeconds ? stallAt : t - stallSeconds; },
                                   [] { return false; }, stallAt + stallSeconds + 3.0);
     EXPECT_NEAR (toldWhileRunning->seconds, stallSeconds, 0.1 * stallSeconds) << "after " << ran << " s";
-    EXPECT_FALSE (toldWhileRunning->byProgram);
+    EXPECT_EQ (toldWhileRunning->side, juce::gravlok_standalone::LossVerdict::Side::device);
     ASSERT_TRUE (h.holder->isRecording());
 
     h.holder->stopRecording (true, {});
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
     const auto& told = (*take.errors)[0];
-    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The audio device lost about ")) << told;
+    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The audio device or its sound server did not deliver in time, so the take lacks about ")) << told;
     EXPECT_NEAR (toldSeconds (told), stallSeconds, 0.1 * stallSeconds) << told;
     EXPECT_NEAR (toldSeconds (told), ran - take.diSeconds(), 0.1 * stallSeconds) << told << " after " << ran << " s";
 }
@@ -670,7 +669,7 @@ TEST (DeviceWatch, TheProgramsOwnStallIsToldAsTheProgramsAndEndsNoTake)
     paced.reset();
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
     const auto& told = (*take.errors)[0];
-    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The program could not keep up and lost about ")) << told;
+    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The program could not keep up, so the take lacks about ")) << told;
     EXPECT_NEAR (toldSeconds (told), stallSeconds, 0.1 * stallSeconds) << told;
 }
 

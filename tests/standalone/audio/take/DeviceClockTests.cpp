@@ -297,16 +297,26 @@ namespace
 {
 using juce::gravlok_standalone::TakeClock;
 
+using juce::gravlok_standalone::LossVerdict;
+using Side = LossVerdict::Side;
+
+/** How the program was late once: its callback overran, its thread was woken and not run, or the
+    whole program stopped. */
+enum class ProgramStall { overran, woken, stopped };
+
 /** A take from recAt to the run's end on a device delivering audioAt (seconds of audio by each
-    moment, in blocks); the program's callback before the first block after programStallAt
-    overran by programStallSeconds. */
+    moment, in blocks); before the first block after programStallAt the program was late by
+    programStallSeconds, as programStall says; its thread is woken wokenEachBlock late for every
+    block (a loaded machine). */
 struct TakeRun
 {
     std::function<double (double)> audioAt;
     double seconds, recAt = 0.0, programStallAt = -1.0, programStallSeconds = 0.0;
+    ProgramStall programStall = ProgramStall::overran;
+    double wokenEachBlock = 0.0;
 };
 
-struct Taken { double missing, program, settledAtEnd, settledMost; };
+struct Taken { double missing; Side side; double settledAtEnd, settledMost; };
 
 Taken take (const TakeRun& run)
 {
@@ -321,21 +331,23 @@ Taken take (const TakeRun& run)
         const auto t = (double) ms * 0.001;
 
         if (! std::exchange (recording, recording || t >= run.recAt) && recording)
-            clock.start (start + t);
+            clock.start (start + t, false);
 
         for (const auto due = (juce::int64) (run.audioAt (t) * rate) / block * block; delivered < due; delivered += block)
         {
             if (! recording)
                 continue;
 
-            const auto late = run.programStallAt >= 0.0 && t >= run.programStallAt && ! std::exchange (stallTold, true);
-            clock.add (start + t, block, rate, late ? run.programStallSeconds : 0.0);
+            const auto late = run.programStallAt >= 0.0 && t >= run.programStallAt && ! std::exchange (stallTold, true)
+                            ? run.programStallSeconds : 0.0;
+            const auto as = [&] (ProgramStall kind) { return run.programStall == kind ? late : 0.0; };
+            clock.add (start + t, block, rate,
+                       { as (ProgramStall::woken) + run.wokenEachBlock, as (ProgramStall::stopped), as (ProgramStall::overran), true });
             settledMost = juce::jmax (settledMost, clock.getSettledSeconds());
         }
     }
 
-    const auto missing = clock.missingAt (start + run.seconds);
-    return { missing, clock.programSecondsOf (missing), clock.getSettledSeconds(), settledMost };
+    return { clock.missingAt (start + run.seconds), LossVerdict::judge (clock.getEvidence()), clock.getSettledSeconds(), settledMost };
 }
 
 TEST (TakeClock, TellsWhatTheTakeLacksWithinATenth)
@@ -350,30 +362,38 @@ TEST (TakeClock, TellsWhatTheTakeLacksWithinATenth)
         TakeRun run;
         double lost;            // what the take lacks; under 0.1 s: nothing to tell
         double settledAtEnd;    // what the strip says by the end
-        bool byProgram;
+        Side side;              // who the evidence names, where anything is lost
     };
 
     const Case cases[] = {
-        { "steady", { realTime, 60.0 }, none, none, false },
-        { "a stall of 1.42 s whose audio is lost", { stalls ({ { 20.0, 1.42, 0.0 } }), 60.0 }, 1.42, 1.42, false },
+        { "steady", { realTime, 60.0 }, none, none, Side::none },
+        { "a stall of 1.42 s whose audio is lost", { stalls ({ { 20.0, 1.42, 0.0 } }), 60.0 }, 1.42, 1.42, Side::device },
         { "stalls of 0.5, 1 and 3 s, lost", { stalls ({ { 5.0, 0.5, 0.0 }, { 20.0, 1.0, 0.0 }, { 40.0, 3.0, 0.0 } }), 60.0 },
-          4.5, 4.5, false },
+          4.5, 4.5, Side::device },
         { "a stall of 2.5 s whose audio all comes within half a second", { stalls ({ { 20.0, 2.5, 6.0 } }), 60.0 },
-          none, none, false },
-        { "a stall of 2 s lost 1.7 s before REC", { stalls ({ { 6.3, 2.0, 0.0 } }), 30.0, 10.0 }, none, none, false },
+          none, none, Side::none },
+        { "a stall of 2 s lost 1.7 s before REC", { stalls ({ { 6.3, 2.0, 0.0 } }), 30.0, 10.0 }, none, none, Side::none },
         { "REC half a second into a stall whose audio comes after", { stalls ({ { 9.5, 1.0, 4.0 } }), 30.0, 10.0 },
-          none, none, false },
+          none, none, Side::none },
         { "REC half a second into a stall whose audio is lost", { stalls ({ { 9.5, 1.0, 0.0 } }), 30.0, 10.0 },
-          0.5, 0.5, false },
+          0.5, 0.5, Side::device },
         { "half real time for twenty seconds", { [] (double t) { return t - 0.5 * juce::jlimit (0.0, 20.0, t - 10.0); }, 40.0 },
-          10.0, 10.0, false },
-        { "a card 100 ppm slow for two hours", { [] (double t) { return t * 0.9999; }, 7200.0 }, none, none, false },
-        { "a card 300 ppm fast for an hour", { [] (double t) { return t * 1.0003; }, 3600.0 }, none, none, false },
-        { "STOP a second into a stall", { [] (double t) { return juce::jmin (t, 59.0); }, 60.0 }, 1.0, none, false },
+          10.0, 10.0, Side::device },
+        { "a card 100 ppm slow for two hours", { [] (double t) { return t * 0.9999; }, 7200.0 }, none, none, Side::none },
+        { "a card 300 ppm fast for an hour", { [] (double t) { return t * 1.0003; }, 3600.0 }, none, none, Side::none },
+        { "STOP a second into a stall", { [] (double t) { return juce::jmin (t, 59.0); }, 60.0 }, 1.0, none, Side::none },
         { "four blocks at once", { [] (double t) { return std::floor (t * rate / (4 * block)) * 4 * block / rate; }, 60.0 },
-          none, none, false },
+          none, none, Side::none },
         { "the program's own callback 3 s late, the device's audio lost meanwhile",
-          { stalls ({ { 20.0, 3.0, 0.0 } }), 60.0, 0.0, 23.0, 3.0 }, 3.0, 3.0, true },
+          { stalls ({ { 20.0, 3.0, 0.0 } }), 60.0, 0.0, 23.0, 3.0 }, 3.0, 3.0, Side::programLate },
+        { "the program's thread woken and not run for 3 s",
+          { stalls ({ { 20.0, 3.0, 0.0 } }), 60.0, 0.0, 23.0, 3.0, ProgramStall::woken }, 3.0, 3.0, Side::programLate },
+        { "the whole program stopped for 3 s",
+          { stalls ({ { 20.0, 3.0, 0.0 } }), 60.0, 0.0, 23.0, 3.0, ProgramStall::stopped }, 3.0, 3.0, Side::programStopped },
+        { "the program stopped for 1 s within a device stall of 3 s",
+          { stalls ({ { 20.0, 3.0, 0.0 } }), 60.0, 0.0, 23.0, 1.0, ProgramStall::stopped }, 3.0, 3.0, Side::none },
+        { "a device stall of 3 s, its audio lost, the program woken 1 ms late for every block",
+          { stalls ({ { 20.0, 3.0, 0.0 } }), 60.0, 0.0, -1.0, 0.0, ProgramStall::overran, 0.001 }, 3.0, 3.0, Side::device },
     };
 
     for (const auto& c : cases)
@@ -394,7 +414,10 @@ TEST (TakeClock, TellsWhatTheTakeLacksWithinATenth)
         else
             EXPECT_NEAR (taken.settledAtEnd, c.settledAtEnd, 0.1 * c.settledAtEnd) << c.what;
 
-        EXPECT_EQ (taken.program >= 0.5 * taken.missing && taken.missing > 0.05, c.byProgram) << c.what << ": " << taken.program;
+        if (c.lost != none && c.settledAtEnd != none)
+        {
+            EXPECT_EQ (taken.side, c.side) << c.what;
+        }
     }
 }
 } // namespace
@@ -424,18 +447,27 @@ TEST (DeviceClock, NamesWhoLostTheAudio)
         EXPECT_EQ (DeviceClock::isProgramsLoss (c.lost, c.program, c.dropouts, c.programDropouts), c.byProgram) << c.what;
 }
 
-// What the end of a take says names who was late, and the program's way out.
-TEST (DeviceClock, TheTakesEndNamesWhoWasLate)
+// What the end of a take says: what the take lacks, and the side only where the evidence names one.
+TEST (DeviceClock, TheTakesEndNamesASideOnlyOnEvidence)
 {
     using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
+    struct Case { Loss loss; const char* told; };
 
-    EXPECT_EQ ((Loss { 2.4, 0, true }.tell()),
-               "The program could not keep up and lost about 2.4 s of audio during the take, left out of its files; "
-               "the audio device kept time. Real-time scheduling (through RealtimeKit), a larger buffer size in SETTINGS "
-               "or less load on the computer helps.");
-    EXPECT_EQ ((Loss { 1.5, 0, false }.tell()),
-               "The audio device lost about 1.5 s of audio during the take, left out of its files: it did not keep up. "
-               "A larger buffer size in SETTINGS may help.");
-    EXPECT_TRUE ((Loss { 0.05, 0, true }.tell().isEmpty())) << "nothing worth telling";
+    const Case cases[] = {
+        { { 2.4, Side::programLate },
+          "The program could not keep up, so the take lacks about 2.4 s of audio, left out of its files. "
+          "Real-time scheduling (through RealtimeKit), a larger buffer size in SETTINGS or less load on the computer helps." },
+        { { 0.93, Side::programStopped, 0.9 },
+          "The program was stopped for about 0.90 s, so the take lacks about 0.93 s of audio, left out of its files." },
+        { { 1.5, Side::device },
+          "The audio device or its sound server did not deliver in time, so the take lacks about 1.5 s of audio, "
+          "left out of its files. A larger buffer size in SETTINGS may help." },
+        { { 6.84, Side::none }, "The take lacks about 6.8 s of audio, left out of its files." },
+        { { 0.053, Side::none, 0.0, true }, "The take lacks about 0.053 s of audio, left out of its files." },
+        { { 0.05, Side::programLate }, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.loss.tell(), juce::String (c.told));
 }
 } // namespace

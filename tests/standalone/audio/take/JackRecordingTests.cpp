@@ -1030,6 +1030,16 @@ class JackDeviceAsync : public JackDevice
 {
 protected:
     bool serverWaitsForClients() const override { return false; }
+
+    /** The holder on the server, the source in its input, which it plays unmuted. */
+    std::unique_ptr<OrvStandalonePluginHolder> makeSourcedHolder (juce::PropertySet& settings)
+    {
+        auto holder = makeJackHolder (settings);
+        EXPECT_TRUE (connectSource (source(), holder->deviceManager));
+        holder->shouldMuteInput = false;
+        pumpMessages (50);
+        return holder;
+    }
 };
 
 /** Beside the program on its device: holds the device's thread once, for as long as asked, as a
@@ -1056,10 +1066,10 @@ struct CallbackHold : public juce::AudioIODeviceCallback
     std::atomic<bool> held { false };
 };
 
-/** The seconds a message tells ("... lost about 0.5 s of audio ..."), or -1. */
+/** The seconds a message tells the take lacks ("... the take lacks about 0.5 s of audio ..."), or -1. */
 double toldSeconds (const juce::String& message)
 {
-    const auto about = message.fromFirstOccurrenceOf ("about ", false, false);
+    const auto about = message.fromFirstOccurrenceOf ("lacks about ", false, false);
     return about.isEmpty() ? -1.0 : about.upToFirstOccurrenceOf (" s", false, false).getDoubleValue();
 }
 
@@ -1104,16 +1114,156 @@ TEST_F (JackDeviceAsync, CyclesTheProgramMissedAreToldAsWhatTheTakeLacks)
         ASSERT_EQ (di.samples.getNumChannels(), 1);
         const auto lacks = missingPositions (di.samples.getReadPointer (0), di.samples.getNumSamples()) / 48000.0;
         std::cout << "held " << holdMs << " ms: the DI take lacks " << lacks << " s; the strip told "
-                  << toldWhileRunning.seconds << " s in " << toldWhileRunning.dropouts << "; at the end: " << errors[0] << std::endl;
+                  << toldWhileRunning.seconds << " s; at the end: " << errors[0] << std::endl;
 
         ASSERT_GE (lacks, 0.9 * holdMs / 1000.0) << "the server waited for the program";
         EXPECT_NEAR (toldWhileRunning.seconds, lacks, 0.1 * lacks) << "hold " << holdMs;
-        EXPECT_TRUE (toldWhileRunning.byProgram) << "hold " << holdMs;
-        const auto expectedStart = "Take " + juce::String (take) + " was saved. The program could not keep up and lost about ";
+        EXPECT_EQ (toldWhileRunning.side, juce::gravlok_standalone::LossVerdict::Side::programLate) << "hold " << holdMs;
+        const auto expectedStart = "Take " + juce::String (take) + " was saved. The program could not keep up, so the take lacks about ";
         EXPECT_TRUE (errors[0].startsWith (expectedStart)) << errors[0];
         EXPECT_NEAR (toldSeconds (errors[0]), lacks, 0.1 * lacks + 0.05) << errors[0];
     }
 
     holder->deviceManager.removeAudioCallback (&hold);
+}
+
+/** A take on the program's JACK device with the source in its input: what its strip told last,
+    its end's message (empty when it was saved with nothing to tell) and what its DI file lacks. */
+struct JackTake
+{
+    juce::gravlok_standalone::TakeRecorder::DeviceLoss toldWhileRunning;
+    juce::String toldAtEnd;
+    double lacks = 0.0;
+};
+
+/** Records take number with the source playing, doing `during` once half a second of it ran and
+    going on for half a second after. */
+JackTake recordJackTake (OrvStandalonePluginHolder& holder, const SignalSource& source, const juce::File& folder, int number,
+                         const std::function<void()>& during)
+{
+    JackTake result;
+    juce::StringArray ends;
+    holder.onRecordingError = [&ends] (const juce::String& message) { ends.add (message); };
+    holder.onRecordingSaved = [&ends] (int) { ends.add ({}); };
+    holder.onTakeLossChanged = [&result] (const juce::gravlok_standalone::TakeRecorder::DeviceLoss& loss) { result.toldWhileRunning = loss; };
+
+    EXPECT_EQ (holder.startRecording (folder), juce::String());
+    source.waitFor (24000);
+    during();
+    source.waitFor (24000);
+    pumpMessages (300);   // the strip follows the take every 100 ms
+    holder.stopRecording (true, {});
+    EXPECT_TRUE (pumpMessagesUntil ([&ends] { return ! ends.isEmpty(); })) << "take " << number << " ended with no word";
+    result.toldAtEnd = ends[0];
+
+    const auto di = readWav (juce::gravlok_standalone::TakeRecorder::diFileFor (folder, number));
+    EXPECT_EQ (di.samples.getNumChannels(), 1);
+
+    if (di.samples.getNumChannels() == 1)
+        result.lacks = missingPositions (di.samples.getReadPointer (0), di.samples.getNumSamples()) / 48000.0;
+
+    std::cout << "take " << number << " lacks " << result.lacks << " s; the strip told " << result.toldWhileRunning.seconds
+              << " s; at the end: " << result.toldAtEnd << std::endl;
+    return result;
+}
+
+/** The take's end tells within a tenth what its DI file lacks (a loss too small to tell: nothing). */
+void expectToldAsLacked (const JackTake& take)
+{
+    if (take.lacks < 0.005)
+    {
+        EXPECT_FALSE (take.toldAtEnd.contains (" lacks ")) << take.toldAtEnd;
+        return;
+    }
+
+    EXPECT_NEAR (toldSeconds (take.toldAtEnd), take.lacks, 0.1 * take.lacks + 0.005) << take.toldAtEnd;
+    EXPECT_NEAR (take.toldWhileRunning.seconds, take.lacks, 0.1 * take.lacks + 0.005);
+}
+
+// A long-ish take whose program stops for 0.2 s again and again: cycles it was run for late at
+// the frame time it was given already fill the take as much, so the strip and the end tell what
+// the DI file lacks within a tenth, never the cycles or dropouts.
+TEST_F (JackDeviceAsync, RepeatedStopsAreToldAsWhatTheTakeLacks)
+{
+    ScopedFolder takes;
+    juce::PropertySet settings;
+    auto holder = makeSourcedHolder (settings);
+    CallbackHold hold;
+    holder->deviceManager.addAudioCallback (&hold);
+
+    const auto take = recordJackTake (*holder, source(), takes.folder, 1, [&]
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            hold.held = false;
+            hold.holdMs = 200;
+            EXPECT_TRUE (pumpMessagesUntil ([&hold] { return hold.held.load(); }));
+            source().waitFor (48000);
+        }
+    });
+
+    holder->deviceManager.removeAudioCallback (&hold);
+    EXPECT_GE (take.lacks, 8 * 0.2 * 0.9) << "the server waited for the program";
+    EXPECT_TRUE (take.toldAtEnd.startsWith ("Take 1 was saved. The program could not keep up, so the take lacks about ")) << take.toldAtEnd;
+    expectToldAsLacked (take);
+}
+
+// The server paused (kill -STOP) while the program waits for it: what the take lacks is told, as
+// the server's or with no side, never the pause as the program's.
+TEST_F (JackDeviceAsync, APausedServerIsNeverToldAsTheProgramsFault)
+{
+    ScopedFolder takes;
+    juce::PropertySet settings;
+    auto holder = makeSourcedHolder (settings);
+
+    for (const auto& [number, pauseMs] : { std::pair { 1, 1000 }, { 2, 3000 } })
+    {
+        const auto take = recordJackTake (*holder, source(), takes.folder, number, [&, pauseMs = pauseMs]
+        {
+            server().pause (true);
+            pumpMessages (pauseMs);
+            server().pause (false);
+        });
+
+        // A loaded machine may make the program miss a cycle or two of its own, told as its own.
+        const auto programsOwn = take.toldWhileRunning.seconds < 0.1 * pauseMs / 1000.0;
+        EXPECT_TRUE (! take.toldAtEnd.contains ("The program") || programsOwn) << take.toldAtEnd;
+        EXPECT_TRUE (take.toldWhileRunning.side == juce::gravlok_standalone::LossVerdict::Side::none
+                     || take.toldWhileRunning.side == juce::gravlok_standalone::LossVerdict::Side::device || programsOwn);
+        expectToldAsLacked (take);
+    }
+}
+
+// The whole program stopped (SIGSTOP, then SIGCONT from a child of its own) during a take: told as
+// stopped, with what the take lacks, and no advice on real time.
+TEST_F (JackDeviceAsync, AStopOfTheWholeProgramIsToldAsStopped)
+{
+    ScopedFolder takes;
+    juce::PropertySet settings;
+    auto holder = makeSourcedHolder (settings);
+
+    const auto take = recordJackTake (*holder, source(), takes.folder, 1, []
+    {
+        const auto parent = ::getpid();
+
+        if (const auto child = ::fork(); child == 0)
+        {
+            // Only async-signal-safe calls between fork and _exit.
+            ::kill (parent, SIGSTOP);
+            const timespec stop { 0, 800 * 1000 * 1000 };
+            ::nanosleep (&stop, nullptr);
+            ::kill (parent, SIGCONT);
+            ::_exit (0);
+        }
+        else if (child > 0)
+        {
+            reap (child, 20000);
+        }
+    });
+
+    EXPECT_TRUE (take.toldAtEnd.startsWith ("Take 1 was saved. The program was stopped for about ")) << take.toldAtEnd;
+    EXPECT_FALSE (take.toldAtEnd.contains ("Real-time")) << take.toldAtEnd;
+    EXPECT_GE (take.lacks, 0.7);
+    expectToldAsLacked (take);
 }
 } // namespace

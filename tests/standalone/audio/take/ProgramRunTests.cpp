@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
 // The time in which the whole program did not run: what a late beat counts, and what a thread
 // that runs again before the beat does already sees.
 namespace
@@ -51,5 +58,65 @@ TEST (ProgramRun, AStopIsSeenBeforeTheBeatRunsAgain)
 
     // A reader 3 s on, the beat not yet run again: as a thread that ran first after a stop sees it.
     EXPECT_NEAR (ProgramRun::stoppedSeconds (now + 3.0) - before, 3.0, 0.1);
+}
+
+/** Pins every thread of the process to one CPU for its scope, and gives them all back after. */
+struct ScopedOneCpu
+{
+    explicit ScopedOneCpu (int cpu)
+    {
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        CPU_SET (cpu, &one);
+        sched_getaffinity (0, sizeof (all), &all);
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            sched_setaffinity ((pid_t) task.getFileName().getIntValue(), sizeof (one), &one);
+    }
+
+    ~ScopedOneCpu()
+    {
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            sched_setaffinity ((pid_t) task.getFileName().getIntValue(), sizeof (all), &all);
+    }
+
+    cpu_set_t all;
+};
+
+// A beat woken and not run (a real-time thread taking its CPU, as a machine too busy for it) is
+// no stop of the program: what it waited to run is not counted.
+TEST (ProgramRun, ABeatWokenAndNotRunIsNoStop)
+{
+    const ProgramRun run;
+    juce::Thread::sleep (5 * ProgramRun::beatMs);
+    const ScopedOneCpu oneCpu (sched_getcpu());
+    const auto before = ProgramRun::stoppedSeconds (DeviceClock::now());
+    std::atomic<bool> spinning { false };
+
+    std::thread hog ([&spinning]
+    {
+        const sched_param fifo { 1 };
+
+        if (pthread_setschedparam (pthread_self(), SCHED_FIFO, &fifo) != 0)
+            return;
+
+        spinning = true;
+
+        for (const auto end = DeviceClock::now() + 0.6; DeviceClock::now() < end;) {}
+    });
+
+    hog.join();
+
+    if (! spinning)
+        GTEST_SKIP() << "no real-time scheduling here";
+
+    // A reader that runs before the beat sees the beat's gap still open; the beat, run, corrects it.
+    auto stopped = 0.0;
+
+    for (const auto deadline = DeviceClock::now() + 5.0; DeviceClock::now() < deadline; juce::Thread::sleep (ProgramRun::beatMs))
+        if ((stopped = ProgramRun::stoppedSeconds (DeviceClock::now()) - before) < 0.25)
+            break;
+
+    EXPECT_LT (stopped, 0.25) << "the busy CPU was counted as a stop";
 }
 } // namespace

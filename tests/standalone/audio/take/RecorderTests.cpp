@@ -665,19 +665,19 @@ TEST (TakeOnAnotherDevice, ADeviceAtAnotherRateEndsTheTakeWithItsMessage)
     EXPECT_EQ (readWav (TakeRecorder::diFileFor (takes.folder, 1)).samples.getNumSamples(), (int) input.size());
 }
 
-TEST (TakeDeviceLoss, IsDescribedInSecondsAndDropouts)
+TEST (TakeDeviceLoss, IsDescribedInWhatTheTakeLacks)
 {
     using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
     struct Case { Loss loss; bool told; const char* expected; };
 
     const Case cases[] = {
-        { { 0.0, 0 }, false, "audio" },
-        { { 0.09, 0 }, false, "audio" },
-        { { 0.1, 0 }, true, "about 0.1 s of audio" },
-        { { 2.44, 0 }, true, "about 2.4 s of audio" },
-        { { 0.0, 1 }, true, "audio in 1 dropout" },
-        { { 2.46, 5 }, true, "about 2.5 s of audio in 5 dropouts" },
-        { { 75.0, 0 }, true, "about 1:15 of audio" },
+        { { 0.0 }, false, "about 0.000 s of audio" },
+        { { 0.09 }, false, "about 0.090 s of audio" },
+        { { 0.1 }, true, "about 0.10 s of audio" },
+        { { 0.053, {}, 0.0, true }, true, "about 0.053 s of audio" },
+        { { 0.0, {}, 0.0, true }, false, "about 0.000 s of audio" },
+        { { 2.44 }, true, "about 2.4 s of audio" },
+        { { 75.0 }, true, "about 1:15 of audio" },
     };
 
     for (const auto& c : cases)
