@@ -552,6 +552,7 @@ struct BadName
 {
     const char* name;
     const char* reference;   // put into a name as the file holds it; null: a raw byte that is no UTF-8
+    const char* told = "not text";   // a reference XML itself forbids makes the whole file damaged
 };
 
 void PrintTo (const BadName& c, std::ostream* os) { *os << c.name; }
@@ -582,7 +583,7 @@ TEST_P (DeviceNamedInNonText, IsDroppedAndSaid)
             StandaloneSettingsFile settings (f.file());
             EXPECT_FALSE (settings.containsKey (key)) << attribute;
             EXPECT_EQ (settings.getValue ("recordingsFolderPath"), player.values["recordingsFolderPath"]) << attribute;
-            EXPECT_TRUE (settings.getStartReport().contains ("not text")) << attribute << settings.getStartReport();
+            EXPECT_TRUE (settings.getStartReport().contains (c.told)) << attribute << settings.getStartReport();
             EXPECT_FALSE (settings.getStartReport().contains ("the audio device and")) << attribute << settings.getStartReport();
         }
 
@@ -594,8 +595,8 @@ INSTANTIATE_TEST_SUITE_P (Kinds, DeviceNamedInNonText,
                           ::testing::Values (BadName { "RawByte", nullptr }, BadName { "Replacement", "&#xfffd;" },
                                              BadName { "Control", "&#1;" }, BadName { "Tab", "&#9;" }, BadName { "Delete", "&#127;" },
                                              BadName { "C1Control", "&#x85;" }, BadName { "NonCharacter", "&#xfdd0;" },
-                                             BadName { "EndOfPlane", "&#x1fffe;" }, BadName { "Surrogate", "&#xd800;" },
-                                             BadName { "PastUnicode", "&#x110000;" }),
+                                             BadName { "EndOfPlane", "&#x1fffe;" }, BadName { "Surrogate", "&#xd800;", "it is damaged" },
+                                             BadName { "PastUnicode", "&#x110000;", "it is damaged" }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 /** A timed save writes on a thread of its own: the message thread runs on while the disk holds
