@@ -247,7 +247,7 @@ TEST_F (SettingsPage, ChoosingADriverSavesItsDeviceAsTheSetup)
 
     selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // "Other"
     EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices())));   // saved once it plays
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return settings.containsKey (audioSetupKey); }));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()).type == "Other"; }));
 
     EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Other");
     EXPECT_EQ (settings.getValue (preferredDriverKey), "Other");

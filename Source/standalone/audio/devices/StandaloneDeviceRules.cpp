@@ -350,6 +350,11 @@ std::unique_ptr<XmlElement> readDriverSetup (PropertySet* settings, const String
 
 void writeChosenSetup (PropertySet& settings, const XmlElement& state)
 {
+    // An older file holds its choice under the latest key alone: it becomes its driver's first.
+    if (const auto latest = settings.getXmlValue (audioSetupKey))
+        if (const auto driver = readChosenDevice (latest.get()).type; driver.isNotEmpty() && ! settings.containsKey (makeDriverSetupKey (driver)))
+            settings.setValue (makeDriverSetupKey (driver), latest.get());
+
     settings.setValue (audioSetupKey, &state);
 
     if (const auto driver = readChosenDevice (&state).type; driver.isNotEmpty())

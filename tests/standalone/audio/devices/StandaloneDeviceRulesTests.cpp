@@ -341,7 +341,6 @@ TEST (DriverSetup, EachDriverKeepsItsOwnAndAnOlderFilesSetupIsItsDrivers)
     EXPECT_EQ (readChosenDevice (readDriverSetup (&settings, "ALSA").get()).output, "B");
     EXPECT_EQ (readDriverSetup (&settings, "JACK"), nullptr);
 
-    writeChosenSetup (settings, alsa);
     writeChosenSetup (settings, jack);
     EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()).type, "JACK") << "the latest choice";
     EXPECT_EQ (readChosenDevice (readDriverSetup (&settings, "ALSA").get()).output, "B");
