@@ -376,7 +376,8 @@ set_tests_properties(PipeWireRestartEndToEnd PROPERTIES TIMEOUT 180 RESOURCE_LOC
 # PipeWire's JACK (pw-jack); skipped where PipeWire is not installed.
 add_test(NAME PipeWireJackRestartEndToEnd
     COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/PipeWireJackRestartEndToEnd.sh
-            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-jack-restart-end-to-end)
+            $<TARGET_FILE:Gravlok_Standalone> ${CMAKE_BINARY_DIR}/pipewire-jack-restart-end-to-end
+            $<TARGET_FILE:gravlok_vanishing_alsa_device>)
 set_tests_properties(PipeWireJackRestartEndToEnd PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
 
 # PipeWire paused under the program recording through pw-jack: never told as the program's.

@@ -35,7 +35,7 @@ void StyledAudioDeviceSelector::choose (const XmlElement* choice)
     if (auto* follower = OrvStandalonePluginHolder::findFollower (deviceManager))
         follower->choose (choice);
     else if (choice != nullptr && settings != nullptr)
-        settings->setValue (audioSetupKey, choice);
+        writeChosenSetup (*settings, *choice);
     else
         keepChosenDevice (deviceManager, settings);
 }
@@ -53,18 +53,16 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
     if (name.isEmpty() || name == deviceManager.getCurrentAudioDeviceType())
         return;
 
+    // The other driver's device stays saved, for a switch back.
     if (settings != nullptr)
-    {
         settings->setValue (preferredDriverKey, name);
-        settings->removeValue (audioSetupKey);
-    }
 
     setChoiceNote ({});
 
     {
         const ScopedValueSetter<bool> applying (isApplyingSetup, true);
         listWithoutDevice.reset();
-        switchDeviceType (deviceManager, name);
+        switchToDriverChoice (deviceManager, settings, name);
         enforceDeviceRules();
     }
 
@@ -208,12 +206,14 @@ void StyledAudioDeviceSelector::resetAudioSettings()
 {
     setChoiceNote ({});
     const auto choice = ++choicesMade;
-    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
+
+    // The driver stays the player's: RESET opens the player's choice on it again.
+    const auto driver = decideDriver (readDriverSituation (deviceManager, settings, true));
+    const auto saved = readDriverSetup (settings, driver);
+    const auto picked = settings != nullptr ? settings->getValue (preferredDriverKey) : String();
 
     if (settings != nullptr)
     {
-        settings->removeValue (preferredDriverKey);
-
         // A copy: the keys are the settings' own, and each removal shifts them.
         const auto keys = settings->getAllProperties().getAllKeys();
 
@@ -223,7 +223,6 @@ void StyledAudioDeviceSelector::resetAudioSettings()
     }
 
     listWithoutDevice.reset();
-    const auto driver = findLowLatencyDeviceTypeName (deviceManager);
     const auto driverBefore = deviceManager.getCurrentAudioDeviceType();
     JackDeviceType* jack = nullptr;
 
@@ -244,16 +243,18 @@ void StyledAudioDeviceSelector::resetAudioSettings()
 
     resetTo (driverBefore, saved.get());
 
-    jack->askServer ([page = Component::SafePointer<StyledAudioDeviceSelector> (this), choice, driver,
+    jack->askServer ([page = Component::SafePointer<StyledAudioDeviceSelector> (this), choice, driver, picked,
                       askedAt = Time::getMillisecondCounter()] (bool answered)
     {
         if (page == nullptr || ! answered || page->choicesMade != choice || Time::getMillisecondCounter() - askedAt > jackResetAnswerMs)
             return;
 
-        if (page->settings != nullptr)
+        if (page->settings != nullptr && picked.isEmpty())
             page->settings->removeValue (preferredDriverKey);
+        else if (page->settings != nullptr)
+            page->settings->setValue (preferredDriverKey, picked);
 
-        const auto before = page->settings != nullptr ? page->settings->getXmlValue (audioSetupKey) : nullptr;
+        const auto before = readDriverSetup (page->settings, driver);
         page->resetTo (driver, before.get());
     });
 }
@@ -277,10 +278,7 @@ void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement*
         }
         else
         {
-            if (settings != nullptr)
-                settings->removeValue (audioSetupKey);   // the saved device is another driver's
-
-            switchDeviceType (deviceManager, driver);
+            switchToDriverChoice (deviceManager, settings, driver);
 
             // Another driver only where its device opens: else the device before is opened
             // again, and its driver stays the rules' choice.
@@ -312,7 +310,7 @@ void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement*
     if (saved != nullptr && ! chosen.isEmpty() && (openDevice.isEmpty() || fallback))
     {
         if (settings != nullptr)
-            settings->setValue (audioSetupKey, saved);
+            writeChosenSetup (*settings, *saved);
 
         choose (saved);
     }

@@ -44,6 +44,24 @@ MemoryBlock withSafeModeOff (const MemoryBlock& state)
     return patched;
 }
 
+/** A device type's listeners, which the framework keeps to itself: an explicit instantiation may
+    name a private member. */
+using TypeListeners = ListenerList<AudioIODeviceType::Listener> AudioIODeviceType::*;
+TypeListeners typeListenersMember();
+
+template <TypeListeners member>
+struct TypeListenersAccess
+{
+    friend TypeListeners typeListenersMember() { return member; }
+};
+
+template struct TypeListenersAccess<&AudioIODeviceType::listeners>;
+
+bool listsDevice (const AudioIODeviceType& type, const String& name)
+{
+    return type.getDeviceNames (false).contains (name) || type.getDeviceNames (true).contains (name);
+}
+
 /** Posts a copy of the callback and its argument to the message thread. */
 template <typename Callback, typename Argument>
 void post (const Callback& callback, Argument argument)
@@ -74,6 +92,47 @@ void OrvStandalonePluginHolder::DeviceManager::createAudioDeviceTypes (OwnedArra
             types.insert (i, new AlsaDeviceType());
         }
     }
+}
+
+OrvStandalonePluginHolder::DeviceManager::~DeviceManager()
+{
+    for (auto* type : heardTypes)
+        type->removeListener (this);
+}
+
+void OrvStandalonePluginHolder::DeviceManager::keepListChangesFromFallingBack()
+{
+    for (auto* type : getAvailableDeviceTypes())
+    {
+        if (heardTypes.contains (type))
+            continue;
+
+        // Only the framework listens yet: a copy, as each removal changes the list.
+        const auto listeners = (type->*typeListenersMember()).getListeners();
+
+        for (auto* listener : listeners)
+        {
+            frameworkListener = listener;
+            type->removeListener (listener);
+        }
+
+        type->addListener (this);
+        heardTypes.add (type);
+    }
+}
+
+void OrvStandalonePluginHolder::DeviceManager::audioDeviceListChanged()
+{
+    auto* device = getCurrentAudioDevice();
+    auto listed = device == nullptr;
+
+    for (auto* type : heardTypes)
+        listed = listed || (type->getTypeName() == device->getTypeName() && listsDevice (*type, device->getName()));
+
+    if (listed && frameworkListener != nullptr)
+        frameworkListener->audioDeviceListChanged();
+    else
+        sendChangeMessage();   // the settings page draws the new list
 }
 
 //==============================================================================
@@ -119,6 +178,8 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
 
     for (auto& type : deviceTypes)
         deviceManager.addAudioDeviceType (std::move (type));
+
+    deviceManager.keepListChangesFromFallingBack();
 
     init (inputChannels > 0, preferredDefaultDeviceName);
     deviceListFollower.startListening();
@@ -173,7 +234,12 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
 
     if (settings != nullptr)
     {
-        savedState = settings->getXmlValue (audioSetupKey);
+        // The driver picked keeps its own choice; the latest one is another driver's.
+        savedState = readDriverSetup (settings.get(), settings->getValue (preferredDriverKey));
+
+        if (savedState == nullptr)
+            savedState = settings->getXmlValue (audioSetupKey);
+
         shouldMuteInput = readBoolSetting (*settings, shouldMuteInputKey, true);
     }
 
@@ -212,7 +278,7 @@ void OrvStandalonePluginHolder::saveAudioDeviceState()
         if (played.has_value())
             describePlayedDevice (*xml, played->type, played->setup);
 
-        settings->setValue (audioSetupKey, xml.get());
+        writeChosenSetup (*settings, *xml);
     }
 
     settings->setValue (shouldMuteInputKey, (bool) shouldMuteInput.getValue());

@@ -83,12 +83,27 @@ public:
     std::unique_ptr<AudioProcessor> processor;
 
     /** The platform's device types, with the JACK one that outlives a server restart. */
-    struct DeviceManager : public AudioDeviceManager
+    struct DeviceManager : public AudioDeviceManager,
+                           private AudioIODeviceType::Listener
     {
+        ~DeviceManager() override;
+
         void createAudioDeviceTypes (OwnedArray<AudioIODeviceType>& types) override;
+
+        /** From now on the framework hears a driver's list change only while that driver still
+            lists the open device (it takes a JACK device's new channels from it): told one that
+            is gone, it would close it and open another driver's device by itself. A device gone
+            is the device watch's. */
+        void keepListChangesFromFallingBack();
 
         /** Where the settings page tells the player's choices (the holder's follower). */
         DeviceListFollower* follower = nullptr;
+
+    private:
+        void audioDeviceListChanged() override;
+
+        AudioIODeviceType::Listener* frameworkListener = nullptr;
+        Array<AudioIODeviceType*> heardTypes;
     };
 
     /** The follower of the holder whose device manager this is; null for another manager. */

@@ -399,9 +399,8 @@ void StyledAudioDeviceSelector::updateDeviceCombo (ComboBox& box, bool isInput)
     // Under JACK with no source to listen to, the rules leave the input empty: the box says so. A
     // saved device that does not play is named, as not playing: it may be missing, or there and
     // still opening.
-    const auto saved = settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
-    const auto chosen = readChosenDevice (saved.get());
-    const auto missing = chosen.type == deviceManager.getCurrentAudioDeviceType() ? (isInput ? chosen.input : chosen.output) : String();
+    const auto chosen = readChosenDevice (readDriverSetup (settings, deviceManager.getCurrentAudioDeviceType()).get());
+    const auto missing = isInput ? chosen.input : chosen.output;
     const auto setup = deviceManager.getAudioDeviceSetup();
     auto* type = deviceManager.getCurrentDeviceTypeObject();
     const auto useInputName = isInput && (type == nullptr || type->hasSeparateInputsAndOutputs());

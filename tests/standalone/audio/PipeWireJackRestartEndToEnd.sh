@@ -5,16 +5,26 @@
 # nothing when its server goes away: while it is gone the banner must say the server stopped and the
 # log that the device went away; once it is back the program must take it back on its own, reading
 # the source and playing into the sink, and a tone fed into the source come out processed. The time
-# from the server's ports being back to the program's is printed. Recordings and screenshots stay in
-# OUT_DIR.
+# from the server's ports being back to the program's is printed. An ALSA card (the suite's test
+# device) is listed all along: while PipeWire is away the program waits for it, and never opens the
+# card by itself. Recordings and screenshots stay in OUT_DIR.
 #
-# usage: PipeWireJackRestartEndToEnd.sh STANDALONE OUT_DIR   (needs pipewire, wireplumber,
-#        pipewire-jack, dbus-daemon, jackd2's tools, xdotool, ImageMagick, Xvfb, python3)
+# usage: PipeWireJackRestartEndToEnd.sh STANDALONE OUT_DIR TEST_DEVICE_PLUGIN   (needs pipewire,
+#        wireplumber, pipewire-jack, dbus-daemon, jackd2's tools, xdotool, ImageMagick, Xvfb, python3)
 set -euo pipefail
 
 source "$(dirname "$0")/../../support/EndToEnd.sh"
 
 e2e_begin "$2"
+card="$home/card"
+mkdir "$card"
+touch "$card/present"
+printf '%s\n' "pcm_type.gravlok_vanishing { lib \"$3\" }" 'pcm.gravlok_card {' '    type gravlok_vanishing' \
+    "    presence \"$card/present\"" "    status \"$card/status\"" '    hint { show on  description "A card beside PipeWire" }' \
+    '}' > "$HOME/.asoundrc"
+# The card may stand in at the start, before the server's first answer: from then on it rests.
+card_stamp() { stat -c %y "$card/status" 2>/dev/null || echo never; }
+card_untouched() { [ "$(card_stamp)" = "$cardStamp" ] || fail "the program opened the ALSA card by itself ($1)"; }
 e2e_pipewire_jack_program "$1"
 
 # The client's sink monitors come first: capture_FL, its third source, is in_3.
@@ -37,6 +47,7 @@ tone_into_source()
 }
 
 wait_until "the program does not read and play through the client" plays_through_client
+cardStamp=$(card_stamp)
 tone_into_source
 banner_click 72 24   # MUTED -> LIVE
 wait_until "the tone fed into the source is not heard" sounds live
@@ -50,10 +61,13 @@ for signal in TERM KILL; do
     wait_until "the log does not say that the device went away ($signal)" went_away
     e2e_expect_running
 
+    card_untouched "PipeWire stopped by $signal"
+
     e2e_pipewire_start
     e2e_pipewire_jack
     answered=$(date +%s.%N)
     wait_until "the program does not take PipeWire back after $signal" plays_through_client
+    card_untouched "PipeWire back after $signal"
     echo "$signal: the program's ports connected $(seconds_since "$answered") s after PipeWire's were back"
 
     tone_into_source

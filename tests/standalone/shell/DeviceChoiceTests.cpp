@@ -55,6 +55,11 @@ ChosenDevice savedDevice (juce::PropertySet& settings)
     return readChosenDevice (settings.getXmlValue (audioSetupKey).get());
 }
 
+ChosenDevice alsaDevice (juce::PropertySet& settings)
+{
+    return readChosenDevice (readDriverSetup (&settings, "ALSA").get());
+}
+
 /** The longest the message thread may go unanswered while a choice is followed, on a loaded
     machine (its own work there takes tens of milliseconds): the framework's type switch alone
     sleeps 1.5 s. */
@@ -63,7 +68,8 @@ constexpr double longestHoldMs = 500.0;
 
 // The driver box set to JACK while the settings name an ALSA device, with and without a server:
 // JACK stays the driver for well over two rounds of the list follower, nothing switches back to
-// the ALSA device, the choice is saved, and no switch holds the message thread.
+// the ALSA device, the choice is saved beside the ALSA device (kept for a switch back), and no
+// switch holds the message thread.
 TEST (DeviceChoice, JackChosenInTheDriverBoxIsNotFoughtOverAndHoldsNothing)
 {
     for (const auto serverRuns : { false, true })
@@ -116,7 +122,7 @@ TEST (DeviceChoice, JackChosenInTheDriverBoxIsNotFoughtOverAndHoldsNothing)
                      (int) serverRuns, clickMs, probe.longestGapMs);
         EXPECT_FALSE (leftJack) << "server runs: " << serverRuns;
         EXPECT_LT (probe.longestGapMs, longestHoldMs) << "server runs: " << serverRuns;
-        EXPECT_NE (savedDevice (settings).type, "ALSA") << "server runs: " << serverRuns;
+        EXPECT_EQ (alsaDevice (settings), (ChosenDevice { "ALSA", "Fake Device", "Fake Device" })) << "server runs: " << serverRuns;
 
         if (serverRuns)
         {
@@ -140,7 +146,8 @@ TEST (DeviceChoice, JackChosenInTheDriverBoxIsNotFoughtOverAndHoldsNothing)
         card = nullptr;
         holder->saveAudioDeviceState();   // the quit's
         EXPECT_EQ (settings.getValue (preferredDriverKey), "JACK");
-        EXPECT_NE (savedDevice (settings).type, "ALSA");
+        EXPECT_EQ (alsaDevice (settings), (ChosenDevice { "ALSA", "Fake Device", "Fake Device" }));
+        EXPECT_EQ (savedDevice (settings).type, serverRuns ? "JACK" : "ALSA") << "the latest choice that played";
         holder = nullptr;
         EXPECT_TRUE (uitest::pumpUntil ([&server] { return ! server.isAsking(); }));
     }

@@ -690,3 +690,69 @@ TEST (PluginHolder, APairSavedOnTwoCardsOpensAsSavedAtEveryStartBothWaysRound)
     }
 }
 } // namespace
+
+namespace
+{
+using standalonetest::FakeAudioDeviceType;
+
+/** A driver that announces a list without the open device in it: a JACK server gone (its device
+    closed by it), an ALSA card pulled out. */
+struct GoneCase
+{
+    const char* gone;
+    const char* other;
+};
+
+void PrintTo (const GoneCase& c, std::ostream* os) { *os << c.gone; }
+
+class DeviceGoneFromItsList : public ::testing::TestWithParam<GoneCase> {};
+
+// The framework, told of such a list, closes the device and opens any driver's default: the
+// program waits for the device instead (the watch's), and stays on the driver the player chose.
+TEST_P (DeviceGoneFromItsList, OpensNoOtherDevice)
+{
+    const auto& c = GetParam();
+    juce::PropertySet settings;
+    saveChosenDevice (settings, c.gone, "Card", "1", "11");
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::make_unique<FakeAudioDeviceType> (c.other, FakeAudioDeviceType::Devices { { "Other Card", {} } }));
+    types.push_back (std::make_unique<FakeAudioDeviceType> (c.gone, FakeAudioDeviceType::Devices { { "Card", {} } }));
+    auto* goneType = dynamic_cast<FakeAudioDeviceType*> (types.back().get());
+    auto holder = makeHolder (&settings, std::move (types));
+    auto& devices = holder->deviceManager;
+    ASSERT_EQ (devices.getCurrentAudioDeviceType(), c.gone);
+    ASSERT_TRUE (deliverPeriod (currentFakeDevice (devices)));
+
+    goneType->setDevices ({});
+    goneType->notifyChannelsChanged();
+
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), c.gone);
+    auto* device = devices.getCurrentAudioDevice();
+    EXPECT_TRUE (device == nullptr || device->getName() == "Card") << device->getName();
+    EXPECT_EQ (juce::gravlok_standalone::readChosenDevice (settings.getXmlValue ("audioSetup").get()).output, "Card");
+}
+
+INSTANTIATE_TEST_SUITE_P (Drivers, DeviceGoneFromItsList, ::testing::Values (GoneCase { "JACK", "ALSA" }, GoneCase { "ALSA", "JACK" }),
+                          [] (const auto& info) { return std::string (info.param.gone); });
+
+// A list change that leaves the open device listed still reaches the framework: it takes a JACK
+// device's connections as its channels from it.
+TEST (PluginHolder, AListChangeKeepingTheDeviceStillUpdatesItsChannels)
+{
+    juce::PropertySet settings;
+    saveChosenDevice (settings, "JACK", "system", "1", "11");
+    auto jack = std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", {} } });
+    auto* jackType = jack.get();
+    auto holder = standalonetest::makeHolder (&settings, standalonetest::alsaAndJack (std::move (jack)));
+    auto& devices = holder->deviceManager;
+    ASSERT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+    auto* device = currentFakeDevice (devices);
+    ASSERT_NE (device, nullptr);
+
+    device->switchPortsLikeJack (device->getActiveInputChannels(), juce::BigInteger (1));
+    jackType->notifyChannelsChanged();
+
+    EXPECT_EQ (devices.getAudioDeviceSetup().outputChannels, juce::BigInteger (1));
+    EXPECT_EQ (devices.getCurrentAudioDevice(), device);
+}
+} // namespace

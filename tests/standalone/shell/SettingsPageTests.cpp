@@ -247,7 +247,7 @@ TEST_F (SettingsPage, ChoosingADriverSavesItsDeviceAsTheSetup)
 
     selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // "Other"
     EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices())));   // saved once it plays
-    EXPECT_TRUE (pumpMessagesUntil ([this] { return settings.containsKey (audioSetupKey); }));
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()).type == "Other"; }));
 
     EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Other");
     EXPECT_EQ (settings.getValue (preferredDriverKey), "Other");
@@ -255,16 +255,18 @@ TEST_F (SettingsPage, ChoosingADriverSavesItsDeviceAsTheSetup)
     auto expected = before;
     expected.add (preferredDriverKey);
     expected.add (makeLastInputKey ("Other", "Other Device"));   // the rules remember the new device's input
+    expected.add (makeDriverSetupKey ("Other"));   // beside the first driver's, kept for a switch back
     expected.sort (false);
     EXPECT_EQ (keys(), expected);
     EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "Other", "Other Device", "Other Device" }));
+    EXPECT_EQ (readChosenDevice (readDriverSetup (&settings, "Fake").get()), (ChosenDevice { "Fake", "Fake Device", "Fake Device" }));
     EXPECT_EQ (selector().getOutputDeviceBox().getText(), "Other Device");
 
     selector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // the current one: nothing
     EXPECT_EQ (keys(), expected);
 }
 
-TEST_F (SettingsPage, ResetAudioForgetsTheDriverAndRememberedInputsOnly)
+TEST_F (SettingsPage, ResetAudioKeepsTheDriverAndForgetsRememberedInputsOnly)
 {
     using namespace juce::gravlok_standalone;
     build();
@@ -280,7 +282,6 @@ TEST_F (SettingsPage, ResetAudioForgetsTheDriverAndRememberedInputsOnly)
     card->getResetButton().onClick();
 
     auto expected = before;
-    expected.removeString (preferredDriverKey);
     expected.removeString (makeLastInputKey ("Gone", "Old Card"));
     expected.removeString (makeLastInputKey ("Gone", "Other Card"));
     expected.sort (false);
@@ -289,6 +290,7 @@ TEST_F (SettingsPage, ResetAudioForgetsTheDriverAndRememberedInputsOnly)
         << "the device that plays stays saved";
     EXPECT_TRUE (settings.containsKey (makeLastInputKey ("Fake", "Fake Device")));
     EXPECT_FALSE ((bool) holder->shouldMuteInput.getValue()) << "the mute stays";
+    EXPECT_EQ (settings.getValue (preferredDriverKey), "Fake") << "the driver picked stays";
     EXPECT_EQ (devices().getCurrentAudioDeviceType(), "Fake") << "no low-latency driver here: the driver stays";
 }
 
@@ -634,9 +636,9 @@ TEST_F (SettingsPage, ResetAudioKeepsAWorkingDeviceWhenThePreferredDriverOpensNo
     EXPECT_TRUE (pumpMessagesUntil ([this] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "ALSA", "Fake Device", "Fake Device" }; }));
 }
 
-// RESET AUDIO on a playing ALSA device, the rules preferring JACK: a server that answers the
-// reset gets the sound; one that hangs (it listed its clients before, and opens nothing now)
-// leaves the ALSA device playing and saved.
+// RESET AUDIO on an ALSA device playing before the first answer (nothing picked, nothing saved),
+// the rules preferring JACK: a server that answers the reset gets the sound; one that hangs (it
+// listed its clients before, and opens nothing now) leaves the ALSA device playing and saved.
 TEST (SettingsPageOnJack, ResetAudioLeavesAPlayingDeviceForJackOnlyOnceTheServerAnswered)
 {
     using namespace juce::gravlok_standalone;
@@ -670,6 +672,7 @@ TEST (SettingsPageOnJack, ResetAudioLeavesAPlayingDeviceForJackOnlyOnceTheServer
         // Every question of the start answered: the reset's is the first the hung server holds.
         ASSERT_TRUE (uitest::pumpUntil ([&server] { return ! server.isAsking(); }));
         hung->store (hangs);
+        settings.removeValue (preferredDriverKey);
         card->getResetButton().onClick();
 
         const auto playsJack = [&devices]
@@ -1085,3 +1088,93 @@ TEST (SettingsPageOnAlsa, AWorkingOutputChosenBesideAHungInputPlays)
     EXPECT_EQ (selector.getChoiceNote().getText(), "Hung card does not play: the input moved to Other card too.");
     folder.getChildFile ("hung.hold").deleteFile();
 }
+
+namespace
+{
+using namespace standalonetest;
+using juce::gravlok_standalone::StandaloneSettingsComponent;
+
+/** ALSA with cards "A" and "B", and JACK with the given clients (none: no server). */
+std::vector<std::unique_ptr<juce::AudioIODeviceType>> alsaCardsAndJack (FakeAudioDeviceType::Devices jackClients, FakeAudioDeviceType** jack = nullptr)
+{
+    std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+    types.push_back (std::make_unique<FakeAudioDeviceType> ("ALSA", FakeAudioDeviceType::Devices { { "A", {} }, { "B", {} } }));
+    types.push_back (std::make_unique<FakeAudioDeviceType> ("JACK", std::move (jackClients)));
+
+    if (jack != nullptr)
+        *jack = dynamic_cast<FakeAudioDeviceType*> (types.back().get());
+
+    return types;
+}
+
+bool playsAlsaB (juce::AudioDeviceManager& devices)
+{
+    auto* device = currentFakeDevice (devices);
+    return devices.getCurrentAudioDeviceType() == "ALSA" && device != nullptr && device->getName() == "B" && device->isPlaying();
+}
+
+// A JACK server running at the start, or appearing later, beside the ALSA card the player chose
+// (the driver box untouched): SETTINGS opened and refreshed, and RESET AUDIO, leave the card
+// playing and saved.
+TEST (SettingsPageBesideJack, AChosenAlsaCardKeepsPlayingWhenAServerRuns)
+{
+    using namespace juce::gravlok_standalone;
+
+    for (const auto atStart : { true, false })
+    {
+        juce::PropertySet settings;
+        saveChosenDevice (settings, "ALSA", "B", "1", "11");
+        FakeAudioDeviceType* jack = nullptr;
+        auto holder = makeHolder (&settings, alsaCardsAndJack (atStart ? FakeAudioDeviceType::Devices { { "system", {} } }
+                                                                       : FakeAudioDeviceType::Devices {}, &jack));
+        auto& devices = holder->deviceManager;
+        ASSERT_TRUE (playsAlsaB (devices)) << "at start: " << atStart;
+        ASSERT_TRUE (deliverPeriod (currentFakeDevice (devices)));
+
+        jack->setDevices ({ { "system", {} } });
+        auto card = std::make_unique<StandaloneSettingsComponent> (*holder, devices, 1, 2);
+        card->getSelector().updateAllControls();
+        EXPECT_TRUE (playsAlsaB (devices)) << "at start: " << atStart;
+
+        card->getResetButton().onClick();
+        pumpMessages (100);
+        EXPECT_TRUE (playsAlsaB (devices)) << "at start: " << atStart;
+        EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()), (ChosenDevice { "ALSA", "B", "B" }));
+        EXPECT_FALSE (settings.containsKey (preferredDriverKey));
+
+        card = nullptr;
+        holder = nullptr;
+    }
+}
+
+// JACK picked without a server: the ALSA card that played stays saved, the next start says why
+// nothing plays, and ALSA picked again plays that card.
+TEST (SettingsPageBesideJack, PickingJackWithoutAServerKeepsTheAlsaCardForTheWayBack)
+{
+    using namespace juce::gravlok_standalone;
+    juce::PropertySet settings;
+    saveChosenDevice (settings, "ALSA", "B", "1", "11");
+
+    {
+        auto holder = makeHolder (&settings, alsaCardsAndJack ({}));
+        ASSERT_TRUE (playsAlsaB (holder->deviceManager));
+        ASSERT_TRUE (deliverPeriod (currentFakeDevice (holder->deviceManager)));
+        StandaloneSettingsComponent card (*holder, holder->deviceManager, 1, 2);
+        card.getSelector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // "JACK"
+        EXPECT_EQ (holder->deviceManager.getCurrentAudioDeviceType(), "JACK");
+        EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);
+    }   // the quit
+
+    auto holder = makeHolder (&settings, alsaCardsAndJack ({}));
+    auto& devices = holder->deviceManager;
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+    holder->getDeviceListFollower().check();
+    EXPECT_EQ (holder->getDeviceListFollower().getMissingDeviceStatus(), "No JACK server is running: start one, or choose ALSA in SETTINGS.");
+
+    StandaloneSettingsComponent card (*holder, devices, 1, 2);
+    card.getSelector().getDriverTypeBox().setSelectedId (1, juce::sendNotificationSync);   // "ALSA"
+    EXPECT_TRUE (playsAlsaB (devices));
+    EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices)));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "ALSA", "B", "B" }; }));
+}
+} // namespace

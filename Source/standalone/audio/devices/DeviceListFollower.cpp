@@ -116,10 +116,9 @@ AudioIODeviceType* DeviceListFollower::findType (const String& name) const
 
 std::unique_ptr<XmlElement> DeviceListFollower::readChoice() const
 {
-    auto choice = pendingChoice != nullptr ? std::make_unique<XmlElement> (*pendingChoice)
-                : settings != nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
-    const auto type = readChosenDevice (choice.get()).type;
     const auto driver = findRulesDriver (deviceManager, settings);
+    auto choice = pendingChoice != nullptr ? std::make_unique<XmlElement> (*pendingChoice) : readDriverSetup (settings, driver);
+    const auto type = readChosenDevice (choice.get()).type;
 
     // A device of another driver than the one the player chose (or the rules, without a choice)
     // is not followed: going back to it would switch the driver against them, and the rules would
@@ -190,8 +189,12 @@ void DeviceListFollower::check()
 
     if (chosen.isEmpty())
     {
-        setStatus ({});
         followList();
+
+        // A driver picked without a device of it yet says why it is silent, while another has devices.
+        const auto situation = readDriverSituation (deviceManager, settings, false);
+        setStatus (deviceManager.getCurrentAudioDevice() == nullptr ? describeSilentDriver (decideDriver (situation), situation.listing)
+                                                                     : String());
         return;
     }
 

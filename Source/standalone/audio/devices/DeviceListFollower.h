@@ -10,7 +10,7 @@
 namespace juce::gravlok_standalone
 {
 /** Follows the system's devices while the player's choice does not play (the latest one, until it
-    has played, else the one the settings name, never one of another driver than the one chosen),
+    has played, else the one the settings name for the rules' driver, never one of another driver),
     and keeps the settings: a choice is written there once it plays. Every few
     seconds it asks the driver for it; when the driver has it, a probe on a thread of its own opens
     it and listens, and once it delivers audio the program switches to it from whatever plays in

@@ -33,23 +33,9 @@ String defaultDeviceName (const StringArray& names, int defaultIndex)
     return isPositiveAndBelow (defaultIndex, names.size()) ? names[defaultIndex] : names[0];
 }
 
-/** JACK while it lists a device, else ALSA while it does (each asked for its list first, when
-    scan is set); empty otherwise. */
-String findLowLatencyDriver (AudioDeviceManager& deviceManager, bool scan)
+bool listsDevice (const AudioIODeviceType& type)
 {
-    for (const auto* name : { "JACK", "ALSA" })
-    {
-        if (auto* type = findDeviceType (deviceManager, name))
-        {
-            if (scan)
-                type->scanForDevices();
-
-            if (! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty())
-                return name;
-        }
-    }
-
-    return {};
+    return ! type.getDeviceNames (false).isEmpty() || ! type.getDeviceNames (true).isEmpty();
 }
 
 BigInteger singleBit (int index)
@@ -133,20 +119,11 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
                                const std::function<std::vector<JackPort>()>& listPorts,
                                std::vector<JackPort>& ports, std::optional<AudioDeviceManager::AudioDeviceSetup>& applied)
 {
-    const auto preferred = settings != nullptr ? settings->getValue (preferredDriverKey) : String();
-    const auto target = findDeviceType (deviceManager, preferred) != nullptr ? preferred
-                                                                             : findLowLatencyDeviceTypeName (deviceManager);
+    const auto target = decideDriver (readDriverSituation (deviceManager, settings, true));
 
-    // The device a switch opens is the driver's default, not a choice.
-    const auto switched = target.isNotEmpty() && deviceManager.getCurrentAudioDeviceType() != target;
-
-    if (switched)
-    {
-        if (settings != nullptr)
-            settings->removeValue (audioSetupKey);
-
-        switchDeviceType (deviceManager, target);
-    }
+    // The device a switch opens is the driver's default, not a choice, unless the player chose one on it.
+    const auto switched = target.isNotEmpty() && deviceManager.getCurrentAudioDeviceType() != target
+                       && ! switchToDriverChoice (deviceManager, settings, target);
 
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
@@ -162,8 +139,7 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
 
     // With nothing open, the framework's rate and period are those it fell back on for a device
     // that had not answered: the player's are the saved ones.
-    if (const auto saved = settings != nullptr && deviceManager.getCurrentAudioDevice() == nullptr ? settings->getXmlValue (audioSetupKey) : nullptr;
-        saved != nullptr && saved->getStringAttribute ("deviceType") == type->getTypeName())
+    if (const auto saved = deviceManager.getCurrentAudioDevice() == nullptr ? readDriverSetup (settings, type->getTypeName()) : nullptr)
     {
         const auto chosen = readChosenSetup (*saved);
         setup.sampleRate = chosen.sampleRate;
@@ -343,19 +319,99 @@ void switchDeviceType (AudioDeviceManager& deviceManager, const String& typeName
     deviceManager.setCurrentAudioDeviceType (typeName, true);
 }
 
-String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager)
+bool switchToDriverChoice (AudioDeviceManager& deviceManager, PropertySet* settings, const String& typeName)
 {
-    return findLowLatencyDriver (deviceManager, true);
+    switchDeviceType (deviceManager, typeName);
+    const auto saved = readDriverSetup (settings, typeName);
+
+    if (saved == nullptr || deviceManager.getCurrentAudioDeviceType() != typeName)
+        return false;
+
+    deviceManager.setAudioDeviceSetup (readChosenSetup (*saved), true);
+    return true;
+}
+
+String makeDriverSetupKey (const String& driverName)
+{
+    return String (audioSetupKey) + "_" + driverName;
+}
+
+std::unique_ptr<XmlElement> readDriverSetup (PropertySet* settings, const String& driverName)
+{
+    if (settings == nullptr || driverName.isEmpty())
+        return {};
+
+    if (auto own = settings->getXmlValue (makeDriverSetupKey (driverName)); readChosenDevice (own.get()).type == driverName)
+        return own;
+
+    auto latest = settings->getXmlValue (audioSetupKey);
+    return readChosenDevice (latest.get()).type == driverName ? std::move (latest) : nullptr;
+}
+
+void writeChosenSetup (PropertySet& settings, const XmlElement& state)
+{
+    // An older file holds its choice under the latest key alone: it becomes its driver's first.
+    if (const auto latest = settings.getXmlValue (audioSetupKey))
+        if (const auto driver = readChosenDevice (latest.get()).type; driver.isNotEmpty() && ! settings.containsKey (makeDriverSetupKey (driver)))
+            settings.setValue (makeDriverSetupKey (driver), latest.get());
+
+    settings.setValue (audioSetupKey, &state);
+
+    if (const auto driver = readChosenDevice (&state).type; driver.isNotEmpty())
+        settings.setValue (makeDriverSetupKey (driver), &state);
+}
+
+String decideDriver (const DriverSituation& situation)
+{
+    for (const auto& chosen : { situation.pickedDriver, situation.savedDriver })
+        if (chosen.isNotEmpty() && situation.available.contains (chosen))
+            return chosen;
+
+    for (const auto* name : { "JACK", "ALSA" })
+        if (situation.available.contains (name) && situation.listing.contains (name))
+            return name;
+
+    return {};
+}
+
+DriverSituation readDriverSituation (AudioDeviceManager& deviceManager, PropertySet* settings, bool scan)
+{
+    DriverSituation situation;
+
+    if (settings != nullptr)
+    {
+        situation.pickedDriver = settings->getValue (preferredDriverKey);
+        situation.savedDriver = readChosenDevice (settings->getXmlValue (audioSetupKey).get()).type;
+    }
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+    {
+        if (scan)
+            type->scanForDevices();
+
+        situation.available.add (type->getTypeName());
+
+        if (listsDevice (*type))
+            situation.listing.add (type->getTypeName());
+    }
+
+    return situation;
+}
+
+String describeSilentDriver (const String& driver, const StringArray& listing)
+{
+    if (driver.isEmpty() || listing.contains (driver))
+        return {};
+
+    const auto jack = driver == "JACK";
+    const auto what = jack ? String ("No JACK server is running: start one") : "No " + driver + " device is there: connect one";
+    const auto other = listing.isEmpty() ? String() : listing[0];
+    return what + (other.isNotEmpty() ? ", or choose " + other + " in SETTINGS." : String ("."));
 }
 
 String findRulesDriver (AudioDeviceManager& deviceManager, PropertySet* settings)
 {
-    const auto preferred = settings != nullptr ? settings->getValue (preferredDriverKey) : String();
-
-    if (findDeviceType (deviceManager, preferred) != nullptr)
-        return preferred;
-
-    return findLowLatencyDriver (deviceManager, false);
+    return decideDriver (readDriverSituation (deviceManager, settings, false));
 }
 
 int findFirstStartBufferSize (AudioIODevice& device)
@@ -599,7 +655,7 @@ void keepChosenDevice (AudioDeviceManager& deviceManager, PropertySet* settings)
 {
     if (settings != nullptr)
         if (const auto state = deviceManager.createStateXml())
-            settings->setValue (audioSetupKey, state.get());
+            writeChosenSetup (*settings, *state);
 }
 
 String describeMissingDevice (const ChosenDevice& chosen, const ChosenDevice& playing, bool opening, const String& failure)

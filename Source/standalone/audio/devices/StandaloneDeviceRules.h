@@ -13,7 +13,8 @@ inline constexpr const char* preferredDriverKey = "gravlokStandalonePreferredDri
 inline constexpr const char* lastInputKeyPrefix = "gravlokStandaloneLastInput_";
 inline constexpr const char* audioSetupKey = "audioSetup";
 
-/** Brings the live device setup into the program's shape: preferred driver, valid devices, a
+/** Brings the live device setup into the program's shape: the driver decideDriver names (with the
+    player's choice on it, where there is one; no saved choice is removed), valid devices, a
     standard buffer size, at most maxOutputChannels outputs and exactly one remembered input.
     Under JACK, where no device was chosen yet, the ports decide (chooseJackPorts); an open JACK
     device's channels are its connections, which a patchbay may change: those are kept.
@@ -23,6 +24,42 @@ inline constexpr const char* audioSetupKey = "audioSetup";
 String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, PropertySet* settings,
                                        int maxInputChannels, int maxOutputChannels,
                                        const std::function<std::vector<JackPort>()>& listPorts = getLastJackPorts);
+
+/** The settings key of a driver's own device setup: a driver changed keeps the other's choice. */
+String makeDriverSetupKey (const String& driverName);
+
+/** The setup the player last chose and heard on the driver: under its own key, else the latest
+    choice (audioSetupKey, all an older file holds) where that names the driver; null otherwise. */
+std::unique_ptr<XmlElement> readDriverSetup (PropertySet* settings, const String& driverName);
+
+/** Writes the device manager's state as the player's choice: the latest one, and its driver's. */
+void writeChosenSetup (PropertySet& settings, const XmlElement& state);
+
+/** What the choice of a driver looks at. */
+struct DriverSituation
+{
+    String pickedDriver;    // picked in SETTINGS' driver box; empty when none was
+    String savedDriver;     // the driver of the device the player last chose that played; empty when none
+    StringArray available;  // the program's drivers
+    StringArray listing;    // those listing a device now
+};
+
+/** The driver to open: the one picked where the program has it, whether or not it lists a device
+    now (its server may come); else the saved device's, which a server appearing does not beat;
+    else JACK while it lists a device, else ALSA while it does; empty otherwise. */
+String decideDriver (const DriverSituation& situation);
+
+/** The situation as the drivers' last lists tell it (each asked for its list first when scan is
+    set). settings may be null. */
+DriverSituation readDriverSituation (AudioDeviceManager& deviceManager, PropertySet* settings, bool scan);
+
+/** Why nothing plays on a driver that lists no device ("No JACK server is running: start one, or
+    choose ALSA in SETTINGS."), naming a driver that lists one; empty where it lists one. */
+String describeSilentDriver (const String& driver, const StringArray& listing);
+
+/** Switches to the driver as switchDeviceType does, and opens the setup the player last chose on
+    it (readDriverSetup), if any. Whether one was. Message thread. */
+bool switchToDriverChoice (AudioDeviceManager& deviceManager, PropertySet* settings, const String& typeName);
 
 /** Switches the driver (no change where it is the current one or not available) without the
     framework's pause: its switch sleeps 1.5 s on the calling thread while a device is open, so
@@ -55,13 +92,8 @@ int chooseJackInputChannel (const std::vector<JackPort>& ports, const String& cl
 /** The channels of a client that are MIDI ports, which the framework counts as audio channels. */
 BigInteger findJackMidiChannels (const std::vector<JackPort>& ports, const String& client, bool inputChannels);
 
-/** The low-latency driver to prefer when none is chosen: JACK while a server is running,
-    else ALSA; empty when neither lists a device. */
-String findLowLatencyDeviceTypeName (AudioDeviceManager& deviceManager);
-
-/** The driver the rules bring the device to, as the drivers' last lists tell (none is asked
-    again): the preferred one where it is available, else JACK while it lists a device, else ALSA
-    while it does; empty otherwise. settings may be null. */
+/** The driver the rules bring the device to (decideDriver), as the drivers' last lists tell (none
+    is asked again). settings may be null. */
 String findRulesDriver (AudioDeviceManager& deviceManager, PropertySet* settings);
 
 /** The least buffer size a first start gives the device: soundServerBufferSize through a sound

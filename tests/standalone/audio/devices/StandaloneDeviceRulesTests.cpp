@@ -227,23 +227,23 @@ TEST_F (RulesFixture, ADriverThatRefusesTheInputRequestGetsTheRememberedChannel)
     EXPECT_FALSE (manager.getAudioDeviceSetup().useDefaultInputChannels);
 }
 
-/** The driver rule: a stored preferred driver that exists, else a running JACK server, else
-    ALSA; switching drops the saved setup, staying keeps it, and the preference is never rewritten. */
+/** The driver rule: a stored preferred driver that exists, else the saved device's, else a running
+    JACK server, else ALSA; the saved setup and the preference are never rewritten. */
 struct DriverCase
 {
     const char* name;
     bool jackListedFirst, jackRunning;
     const char* preferred;   // empty: none stored
+    const char* savedType;   // the saved device "A" is this driver's; empty: a setup naming none
     const char* expectedType;
     const char* expectedDevice;
-    bool savedSetupKept;
 };
 
 void PrintTo (const DriverCase& c, std::ostream* os) { *os << c.name; }
 
 class DriverRule : public RulesFixture, public ::testing::WithParamInterface<DriverCase> {};
 
-TEST_P (DriverRule, PicksThePreferredDriverElseJackElseAlsa)
+TEST_P (DriverRule, PicksThePreferredDriverElseTheSavedOnesElseJackElseAlsa)
 {
     const auto& c = GetParam();
     const Drivers::value_type alsa { "ALSA", { { "A", {} } } };
@@ -254,23 +254,99 @@ TEST_P (DriverRule, PicksThePreferredDriverElseJackElseAlsa)
     if (juce::String (c.preferred).isNotEmpty())
         settings.setValue (preferredDriverKey, c.preferred);
 
-    settings.setValue (audioSetupKey, "<DEVICESETUP/>");
+    juce::XmlElement saved ("DEVICESETUP");
+
+    if (juce::String (c.savedType).isNotEmpty())
+    {
+        saved.setAttribute ("deviceType", c.savedType);
+        saved.setAttribute ("audioOutputDeviceName", "A");
+        saved.setAttribute ("audioInputDeviceName", "A");
+    }
+
+    settings.setValue (audioSetupKey, &saved);
 
     configure();
 
     EXPECT_EQ (manager.getCurrentAudioDeviceType(), c.expectedType);
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (manager.getCurrentAudioDevice()->getName(), c.expectedDevice);
-    EXPECT_EQ (settings.containsKey (audioSetupKey), c.savedSetupKept);
+    const auto kept = settings.getXmlValue (audioSetupKey);
+    ASSERT_NE (kept, nullptr);
+    EXPECT_TRUE (kept->isEquivalentTo (&saved, false)) << "the saved device is the player's, whatever plays";
     EXPECT_EQ (settings.getValue (preferredDriverKey), c.preferred);
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, DriverRule, ::testing::Values (
-    DriverCase { "PreferredAndCurrent", false, true, "ALSA", "ALSA", "A", true },
-    DriverCase { "NoPreferenceRunningJack", false, true, "", "JACK", "system", false },
-    DriverCase { "PreferredOverRunningJack", true, true, "ALSA", "ALSA", "A", false },
-    DriverCase { "MissingPreferenceNoJackServer", false, false, "ASIO", "ALSA", "A", true }),
+    DriverCase { "PreferredAndCurrent", false, true, "ALSA", "", "ALSA", "A" },
+    DriverCase { "NoPreferenceRunningJack", false, true, "", "", "JACK", "system" },
+    DriverCase { "PreferredOverRunningJack", true, true, "ALSA", "", "ALSA", "A" },
+    DriverCase { "MissingPreferenceNoJackServer", false, false, "ASIO", "", "ALSA", "A" },
+    DriverCase { "SavedAlsaDeviceOverRunningJack", true, true, "", "ALSA", "ALSA", "A" },
+    DriverCase { "MissingPreferenceSavedAlsaDevice", true, true, "ASIO", "ALSA", "ALSA", "A" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+/** The decision itself: the player's choices (a driver picked, a device saved) against what is
+    present. */
+struct DecisionCase
+{
+    const char* name;
+    const char* picked;
+    const char* saved;
+    juce::StringArray listing;
+    const char* expected;
+};
+
+void PrintTo (const DecisionCase& c, std::ostream* os) { *os << c.name; }
+
+class DriverDecision : public ::testing::TestWithParam<DecisionCase> {};
+
+TEST_P (DriverDecision, ThePlayersChoiceBeatsTheServerRule)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (decideDriver ({ c.picked, c.saved, { "ALSA", "JACK" }, c.listing }), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DriverDecision, ::testing::Values (
+    DecisionCase { "FirstStartBesideAServer", "", "", { "ALSA", "JACK" }, "JACK" },
+    DecisionCase { "FirstStartWithoutAServer", "", "", { "ALSA" }, "ALSA" },
+    DecisionCase { "NothingAnywhere", "", "", {}, "" },
+    DecisionCase { "SavedAlsaBesideAServer", "", "ALSA", { "ALSA", "JACK" }, "ALSA" },
+    DecisionCase { "SavedAlsaMissingBesideAServer", "", "ALSA", { "JACK" }, "ALSA" },
+    DecisionCase { "SavedJackServerGone", "", "JACK", { "ALSA" }, "JACK" },
+    DecisionCase { "PickedJackWithoutAServer", "JACK", "ALSA", { "ALSA" }, "JACK" },
+    DecisionCase { "PickedAlsaBesideAServer", "ALSA", "JACK", { "ALSA", "JACK" }, "ALSA" },
+    DecisionCase { "PickedDriverMissing", "ASIO", "ALSA", { "ALSA", "JACK" }, "ALSA" },
+    DecisionCase { "SavedDriverMissing", "", "ASIO", { "ALSA", "JACK" }, "JACK" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SilentDriver, SaysWhatIsMissingAndWhatElsePlays)
+{
+    EXPECT_EQ (describeSilentDriver ("JACK", { "ALSA" }), "No JACK server is running: start one, or choose ALSA in SETTINGS.");
+    EXPECT_EQ (describeSilentDriver ("JACK", {}), "No JACK server is running: start one.");
+    EXPECT_EQ (describeSilentDriver ("ALSA", { "JACK" }), "No ALSA device is there: connect one, or choose JACK in SETTINGS.");
+    EXPECT_EQ (describeSilentDriver ("JACK", { "ALSA", "JACK" }), "");
+    EXPECT_EQ (describeSilentDriver ("", { "ALSA" }), "");
+}
+
+TEST (DriverSetup, EachDriverKeepsItsOwnAndAnOlderFilesSetupIsItsDrivers)
+{
+    juce::PropertySet settings;
+    juce::XmlElement alsa ("DEVICESETUP"), jack ("DEVICESETUP");
+    alsa.setAttribute ("deviceType", "ALSA");
+    alsa.setAttribute ("audioOutputDeviceName", "B");
+    jack.setAttribute ("deviceType", "JACK");
+    jack.setAttribute ("audioOutputDeviceName", "system");
+
+    settings.setValue (audioSetupKey, &alsa);   // as an older file holds it
+    EXPECT_EQ (readChosenDevice (readDriverSetup (&settings, "ALSA").get()).output, "B");
+    EXPECT_EQ (readDriverSetup (&settings, "JACK"), nullptr);
+
+    writeChosenSetup (settings, jack);
+    EXPECT_EQ (readChosenDevice (settings.getXmlValue (audioSetupKey).get()).type, "JACK") << "the latest choice";
+    EXPECT_EQ (readChosenDevice (readDriverSetup (&settings, "ALSA").get()).output, "B");
+    EXPECT_EQ (readChosenDevice (readDriverSetup (&settings, "JACK").get()).output, "system");
+    EXPECT_EQ (readDriverSetup (nullptr, "ALSA"), nullptr);
+}
 
 //==============================================================================
 /** Ports as the servers list them, in their order. */
