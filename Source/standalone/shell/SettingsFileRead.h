@@ -27,8 +27,9 @@ struct SettingsFileRead
     MemoryBlock bytes;                  // what was read of a damaged file
 
     /** Larger is not read; deeper is not handed to the XML reader. A settings file holds a
-        few kilobytes nested four deep. */
-    static constexpr int64 maxBytes = 64 * 1024 * 1024;
+        few kilobytes nested four deep; the bound keeps a start within a couple of seconds
+        whatever a larger file's shape. */
+    static constexpr int64 maxBytes = 16 * 1024 * 1024;
     static constexpr int maxDepth = 16;
 };
 
