@@ -121,9 +121,31 @@ String AlsaDevice::describe() const
                                                          : getName().quoted() + " with the input " + inputName.quoted();
 }
 
+/** The configuration's answer, from the thread that reads it. */
+struct AlsaDevice::SoundServerRead
+{
+    WaitableEvent answered { true };
+    std::atomic<bool> goesThrough { false };
+};
+
 bool AlsaDevice::goesThroughSoundServer() const
 {
-    return (inputId.isNotEmpty() || outputId.isNotEmpty()) && isSoundServerPcm (inputId) && isSoundServerPcm (outputId);
+    // A configuration slow to load (a plug-in's hooks) holds its thread, and the first caller a
+    // bounded while; the device watch asks on every tick.
+    if (soundServerRead == nullptr)
+    {
+        soundServerRead = std::make_shared<SoundServerRead>();
+
+        BoundedCall::inBackground ([read = soundServerRead, in = inputId, out = outputId]
+        {
+            read->goesThrough = (in.isNotEmpty() || out.isNotEmpty()) && isSoundServerPcm (in) && isSoundServerPcm (out);
+            read->answered.signal();
+        });
+
+        soundServerRead->answered.wait (soundServerWaitMs);
+    }
+
+    return soundServerRead->goesThrough.load();
 }
 
 String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outputChannels,

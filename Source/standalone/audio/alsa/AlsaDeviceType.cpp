@@ -1,6 +1,10 @@
 #include "standalone/audio/alsa/AlsaDeviceType.h"
 
 #include "standalone/audio/alsa/AlsaDevice.h"
+#include "standalone/audio/threads/BoundedCall.h"
+
+#include <mutex>
+#include <optional>
 
 namespace juce::gravlok_standalone
 {
@@ -17,20 +21,44 @@ String hintText (const void* hint, const char* field)
 }
 } // namespace
 
-AlsaDeviceType::AlsaDeviceType()
-    : AudioIODeviceType ("ALSA"), properties (std::make_shared<AlsaProperties>())
+/** What the read's thread needs: the read, and whom to answer (message thread; none once gone),
+    and the first answer, for the first scan. */
+struct AlsaDeviceType::Shared
 {
+    std::function<Hints()> read;
+    AlsaDeviceType* owner = nullptr;
+
+    WaitableEvent firstRead { true };
+    std::mutex mutex;
+    std::optional<Hints> first;
+};
+
+bool AlsaDeviceType::Listed::operator== (const Listed& other) const
+{
+    return name == other.name && id == other.id && isInput == other.isInput && isOutput == other.isOutput;
+}
+
+AlsaDeviceType::AlsaDeviceType (std::function<Hints()> readHints)
+    : AudioIODeviceType ("ALSA"), shared (std::make_shared<Shared>()), properties (std::make_shared<AlsaProperties>())
+{
+    shared->read = std::move (readHints);
+    shared->owner = this;
+
     // ALSA prints every failed open of a listed device to stderr.
     snd_lib_error_set_handler (&silentErrorHandler);
 
     // A device is listed without channels until it answers: told, the device rules try again.
     properties->setLateReadListener ([this] { callDeviceChangeListeners(); });
+
+    // Asked at once, so that the first lists have the names the soonest.
+    startReading();
 }
 
 // ALSA's configuration is left as it is: freeing it would unload the plug-ins that a device left
 // to a stuck thread may still be inside, and ALSA keeps it reachable, so it is no leak.
 AlsaDeviceType::~AlsaDeviceType()
 {
+    shared->owner = nullptr;
     properties->setLateReadListener (nullptr);
     snd_lib_error_set_handler (nullptr);
 }
@@ -45,22 +73,91 @@ AlsaDeviceType::Listed AlsaDeviceType::fromHint (const String& id, const String&
     return { name, id, ioid != "Output" && ! id.startsWith ("dmix"), ioid != "Input" && ! id.startsWith ("dsnoop") };
 }
 
-void AlsaDeviceType::scanForDevices()
+AlsaDeviceType::Hints AlsaDeviceType::readAlsaHints()
 {
-    // Listed anew each time, from ALSA's hints, which open no device: a device plugged in, or
-    // named in the configuration, after the start is listed too.
-    for (auto* list : { &inputNames, &outputNames, &inputIds, &outputIds })
-        list->clear();
-
+    Hints listed;
     void** hints = nullptr;
 
     if (snd_device_name_hint (-1, "pcm", &hints) == 0)
     {
         for (auto** hint = hints; *hint != nullptr; ++hint)
-            add (fromHint (hintText (*hint, "NAME"), hintText (*hint, "DESC"), hintText (*hint, "IOID")));
+            if (auto device = fromHint (hintText (*hint, "NAME"), hintText (*hint, "DESC"), hintText (*hint, "IOID")); device.isInput || device.isOutput)
+                listed.push_back (std::move (device));
 
         snd_device_name_free_hint (hints);
     }
+
+    return listed;
+}
+
+void AlsaDeviceType::scanForDevices()
+{
+    // ALSA's names are read anew for each scan, as they open no device: a device plugged in, or
+    // named in the configuration, after the start is listed too. A scan while a read is out asks
+    // for one more after it, which reads the configuration as it is now.
+    if (reading)
+        readAgain = true;
+    else
+        startReading();
+
+    // Only the first waits, and a while at most: a saved device is found by the name it was
+    // listed by, which a list without ALSA's names would give otherwise.
+    if (! std::exchange (scanned, true) && shared->firstRead.wait (firstReadWaitMs))
+    {
+        const std::lock_guard guard (shared->mutex);
+        lastHints = shared->first.value_or (Hints {});
+    }
+
+    makeLists();
+}
+
+void AlsaDeviceType::startReading()
+{
+    reading = true;
+
+    BoundedCall::inBackground ([running = shared]
+    {
+        auto hints = running->read();
+
+        {
+            const std::lock_guard guard (running->mutex);
+
+            if (! running->first.has_value())
+                running->first = hints;
+        }
+
+        running->firstRead.signal();
+
+        MessageManager::callAsync ([running, hints = std::move (hints)]() mutable
+        {
+            if (running->owner != nullptr)
+                running->owner->answered (std::move (hints));
+        });
+    });
+}
+
+void AlsaDeviceType::answered (Hints hints)
+{
+    reading = false;
+
+    if (std::exchange (readAgain, false))
+        startReading();
+
+    if (hints == lastHints)
+        return;
+
+    lastHints = std::move (hints);
+    makeLists();
+    callDeviceChangeListeners();
+}
+
+void AlsaDeviceType::makeLists()
+{
+    for (auto* list : { &inputNames, &outputNames, &inputIds, &outputIds })
+        list->clear();
+
+    for (const auto& device : lastHints)
+        add (device);
 
     if (! outputIds.contains ("default"))
         addIfItOpens ("default", "Default ALSA Output", "Default ALSA Input");

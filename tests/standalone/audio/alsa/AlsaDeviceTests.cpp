@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // What the program's ALSA driver makes of ALSA's answers: which errors a stream waits out,
@@ -132,6 +139,85 @@ TEST (AlsaDeviceType, HintsBecomeTheListedDevices)
         EXPECT_EQ (listed.isInput, c.input) << c.id;
         EXPECT_EQ (listed.isOutput, c.output) << c.id;
     }
+}
+
+/** Pumps the message loop until the condition holds, for at most 30 s. */
+bool dispatchUntil (const std::function<bool()>& condition)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + 30000; ! condition() && juce::Time::getMillisecondCounter() < end;)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    return condition();
+}
+
+/** ALSA's names as the test gives them, each read held while the test holds them, and counted. */
+struct HeldHints
+{
+    AlsaDeviceType::Hints read()
+    {
+        ++reads;
+        held = true;
+        release.wait (30000);
+        held = false;
+        const std::lock_guard guard (mutex);
+        return hints;
+    }
+
+    void give (AlsaDeviceType::Hints newHints)
+    {
+        {
+            const std::lock_guard guard (mutex);
+            hints = std::move (newHints);
+        }
+
+        release.signal();
+    }
+
+    std::atomic<int> reads { 0 };
+    std::atomic<bool> held { false };
+    juce::WaitableEvent release { true };
+    std::mutex mutex;
+    AlsaDeviceType::Hints hints;
+};
+
+/** The outputs a type listed when it last told its listeners. */
+struct ListTold : juce::AudioIODeviceType::Listener
+{
+    explicit ListTold (juce::AudioIODeviceType& t) : type (t) {}
+    void audioDeviceListChanged() override { listed = type.getDeviceNames (false); }
+
+    juce::AudioIODeviceType& type;
+    juce::StringArray listed;
+};
+
+// A read of ALSA's names that does not come back (a slow configuration) holds no scan after the
+// first: the scan returns with the last names while the read is still held, and the names, once
+// they come, are listed and told; a scan while the read was out reads once more after it.
+TEST (AlsaDeviceType, AScanListsTheLastNamesReadAndIsToldOfNewOnes)
+{
+    auto source = std::make_shared<HeldHints>();
+    source->give ({ { "First card", "hw:CARD=F", true, true } });
+    AlsaDeviceType type ([source] { return source->read(); });
+    ListTold told (type);
+    type.addListener (&told);
+    type.scanForDevices();
+    ASSERT_TRUE (dispatchUntil ([&] { return source->reads.load() >= 1 && ! source->held.load(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (type.getDeviceNames (false).contains ("First card")) << "the first scan lists the first names";
+
+    source->release.reset();
+    type.scanForDevices();
+    ASSERT_TRUE (dispatchUntil ([&] { return source->held.load(); }));
+    const auto reads = source->reads.load();
+    type.scanForDevices();
+    EXPECT_TRUE (source->held.load()) << "the scan waited for ALSA's names";
+    EXPECT_TRUE (type.getDeviceNames (false).contains ("First card"));
+
+    source->give ({ { "A card", "hw:CARD=A", true, true } });
+    EXPECT_TRUE (dispatchUntil ([&] { return told.listed.contains ("A card"); })) << "the names read were never told";
+    EXPECT_TRUE (type.getDeviceNames (true).contains ("A card"));
+    EXPECT_TRUE (dispatchUntil ([&] { return source->reads.load() == reads + 1; })) << "the scan's own read never came";
+    type.removeListener (&told);
 }
 } // namespace
 
@@ -539,6 +625,44 @@ TEST (AlsaDevice, NamesItsInputInMessagesWhereThatIsAnotherDevice)
 }
 } // namespace
 
+// ALSA's configuration held (a file it includes is a pipe not written yet, as a plug-in's hooks
+// that load slowly): whether a device goes through a sound server is asked a bounded while the
+// first time, at once after, and the configuration's answer is given once it has been read.
+TEST (AlsaDevice, ASlowConfigurationHoldsTheAskerOnceABoundedWhile)
+{
+    const juce::TemporaryFile home;
+    home.getFile().createDirectory();
+    const auto pipe = home.getFile().getChildFile ("held.conf");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    home.getFile().getChildFile (".asoundrc").replaceWithText ("<" + pipe.getFullPathName() + ">\n");
+    const auto previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ::setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    snd_config_update_free_global();
+
+    std::atomic<bool> released { false };
+    juce::WaitableEvent asked;
+    std::thread writer ([&]
+    {
+        asked.wait (30000);
+        released = true;
+        const char text[] = "pcm.!default { type pulse }\n";
+        const auto fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY);
+        EXPECT_EQ (::write (fd, text, sizeof (text) - 1), (ssize_t) sizeof (text) - 1);
+        ::close (fd);
+    });
+
+    AlsaDevice device ("test", "ALSA", "default", "default");
+    EXPECT_FALSE (device.goesThroughSoundServer());
+    EXPECT_FALSE (device.goesThroughSoundServer());
+    EXPECT_FALSE (released.load()) << "the asker waited for ALSA's configuration";
+    asked.signal();
+    EXPECT_TRUE (dispatchUntil ([&] { return device.goesThroughSoundServer(); })) << "the configuration's answer never came";
+    writer.join();
+
+    ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+    snd_config_update_free_global();
+}
+
 // ALSA's list is made anew on each scan: a device its configuration names after the program
 // started is listed by the next scan, and one no longer named is gone from it.
 TEST_F (AlsaDeviceOnFixture, ADeviceNamedAfterAScanIsListedByTheNextAndGoneOnceNoLonger)
@@ -553,7 +677,7 @@ TEST_F (AlsaDeviceOnFixture, ADeviceNamedAfterAScanIsListedByTheNextAndGoneOnceN
     {
         ASSERT_TRUE (rc.replaceWithText (text));
         type.scanForDevices();
-        EXPECT_EQ (type.getDeviceNames (false).contains ("A device named later"), listed) << text;
+        EXPECT_TRUE (dispatchUntil ([&] { return type.getDeviceNames (false).contains ("A device named later") == listed; })) << text;
         EXPECT_EQ (type.getDeviceNames (true).contains ("A device named later"), listed) << text;
     }
 }
