@@ -1024,22 +1024,29 @@ TEST_F (SettingsPage, AStoppedDeviceIsNamedSoAndALineGoesOnceItNoLongerHolds)
     EXPECT_EQ (currentPair(), "Other Card / Other Card");
 }
 
+namespace
+{
+/** A card of the suite's ALSA fixture: there while the folder's "present" is, the fault (a key of
+    the fixture's taking a file) on while "<id>.<fault>" is, its status in "<id>.status". */
+juce::String fixtureCard (const juce::File& folder, const juce::String& id, const juce::String& description, const juce::String& fault)
+{
+    return "pcm." + id + " { type gravlok_vanishing presence \"" + folder.getChildFile ("present").getFullPathName()
+         + "\" " + fault + " \"" + folder.getChildFile (id + "." + fault).getFullPathName() + "\" status \""
+         + folder.getChildFile (id + ".status").getFullPathName() + "\" hint { show on description \"" + description + "\" } }\n";
+}
+} // namespace
+
 // On the program's ALSA driver and three cards of the suite's fixture: the input on a card that
 // then hangs, the output on another; a third card chosen as the output plays, the hung input
 // taken along, where the pair opened beside the hung card played nothing.
 TEST (SettingsPageOnAlsa, AWorkingOutputChosenBesideAHungInputPlays)
 {
-    const auto card = [] (const juce::File& folder, const juce::String& id, const juce::String& description)
-    {
-        return "pcm." + id + " { type gravlok_vanishing presence \"" + folder.getChildFile ("present").getFullPathName()
-             + "\" hold \"" + folder.getChildFile (id + ".hold").getFullPathName() + "\" status \""
-             + folder.getChildFile (id + ".status").getFullPathName() + "\" hint { show on description \"" + description + "\" } }\n";
-    };
-    PageOnAlsa fixture ([&card] (const juce::File& home)
+    PageOnAlsa fixture ([] (const juce::File& home)
     {
         home.getChildFile ("present").create();
         return "pcm.!default { type gravlok_vanishing presence \"" + home.getChildFile ("absent").getFullPathName() + "\" }\n"
-             + card (home, "hung", "Hung card") + card (home, "out", "Out card") + card (home, "other", "Other card");
+             + fixtureCard (home, "hung", "Hung card", "hold") + fixtureCard (home, "out", "Out card", "hold")
+             + fixtureCard (home, "other", "Other card", "hold");
     });
     const auto folder = fixture.home;
     auto& holder = fixture.holder;
@@ -1087,6 +1094,58 @@ TEST (SettingsPageOnAlsa, AWorkingOutputChosenBesideAHungInputPlays)
     EXPECT_TRUE (plays ("other")) << "the working output plays nothing";
     EXPECT_EQ (selector.getChoiceNote().getText(), "Hung card does not play: the input moved to Other card too.");
     folder.getChildFile ("hung.hold").deleteFile();
+}
+
+// A card stuck in its open (a plug-in waiting on a dead server) beside the input that played, then
+// another card: that one plays while the stuck open still waits, and the page stops saying it opens.
+TEST (SettingsPageOnAlsa, AChoiceMadeWhileAnotherCardIsStuckInItsOpenPlays)
+{
+    PageOnAlsa fixture ([] (const juce::File& home)
+    {
+        home.getChildFile ("present").create();
+        return fixtureCard (home, "!default", "Home card", "open_hold") + fixtureCard (home, "stuck", "Stuck card", "open_hold")
+             + fixtureCard (home, "good", "Good card", "open_hold");
+    });
+    const auto folder = fixture.home;
+    auto& selector = fixture.card->getSelector();
+    const auto release = folder.getChildFile ("stuck.open_hold");
+
+    const auto frames = [&folder] (const juce::String& id)
+    {
+        return folder.getChildFile (id + ".status").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+    };
+    const auto choose = [&] (const juce::String& name)
+    {
+        auto& box = selector.getOutputDeviceBox();
+
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == name)
+                return box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+
+        FAIL() << name << " is not listed";
+    };
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return frames ("!default") > 24000 && selector.getOutputDeviceBox().getNumItems() >= 3; }))
+        << "the first card does not play";
+    ASSERT_TRUE (release.create());
+    choose ("Stuck card");
+
+    // The first card's output has closed once it stands still: the stuck card's open, beside the
+    // first card's input (kept), is under way then.
+    auto lastFrames = frames ("!default");
+    auto lastMove = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        if (const auto now = frames ("!default"); now != std::exchange (lastFrames, now))
+            lastMove = juce::Time::getMillisecondCounter();
+
+        return juce::Time::getMillisecondCounter() - lastMove > 500;
+    })) << "the first card plays on";
+
+    choose ("Good card");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return frames ("good") > 24000; })) << "the working card plays nothing while the other is stuck";
+    EXPECT_FALSE (selector.getChoiceNote().getText().contains ("is opening")) << selector.getChoiceNote().getText();
+    release.deleteFile();
 }
 
 namespace
