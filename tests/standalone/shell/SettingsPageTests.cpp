@@ -459,7 +459,8 @@ TEST_F (SettingsPage, ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstea
 }
 
 // A JACK client chosen in the page opens in the background, and the server refuses it after the
-// page's open returned: the box names it and why once that answer comes, and says nothing plays.
+// page's open returned: the box names it and why once that answer comes, and what played before
+// plays again, as for a choice that failed at once.
 TEST_F (SettingsPage, AChosenDeviceThatFailsAfterItsOpenReturnedGetsTheBox)
 {
     juce::gravlok_standalone::JackServerRead server ([]
@@ -495,7 +496,8 @@ TEST_F (SettingsPage, AChosenDeviceThatFailsAfterItsOpenReturnedGetsTheBox)
 
     ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
     EXPECT_EQ (messageText(), "The audio device \"refusing\" could not be opened.\nCannot connect to server socket\n\n"
-                              "No audio device is open: choose another device or driver.");
+                              "Using \"system\" instead.");
+    EXPECT_EQ (devices().getAudioDeviceSetup().outputDeviceName, "system");
     selector().getMessageBox()->exitModalState (0);
     EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
     card = nullptr;
@@ -1024,22 +1026,29 @@ TEST_F (SettingsPage, AStoppedDeviceIsNamedSoAndALineGoesOnceItNoLongerHolds)
     EXPECT_EQ (currentPair(), "Other Card / Other Card");
 }
 
+namespace
+{
+/** A card of the suite's ALSA fixture: there while the folder's "present" is, the fault (a key of
+    the fixture's taking a file) on while "<id>.<fault>" is, its status in "<id>.status". */
+juce::String fixtureCard (const juce::File& folder, const juce::String& id, const juce::String& description, const juce::String& fault)
+{
+    return "pcm." + id + " { type gravlok_vanishing presence \"" + folder.getChildFile ("present").getFullPathName()
+         + "\" " + fault + " \"" + folder.getChildFile (id + "." + fault).getFullPathName() + "\" status \""
+         + folder.getChildFile (id + ".status").getFullPathName() + "\" hint { show on description \"" + description + "\" } }\n";
+}
+} // namespace
+
 // On the program's ALSA driver and three cards of the suite's fixture: the input on a card that
 // then hangs, the output on another; a third card chosen as the output plays, the hung input
 // taken along, where the pair opened beside the hung card played nothing.
 TEST (SettingsPageOnAlsa, AWorkingOutputChosenBesideAHungInputPlays)
 {
-    const auto card = [] (const juce::File& folder, const juce::String& id, const juce::String& description)
-    {
-        return "pcm." + id + " { type gravlok_vanishing presence \"" + folder.getChildFile ("present").getFullPathName()
-             + "\" hold \"" + folder.getChildFile (id + ".hold").getFullPathName() + "\" status \""
-             + folder.getChildFile (id + ".status").getFullPathName() + "\" hint { show on description \"" + description + "\" } }\n";
-    };
-    PageOnAlsa fixture ([&card] (const juce::File& home)
+    PageOnAlsa fixture ([] (const juce::File& home)
     {
         home.getChildFile ("present").create();
         return "pcm.!default { type gravlok_vanishing presence \"" + home.getChildFile ("absent").getFullPathName() + "\" }\n"
-             + card (home, "hung", "Hung card") + card (home, "out", "Out card") + card (home, "other", "Other card");
+             + fixtureCard (home, "hung", "Hung card", "hold") + fixtureCard (home, "out", "Out card", "hold")
+             + fixtureCard (home, "other", "Other card", "hold");
     });
     const auto folder = fixture.home;
     auto& holder = fixture.holder;
@@ -1087,6 +1096,104 @@ TEST (SettingsPageOnAlsa, AWorkingOutputChosenBesideAHungInputPlays)
     EXPECT_TRUE (plays ("other")) << "the working output plays nothing";
     EXPECT_EQ (selector.getChoiceNote().getText(), "Hung card does not play: the input moved to Other card too.");
     folder.getChildFile ("hung.hold").deleteFile();
+}
+
+// A card stuck in its open (a plug-in waiting on a dead server) beside the input that played, then
+// another card: that one plays while the stuck open still waits, and the page stops saying it opens.
+TEST (SettingsPageOnAlsa, AChoiceMadeWhileAnotherCardIsStuckInItsOpenPlays)
+{
+    PageOnAlsa fixture ([] (const juce::File& home)
+    {
+        home.getChildFile ("present").create();
+        return fixtureCard (home, "!default", "Home card", "open_hold") + fixtureCard (home, "stuck", "Stuck card", "open_hold")
+             + fixtureCard (home, "good", "Good card", "open_hold");
+    });
+    const auto folder = fixture.home;
+    auto& selector = fixture.card->getSelector();
+    const auto release = folder.getChildFile ("stuck.open_hold");
+
+    const auto frames = [&folder] (const juce::String& id)
+    {
+        return folder.getChildFile (id + ".status").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+    };
+    const auto choose = [&] (const juce::String& name)
+    {
+        auto& box = selector.getOutputDeviceBox();
+
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == name)
+                return box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
+
+        FAIL() << name << " is not listed";
+    };
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return frames ("!default") > 24000 && selector.getOutputDeviceBox().getNumItems() >= 3; }))
+        << "the first card does not play";
+    ASSERT_TRUE (release.create());
+    choose ("Stuck card");
+
+    // The first card's output has closed once it stands still: the stuck card's open, beside the
+    // first card's input (kept), is under way then.
+    auto lastFrames = frames ("!default");
+    auto lastMove = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        if (const auto now = frames ("!default"); now != std::exchange (lastFrames, now))
+            lastMove = juce::Time::getMillisecondCounter();
+
+        return juce::Time::getMillisecondCounter() - lastMove > 500;
+    })) << "the first card plays on";
+
+    choose ("Good card");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return frames ("good") > 24000; })) << "the working card plays nothing while the other is stuck";
+    EXPECT_FALSE (selector.getChoiceNote().getText().contains ("is opening")) << selector.getChoiceNote().getText();
+    release.deleteFile();
+}
+
+// A card there when listed and gone (or busy) by the time its streams open, after the page's open
+// returned: the box says it did not open and why, and the card that played before plays again.
+TEST (SettingsPageOnAlsa, AChoiceThatFailsAfterItsOpenReturnedOpensWhatPlayedBefore)
+{
+    PageOnAlsa fixture ([] (const juce::File& home)
+    {
+        home.getChildFile ("present").create();
+        home.getChildFile ("gone.present").create();
+        return fixtureCard (home, "!default", "Home card", "hold") + "pcm.gone { type gravlok_vanishing presence \""
+             + home.getChildFile ("gone.present").getFullPathName() + "\" hint { show on description \"Gone card\" } }\n";
+    });
+    const auto folder = fixture.home;
+    auto& selector = fixture.card->getSelector();
+    auto& devices = fixture.holder.deviceManager;
+    const auto homeFrames = [&folder]
+    {
+        return folder.getChildFile ("!default.status").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+    };
+
+    // Its properties read while it is there: the page's open of it returns at once.
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        const std::unique_ptr<juce::AudioIODevice> gone (devices.getCurrentDeviceTypeObject()->createDevice ("Gone card", "Gone card"));
+        return homeFrames() > 24000 && gone != nullptr && ! gone->getAvailableSampleRates().isEmpty();
+    })) << "the cards do not answer";
+    ASSERT_TRUE (folder.getChildFile ("gone.present").deleteFile());
+
+    auto& outputs = selector.getOutputDeviceBox();
+
+    for (int i = 0; i < outputs.getNumItems(); ++i)
+        if (outputs.getItemText (i) == "Gone card")
+            outputs.setSelectedId (outputs.getItemId (i), juce::sendNotificationSync);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selector.getMessageBox() != nullptr; })) << "no box";
+    const auto text = selector.getMessageBox()->getDescription();
+    EXPECT_TRUE (text.contains ("The audio device \"Gone card\" could not be opened.")) << text;
+    EXPECT_TRUE (text.contains ("Using \"Home card\" instead.")) << text;
+    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "Home card");
+
+    const auto before = homeFrames();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return homeFrames() > before + 24000; })) << "what played before does not play again";
+    EXPECT_FALSE (selector.getChoiceNote().getText().contains ("stopped")) << selector.getChoiceNote().getText();
+    selector.getMessageBox()->exitModalState (0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return selector.getMessageBox() == nullptr; }));
 }
 
 namespace

@@ -115,6 +115,12 @@ bool AlsaSession::isLettingGo() const noexcept
     return ! keepGoing.load() || closingSinceMs.load() != 0;
 }
 
+uint32 AlsaSession::stuckInTheLibrarySinceMs() const noexcept
+{
+    const auto closing = closingSinceMs.load();
+    return closing != 0 ? closing : openingSinceMs.load();
+}
+
 //==============================================================================
 void AlsaSession::run()
 {
@@ -125,7 +131,9 @@ void AlsaSession::run()
 
     if (waitForTheDevice())
     {
+        openingSinceMs = jmax ((uint32) 1, Time::getMillisecondCounter());
         const auto error = openStreams();
+        openingSinceMs = 0;
 
         for (auto* pcm : { input.get(), output.get() })
             if (pcm != nullptr)
@@ -171,8 +179,8 @@ bool AlsaSession::waitForTheDevice()
                 return session == nullptr || session->closed.load();
             }), holders.end());
 
-            // One session stuck in its close for long (a plug-in deadlocked on a server that
-            // died) holds nothing the next one needs: it opens beside it, and nothing more does.
+            // One session stuck in its open or close for long (a plug-in deadlocked on a server
+            // that died) holds nothing the next one needs: it opens beside it, and nothing more does.
             std::set<AlsaSession*> holding;
             auto stuckForLong = true;
 
@@ -184,7 +192,7 @@ bool AlsaSession::waitForTheDevice()
                                                        && holding.insert (other.get()).second)
                 {
                     holder = other;
-                    const auto since = other->closingSinceMs.load();
+                    const auto since = other->stuckInTheLibrarySinceMs();
                     stuckForLong = stuckForLong && since != 0 && Time::getMillisecondCounter() - since >= (uint32) stuckCloseMs;
                 }
             }

@@ -17,9 +17,9 @@ namespace juce::gravlok_standalone
     thread and ends whenever the library lets it. A session opens its streams only once every
     earlier session of the same ALSA ids that is closing them has (the hardware is free then; one
     that plays on, asked by nobody to end, is not waited for: the card says whether both open),
-    waiting for that on its own thread (or, where one earlier session has been stuck in its close
-    for stuckCloseMs, beside that one alone: a plug-in deadlocked on a server that died holds
-    nothing the next needs); finished before that, it ends without touching the device, so a
+    waiting for that on its own thread (or, where one earlier session has been stuck in its open
+    or close for stuckCloseMs, beside that one alone: a plug-in deadlocked on a server that died
+    holds nothing the next needs); finished before that, it ends without touching the device, so a
     device stuck in its library holds two sessions at most, however often it is asked for.
 
     The streams start together, the output filled with silence to its latency; a capture's xrun
@@ -55,7 +55,7 @@ public:
     /** The name of each session's thread. */
     static constexpr const char* threadName = "ALSA session";
 
-    /** How long an earlier session's close is waited for before a new one opens beside it. */
+    /** How long an earlier session's open or close is waited for before a new one opens beside it. */
     static constexpr int stuckCloseMs = 2000;
 
     /** Whether the streams have opened or failed to, without waiting. */
@@ -118,6 +118,8 @@ private:
     void run();
     /** Asked to end, or closing its streams after they failed: the device is free once it has. */
     bool isLettingGo() const noexcept;
+    /** When it went into a call of the library that may not return (its open, its close); 0 outside. */
+    uint32 stuckInTheLibrarySinceMs() const noexcept;
     bool waitForTheDevice();
     String openStreams();
     String settlePeriod (const AlsaPcm& pcm);
@@ -145,6 +147,7 @@ private:
 
     std::atomic<bool> keepGoing { true }, failed { false }, separateClocks { false }, opened { false }, closed { false };
     std::atomic<uint32> closingSinceMs { 0 };   // when the thread began closing the streams
+    std::atomic<uint32> openingSinceMs { 0 };   // while it opens them, when it began
     std::atomic<int> inputLatency { 0 }, outputLatency { 0 }, bitDepth { 0 }, xruns { 0 }, lateXRuns { 0 }, outputDropouts { 0 };
     WaitableEvent ended { true };
 
