@@ -362,10 +362,7 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
         enforceDeviceRules();
 
         if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && isStillOpening (*device))
-        {
             choiceOpening = chosenDevice.isNotEmpty() ? chosenDevice : device->getName();
-            playedBeforeChoice = wasOpen ? std::optional (before) : std::nullopt;
-        }
     }
 
     updateAllControls();
@@ -478,17 +475,9 @@ void StyledAudioDeviceSelector::noteLateOpenFailure()
         return;
 
     const auto chosen = std::exchange (choiceOpening, String());
-    const auto before = std::exchange (playedBeforeChoice, std::nullopt);
-    const auto reason = device != nullptr ? getLateOpenFailure (*device) : String();
 
-    if (reason.isEmpty())
-        return;
-
-    // As for a choice that failed at once: back to what played before.
-    const auto reopened = before.has_value() && deviceManager.setAudioDeviceSetup (*before, true).isEmpty();
-
-    if (! openFailure.has_value())
-        openFailure = OpenFailure { chosen, reason, ! reopened };
+    if (const auto reason = device != nullptr ? getLateOpenFailure (*device) : String(); reason.isNotEmpty() && ! openFailure.has_value())
+        openFailure = OpenFailure { chosen, reason, true };
 }
 
 void StyledAudioDeviceSelector::showOpenFailure()

@@ -169,7 +169,7 @@ private:
     struct OpenFailure
     {
         String device, reason;
-        /** It failed after its open returned, and nothing played before it to open again. */
+        /** It failed after its open returned, and nothing plays in its place. */
         bool late = false;
     };
 
@@ -229,7 +229,6 @@ private:
     std::unique_ptr<AlertWindow> messageBox;
     std::optional<OpenFailure> openFailure;
     String choiceOpening;   // the device chosen here, while it opens: a failure it answers later gets the box too
-    std::optional<AudioDeviceManager::AudioDeviceSetup> playedBeforeChoice;   // what such a failure opens again
     std::optional<DeviceList> listWithoutDevice;   // set while nothing is open after a failed open
 
     DeviceWatch* watch = nullptr;

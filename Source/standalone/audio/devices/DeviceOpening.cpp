@@ -12,9 +12,6 @@ bool isStillOpening (AudioIODevice& device)
 
 String getLateOpenFailure (AudioIODevice& device)
 {
-    if (auto failure = AlsaDevice::getOpenFailure (device); failure.isNotEmpty())
-        return failure;
-
     return JackDeviceType::getOpenFailure (device);
 }
 } // namespace juce::gravlok_standalone
