@@ -18,6 +18,13 @@ float fraction (uint32 elapsed, int duration)
 {
     return jlimit (0.0f, 1.0f, (float) elapsed / (float) duration);
 }
+
+const char* slowHintFor (LossVerdict::Side side)
+{
+    return side == LossVerdict::Side::programLate ? StandaloneBanner::programSlowHint
+         : side == LossVerdict::Side::device      ? StandaloneBanner::deviceSlowHint
+                                                  : StandaloneBanner::lossSlowHint;
+}
 } // namespace
 
 StandaloneBanner::StandaloneBanner (const Value& mute, const Value& recording)
@@ -147,7 +154,7 @@ void StandaloneBanner::updateStatusLabel()
                              : missingDevice.isNotEmpty() ? missingDevice
                              : ! deviceAvailable ? String (noDeviceHint)
                              : takeLoss.isTold() ? describeTakeLoss (takeLoss)
-                             : deviceTiming == DeviceClock::Verdict::runsBehind ? String (programBehind ? programSlowHint : deviceSlowHint)
+                             : deviceTiming == DeviceClock::Verdict::runsBehind ? String (slowHintFor (behindSide))
                              : deviceTiming == DeviceClock::Verdict::runsAhead ? String (deviceFastHint)
                              : separateClocks ? String (separateClocksHint)
                                               : String (muteHint),
@@ -186,10 +193,10 @@ void StandaloneBanner::setMissingDevice (const String& status)
     updateStatusLabel();
 }
 
-void StandaloneBanner::setDeviceTiming (DeviceClock::Verdict verdict, bool programFellBehind)
+void StandaloneBanner::setDeviceTiming (DeviceClock::Verdict verdict, LossVerdict::Side side)
 {
     deviceTiming = verdict == DeviceClock::Verdict::stopped ? DeviceClock::Verdict::keepsTime : verdict;
-    programBehind = programFellBehind;
+    behindSide = side;
     updateStatusLabel();
 }
 

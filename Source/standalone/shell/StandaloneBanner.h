@@ -56,9 +56,9 @@ public:
     void setMissingDevice (const String& status);
 
     /** While the device runs slower (runsBehind) or faster (runsAhead) than real time the status
-        says so, and the way out; after a take's loss. Audio lost while the program's own callbacks
-        were late (programBehind) is the program's, and said so. */
-    void setDeviceTiming (DeviceClock::Verdict verdict, bool programBehind = false);
+        says so, and the way out; after a take's loss. Who lost the audio is named only where the
+        evidence names a side (behindSide); else the loss alone is told. */
+    void setDeviceTiming (DeviceClock::Verdict verdict, LossVerdict::Side behindSide = LossVerdict::Side::device);
 
     /** While the open device delivers nothing the status names it (its input's and output's
         names), after a stopped device or server. */
@@ -80,6 +80,7 @@ public:
         = "The audio device runs slower than real time and loses audio. Choose a larger buffer size in SETTINGS.";
     static constexpr const char* programSlowHint
         = "The program cannot keep up and loses audio; the device keeps time. Real time (RealtimeKit), a larger buffer or less load helps.";
+    static constexpr const char* lossSlowHint = "Audio drops out now and then. A larger buffer size in SETTINGS may help.";
     static constexpr const char* separateClocksHint
         = "Input and output run on separate clocks, which costs a click now and then. Choose one interface for both in SETTINGS.";
     static constexpr const char* deviceFastHint
@@ -109,9 +110,10 @@ private:
     int noticePhase = 0;   // 0 none, 1 fading in, 2 holding, 3 fading out
     float noticeAlpha = 0.0f;
     uint32 noticePhaseStart = 0, lastBlinkToggle = 0;
-    bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false, programBehind = false,
+    bool blinkOn = false, deviceAvailable = true, jackServerGone = false, deviceStopped = false,
          separateClocks = false;
     DeviceClock::Verdict deviceTiming = DeviceClock::Verdict::keepsTime;
+    LossVerdict::Side behindSide = LossVerdict::Side::device;
     TakeRecorder::DeviceLoss takeLoss;
     float dangerAlpha = 1.0f, dangerFadeFrom = 1.0f, dangerFadeTo = 1.0f;
     uint32 dangerFadeStart = 0;

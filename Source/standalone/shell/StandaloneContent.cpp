@@ -100,7 +100,7 @@ void StandaloneContent::changeListenerCallback (ChangeBroadcaster*)
     banner.setJackServerGone (watch.isJackServerStopped());
     banner.setDeviceStopped (watch.isDeviceGone() && ! watch.isJackServerGone());
     banner.setMissingDevice (holder.getDeviceListFollower().getMissingDeviceStatus());
-    banner.setDeviceTiming (watch.getClockVerdict(), watch.isProgramBehind());
+    banner.setDeviceTiming (watch.getClockVerdict(), watch.getBehindSide());
     banner.setSeparateClocks (watch.runsOnSeparateClocks());
     const auto setup = holder.deviceManager.getAudioDeviceSetup();
     banner.setSilentDevice (watch.isSilent() && ! watch.isJackServerStopped(), setup.inputDeviceName, setup.outputDeviceName);

@@ -215,7 +215,8 @@ TEST_F (Banner, SaysWhatATakeLostAndHowTheDeviceKeepsTime)
     EXPECT_FALSE (banner->getStatusLabel().isVisible()) << "live, keeping time: no status";
 }
 
-// Audio lost while the program's own callbacks were late is the program's; a device that
+// Audio lost while the program's own callbacks were late is the program's, with no side named
+// where the evidence is mixed; a device that
 // delivers nothing is named before what it plays in place of a missing one and before a take's
 // loss; every such text fits the strip in two lines.
 TEST_F (Banner, SaysWhoFellBehindAndWhatDeliversNothing)
@@ -224,11 +225,20 @@ TEST_F (Banner, SaysWhoFellBehindAndWhatDeliversNothing)
     using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
     set (mute, false);
 
-    banner->setDeviceTiming (Verdict::runsBehind, true);
-    EXPECT_EQ (banner->getStatusLabel().getText(), StandaloneBanner::programSlowHint);
+    using Side = juce::gravlok_standalone::LossVerdict::Side;
+    const std::pair<Side, const char*> sides[] = { { Side::programLate, StandaloneBanner::programSlowHint },
+                                                   { Side::device, StandaloneBanner::deviceSlowHint },
+                                                   { Side::none, StandaloneBanner::lossSlowHint } };
+
+    for (const auto& [side, hint] : sides)
+    {
+        banner->setDeviceTiming (Verdict::runsBehind, side);
+        EXPECT_EQ (banner->getStatusLabel().getText(), hint);
+    }
+
+    banner->setDeviceTiming (Verdict::runsBehind, Side::programLate);
 
     set (recording, true);
-    using Side = juce::gravlok_standalone::LossVerdict::Side;
     const Loss late { 12.34, Side::programLate }, longest { 12.34, Side::device };
     banner->setTakeLoss (late);
     EXPECT_EQ (banner->getStatusLabel().getText(), "This take lacks about 12.3 s of audio so far: the program could not keep up.");
@@ -251,7 +261,7 @@ TEST_F (Banner, SaysWhoFellBehindAndWhatDeliversNothing)
     auto& label = banner->getStatusLabel();
     const auto width = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
 
-    for (const auto& text : { twoNames, juce::String (StandaloneBanner::programSlowHint),
+    for (const auto& text : { twoNames, juce::String (StandaloneBanner::programSlowHint), juce::String (StandaloneBanner::lossSlowHint),
                               StandaloneBanner::describeTakeLoss (longest) })
         EXPECT_LE (label.getFont().getStringWidthFloat (text), 2.0f * width * 0.95f) << text;
 

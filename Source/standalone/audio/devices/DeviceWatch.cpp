@@ -309,10 +309,11 @@ void DeviceWatch::checkClock()
         }
 
         // Audio lost while the program's own callbacks overran, or in xruns it made, is the
-        // program's, not the device's.
-        hearClock (verdict, verdict == DeviceClock::Verdict::runsBehind
-                                && DeviceClock::isProgramsLoss (clock.getLostSeconds(), programLate - programLateAtRestart,
-                                                                xruns - xrunsAtRestart, lateXRuns - lateXRunsAtRestart));
+        // program's; with no such evidence, the device's; mixed, nobody's.
+        hearClock (verdict, verdict != DeviceClock::Verdict::runsBehind
+                                ? LossVerdict::Side::none
+                                : DeviceClock::whoLost (clock.getLostSeconds(), programLate - programLateAtRestart,
+                                                        xruns - xrunsAtRestart, lateXRuns - lateXRunsAtRestart));
     }
 
     // A card that delivered and is held a few seconds (its sound server paused) is no device that
@@ -324,16 +325,17 @@ void DeviceWatch::checkClock()
         onTakeRanAhead();
 }
 
-void DeviceWatch::hearClock (DeviceClock::Verdict verdict, bool byProgram)
+void DeviceWatch::hearClock (DeviceClock::Verdict verdict, LossVerdict::Side side)
 {
-    const auto wasByProgram = std::exchange (programBehind, byProgram);
+    const auto sideBefore = std::exchange (behindSide, side);
 
-    if (std::exchange (clockVerdict, verdict) == verdict && wasByProgram == byProgram)
+    if (std::exchange (clockVerdict, verdict) == verdict && sideBefore == side)
         return;
 
     if (verdict == DeviceClock::Verdict::runsBehind)
-        Logger::writeToLog (byProgram ? "The program cannot keep up and loses audio; the audio device keeps time."
-                                      : "The audio device runs slower than real time and loses audio.");
+        Logger::writeToLog (side == LossVerdict::Side::programLate ? "The program cannot keep up and loses audio; the audio device keeps time."
+                            : side == LossVerdict::Side::device    ? "The audio device runs slower than real time and loses audio."
+                                                                   : "Audio is lost, and nothing shows whether the program or the audio device was late.");
     else if (verdict == DeviceClock::Verdict::runsAhead)
         Logger::writeToLog ("The audio device runs faster than real time.");
 

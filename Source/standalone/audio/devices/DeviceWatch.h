@@ -161,9 +161,9 @@ public:
         (one that ran ahead from the start is kept open), else keepsTime. */
     DeviceClock::Verdict getClockVerdict() const noexcept { return clockVerdict; }
 
-    /** While getClockVerdict is runsBehind: the program lost the audio, not the device
-        (DeviceClock::isProgramsLoss: its callbacks late, or its xruns). */
-    bool isProgramBehind() const noexcept { return programBehind; }
+    /** While getClockVerdict is runsBehind: who lost the audio, where the evidence names one
+        (DeviceClock::whoLost: the program's callbacks late, or its xruns). */
+    LossVerdict::Side getBehindSide() const noexcept { return behindSide; }
 
     /** The open device played for silentSeconds without a callback (hung, suspended, or a
         stream its sound server never links), the program's own callback not running meanwhile;
@@ -177,7 +177,7 @@ public:
         sound server's plug-in, whose distance had to be corrected one way twice in a row). */
     bool runsOnSeparateClocks() const noexcept { return separateClocks; }
 
-    /** Called whenever getClockVerdict, isProgramBehind, isSilent or runsOnSeparateClocks changes. */
+    /** Called whenever getClockVerdict, getBehindSide, isSilent or runsOnSeparateClocks changes. */
     std::function<void()> onClockChanged;
 
     /** Whether a tick may judge the device: not when the program did not run for this long since
@@ -193,7 +193,7 @@ private:
     void timerCallback() override;
     bool checkFailures();
     void checkClock();
-    void hearClock (DeviceClock::Verdict verdict, bool byProgram = false);
+    void hearClock (DeviceClock::Verdict verdict, LossVerdict::Side side = LossVerdict::Side::none);
     void hearSilence (bool isSilentNow);
     void hearSeparateClocks (bool separate);
     void startDeviceProbe();
@@ -222,7 +222,8 @@ private:
     DeviceClock clock;
     double restartedAt = 0.0, programLateAtRestart = 0.0, stoppedSeen = 0.0, stoppedSinceTick = 0.0;
     int xrunsAtRestart = 0, lateXRunsAtRestart = 0;
-    bool programBehind = false, silent = false, separateClocks = false, clockFromOpen = false;
+    LossVerdict::Side behindSide = LossVerdict::Side::none;
+    bool silent = false, separateClocks = false, clockFromOpen = false;
 
     /** A question is out whether the JACK server still holds the program's client. */
     bool jackClientAsked = false;

@@ -37,12 +37,19 @@ DeviceClock::Verdict DeviceClock::judge (double elapsedSeconds, double behindSec
                                                         : Verdict::keepsTime;
 }
 
-bool DeviceClock::isProgramsLoss (double lostSeconds, double programSeconds, int dropouts, int programDropouts) noexcept
+LossVerdict::Side DeviceClock::whoLost (double lostSeconds, double programSeconds, int dropouts, int programDropouts) noexcept
 {
-    if (dropouts > 0 && 2 * programDropouts >= dropouts)
-        return true;
+    const auto bySeconds = lostSeconds > 0.0 ? jmin (1.0, programSeconds / lostSeconds) : -1.0;
+    const auto byDropouts = dropouts > 0 ? (double) programDropouts / dropouts : -1.0;
 
-    return lostSeconds > 0.0 && programSeconds >= 0.5 * lostSeconds;
+    if (bySeconds < 0.0 && byDropouts < 0.0)
+        return LossVerdict::Side::none;
+
+    if (jmax (bySeconds, byDropouts) >= LossVerdict::sideShare)
+        return LossVerdict::Side::programLate;
+
+    return jmax (bySeconds, byDropouts) <= 1.0 - LossVerdict::sideShare ? LossVerdict::Side::device
+                                                                          : LossVerdict::Side::none;
 }
 
 void DeviceClock::writeOff (double seconds, double nowSeconds, double sampleRate, int bufferSize) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standalone/audio/take/LossVerdict.h"
+
 #include <juce_core/juce_core.h>
 
 namespace juce::gravlok_standalone
@@ -45,11 +47,12 @@ public:
     static Verdict judge (double elapsedSeconds, double behindSeconds, int64 samples, double secondsSinceLastCallback,
                           double sampleRate, int bufferSize) noexcept;
 
-    /** Who lost the audio: the program, when its own lateness (callbacks over their time, time
-        in which it did not run at all) made half of the seconds lost or more, or when most of the
-        dropouts came after the program had left the device alone for most of a ring (a device on
-        time overruns a program that does not read it); else the device. */
-    static bool isProgramsLoss (double lostSeconds, double programSeconds, int dropouts, int programDropouts) noexcept;
+    /** Who lost the audio, named only where the evidence points one way: the program, when its
+        own lateness (callbacks over their time, time in which it did not run at all) covers
+        LossVerdict::sideShare of the seconds lost, or that share of the dropouts came after it had
+        left the device alone for most of a ring (a device on time overruns a program that does
+        not read it); the device, when the program's share of each is a third or less; else none. */
+    static LossVerdict::Side whoLost (double lostSeconds, double programSeconds, int dropouts, int programDropouts) noexcept;
 
     /** Starts a span now; totalSamples is the running count of delivered samples. */
     void restart (double nowSeconds, int64 totalSamples) noexcept;

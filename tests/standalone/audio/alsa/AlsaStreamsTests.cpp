@@ -564,7 +564,8 @@ TEST_F (AlsaStreams, XrunsAreTheProgramsWhereItLeftTheCaptureAloneForARingOrFell
 
         const auto xruns = device->getXRunCount() - xrunsBefore;
         const auto late = device->getLateXRunCount() - lateBefore;
-        EXPECT_EQ (juce::gravlok_standalone::DeviceClock::isProgramsLoss (0.0, 0.0, xruns, late), c.byProgram)
+        using Side = juce::gravlok_standalone::LossVerdict::Side;
+        EXPECT_EQ (juce::gravlok_standalone::DeviceClock::whoLost (0.0, 0.0, xruns, late), c.byProgram ? Side::programLate : Side::device)
             << c.what << ": " << late << " of " << xruns << " xruns the program's";
         device->close();
         device = nullptr;

@@ -323,7 +323,7 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     }, 30.0);
 
     EXPECT_EQ (h.watch().getClockVerdict(), juce::gravlok_standalone::DeviceClock::Verdict::runsBehind) << "after " << ran << " s";
-    EXPECT_FALSE (h.watch().isProgramBehind()) << "the device's own pace";
+    EXPECT_EQ (h.watch().getBehindSide(), juce::gravlok_standalone::LossVerdict::Side::device) << "the device's own pace";
     EXPECT_EQ (*clockChanges, 1);
     EXPECT_GE (toldWhileRunning->seconds, 1.0) << "after " << ran << " s";
     EXPECT_FALSE (h.watch().isDeviceGone());
@@ -722,7 +722,7 @@ TEST (DeviceWatch, AProgramSlowerThanRealTimeIsNoSlowDevice)
     {
         PacedDevice paced (h);
         EXPECT_TRUE (WatchedHolder::waitUntil ([&] { return h.watch().getClockVerdict() == juce::gravlok_standalone::DeviceClock::Verdict::runsBehind; }));
-        EXPECT_TRUE (h.watch().isProgramBehind());
+        EXPECT_EQ (h.watch().getBehindSide(), juce::gravlok_standalone::LossVerdict::Side::programLate);
         EXPECT_FALSE (h.watch().isDeviceGone());
         stopBlocking = true;
     }

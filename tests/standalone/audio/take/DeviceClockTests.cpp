@@ -425,26 +425,30 @@ TEST (TakeClock, TellsWhatTheTakeLacksWithinATenth)
 namespace
 {
 // Who lost the audio, the program or the device, by what each did meanwhile: a table of the
-// program's stops, late callbacks and xruns against the device's own stalls and failures.
+// program's stops, late callbacks and xruns against the device's own stalls and failures; mixed
+// evidence names nobody.
 TEST (DeviceClock, NamesWhoLostTheAudio)
 {
-    struct Case { const char* what; double lost, program; int dropouts, programDropouts; bool byProgram; };
+    using Side = LossVerdict::Side;
+    struct Case { const char* what; double lost, program; int dropouts, programDropouts; Side side; };
 
     const Case cases[] = {
-        { "the device stood for 1.5 s, the program ran", 1.5, 0.0, 0, 0, false },
-        { "the whole program stopped for 1.5 s, the device on time", 1.5, 1.45, 0, 0, true },
-        { "the program stopped for 3 s, its capture overran", 3.0, 2.9, 1, 1, true },
-        { "callbacks late for less than half of what was lost", 1.0, 0.4, 0, 0, false },
-        { "callbacks late for half of what was lost", 1.0, 0.5, 0, 0, true },
-        { "xruns after the program left the device alone, at ordinary priority under load", 0.8, 0.0, 60, 55, true },
-        { "xruns the device made while the program read on time", 0.8, 0.0, 60, 5, false },
-        { "one dropout, the program's, no seconds told", 0.0, 0.0, 1, 1, true },
-        { "one dropout, the device's, no seconds told", 0.0, 0.0, 1, 0, false },
-        { "nothing lost", 0.0, 0.0, 0, 0, false },
+        { "the device stood for 1.5 s, the program ran", 1.5, 0.0, 0, 0, Side::device },
+        { "the whole program stopped for 1.5 s, the device on time", 1.5, 1.45, 0, 0, Side::programLate },
+        { "the program stopped for 3 s, its capture overran", 3.0, 2.9, 1, 1, Side::programLate },
+        { "callbacks late for a third of what was lost", 1.0, 0.3, 0, 0, Side::device },
+        { "callbacks late for half of what was lost", 1.0, 0.5, 0, 0, Side::none },
+        { "callbacks late for two thirds of what was lost", 1.0, 0.7, 0, 0, Side::programLate },
+        { "xruns after the program left the device alone, at ordinary priority under load", 0.8, 0.0, 60, 55, Side::programLate },
+        { "xruns the device made while the program read on time", 0.8, 0.0, 60, 5, Side::device },
+        { "half the xruns the program's", 0.8, 0.0, 60, 30, Side::none },
+        { "one dropout, the program's, no seconds told", 0.0, 0.0, 1, 1, Side::programLate },
+        { "one dropout, the device's, no seconds told", 0.0, 0.0, 1, 0, Side::device },
+        { "nothing lost", 0.0, 0.0, 0, 0, Side::none },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (DeviceClock::isProgramsLoss (c.lost, c.program, c.dropouts, c.programDropouts), c.byProgram) << c.what;
+        EXPECT_EQ (DeviceClock::whoLost (c.lost, c.program, c.dropouts, c.programDropouts), c.side) << c.what;
 }
 
 // What the end of a take says: what the take lacks, and the side only where the evidence names one.
