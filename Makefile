@@ -5,6 +5,9 @@ BUILD_TYPE ?= Release
 SANITIZE ?=
 JOBS ?= $(shell nproc)
 STANDALONE := $(BUILD_DIR)/Gravlok_artefacts/$(BUILD_TYPE)/Standalone/GRAVLOK
+# Under TSan libjack's clients may hang in their close (see docs/DEVELOPING.md): a test that timed
+# out runs again there, and only there.
+RETRY := $(if $(SANITIZE),--repeat after-timeout:2)
 
 .PHONY: deps configure build run test bench clean
 
@@ -23,7 +26,7 @@ run: configure
 
 test: configure
 	@cmake --build $(BUILD_DIR) --target GravlokTests GravlokHostTests Gravlok_Standalone gravlok_snapshot -j $(JOBS)
-	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(RETRY)
 
 bench: configure
 	@cmake --build $(BUILD_DIR) --target gravlok_bench -j $(JOBS)

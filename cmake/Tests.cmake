@@ -229,7 +229,7 @@ gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 N
     PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1" RESOURCE_LOCK x11-focus)
 gtest_discover_tests(GravlokTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_FILTER "${GRAVLOK_JACK_SUITES}"
-    PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1" RESOURCE_LOCK jack-server)
+    PROPERTIES ENVIRONMENT "GRAVLOK_TEST=1" RESOURCE_LOCK jack-server TIMEOUT 300)
 include(cmake/HostTests.cmake)
 
 # The standalone program driven from outside under the suite's X server (xdotool, ImageMagick);

@@ -4,6 +4,7 @@
 
 // Last: Xlib's macros would break the framework's headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace testsupport
 {
@@ -50,5 +51,29 @@ std::optional<ShownWindow> findShownWindow (void* nativeWindow, int width, int h
         return std::nullopt;
 
     return findIn (display.get(), (Window) reinterpret_cast<juce::pointer_sized_uint> (nativeWindow), width, height);
+}
+
+juce::uint64 hashShownArea (juce::Rectangle<int> area)
+{
+    const std::unique_ptr<Display, int (*) (Display*)> display (XOpenDisplay (nullptr), XCloseDisplay);
+
+    if (display == nullptr)
+        return 0;
+
+    auto* image = XGetImage (display.get(), DefaultRootWindow (display.get()), area.getX(), area.getY(),
+                             (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return 0;
+
+    // FNV-1a over the pixels as the server gives them.
+    juce::uint64 hash = 14695981039346656037ull;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            hash = (hash ^ (juce::uint64) XGetPixel (image, x, y)) * 1099511628211ull;
+
+    XDestroyImage (image);
+    return hash;
 }
 } // namespace testsupport

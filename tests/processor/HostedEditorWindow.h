@@ -16,4 +16,8 @@ struct ShownWindow
 };
 
 std::optional<ShownWindow> findShownWindow (void* nativeWindow, int width, int height);
+
+/** A hash of what the screen of DISPLAY shows in the area (a menu that opened over it changes it);
+    0 when it cannot be read. */
+juce::uint64 hashShownArea (juce::Rectangle<int> area);
 } // namespace testsupport

@@ -147,6 +147,12 @@ public:
         return { "mousemove", juce::String (screen.x), juce::String (screen.y), "sleep", "0.1" };
     }
 
+    /** What the screen shows around the point of the editor. */
+    juce::uint64 shownAround (juce::Point<int> point) const
+    {
+        return hashShownArea (juce::Rectangle<int> (60, 16).withCentre (window->origin + point));
+    }
+
     bool click (juce::Point<int> point)
     {
         auto words = moveTo (point);
@@ -185,7 +191,11 @@ const Change playerChanges[] = {
     { "the next preset", [] (HostSession& s) { return s.click (EditorPoints::nextPreset); } },
     { "2x in the wordmark's menu", [] (HostSession& s)
       {
-          return s.click (EditorPoints::wordmark) && s.click (EditorPoints::oversampling2x);
+          // The menu may take a while to show on a loaded machine: its row is clicked once it has.
+          const auto before = s.shownAround (EditorPoints::oversampling2x);
+          return s.click (EditorPoints::wordmark)
+              && s.pumpUntil ([&s, before] { return s.shownAround (EditorPoints::oversampling2x) != before; })
+              && s.click (EditorPoints::oversampling2x);
       } },
 };
 

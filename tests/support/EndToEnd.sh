@@ -149,6 +149,10 @@ e2e_start()   # standalone [seconds to show the window]
 window_deadline=30
 [ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || window_deadline=120
 
+# A take's first 100 kB: an instrumented build on a loaded machine may take a while to its audio.
+take_deadline=30
+[ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || take_deadline=90
+
 # Painted (not one flat colour) and the same picture half a second later, the meters aside.
 window_settled()
 {
@@ -294,7 +298,7 @@ e2e_record()   # [take number]: REC, the take runs and grows; $di is its DI file
     di="$takes/GRAVLOK Rec $take DI.wav"
     wait_until "no take was started" test -f "$di"
     recording=$(date +%s.%N)
-    wait_until "the take does not grow" sh -c "[ \$(stat -c %s '$di') -gt 100000 ]"
+    wait_for "$take_deadline" "the take does not grow" sh -c "[ \$(stat -c %s '$di') -gt 100000 ]"
 }
 
 # The device stopped under a running take ($out/live.png, live-status.png and muted-status.png taken
@@ -478,9 +482,24 @@ e2e_desktop()   # WxH
 {
     e2e_xserver "$1"
 
-    openbox --sm-disable > "$out/openbox.log" 2>&1 &
-    e2e_servers+=($!)
-    wait_until "openbox did not take the display" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    e2e_openbox
+    wait_until "openbox did not take the display" openbox_took_display
+}
+
+e2e_openbox()
+{
+    openbox --sm-disable >> "$out/openbox.log" 2>&1 &
+    openboxPid=$!
+    e2e_servers+=($openboxPid)
+}
+
+# A loaded X server may still refuse the window manager's first connection, and openbox then ends:
+# it is started again rather than waited for.
+openbox_took_display()
+{
+    xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && return 0
+    kill -0 "$openboxPid" 2> /dev/null || e2e_openbox
+    return 1
 }
 
 frame_extents() { xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ' '; }

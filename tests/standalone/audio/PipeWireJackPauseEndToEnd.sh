@@ -46,7 +46,7 @@ for seconds in 2 8; do
     stop_take_told
     [[ $told != *"The program"* ]] || fail "PipeWire paused $seconds s was told as the program's"
     expect_told_as_lacked
-    xdotool key Return
+    dismiss_take_box
 done
 
 e2e_quit

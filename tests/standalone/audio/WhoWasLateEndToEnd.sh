@@ -67,7 +67,7 @@ for number in $(seq 1 "$takeCount"); do
     [[ $told != *"Real-time"* || $who != program ]] || fail "a stopped program was given advice on real time"
 
     expect_told_as_lacked
-    xdotool key Return
+    dismiss_take_box
 done
 
 expect_quit_on TERM 5
