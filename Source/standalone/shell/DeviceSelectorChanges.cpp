@@ -32,6 +32,9 @@ bool isChoiceWhatPlays (AudioDeviceManager& deviceManager, PropertySet* settings
 
 void StyledAudioDeviceSelector::choose (const XmlElement* choice)
 {
+    if (watch != nullptr)
+        watch->playerChose();
+
     if (auto* follower = OrvStandalonePluginHolder::findFollower (deviceManager))
         follower->choose (choice);
     else if (choice != nullptr && settings != nullptr)

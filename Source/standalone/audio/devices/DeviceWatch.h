@@ -132,6 +132,11 @@ public:
         stopped itself from a thread of its own. */
     void deviceStopped (bool byItself);
 
+    /** The player chose a device or driver (on the settings page). One opened after a loss, still
+        opening or playing, is the player's: the watch stops waiting for the lost device and never
+        closes it to open that one again. */
+    void playerChose() noexcept { choseSinceLoss = isDeviceGone(); }
+
     Phase getPhase() const noexcept    { return phase; }
     bool isDeviceGone() const noexcept { return phase != Phase::watching; }
 
@@ -210,6 +215,7 @@ private:
     bool isJackDevice() const;
     bool reopen();
     bool playsSinceLoss() const noexcept;
+    bool hasDeviceSinceLoss() const noexcept;
 
     AudioDeviceManager& deviceManager;
     PropertySet* settings;
@@ -223,6 +229,7 @@ private:
     double restartedAt = 0.0, programLateAtRestart = 0.0, stoppedSeen = 0.0, stoppedSinceTick = 0.0;
     int xrunsAtRestart = 0, lateXRunsAtRestart = 0;
     bool programBehind = false, silent = false, separateClocks = false, clockFromOpen = false;
+    bool choseSinceLoss = false;
 
     /** A question is out whether the JACK server still holds the program's client. */
     bool jackClientAsked = false;
