@@ -32,6 +32,9 @@ bool isChoiceWhatPlays (AudioDeviceManager& deviceManager, PropertySet* settings
 
 void StyledAudioDeviceSelector::choose (const XmlElement* choice)
 {
+    if (watch != nullptr)
+        watch->playerChose();
+
     if (auto* follower = OrvStandalonePluginHolder::findFollower (deviceManager))
         follower->choose (choice);
     else if (choice != nullptr && settings != nullptr)
@@ -53,7 +56,10 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
     if (name.isEmpty() || name == deviceManager.getCurrentAudioDeviceType())
         return;
 
-    // The other driver's device stays saved, for a switch back.
+    // The other driver's device stays saved, for a switch back. The pick replaces the one a RESET
+    // held while it waited.
+    pickBeforeReset.reset();
+
     if (settings != nullptr)
         settings->setValue (preferredDriverKey, name);
 
@@ -204,6 +210,8 @@ void StyledAudioDeviceSelector::channelToggled (int channel, bool isInput)
 
 void StyledAudioDeviceSelector::resetAudioSettings()
 {
+    // The pick an earlier RESET still holds is not the player's.
+    endResetWait();
     setChoiceNote ({});
     const auto choice = ++choicesMade;
 
@@ -238,25 +246,42 @@ void StyledAudioDeviceSelector::resetAudioSettings()
         return;
     }
 
+    // Held only while the answer is waited for: RESET changes no driver.
+    resetAskedMs = Time::getMillisecondCounter();
+
     if (settings != nullptr)
+    {
+        pickBeforeReset = picked;
         settings->setValue (preferredDriverKey, driverBefore);
+    }
 
     resetTo (driverBefore, saved.get());
 
-    jack->askServer ([page = Component::SafePointer<StyledAudioDeviceSelector> (this), choice, driver, picked,
-                      askedAt = Time::getMillisecondCounter()] (bool answered)
+    jack->askServer ([page = Component::SafePointer<StyledAudioDeviceSelector> (this), choice, driver, askedAt = resetAskedMs] (bool answered)
     {
-        if (page == nullptr || ! answered || page->choicesMade != choice || Time::getMillisecondCounter() - askedAt > jackResetAnswerMs)
+        // A page closed has ended the wait; a later choice is not this one's to undo.
+        if (page == nullptr || page->choicesMade != choice)
             return;
 
-        if (page->settings != nullptr && picked.isEmpty())
-            page->settings->removeValue (preferredDriverKey);
-        else if (page->settings != nullptr)
-            page->settings->setValue (preferredDriverKey, picked);
+        page->endResetWait();
+
+        if (! answered || Time::getMillisecondCounter() - askedAt > jackResetAnswerMs)
+            return;
 
         const auto before = readDriverSetup (page->settings, driver);
         page->resetTo (driver, before.get());
     });
+}
+
+void StyledAudioDeviceSelector::endResetWait()
+{
+    if (! pickBeforeReset.has_value())
+        return;
+
+    if (const auto pick = *std::exchange (pickBeforeReset, std::nullopt); pick.isEmpty())
+        settings->removeValue (preferredDriverKey);
+    else
+        settings->setValue (preferredDriverKey, pick);
 }
 
 void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement* saved)

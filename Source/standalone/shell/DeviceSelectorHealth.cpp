@@ -15,6 +15,10 @@ void StyledAudioDeviceSelector::setDeviceWatch (DeviceWatch& watchToUse)
 
 void StyledAudioDeviceSelector::timerCallback()
 {
+    // An answer later than this moves nothing, if it comes at all.
+    if (pickBeforeReset.has_value() && Time::getMillisecondCounter() - resetAskedMs > (uint32) jackResetAnswerMs)
+        endResetWait();
+
     judgeChoiceBeside();
     judgeMovedNote();
 

@@ -185,6 +185,7 @@ StyledAudioDeviceSelector::StyledAudioDeviceSelector (AudioDeviceManager& manage
 StyledAudioDeviceSelector::~StyledAudioDeviceSelector()
 {
     stopTimer();
+    endResetWait();
     cancelNoteProbe();
     deviceManager.removeChangeListener (this);
     messageBox = nullptr;

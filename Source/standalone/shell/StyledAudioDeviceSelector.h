@@ -68,7 +68,9 @@ public:
         low-latency driver where its device opens (else, as when it is the driver in use, opens
         the device in use again) and re-applies the rules. The settings then hold the device that
         plays, or while none does the one they held. The mute stays. A device that plays is left
-        for JACK only once the server answered the reset's question, within jackResetAnswerMs. */
+        for JACK only once the server answered the reset's question, within jackResetAnswerMs; its
+        driver is the pick meanwhile, and the pick from before is back once the wait ends (an
+        answer in time or too late, the deadline, the page closed). */
     void resetAudioSettings();
 
     static constexpr int jackResetAnswerMs = 2000;
@@ -179,6 +181,8 @@ private:
     void choose (const XmlElement* choice = nullptr);
     /** RESET AUDIO's move to driver (or the device in use opened again), then the rules. */
     void resetTo (const String& driver, const XmlElement* saved);
+    /** Ends RESET AUDIO's wait for the JACK server: the driver picked before it is the pick again. */
+    void endResetWait();
     /** Opens the setup, else the fallback; the error box names chosenDevice (else the side that
         changed) when neither opens, and what played before plays again. */
     void applySetup (const AudioDeviceManager::AudioDeviceSetup& setup,
@@ -241,6 +245,8 @@ private:
     Probe probe;
 
     int choicesMade = 0;   // the player's choices and resets, so that a late answer knows it is out of date
+    std::optional<String> pickBeforeReset;   // while RESET waits for the JACK server (empty: none was picked)
+    uint32 resetAskedMs = 0;
     bool isRefreshing = false, isApplyingSetup = false, isEnforcingRules = false, askingJackServer = false;
     Rectangle<int> outputFrame, inputFrame, askingArea;   // askingArea: where the page says it asks the JACK server
 

@@ -636,6 +636,79 @@ TEST_F (SettingsPage, ResetAudioKeepsAWorkingDeviceWhenThePreferredDriverOpensNo
     EXPECT_TRUE (pumpMessagesUntil ([this] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "ALSA", "Fake Device", "Fake Device" }; }));
 }
 
+/** A holder playing ALSA's "Fake Device" (picked at the start, nothing saved) beside a JACK
+    server listing "system", which holds its answers while hung; the settings page over it. */
+struct AlsaBesideJackServer
+{
+    AlsaBesideJackServer()
+    {
+        using namespace juce::gravlok_standalone;
+        auto jackDriver = std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", {} } });
+        jackDevices = jackDriver.get();
+        auto jack = std::make_unique<JackDeviceType> (std::move (jackDriver), server);
+        jack->scanForDevices();
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return jack->getDeviceNames (false).contains ("system"); }));
+
+        settings.setValue (preferredDriverKey, "ALSA");
+        holder = makeHolder (&settings, alsaAndJack (std::move (jack)));
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    }
+
+    ~AlsaBesideJackServer()
+    {
+        card = nullptr;
+        holder = nullptr;
+        letGo->signal();
+        EXPECT_TRUE (uitest::pumpUntil ([this] { return ! server.isAsking(); }));
+    }
+
+    /** RESET AUDIO with the driver picked (empty: none), once every question of the start is
+        answered: the reset's is the first the server holds while hung. */
+    void resetAudio (const juce::String& pick, bool hangs)
+    {
+        using juce::gravlok_standalone::preferredDriverKey;
+        EXPECT_TRUE (uitest::pumpUntil ([this] { return ! server.isAsking(); }));
+        hung->store (hangs);
+
+        if (pick.isEmpty())
+            settings.removeValue (preferredDriverKey);
+        else
+            settings.setValue (preferredDriverKey, pick);
+
+        card->getResetButton().onClick();
+    }
+
+    bool playsAlsa()
+    {
+        auto* device = currentFakeDevice (holder->deviceManager);
+        return holder->deviceManager.getCurrentAudioDeviceType() == "ALSA" && device != nullptr && device->isPlaying();
+    }
+
+    /** The ALSA device plays a period, and the settings hold it as the player's. */
+    bool savesAlsa()
+    {
+        using namespace juce::gravlok_standalone;
+        return deliverPeriod (currentFakeDevice (holder->deviceManager))
+            && pumpMessagesUntil ([this] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "ALSA", "Fake Device", "Fake Device" }; });
+    }
+
+    const std::shared_ptr<std::atomic<bool>> hung = std::make_shared<std::atomic<bool>> (false);
+    const std::shared_ptr<juce::WaitableEvent> letGo = std::make_shared<juce::WaitableEvent> (true);
+    juce::gravlok_standalone::JackServerRead server { [hung = hung, letGo = letGo]
+    {
+        using juce::gravlok_standalone::JackServerRead;
+
+        if (hung->load())
+            letGo->wait();
+
+        return JackServerRead::Answer (JackServerRead::Ports { { "system:capture_1", true, true, true }, { "system:playback_1", false, true, true } });
+    } };
+    FakeAudioDeviceType* jackDevices = nullptr;
+    juce::PropertySet settings;
+    std::unique_ptr<OrvStandalonePluginHolder> holder;
+    std::unique_ptr<StandaloneSettingsComponent> card;
+};
+
 // RESET AUDIO on an ALSA device playing before the first answer (nothing picked, nothing saved),
 // the rules preferring JACK: a server that answers the reset gets the sound; one that hangs (it
 // listed its clients before, and opens nothing now) leaves the ALSA device playing and saved.
@@ -645,35 +718,10 @@ TEST (SettingsPageOnJack, ResetAudioLeavesAPlayingDeviceForJackOnlyOnceTheServer
 
     for (const auto hangs : { false, true })
     {
-        auto hung = std::make_shared<std::atomic<bool>> (false);
-        auto letGo = std::make_shared<juce::WaitableEvent> (true);
-        JackServerRead server ([hung, letGo]
-        {
-            if (hung->load())
-                letGo->wait();
-
-            return JackServerRead::Answer (JackServerRead::Ports { { "system:capture_1", true, true, true }, { "system:playback_1", false, true, true } });
-        });
-        auto jackDriver = std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", {} } });
-        auto* jackDevices = jackDriver.get();
-        auto jack = std::make_unique<JackDeviceType> (std::move (jackDriver), server);
-        jack->scanForDevices();
-        ASSERT_TRUE (uitest::pumpUntil ([&] { return jack->getDeviceNames (false).contains ("system"); }));
-
-        juce::PropertySet settings;
-        settings.setValue (preferredDriverKey, "ALSA");
-        auto holder = makeHolder (&settings, alsaAndJack (std::move (jack)));
-        auto& devices = holder->deviceManager;
-        auto card = std::make_unique<StandaloneSettingsComponent> (*holder, devices, 1, 2);
-        ASSERT_EQ (devices.getCurrentAudioDeviceType(), "ALSA") << "hangs: " << hangs;
-        ASSERT_NE (currentFakeDevice (devices), nullptr);
-        ASSERT_TRUE (currentFakeDevice (devices)->isPlaying()) << "hangs: " << hangs;
-
-        // Every question of the start answered: the reset's is the first the hung server holds.
-        ASSERT_TRUE (uitest::pumpUntil ([&server] { return ! server.isAsking(); }));
-        hung->store (hangs);
-        settings.removeValue (preferredDriverKey);
-        card->getResetButton().onClick();
+        AlsaBesideJackServer s;
+        auto& devices = s.holder->deviceManager;
+        ASSERT_TRUE (s.playsAlsa()) << "hangs: " << hangs;
+        s.resetAudio ({}, hangs);
 
         const auto playsJack = [&devices]
         {
@@ -684,25 +732,53 @@ TEST (SettingsPageOnJack, ResetAudioLeavesAPlayingDeviceForJackOnlyOnceTheServer
 
         if (hangs)
         {
-            ASSERT_TRUE (uitest::pumpUntil ([&server] { return server.isAsking(); }));
+            ASSERT_TRUE (uitest::pumpUntil ([&s] { return s.server.isAsking(); }));
             pumpMessages (300);
-            EXPECT_EQ (devices.getCurrentAudioDeviceType(), "ALSA");
-            ASSERT_NE (currentFakeDevice (devices), nullptr);
-            EXPECT_TRUE (currentFakeDevice (devices)->isPlaying());
-            EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices)));
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "ALSA", "Fake Device", "Fake Device" }; }));
+            EXPECT_TRUE (s.playsAlsa());
+            EXPECT_TRUE (s.savesAlsa());
         }
         else
         {
             EXPECT_TRUE (uitest::pumpUntil (playsJack));
-            EXPECT_TRUE (deliverPeriod (jackDevices->lastMade.load()));   // a server block
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "JACK", "system", "system" }; }));
+            EXPECT_TRUE (deliverPeriod (s.jackDevices->lastMade.load()));   // a server block
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return readChosenDevice (s.settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "JACK", "system", "system" }; }));
         }
+    }
+}
 
-        card = nullptr;
-        holder = nullptr;
-        letGo->signal();
-        EXPECT_TRUE (uitest::pumpUntil ([&server] { return ! server.isAsking(); }));
+// RESET AUDIO waiting on a server that hangs changes no driver: the pick from before (none, or
+// JACK) is the pick again once the wait ends, at its deadline or as the page closes, and the
+// answer coming after that moves nothing.
+TEST (SettingsPageOnJack, ResetAudioGivesThePickBackWhenItsWaitForTheServerEnds)
+{
+    using namespace juce::gravlok_standalone;
+
+    for (const juce::String pick : { "", "JACK" })
+    {
+        for (const auto pageCloses : { false, true })
+        {
+            const auto what = "pick \"" + pick + "\", page closes: " + juce::String (pageCloses ? "yes" : "no");
+            AlsaBesideJackServer s;
+            ASSERT_TRUE (s.playsAlsa()) << what;
+            s.resetAudio (pick, true);
+            ASSERT_TRUE (uitest::pumpUntil ([&s] { return s.server.isAsking(); })) << what;
+            EXPECT_TRUE (s.playsAlsa()) << what << ": while waiting";
+            EXPECT_TRUE (s.savesAlsa()) << what;
+
+            const auto pickNow = [&s] { return s.settings.getValue (preferredDriverKey); };
+
+            if (pageCloses)
+                s.card = nullptr;
+
+            EXPECT_TRUE (uitest::pumpUntil ([&] { return pickNow() == pick && s.settings.containsKey (preferredDriverKey) == pick.isNotEmpty(); }))
+                << what << ": the pick is " << pickNow();
+
+            s.letGo->signal();
+            ASSERT_TRUE (uitest::pumpUntil ([&s] { return ! s.server.isAsking(); })) << what;
+            EXPECT_EQ (pickNow(), pick) << what << ": after the late answer";
+
+            EXPECT_TRUE (pick.isNotEmpty() || s.playsAlsa()) << what << ": after the late answer";
+        }
     }
 }
 

@@ -221,7 +221,7 @@ void DeviceWatch::timerCallback()
             followJackClient();
         }
     }
-    else if (playsSinceLoss())
+    else if (hasDeviceSinceLoss())
     {
         handle (Event::deviceWorking);
     }
@@ -525,6 +525,7 @@ void DeviceWatch::enter (Phase newPhase)
                 lostSetup = deviceManager.getAudioDeviceSetup();
                 lostType = deviceManager.getCurrentAudioDeviceType();
                 answeredProbes = 0;
+                choseSinceLoss = false;
                 startsAtLoss = activity.starts.load();
                 Logger::writeToLog ("The audio device (" + lostType + ") went away; waiting for it to come back.");
 
@@ -561,7 +562,8 @@ void DeviceWatch::enter (Phase newPhase)
             break;
 
         case Phase::back:
-            handle (reopen() ? Event::reopened : Event::reopenFailed);
+            // The player's choice since the loss wins over the lost device that answers now.
+            handle (hasDeviceSinceLoss() ? Event::deviceWorking : reopen() ? Event::reopened : Event::reopenFailed);
             return;   // the phase it led to has told the listener
     }
 
@@ -607,5 +609,11 @@ bool DeviceWatch::reopen()
 bool DeviceWatch::playsSinceLoss() const noexcept
 {
     return activity.isPlaying() && activity.starts.load() != startsAtLoss && deviceManager.getCurrentAudioDevice() != nullptr;
+}
+
+bool DeviceWatch::hasDeviceSinceLoss() const noexcept
+{
+    // The loss closed the lost device: one the manager has now was opened since.
+    return playsSinceLoss() || (choseSinceLoss && deviceManager.getCurrentAudioDevice() != nullptr);
 }
 } // namespace juce::gravlok_standalone

@@ -132,6 +132,11 @@ public:
         stopped itself from a thread of its own. */
     void deviceStopped (bool byItself);
 
+    /** The player chose a device or driver (on the settings page). One opened after a loss, still
+        opening or playing, is the player's: the watch stops waiting for the lost device and never
+        closes it to open that one again. */
+    void playerChose() noexcept { choseSinceLoss = isDeviceGone(); }
+
     Phase getPhase() const noexcept    { return phase; }
     bool isDeviceGone() const noexcept { return phase != Phase::watching; }
 
@@ -210,6 +215,7 @@ private:
     bool isJackDevice() const;
     bool reopen();
     bool playsSinceLoss() const noexcept;
+    bool hasDeviceSinceLoss() const noexcept;
 
     AudioDeviceManager& deviceManager;
     PropertySet* settings;
@@ -224,6 +230,7 @@ private:
     int xrunsAtRestart = 0, lateXRunsAtRestart = 0;
     LossVerdict::Side behindSide = LossVerdict::Side::none;
     bool silent = false, separateClocks = false, clockFromOpen = false;
+    bool choseSinceLoss = false;
 
     /** A question is out whether the JACK server still holds the program's client. */
     bool jackClientAsked = false;

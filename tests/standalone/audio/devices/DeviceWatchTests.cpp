@@ -1,7 +1,9 @@
 #include "processor/LayoutTestHost.h"
 #include "processor/ProcessorTestSupport.h"
 #include "standalone/audio/devices/DeviceWatch.h"
+#include "standalone/audio/devices/JackDeviceType.h"
 #include "standalone/shell/HolderTestSupport.h"
+#include "standalone/shell/StandaloneSettingsComponent.h"
 
 #include <atomic>
 #include <optional>
@@ -9,7 +11,8 @@
 // A device that stops working and comes back: the watcher's phases, when a probe counts as the
 // JACK server being back, a holder on a fake JACK driver whose device loses its server the way the
 // framework's does, and one on a fake ALSA driver whose device stops calling back or runs free the
-// way the framework's does when its device fails; each taken back as it was.
+// way the framework's does when its device fails; each taken back as it was, unless the player
+// picked another device meanwhile.
 namespace
 {
 using namespace standalonetest;
@@ -215,6 +218,113 @@ TEST (DeviceWatch, ChoosingTheDeviceAgainWorksWhileTheServerSeemsGone)
     EXPECT_GT (h.play(), 0.01f);
 }
 
+/** Runs the message loop until what was posted before has been handled. */
+bool drainMessages()
+{
+    auto drained = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([drained] { *drained = true; });
+    return pumpMessagesUntil ([&] { return drained->load(); });
+}
+
+/** A fake JACK driver whose devices are made only once the test lets go (a server slow to take a
+    new client): a device chosen on it is still opening until then. */
+struct SlowJackDriver : FakeAudioDeviceType
+{
+    SlowJackDriver() : FakeAudioDeviceType ("JACK", { { "system", {} } }) {}
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
+    {
+        letGo->wait (30000);
+        return FakeAudioDeviceType::createDevice (outputName, inputName);
+    }
+
+    const std::shared_ptr<juce::WaitableEvent> letGo = std::make_shared<juce::WaitableEvent> (true);
+};
+
+/** A holder playing the ALSA card "Fake Device" beside a JACK server on the slow driver, with the
+    settings page over it; the watch's probe hears the card once the test says so. */
+struct CardBesideSlowJack
+{
+    CardBesideSlowJack()
+    {
+        using namespace juce::gravlok_standalone;
+        auto driver = std::make_unique<SlowJackDriver>();
+        jackDriver = driver.get();
+        letGo = jackDriver->letGo;
+        auto jack = std::make_unique<JackDeviceType> (std::move (driver), server);
+        jack->scanForDevices();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return jack->getDeviceNames (false).contains ("system"); }));
+
+        settings.setValue (preferredDriverKey, "ALSA");
+        holder = makeHolder (&settings, alsaAndJack (std::move (jack)));
+        holder->getDeviceWatch().setProbe ([answers = cardAnswers] { return DeviceWatch::ProbeResult { answers->load(), {}, {} }; });
+        card = std::make_unique<juce::gravlok_standalone::StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    }
+
+    ~CardBesideSlowJack()
+    {
+        letGo->signal();
+        card = nullptr;
+        holder = nullptr;
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return ! server.isAsking(); }));
+    }
+
+    juce::gravlok_standalone::JackServerRead server { []
+    {
+        using juce::gravlok_standalone::JackServerRead;
+        return JackServerRead::Answer (JackServerRead::Ports { { "system:capture_1", true, true, true }, { "system:playback_1", false, true, true } });
+    } };
+    SlowJackDriver* jackDriver = nullptr;
+    std::shared_ptr<juce::WaitableEvent> letGo;
+    std::shared_ptr<std::atomic<bool>> cardAnswers = std::make_shared<std::atomic<bool>> (false);
+    juce::PropertySet settings;
+    std::unique_ptr<OrvStandalonePluginHolder> holder;
+    std::unique_ptr<juce::gravlok_standalone::StandaloneSettingsComponent> card;
+};
+
+// The card lost, the player picks JACK on the settings page, whose device is still opening when
+// the card answers again: the watch neither closes the pick nor opens the card, and the pick
+// plays once open and stays, also over a round of the list follower.
+TEST (DeviceWatch, ThePlayersPickAfterALossIsNeverClosedByTheWatch)
+{
+    using namespace juce::gravlok_standalone;
+    CardBesideSlowJack s;
+    auto& devices = s.holder->deviceManager;
+    auto& watch = s.holder->getDeviceWatch();
+    ASSERT_EQ (devices.getCurrentAudioDeviceType(), "ALSA");
+    ASSERT_NE (currentFakeDevice (devices), nullptr);
+
+    currentFakeDevice (devices)->failLikeAlsa ("Reading from the device failed: No such device");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return watch.isDeviceGone() && devices.getCurrentAudioDevice() == nullptr; }));
+
+    s.card->getSelector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // "JACK"
+    auto* pick = devices.getCurrentAudioDevice();
+    ASSERT_NE (pick, nullptr);
+    ASSERT_TRUE (JackDeviceType::isStillOpening (*pick));
+
+    const auto startsAtPick = watch.getActivity().starts.load();
+    s.cardAnswers->store (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! watch.isDeviceGone() || watch.getActivity().starts.load() != startsAtPick; }));
+    EXPECT_EQ (watch.getActivity().starts.load(), startsAtPick) << "a device started before the pick opened: the card again";
+    EXPECT_EQ (devices.getCurrentAudioDevice(), pick) << "the pick was closed";
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+
+    s.letGo->signal();
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        auto* device = devices.getCurrentAudioDevice();
+        return device != nullptr && device->isPlaying() && ! JackDeviceType::isStillOpening (*device) && s.jackDriver->lastMade.load() != nullptr;
+    }));
+    EXPECT_EQ (devices.getCurrentAudioDevice(), pick);
+    EXPECT_TRUE (deliverPeriod (s.jackDriver->lastMade.load()));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return readChosenDevice (s.settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "JACK", "system", "system" }; }));
+
+    s.holder->getDeviceListFollower().check();
+    ASSERT_TRUE (drainMessages());
+    EXPECT_EQ (devices.getCurrentAudioDevice(), pick);
+    EXPECT_EQ (watch.getPhase(), Phase::watching);
+}
+
 // JACK stops and starts the device on every connection, and the manager closes it: neither is a loss.
 TEST (DeviceWatch, StopsThatKeepTheServerAreNoLoss)
 {
@@ -222,9 +332,7 @@ TEST (DeviceWatch, StopsThatKeepTheServerAreNoLoss)
     h.device()->switchInputsLikeJack ({});
     h.holder->deviceManager.closeAudioDevice();
 
-    auto drained = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([drained] { *drained = true; });
-    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return drained->load(); }));
+    ASSERT_TRUE (drainMessages());
 
     EXPECT_EQ (h.watch().getPhase(), Phase::watching);
     EXPECT_EQ (h.changes, 0);
