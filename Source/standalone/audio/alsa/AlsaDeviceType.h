@@ -16,7 +16,7 @@ namespace juce::gravlok_standalone
     read at a time (a slow configuration holds no one else): a scan lists the last names read and
     asks for new ones, whose answer, when it changes the list, is told to the listeners; only
     the first scan waits for the first names, and a bounded while. Until the first names come
-    (or listBoundMs passed) the list is not complete, and its completion is told too. Message
+    (or the bound passed) the list is not complete, and its completion is told too. Message
     thread. */
 class AlsaDeviceType : public AudioIODeviceType,
                        private Timer
@@ -36,7 +36,8 @@ public:
     /** How long the list waits for ALSA's first names before it counts as complete without them. */
     static constexpr int listBoundMs = 10000;
 
-    /** readHints runs on the read's thread and may block for as long as ALSA does. */
+    /** readHints runs on the read's thread and may block for as long as ALSA does; boundMs is how
+        long the list waits for its first names. */
     explicit AlsaDeviceType (std::function<Hints()> readHints = readAlsaHints, int boundMs = listBoundMs);
     ~AlsaDeviceType() override;
 
