@@ -156,6 +156,7 @@ set(GRAVLOK_TEST_SOURCES
     # standalone/audio
     tests/standalone/audio/devices/ChosenInputTests.cpp
     tests/standalone/audio/alsa/AlsaDeviceTests.cpp
+    tests/standalone/audio/alsa/HeldAlsaHints.h
     tests/standalone/audio/alsa/AlsaStreamPlanTests.cpp
     tests/standalone/audio/alsa/AlsaStreamsTests.cpp
     tests/standalone/audio/BackgroundCallsDrain.cpp
@@ -165,6 +166,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/CountingCallback.h
     tests/standalone/audio/take/DeviceClockTests.cpp
     tests/standalone/audio/take/ProgramRunTests.cpp
+    tests/standalone/audio/devices/DeviceOpeningTests.cpp
     tests/standalone/audio/devices/DeviceRestartTests.cpp
     tests/standalone/audio/devices/DeviceWatchTests.cpp
     tests/standalone/audio/FakeAudioDevice.h

@@ -5,6 +5,7 @@
 #include "standalone/audio/jack/JackClientDevice.h"
 #include "standalone/audio/jack/JackClientType.h"
 #include "standalone/audio/devices/ChosenInputDevice.h"
+#include "standalone/audio/devices/DeviceOpening.h"
 #include "standalone/audio/devices/JackDeviceType.h"
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/shell/SettingsFileRead.h"
@@ -250,11 +251,18 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
         || savedState == nullptr || ! savedState->hasTagName ("DEVICESETUP"))
         return;
 
-    // The saved device did not open, or has not answered yet: the default one plays in its place at
-    // the player's rate and period (the framework's own fallback takes its defaults), and may be
-    // that same device once it has answered.
-    auto fallback = preferredSetupOptions != nullptr ? *preferredSetupOptions : AudioDeviceManager::AudioDeviceSetup();
+    // A saved device its driver may still list, or one still opening, is waited for (the list
+    // follower opens it once its driver tells): another card playing meanwhile would be heard.
     const auto chosen = readChosenSetup (*savedState);
+
+    if (auto* type = deviceManager.getCurrentDeviceTypeObject();
+        type != nullptr && type->getTypeName() == readChosenDevice (savedState.get()).type
+        && decideChosenDeviceStep (*type, chosen) == ChosenDeviceStep::wait)
+        return;
+
+    // The saved device did not open: the default one plays in its place at the player's rate and
+    // period (the framework's own fallback takes its defaults).
+    auto fallback = preferredSetupOptions != nullptr ? *preferredSetupOptions : AudioDeviceManager::AudioDeviceSetup();
     fallback.inputDeviceName = fallback.outputDeviceName = {};
     fallback.sampleRate = chosen.sampleRate;
     fallback.bufferSize = chosen.bufferSize;

@@ -1,5 +1,6 @@
 #include "standalone/audio/alsa/AlsaDevice.h"
 #include "standalone/audio/alsa/AlsaDeviceType.h"
+#include "standalone/audio/alsa/HeldAlsaHints.h"
 #include "standalone/shell/HolderTestSupport.h"
 #include "standalone/shell/StandaloneSettings.h"
 #include "standalone/shell/StandaloneSettingsFile.h"
@@ -445,32 +446,47 @@ void saveAlsaChoice (juce::PropertySet& settings, const juce::String& device, in
     settings.setValue ("audioSetup", &chosen);
 }
 
-/** A holder on the program's own ALSA driver alone. */
+/** A holder on the program's own ALSA driver alone, which reads ALSA's names with readHints. */
 std::unique_ptr<OrvStandalonePluginHolder> makeAlsaHolder (juce::PropertySet& settings,
-                                                           const juce::AudioDeviceManager::AudioDeviceSetup* preferred = nullptr)
+                                                           const juce::AudioDeviceManager::AudioDeviceSetup* preferred = nullptr,
+                                                           std::function<juce::gravlok_standalone::AlsaDeviceType::Hints()> readHints
+                                                               = juce::gravlok_standalone::AlsaDeviceType::readAlsaHints)
 {
     std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
-    types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType>());
+    types.push_back (std::make_unique<juce::gravlok_standalone::AlsaDeviceType> (std::move (readHints)));
     return std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), preferred,
                                                         juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
                                                         std::move (types));
 }
 
-// The saved device on the suite's ALSA fixture, each open of its streams taking 3 s, with ALSA's
-// null device playing in its place: the program says that it opens, never that it is not
-// connected, and plays through it once it has opened (it is not closed to be tried again); pulled
-// out and plugged in again, the device watch takes it back the same way.
+/** A card of the suite's ALSA fixture with the ALSA id given, there while home's file "present"
+    is, its frames written to home's file of its id; listed by ALSA under description, if any. */
+juce::String fixtureCard (const juce::File& home, const juce::String& id, const juce::String& description, const juce::String& extra = {})
+{
+    return "pcm." + id + " { type gravlok_vanishing presence \"" + home.getChildFile ("present").getFullPathName()
+         + "\" status \"" + home.getChildFile (id).getFullPathName() + "\" " + extra
+         + (description.isNotEmpty() ? " hint { show on description \"" + description + "\" }" : juce::String()) + " }\n";
+}
+
+/** The frames a fixture card played, as its file says. */
+juce::int64 framesPlayed (const juce::File& status)
+{
+    return status.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+}
+
+// The saved device on the suite's ALSA fixture, each open of its streams taking 3 s, beside ALSA's
+// null device: the program says that it opens, never that it is not connected, plays nothing in
+// its place meanwhile, and plays through it once it has opened (it is not closed to be tried
+// again); pulled out and plugged in again, the device watch takes it back the same way.
 namespace
 {
 TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfterAPullOut)
 {
     const FixtureAlsaHome fixture ([] (const juce::File& home)
     {
-        return "pcm.!default { type null }\n"
-               "pcm.slow { type gravlok_vanishing presence \"" + home.getChildFile ("present").getFullPathName() + "\" status \""
-               + home.getChildFile ("status").getFullPathName() + "\" open_delay 3 hint { show on description \"A slow device\" } }\n";
+        return "pcm.!default { type null }\n" + fixtureCard (home, "slow", "A slow device", "open_delay 3");
     });
-    const auto present = fixture.home.getChildFile ("present"), status = fixture.home.getChildFile ("status");
+    const auto present = fixture.home.getChildFile ("present"), status = fixture.home.getChildFile ("slow");
     present.create();
 
     {
@@ -484,7 +500,7 @@ TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfter
         juce::StringArray statuses;
         follower.onStatusChanged = [&] { statuses.add (follower.getMissingDeviceStatus()); };
 
-        const auto frames = [&status] { return status.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue(); };
+        const auto frames = [&status] { return framesPlayed (status); };
         const auto opened = [&]
         {
             auto* device = holder.deviceManager.getCurrentAudioDevice();
@@ -498,10 +514,13 @@ TEST (PluginHolder, ASlowSavedDeviceIsSaidToOpenAndPlaysOnceItHasAtStartAndAfter
         ASSERT_TRUE (opened()) << "never opened the slow device: " << statuses.joinIntoString (" | ");
         const auto before = frames();
         EXPECT_TRUE (pumpMessagesUntil ([&] { return frames() > before + 48000; })) << "opened, but does not play";
-        EXPECT_TRUE (statuses[0].startsWith ("A slow device is opening: playing through ")) << statuses.joinIntoString (" | ");
+        EXPECT_EQ (statuses[0], "A slow device is opening; it plays once it has.") << statuses.joinIntoString (" | ");
 
         for (const auto& text : statuses)
+        {
             EXPECT_FALSE (text.contains ("not connected")) << text;
+            EXPECT_FALSE (text.contains ("playing through")) << text;
+        }
 
         ASSERT_TRUE (present.deleteFile());
         ASSERT_TRUE (pumpMessagesUntil ([&] { return holder.getDeviceWatch().isDeviceGone(); })) << "the pull-out was not noticed";
@@ -542,7 +561,7 @@ TEST (PluginHolder, ASlowDeviceAloneIsNotJudgedWhileItOpensAndPlaysOnceItHas)
         const auto made = makeAlsaHolder (settings);
         auto& holder = *made;
         auto& watch = holder.getDeviceWatch();
-        const auto frames = [&status] { return status.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue(); };
+        const auto frames = [&status] { return framesPlayed (status); };
         auto saidSilent = false, saidGone = false;
         const auto plays = [&]
         {
@@ -634,15 +653,8 @@ TEST (PluginHolder, APairSavedOnTwoCardsOpensAsSavedAtEveryStartBothWaysRound)
 {
     const FixtureAlsaHome fixture ([] (const juce::File& home)
     {
-        const auto card = [&home] (const juce::String& id, const juce::String& description, const juce::String& extra)
-        {
-            return "pcm." + id + " { type gravlok_vanishing presence \"" + home.getChildFile ("present").getFullPathName()
-                 + "\" status \"" + home.getChildFile (id).getFullPathName() + "\" " + extra
-                 + " hint { show on description \"" + description + "\" } }\n";
-        };
-
         return "pcm.!default { type gravlok_vanishing presence \"" + home.getChildFile ("absent").getFullPathName() + "\" }\n"
-             + card ("quick", "Quick card", {}) + card ("slow", "Slow card", "open_delay 2");
+             + fixtureCard (home, "quick", "Quick card") + fixtureCard (home, "slow", "Slow card", "open_delay 2");
     });
     fixture.home.getChildFile ("present").create();
 
@@ -667,7 +679,7 @@ TEST (PluginHolder, APairSavedOnTwoCardsOpensAsSavedAtEveryStartBothWaysRound)
             juce::StringArray statuses;
             follower.onStatusChanged = [&] { statuses.add (follower.getMissingDeviceStatus()); };
 
-            const auto frames = [&status] { return status.loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue(); };
+            const auto frames = [&status] { return framesPlayed (status); };
             const auto playsAsSaved = [&]
             {
                 const auto setup = holder.deviceManager.getAudioDeviceSetup();
@@ -687,6 +699,66 @@ TEST (PluginHolder, APairSavedOnTwoCardsOpensAsSavedAtEveryStartBothWaysRound)
 
             follower.onStatusChanged = nullptr;
         }
+    }
+}
+} // namespace
+
+//==============================================================================
+// The saved pair's names come from ALSA only after the start's first scan stopped waiting for
+// them, ALSA's null device listed all the while: nothing plays in the pair's place meanwhile, and
+// it opens as saved once they have come, never said to be missing nor played through another card.
+namespace
+{
+TEST (PluginHolder, ASavedPairWhoseNamesComeLateOpensWithNoOtherCardFirst)
+{
+    const FixtureAlsaHome fixture ([] (const juce::File& home)
+    {
+        return "pcm.!default { type null }\n" + fixtureCard (home, "card", {});
+    });
+    const auto status = fixture.home.getChildFile ("card");
+    fixture.home.getChildFile ("present").create();
+
+    {
+        const CapturedLog log;
+        juce::PropertySet settings;
+        saveAlsaChoice (settings, "A card", 256);
+        auto names = std::make_shared<HeldHints>();
+
+        // As the program starts it: its preferred setup, then the device rules.
+        juce::AudioDeviceManager::AudioDeviceSetup preferred;
+        preferred.bufferSize = 128;
+        const auto made = makeAlsaHolder (settings, &preferred, [names] { return names->read(); });
+        auto& holder = *made;
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
+        auto& follower = holder.getDeviceListFollower();
+        juce::StringArray statuses;
+        follower.onStatusChanged = [&] { statuses.add (follower.getMissingDeviceStatus()); };
+
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return follower.getMissingDeviceStatus().isNotEmpty(); })) << "the start says nothing";
+        EXPECT_EQ (follower.getMissingDeviceStatus(), "A card is opening; it plays once it has.");
+        EXPECT_EQ (holder.deviceManager.getCurrentAudioDevice(), nullptr) << "another card plays while ALSA's names are read";
+        names->give ({ { "A card", "card", true, true } });
+
+        const auto frames = [&status] { return framesPlayed (status); };
+        const auto playsAsSaved = [&]
+        {
+            const auto setup = holder.deviceManager.getAudioDeviceSetup();
+            auto* device = holder.deviceManager.getCurrentAudioDevice();
+            return device != nullptr && setup.inputDeviceName == "A card" && setup.outputDeviceName == "A card"
+                && ! juce::gravlok_standalone::AlsaDevice::isStillOpening (*device) && follower.getMissingDeviceStatus().isEmpty()
+                && frames() > 24000;
+        };
+
+        EXPECT_TRUE (pumpMessagesUntil (playsAsSaved)) << "does not play through the pair as saved: " << statuses.joinIntoString (" | ");
+
+        for (const auto& text : statuses)
+        {
+            EXPECT_FALSE (text.contains ("not connected")) << text;
+            EXPECT_FALSE (text.contains ("playing through")) << text;
+        }
+
+        EXPECT_EQ (log.count ("A card is connected: playing through it."), 0) << "said connected, though never missing";
+        follower.onStatusChanged = nullptr;
     }
 }
 } // namespace

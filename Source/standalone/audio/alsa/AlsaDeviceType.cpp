@@ -38,7 +38,7 @@ bool AlsaDeviceType::Listed::operator== (const Listed& other) const
     return name == other.name && id == other.id && isInput == other.isInput && isOutput == other.isOutput;
 }
 
-AlsaDeviceType::AlsaDeviceType (std::function<Hints()> readHints)
+AlsaDeviceType::AlsaDeviceType (std::function<Hints()> readHints, int boundMs)
     : AudioIODeviceType ("ALSA"), shared (std::make_shared<Shared>()), properties (std::make_shared<AlsaProperties>())
 {
     shared->read = std::move (readHints);
@@ -52,6 +52,7 @@ AlsaDeviceType::AlsaDeviceType (std::function<Hints()> readHints)
 
     // Asked at once, so that the first lists have the names the soonest.
     startReading();
+    startTimer (boundMs);
 }
 
 // ALSA's configuration is left as it is: freeing it would unload the plug-ins that a device left
@@ -106,9 +107,22 @@ void AlsaDeviceType::scanForDevices()
     {
         const std::lock_guard guard (shared->mutex);
         lastHints = shared->first.value_or (Hints {});
+        namesRead = true;
     }
 
     makeLists();
+}
+
+void AlsaDeviceType::timerCallback()
+{
+    stopTimer();
+
+    // A configuration this slow is not waited for: what is missing now is missing.
+    if (! isListComplete())
+    {
+        boundPassed = true;
+        callDeviceChangeListeners();
+    }
 }
 
 void AlsaDeviceType::startReading()
@@ -143,7 +157,12 @@ void AlsaDeviceType::answered (Hints hints)
     if (std::exchange (readAgain, false))
         startReading();
 
-    if (hints == lastHints)
+    // The first names complete the list: a device still missing from it is told as missing now,
+    // even where the list stays as it was.
+    const auto completes = ! isListComplete();
+    namesRead = true;
+
+    if (hints == lastHints && ! completes)
         return;
 
     lastHints = std::move (hints);

@@ -15,8 +15,11 @@ namespace juce::gravlok_standalone
     so a saved setup names the same device. ALSA's names are read on a thread of their own, one
     read at a time (a slow configuration holds no one else): a scan lists the last names read and
     asks for new ones, whose answer, when it changes the list, is told to the listeners; only
-    the first scan waits for the first names, and a bounded while. Message thread. */
-class AlsaDeviceType : public AudioIODeviceType
+    the first scan waits for the first names, and a bounded while. Until the first names come
+    (or the bound passed) the list is not complete, and its completion is told too. Message
+    thread. */
+class AlsaDeviceType : public AudioIODeviceType,
+                       private Timer
 {
 public:
     /** One listed device: its name and its ALSA id. */
@@ -30,8 +33,12 @@ public:
 
     using Hints = std::vector<Listed>;
 
-    /** readHints runs on the read's thread and may block for as long as ALSA does. */
-    explicit AlsaDeviceType (std::function<Hints()> readHints = readAlsaHints);
+    /** How long the list waits for ALSA's first names before it counts as complete without them. */
+    static constexpr int listBoundMs = 10000;
+
+    /** readHints runs on the read's thread and may block for as long as ALSA does; boundMs is how
+        long the list waits for its first names. */
+    explicit AlsaDeviceType (std::function<Hints()> readHints = readAlsaHints, int boundMs = listBoundMs);
     ~AlsaDeviceType() override;
 
     /** The devices ALSA's hints name, as fromHint lists them. */
@@ -52,9 +59,14 @@ public:
         a description's lines joined by "; ". */
     static Listed fromHint (const String& id, const String& description, const String& ioid);
 
+    /** Whether the list holds ALSA's names: read once, or not come within the bound. A device
+        missing from a list that is not complete may still be listed. */
+    bool isListComplete() const noexcept { return namesRead || boundPassed; }
+
 private:
     struct Shared;
 
+    void timerCallback() override;
     void startReading();
     void answered (Hints hints);
     void makeLists();
@@ -63,7 +75,7 @@ private:
     void moveToFront (const String& id);
 
     std::shared_ptr<Shared> shared;
-    bool reading = false, readAgain = false, scanned = false;
+    bool reading = false, readAgain = false, scanned = false, namesRead = false, boundPassed = false;
     Hints lastHints;
     StringArray inputNames, outputNames, inputIds, outputIds;
     std::shared_ptr<AlsaProperties> properties;

@@ -199,6 +199,7 @@ void DeviceListFollower::check()
     }
 
     const auto told = wasListTold();
+    const auto setup = readChosenSetup (*saved);
 
     if (isOpenAs (deviceManager, chosen))
     {
@@ -209,16 +210,22 @@ void DeviceListFollower::check()
         if (isChosenOpening (chosen))
             startTimer (collectIntervalMs);
     }
+    else if (deviceManager.getCurrentAudioDevice() == nullptr && awaitsChosen (chosen, setup))
+    {
+        // Nothing plays in its place meanwhile: it is opened once its driver tells.
+        cancelProbe();
+        chosenOpening = true;
+    }
     else if (told && deviceManager.getCurrentAudioDevice() == nullptr && ! (holdsSwitch && holdsSwitch()))
     {
         // The driver's word that a device answered (one slow to open, whose probe would give up
         // before it plays): with nothing playing, it is opened at once.
         cancelProbe();
-        switchTo (chosen, readChosenSetup (*saved));
+        switchTo (chosen, setup);
     }
     else if (probe == nullptr && ! (holdsSwitch && holdsSwitch()))
     {
-        startProbe (chosen, readChosenSetup (*saved));
+        startProbe (chosen, setup);
     }
 
     showStatus (chosen);
@@ -233,6 +240,21 @@ void DeviceListFollower::startListening()
             followedTypes.add (type);
             type->addListener (this);
         }
+}
+
+void DeviceListFollower::audioDeviceListChanged()
+{
+    listTold = true;
+
+    // A chosen device waited for with nothing playing is looked at again at once, not a round later.
+    if (chosenOpening && probe == nullptr && deviceManager.getCurrentAudioDevice() == nullptr)
+        startTimer (collectIntervalMs);
+}
+
+bool DeviceListFollower::awaitsChosen (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup) const
+{
+    auto* type = findType (chosen.type);
+    return type != nullptr && decideChosenDeviceStep (*type, setup) == ChosenDeviceStep::wait;
 }
 
 bool DeviceListFollower::wasListTold()
@@ -400,16 +422,16 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
     else
     {
         Logger::writeToLog (chosen.getName() + " did not open" + (error.isNotEmpty() ? ": " + error : String (".")));
-        chosenOpening = error == AlsaDevice::notAnsweredMessage;
+        chosenOpening = error == AlsaDevice::notAnsweredMessage || awaitsChosen (chosen, setup);
 
         if (wasOpen)
         {
             switchDeviceType (deviceManager, typeBefore);
             deviceManager.setAudioDeviceSetup (before, true);
         }
-        else if (openStandIn (deviceManager, &setup))
+        else if (! chosenOpening && openStandIn (deviceManager, &setup))
         {
-            // Another device answered first: it plays until the chosen one does.
+            // The chosen one is missing: another plays until it is there.
             configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
         }
     }

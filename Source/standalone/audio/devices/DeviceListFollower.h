@@ -14,9 +14,10 @@ namespace juce::gravlok_standalone
     and keeps the settings: a choice is written there once it plays. Every few
     seconds it asks the driver for it; when the driver has it, a probe on a thread of its own opens
     it and listens, and once it delivers audio the program switches to it from whatever plays in
-    its place, or from nothing. Without a saved device, while nothing plays, it lists the driver's
-    devices and applies the device rules whenever that list changes. A device lost while it played
-    is the device watch's, not this. Message thread. */
+    its place, or from nothing; one its driver may still list, or still opening, is waited for
+    with nothing in its place (ChosenDeviceStep::wait). Without a saved device, while nothing
+    plays, it lists the driver's devices and applies the device rules whenever that list changes.
+    A device lost while it played is the device watch's, not this. Message thread. */
 class DeviceListFollower : private Timer,
                            private AudioIODeviceType::Listener
 {
@@ -91,7 +92,11 @@ private:
         that answered late offers its channels under the same name). */
     Array<AudioIODeviceType*> followedTypes;
     bool listTold = false;
-    void audioDeviceListChanged() override { listTold = true; }
+    void audioDeviceListChanged() override;
+
+    /** Whether the chosen device is waited for, nothing playing in its place: its driver may still
+        list it, or it is still opening (ChosenDeviceStep::wait). */
+    bool awaitsChosen (const ChosenDevice& chosen, const AudioDeviceManager::AudioDeviceSetup& setup) const;
 
     /** Whether a driver told of a change since the last call. */
     bool wasListTold();

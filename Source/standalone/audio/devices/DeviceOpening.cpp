@@ -1,6 +1,7 @@
 #include "standalone/audio/devices/DeviceOpening.h"
 
 #include "standalone/audio/alsa/AlsaDevice.h"
+#include "standalone/audio/alsa/AlsaDeviceType.h"
 #include "standalone/audio/devices/JackDeviceType.h"
 
 namespace juce::gravlok_standalone
@@ -13,5 +14,30 @@ bool isStillOpening (AudioIODevice& device)
 String getLateOpenFailure (AudioIODevice& device)
 {
     return JackDeviceType::getOpenFailure (device);
+}
+
+ChosenDeviceStep decideChosenDeviceStep (bool listComplete, bool listed, bool opening) noexcept
+{
+    if (! listed)
+        return listComplete ? ChosenDeviceStep::standIn : ChosenDeviceStep::wait;
+
+    return opening ? ChosenDeviceStep::wait : ChosenDeviceStep::open;
+}
+
+ChosenDeviceStep decideChosenDeviceStep (AudioIODeviceType& type, const AudioDeviceManager::AudioDeviceSetup& chosen)
+{
+    const auto* alsa = dynamic_cast<AlsaDeviceType*> (&type);
+    const auto listComplete = alsa == nullptr || alsa->isListComplete();
+    const auto lists = [&type] (const String& name, bool asInput)
+    {
+        return name.isEmpty() || type.getDeviceNames (asInput).contains (name);
+    };
+
+    const auto listed = lists (chosen.outputDeviceName, false) && lists (chosen.inputDeviceName, true)
+                     && (chosen.outputDeviceName.isNotEmpty() || chosen.inputDeviceName.isNotEmpty());
+
+    // An ALSA device whose properties have not come refuses to open (AlsaDevice::notAnsweredMessage).
+    const std::unique_ptr<AudioIODevice> device (listed ? type.createDevice (chosen.outputDeviceName, chosen.inputDeviceName) : nullptr);
+    return decideChosenDeviceStep (listComplete, listed, device != nullptr && isStillOpening (*device));
 }
 } // namespace juce::gravlok_standalone

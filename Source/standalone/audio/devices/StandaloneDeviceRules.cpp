@@ -1,6 +1,7 @@
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
 
 #include "standalone/audio/alsa/AlsaDevice.h"
+#include "standalone/audio/devices/DeviceOpening.h"
 
 #include <optional>
 
@@ -142,6 +143,12 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
     if (const auto saved = deviceManager.getCurrentAudioDevice() == nullptr ? readDriverSetup (settings, type->getTypeName()) : nullptr)
     {
         const auto chosen = readChosenSetup (*saved);
+
+        // The list follower opens a saved device that may still be listed, or is still opening,
+        // once its driver tells: a default opened meanwhile would play in its place.
+        if (decideChosenDeviceStep (*type, chosen) == ChosenDeviceStep::wait)
+            return {};
+
         setup.sampleRate = chosen.sampleRate;
         setup.bufferSize = chosen.bufferSize;
     }

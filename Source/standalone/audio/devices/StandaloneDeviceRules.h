@@ -17,10 +17,11 @@ inline constexpr const char* audioSetupKey = "audioSetup";
     player's choice on it, where there is one; no saved choice is removed), valid devices, a
     standard buffer size, at most maxOutputChannels outputs and exactly one remembered input.
     Under JACK, where no device was chosen yet, the ports decide (chooseJackPorts); an open JACK
-    device's channels are its connections, which a patchbay may change: those are kept.
-    The ports are the JACK server's last answer (listPorts), never asked for here: the rules run
-    again once the driver's list changes. Returns the first error the device manager reported, or
-    an empty text. settings may be null. Message thread. */
+    device's channels are its connections, which a patchbay may change: those are kept. With
+    nothing open, a saved device waited for (ChosenDeviceStep::wait) leaves it so. The ports are
+    the JACK server's last answer (listPorts), never asked for here: the rules run again once the
+    driver's list changes. Returns the first error the device manager reported, or an empty text.
+    settings may be null. Message thread. */
 String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, PropertySet* settings,
                                        int maxInputChannels, int maxOutputChannels,
                                        const std::function<std::vector<JackPort>()>& listPorts = getLastJackPorts);

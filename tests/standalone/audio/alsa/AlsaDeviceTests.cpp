@@ -4,6 +4,7 @@
 #include "standalone/audio/threads/BoundedCall.h"
 #include "standalone/audio/devices/DeviceWatch.h"
 #include "standalone/audio/alsa/FreeRunPacing.h"
+#include "standalone/audio/alsa/HeldAlsaHints.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ namespace
 {
 using juce::gravlok_standalone::AlsaDeviceType;
 using juce::gravlok_standalone::AlsaPcm;
+using standalonetest::HeldHints;
+using standalonetest::ListTold;
 
 TEST (AlsaPcm, ErrorsAreWaitedOutRecoveredFromOrFatal)
 {
@@ -150,46 +153,6 @@ bool dispatchUntil (const std::function<bool()>& condition)
     return condition();
 }
 
-/** ALSA's names as the test gives them, each read held while the test holds them, and counted. */
-struct HeldHints
-{
-    AlsaDeviceType::Hints read()
-    {
-        ++reads;
-        held = true;
-        release.wait (30000);
-        held = false;
-        const std::lock_guard guard (mutex);
-        return hints;
-    }
-
-    void give (AlsaDeviceType::Hints newHints)
-    {
-        {
-            const std::lock_guard guard (mutex);
-            hints = std::move (newHints);
-        }
-
-        release.signal();
-    }
-
-    std::atomic<int> reads { 0 };
-    std::atomic<bool> held { false };
-    juce::WaitableEvent release { true };
-    std::mutex mutex;
-    AlsaDeviceType::Hints hints;
-};
-
-/** The outputs a type listed when it last told its listeners. */
-struct ListTold : juce::AudioIODeviceType::Listener
-{
-    explicit ListTold (juce::AudioIODeviceType& t) : type (t) {}
-    void audioDeviceListChanged() override { listed = type.getDeviceNames (false); }
-
-    juce::AudioIODeviceType& type;
-    juce::StringArray listed;
-};
-
 // A read of ALSA's names that does not come back (a slow configuration) holds no scan after the
 // first: the scan returns with the last names while the read is still held, and the names, once
 // they come, are listed and told; a scan while the read was out reads once more after it.
@@ -218,6 +181,46 @@ TEST (AlsaDeviceType, AScanListsTheLastNamesReadAndIsToldOfNewOnes)
     EXPECT_TRUE (type.getDeviceNames (true).contains ("A card"));
     EXPECT_TRUE (dispatchUntil ([&] { return source->reads.load() == reads + 1; })) << "the scan's own read never came";
     type.removeListener (&told);
+}
+
+// Until ALSA's first names come the list is not complete (a device missing from it may still be
+// listed): names that come complete it, and so does the bound when they do not; either is told,
+// though the list stays as it was.
+TEST (AlsaDeviceType, TheListIsCompleteOnceTheFirstNamesComeOrTheBoundPassedAndThatIsTold)
+{
+    for (const auto namesCome : { true, false })
+    {
+        SCOPED_TRACE (namesCome ? "the names come" : "the names do not come");
+        auto source = std::make_shared<HeldHints>();
+        AlsaDeviceType type ([source] { return source->read(); }, namesCome ? 60000 : 5000);
+        ListTold told (type);
+        type.addListener (&told);
+        type.scanForDevices();
+        EXPECT_FALSE (type.isListComplete()) << "complete without names, before the bound";
+
+        // The devices listed without names tell their properties when they come: told before.
+        const auto answered = [&type]
+        {
+            for (const auto& name : type.getDeviceNames (false))
+                if (const std::unique_ptr<juce::AudioIODevice> device (type.createDevice (name, {}));
+                    device != nullptr && juce::gravlok_standalone::AlsaDevice::isStillOpening (*device))
+                    return false;
+
+            return true;
+        };
+
+        ASSERT_TRUE (dispatchUntil (answered)) << "the listed devices never answered";
+        ASSERT_FALSE (type.isListComplete()) << "the bound passed while the listed devices answered";
+        const auto tellsBefore = told.tells;
+
+        if (namesCome)
+            source->give ({});
+
+        EXPECT_TRUE (dispatchUntil ([&] { return type.isListComplete(); })) << "never complete";
+        EXPECT_TRUE (dispatchUntil ([&] { return told.tells > tellsBefore; })) << "its completion was not told";
+        type.removeListener (&told);
+        source->give ({});
+    }
 }
 } // namespace
 
