@@ -334,6 +334,8 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/devices/StandaloneDeviceRules.h
     Source/standalone/audio/take/TakeClock.cpp
     Source/standalone/audio/take/TakeClock.h
+    Source/standalone/audio/take/TakeCloser.cpp
+    Source/standalone/audio/take/TakeCloser.h
     Source/standalone/audio/take/TakeRecorder.cpp
     Source/standalone/audio/take/TakeRecorder.h
 

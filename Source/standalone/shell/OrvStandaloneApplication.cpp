@@ -186,15 +186,15 @@ OrvStandalonePluginHolder* OrvStandaloneApplication::getPluginHolder() const
 void OrvStandaloneApplication::saveSession()
 {
     const std::lock_guard<std::mutex> lock (sessionLock);
-    saveSessionLocked();
+    saveSessionLocked (takeCloseMs);
 }
 
-void OrvStandaloneApplication::saveSessionLocked()
+void OrvStandaloneApplication::saveSessionLocked (int takeCloseWaitMs)
 {
     if (auto* holder = getPluginHolder())
     {
         holder->savePluginState();   // first: it knows the limiter a running take switched on
-        holder->stopRecording (false, {});
+        holder->finishTakeForQuit (takeCloseWaitMs);
 
         // The device manager is the message thread's alone: elsewhere the settings keep the
         // device as it was chosen (written then).
@@ -226,7 +226,7 @@ bool OrvStandaloneApplication::saveSessionLastResort()
         const std::lock_guard<std::mutex> lock (app->sessionLock);
 
         if (! app->sessionSaved)
-            app->saveSessionLocked();
+            app->saveSessionLocked (lastSaveMs / 2);
     }
 
     return app->settingsFile == nullptr || app->settingsFile->saveIfNeeded();

@@ -56,9 +56,10 @@ private:
     /** The settings, read from their file the first time they are needed. */
     StandaloneSettingsFile* getSettings();
 
-    /** Ends the take and writes the settings; asks nothing of the X server or a sound library. */
+    /** Ends the take and writes the settings; asks nothing of the X server or a sound library.
+        The take's files are waited for at most takeCloseWaitMs (a disk that holds them). */
     void saveSession();
-    void saveSessionLocked();
+    void saveSessionLocked (int takeCloseWaitMs);
 
     /** The watchdog's last save, on a thread of its own: the session saved there where the
         message thread never got to it (held by a long paint or message), else the message
@@ -67,6 +68,9 @@ private:
 
     /** How long the watchdog gives its last save. */
     static constexpr int lastSaveMs = 1000;
+
+    /** How long a quit waits for the take's files before it writes the settings. */
+    static constexpr int takeCloseMs = 1000;
 
     // Before the watchdog, so that they outlive its thread.
     std::mutex sessionLock;

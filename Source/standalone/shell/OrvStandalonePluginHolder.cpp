@@ -62,14 +62,6 @@ bool listsDevice (const AudioIODeviceType& type, const String& name)
 {
     return type.getDeviceNames (false).contains (name) || type.getDeviceNames (true).contains (name);
 }
-
-/** Posts a copy of the callback and its argument to the message thread. */
-template <typename Callback, typename Argument>
-void post (const Callback& callback, Argument argument)
-{
-    if (callback)
-        MessageManager::callAsync ([callback, argument] { callback (argument); });
-}
 } // namespace
 
 //==============================================================================
@@ -674,9 +666,15 @@ String OrvStandalonePluginHolder::startRecording (const File& folder)
 
 void OrvStandalonePluginHolder::LossWatch::timerCallback()
 {
+    const auto lost = [this]
+    {
+        const ScopedLock sl (holder.recorderLock);
+        return holder.recorder.hasLostAudio();
+    };
+
     if (! holder.recorder.isRecording())
         stopTimer();
-    else if (holder.recorder.hasLostAudio())
+    else if (lost())
         holder.stopRecording (true, {});
     else
         holder.updateTakeLoss (false);
@@ -722,25 +720,59 @@ void OrvStandalonePluginHolder::stopRecording (bool restoreLimiter, const String
     if (take.wasRecording && MessageManager::existsAndIsCurrentThread())
         updateTakeLoss (true);
 
-    const auto lostAudio = recorder.finish (take);
+    if (take.wasRecording)
+    {
+        // Made on this thread, so the closer's thread only copies it.
+        recorder.close (std::move (take), [this, holder = WeakReference<OrvStandalonePluginHolder> (this), message]
+                                          (const TakeRecorder::Finished& finished)
+        {
+            if (quitting)
+                for (const auto& told : { message, finished.report })
+                    if (told.isNotEmpty())
+                        Logger::writeToLog (told);
+
+            MessageManager::callAsync ([holder, message, finished]
+            {
+                if (holder != nullptr)
+                    holder->tellTakeEnd (message, finished);
+            });
+        });
+    }
 
     if (restoreLimiter)
         restoreSafeMode();
 
     postRecordingState (false);
+}
 
-    if (! take.wasRecording)
-        return;
-
+void OrvStandalonePluginHolder::tellTakeEnd (const String& message, const TakeRecorder::Finished& finished)
+{
     auto report = message;
 
-    if (lostAudio.isNotEmpty())
-        report = report.isEmpty() ? lostAudio : report + "\n\n" + lostAudio;
+    if (finished.report.isNotEmpty())
+        report = report.isEmpty() ? finished.report : report + "\n\n" + finished.report;
 
     if (report.isNotEmpty())
-        post (onRecordingError, report);
-    else if (take.number > 0)
-        post (onRecordingSaved, take.number);
+    {
+        if (onRecordingError)
+            onRecordingError (report, finished.saved ? finished.number : 0);
+    }
+    else if (finished.number > 0 && onRecordingSaved)
+    {
+        onRecordingSaved (finished.number);
+    }
+}
+
+bool OrvStandalonePluginHolder::finishTakeForQuit (int timeoutMs)
+{
+    quitting = true;
+    stopRecording (false, {});
+
+    if (recorder.waitUntilClosed (timeoutMs))
+        return true;
+
+    Logger::writeToLog ("A take was still being written to the disk as the program quit: its files may lack their last second.");
+    return false;
 }
 
 void OrvStandalonePluginHolder::abandonStart()

@@ -53,9 +53,15 @@ public:
     /** Starts a take in the folder; an empty text on success or while a take runs, else the reason. */
     String startRecording (const File& folder);
 
-    /** Ends the take. A non-empty message is reported instead of the saved notice, and so is
-        lost audio. Message thread, or the thread that stops the device. */
+    /** Ends the take: capture stops at once, and its files close on the recorder's closer, whose
+        answer tells its end. A non-empty message is reported instead of the saved notice, and so
+        is lost audio. Message thread, or the thread that stops the device. */
     void stopRecording (bool restoreLimiter, const String& message);
+
+    /** A quit's end of the take (the limiter left for the settings as the player set it): waits at
+        most timeoutMs for its files and those of any take still closing. What a take's end tells
+        goes to the log from now on, where no box shows it. Whether every take is closed. Any thread. */
+    bool finishTakeForQuit (int timeoutMs);
 
     bool isRecording() const noexcept { return recorder.isRecording(); }
 
@@ -71,8 +77,9 @@ public:
     DeviceListFollower& getDeviceListFollower() noexcept { return deviceListFollower; }
 
     //==============================================================================
-    /** Posted to the message thread when a take ends with a message, or cleanly with its number. */
-    std::function<void (const String&)> onRecordingError;
+    /** Called on the message thread once a take's files are closed: with what its end tells and
+        the take's number when its files hold it whole (else 0), or cleanly with its number. */
+    std::function<void (const String& message, int savedTake)> onRecordingError;
     std::function<void (int)> onRecordingSaved;
 
     /** Called on the message thread while a take runs, whenever the audio its device lost so far
@@ -180,6 +187,9 @@ private:
     void abandonStart();
     void postRecordingState (bool value);
 
+    /** The closer's answer for a take, on the message thread. */
+    void tellTakeEnd (const String& message, const TakeRecorder::Finished& finished);
+
     //==============================================================================
     std::atomic<bool> muteInput { true };
     InputLevel inputLevel;
@@ -223,6 +233,7 @@ private:
     /** Serialises the start and the end of takes (the user and the device's thread may end one
         at once). Taken after the device's audio callback lock, never before it. */
     CriticalSection recorderLock;
+    std::atomic<bool> quitting { false };   // before the recorder, whose closer reads it to the end
     TakeRecorder recorder;
     bool safeModeSetByRecorder = false;
 

@@ -13,17 +13,11 @@ constexpr int unsetPosition = -100;
 constexpr const char* recordingsFolderKey = "recordingsFolderPath";
 constexpr const char* recordingsPromptedKey = "recordingsFolderPrompted";
 
-/** A take that was saved, with a note of what it lost, is no error: its box is named after it
-    ("Take 3"). */
-String titleOfRecordingMessage (const String& message)
+/** A take whose files hold it whole, with a note of what its end tells, is no error: its box is
+    named after it ("Take 3"). */
+String titleOfRecordingMessage (int savedTake)
 {
-    const auto saved = message.upToFirstOccurrenceOf (" was saved.", false, false);
-    const auto number = saved.fromFirstOccurrenceOf ("Take ", false, false);
-
-    if (saved.length() < message.length() && saved.startsWith ("Take ") && number.isNotEmpty() && number.containsOnly ("0123456789"))
-        return saved;
-
-    return OrvStandaloneWindow::recordingErrorTitle;
+    return savedTake > 0 ? "Take " + String (savedTake) : String (OrvStandaloneWindow::recordingErrorTitle);
 }
 } // namespace
 
@@ -70,11 +64,11 @@ OrvStandaloneWindow::OrvStandaloneWindow (const String& title, Colour background
         closeWatch = std::make_unique<CloseRequestWatch> (*peer);
     }
 
-    pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message)
+    pluginHolder->onRecordingError = [safe = SafePointer<OrvStandaloneWindow> (this)] (const String& message, int savedTake)
     {
         if (safe != nullptr)
             if (auto* c = safe->getContent())
-                c->showMessage (titleOfRecordingMessage (message), message);
+                c->showMessage (titleOfRecordingMessage (savedTake), message);
     };
 
     pluginHolder->onRecordingSaved = [safe = SafePointer<OrvStandaloneWindow> (this)] (int takeNumber)

@@ -6,6 +6,7 @@
 #include "standalone/audio/devices/StandaloneDeviceRules.h"
 #include "standalone/shell/OrvStandalonePluginHolder.h"
 #include "support/AllocationCounter.h"
+#include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,20 @@ inline std::unique_ptr<OrvStandalonePluginHolder> makeHolder (juce::PropertySet*
                                                                std::move (types));
     juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, settings, 1, 2);
     return holder;
+}
+
+/** Waits for the takes that ended to be closed by the recorder's closer, then delivers what
+    their ends tell to the message thread. */
+inline bool closeEndedTakes (OrvStandalonePluginHolder& holder)
+{
+    return holder.getRecorder().waitUntilClosed (30000) && uitest::runPostedMessages();
+}
+
+/** Ends the holder's take as STOP does, and waits until its files are closed and its end told. */
+inline bool stopTake (OrvStandalonePluginHolder& holder)
+{
+    holder.stopRecording (true, {});
+    return closeEndedTakes (holder);
 }
 
 /** The drivers of a machine with one ALSA card, "Fake Device", and the given JACK driver. */

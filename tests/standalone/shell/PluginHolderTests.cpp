@@ -152,7 +152,7 @@ TEST_P (LongerBlockThanPrepared, IsPlayedInPiecesWithoutAllocating)
 
     if (live)
     {
-        grown.holder->stopRecording (true, {});
+        ASSERT_TRUE (stopTake (*grown.holder));
         const auto di = readWav (takes.folder.getChildFile ("GRAVLOK Rec 1 DI.wav"));
         ASSERT_EQ (di.samples.getNumSamples(), (int) input.size());
         EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0)));

@@ -125,24 +125,39 @@ TEST_F (StandaloneWindow, RecordingErrorsShowTheBrandedDialog)
     EXPECT_FALSE (holder->isRecording());
 }
 
+/** The box is named after the take whose files hold it whole, whatever its text says first. */
 TEST_F (StandaloneWindow, ATakeSavedWithANoteIsNamedAfterItAndErrorsStayErrors)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        { "Take 1 was saved. The audio device lost about 2.4 s of audio during the take, left out of its files.", "Take 1" },
-        { "Take 12 was saved. The program could not keep up and lost audio in 1 dropout during the take.", "Take 12" },
-        { "Some audio could not be recorded: the disk is full. Take 1 ended there, and its files were kept.", "Recording error" },
-        { "Take 1 could not be written: its files are gone, with the recordings folder.", "Recording error" },
-        { "Recording stopped because the active audio device became unavailable.\n\nTake 1 was saved. The audio device "
-          "lost about 2.4 s of audio.", "Recording error" },
-        { "Take was saved.", "Recording error" },
+    struct Case { const char* message; int savedTake; const char* title; };
+
+    const Case cases[] = {
+        { "Take 1 was saved. The audio device lost about 2.4 s of audio during the take, left out of its files.", 1, "Take 1" },
+        { "Take 12 was saved. The program could not keep up and lost audio in 1 dropout during the take.", 12, "Take 12" },
+        { "Recording stopped because the active audio device became unavailable.\n\nTake 3 was saved. The audio device "
+          "lost about 2.4 s of audio.", 3, "Take 3" },
+        { "Some audio could not be recorded: the disk is full. Take 1 ended there, and its files were kept.", 0, "Recording error" },
+        { "Take 1 could not be written: its files are gone, with the recordings folder.", 0, "Recording error" },
     };
 
-    for (const auto& [message, title] : cases)
+    for (const auto& c : cases)
     {
-        holder->onRecordingError (message);
-        ASSERT_NE (content().getMessageDialog(), nullptr) << message;
-        EXPECT_EQ (content().getMessageDialog()->getLayout().titleLines.joinIntoString (" "), title) << message;
+        holder->onRecordingError (c.message, c.savedTake);
+        ASSERT_NE (content().getMessageDialog(), nullptr) << c.message;
+        EXPECT_EQ (content().getMessageDialog()->getLayout().titleLines.joinIntoString (" "), c.title) << c.message;
     }
+}
+
+/** A take ended by its device with its files whole: the box its end shows is named after it. */
+TEST_F (StandaloneWindow, ATakeItsDeviceEndedIsNamedAfterItOnceClosed)
+{
+    holder->shouldMuteInput = false;
+    holder->valueChanged (holder->shouldMuteInput);
+    ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
+    holder->stopRecording (true, OrvStandalonePluginHolder::recordingDeviceLostMessage);
+    ASSERT_TRUE (closeEndedTakes (*holder));
+
+    ASSERT_NE (content().getMessageDialog(), nullptr);
+    EXPECT_EQ (content().getMessageDialog()->getLayout().titleLines.joinIntoString (" "), "Take 1");
 }
 
 TEST_F (StandaloneWindow, SavedStateDuringATakeKeepsTheUsersLimiter)

@@ -265,61 +265,53 @@ TakeRecorder::~TakeRecorder()
     for (auto* track : { &di, &amp })
     {
         track->active = nullptr;
-        track->writer.reset();
-        track->releaseFile();
+        track->current.reset();
     }
 
+    closer.waitUntilDone (-1);
     writerThread.stopThread (1500);
 }
 
 String TakeRecorder::open (const File& folder, int number, const Format& format)
 {
-    recordingNumber = number;
-    sampleRate = format.sampleRate;
-
     for (auto* track : { &di, &amp })
     {
         track->active = nullptr;
-        track->writer.reset();
-        track->releaseFile();
-        track->droppedBlocks = 0;
-        track->writeFailures = 0;
+        track->current.reset();
     }
 
     setDeviceLoss ({});
-    di.file = diFileFor (folder, number);
-    amp.file = ampFileFor (folder, number);
+    auto diFile = std::make_unique<TakeFile> (diFileFor (folder, number));
+    auto ampFile = std::make_unique<TakeFile> (ampFileFor (folder, number));
 
     if (const auto freeBytes = bytesFreeIn (folder); freeBytes >= 0 && freeBytes < bytesToStart (format))
-    {
-        recordingNumber = 0;
         return fullDiskText (folder);
-    }
 
-    auto error = createRecordingWriter (di.file, format.sampleRate, format.diChannels, wavFormat,
-                                        writerThread, di.writeFailures, di.writer);
+    auto error = createRecordingWriter (diFile->file, format.sampleRate, format.diChannels, *fileFormat,
+                                        writerThread, diFile->writeFailures, diFile->writer);
 
     if (error.isEmpty())
     {
-        error = createRecordingWriter (amp.file, format.sampleRate, format.ampChannels, wavFormat,
-                                       writerThread, amp.writeFailures, amp.writer);
+        error = createRecordingWriter (ampFile->file, format.sampleRate, format.ampChannels, *fileFormat,
+                                       writerThread, ampFile->writeFailures, ampFile->writer);
 
         // A take that cannot start leaves nothing of it behind.
         if (error.isNotEmpty())
         {
-            di.writer.reset();
-            di.file.deleteFile();
+            diFile->writer.reset();
+            diFile->file.deleteFile();
         }
     }
 
     if (error.isNotEmpty())
-    {
-        recordingNumber = 0;
         return error;
-    }
 
-    di.holdFile();
-    amp.holdFile();
+    diFile->holdFile();
+    ampFile->holdFile();
+    di.current = std::move (diFile);
+    amp.current = std::move (ampFile);
+    recordingNumber = number;
+    sampleRate = format.sampleRate;
 
     // Sized here so the audio thread never allocates; longer device blocks go in pieces.
     const auto scratchSamples = jmax (1, format.maxBlockSize);
@@ -330,77 +322,107 @@ String TakeRecorder::open (const File& folder, int number, const Format& format)
 
 void TakeRecorder::publish() noexcept
 {
-    di.active = di.writer.get();
-    amp.active = amp.writer.get();
+    di.active = di.current.get();
+    amp.active = amp.current.get();
     recording.store (true, std::memory_order_release);
 }
 
-TakeRecorder::Finished TakeRecorder::unpublish() noexcept
+TakeRecorder::Ending TakeRecorder::unpublish() noexcept
 {
-    Finished take;
+    Ending take;
     take.wasRecording = recording.exchange (false);
     take.number = std::exchange (recordingNumber, 0);
+    take.sampleRate = sampleRate;
     di.active = nullptr;
     amp.active = nullptr;
-    take.diWriter = std::move (di.writer);
-    take.ampWriter = std::move (amp.writer);
+    take.di = std::move (di.current);
+    take.amp = std::move (amp.current);
     return take;
 }
 
-String TakeRecorder::finish (Finished& take)
+bool TakeRecorder::hasLostAudio() const noexcept
 {
-    take.diWriter.reset();
-    take.ampWriter.reset();
-    StringArray goneFiles;
+    return (di.current != nullptr && di.current->lostAudio()) || (amp.current != nullptr && amp.current->lostAudio());
+}
 
-    for (auto* track : { &di, &amp })
+void TakeRecorder::close (Ending take, std::function<void (const Finished&)> onClosed)
+{
+    auto ending = std::make_shared<Ending> (std::move (take));
+
+    closer.add ([ending, deviceLoss = getDeviceLoss(), onClosed = std::move (onClosed)]
     {
-        if (take.wasRecording && track->isGone())
-            goneFiles.add (track->file.getFullPathName());
+        const auto finished = finish (*ending, deviceLoss);
 
-        track->releaseFile();
-    }
+        if (onClosed)
+            onClosed (finished);
+    });
+}
 
-    if (! take.wasRecording)
-        return {};
-
-    if (! goneFiles.isEmpty())
-        return "Take " + String (take.number) + " could not be written: its files are gone, with the recordings folder "
-               "(deleted, or its disk unplugged during the take). They were to be:\n" + goneFiles.joinIntoString ("\n");
-
-    StringArray lostFiles;
+TakeRecorder::Finished TakeRecorder::finish (Ending& take, const DeviceLoss& deviceLoss)
+{
+    Finished finished;
+    finished.number = take.number;
+    finished.sampleRate = take.sampleRate;
+    finished.deviceLoss = deviceLoss;
+    StringArray goneFiles, lostFiles;
     auto writeFailed = false;
 
-    for (const auto* track : { &di, &amp })
+    for (auto* file : { take.di.get(), take.amp.get() })
     {
-        if (track->lostAudio())
-            lostFiles.add (track->file.getFullPathName());
+        if (file == nullptr)
+            continue;
 
-        writeFailed = writeFailed || track->writeFailures.load() > 0;
+        file->writer.reset();
+
+        if (take.wasRecording && file->isGone())
+            goneFiles.add (file->file.getFullPathName());
+
+        if (file->lostAudio())
+            lostFiles.add (file->file.getFullPathName());
+
+        writeFailed = writeFailed || file->writeFailures.load() > 0;
     }
 
-    const auto deviceLoss = getDeviceLoss();
+    if (take.di == nullptr || take.amp == nullptr || ! take.wasRecording)
+        return finished;
+
+    finished.diFile = take.di->file;
+    finished.ampFile = take.amp->file;
+    const auto number = String (take.number);
+
+    if (! goneFiles.isEmpty())
+    {
+        finished.report = "Take " + number + " could not be written: its files are gone, with the recordings folder "
+                          "(deleted, or its disk unplugged during the take). They were to be:\n" + goneFiles.joinIntoString ("\n");
+        return finished;
+    }
+
     const auto deviceLossText = deviceLoss.tell();
 
     if (deviceLossText.isNotEmpty())
-        Logger::writeToLog ("Take " + String (take.number) + ": " + deviceLossText);
+        Logger::writeToLog ("Take " + number + ": " + deviceLossText);
 
     if (lostFiles.isEmpty())
-        return deviceLoss.isTold() ? "Take " + String (take.number) + " was saved. " + deviceLossText : String();
+    {
+        finished.saved = true;
+        finished.report = deviceLoss.isTold() ? "Take " + number + " was saved. " + deviceLossText : String();
+        return finished;
+    }
 
     auto kept = std::numeric_limits<int64>::max();
 
-    for (const auto* track : { &di, &amp })
-        kept = jmin (kept, keepWholeFrames (track->file));
+    for (const auto* file : { take.di.get(), take.amp.get() })
+        kept = jmin (kept, keepWholeFrames (file->file));
 
     const auto reason = ! writeFailed ? "writing to the disk fell behind and some audio was dropped"
-                      : isOnFullDisk (di.file) ? "the disk is full"
-                                               : "the disk could not be written";
-    const auto length = kept < 0 ? String() : ", after " + formatDuration (kept, sampleRate);
+                      : isOnFullDisk (take.di->file) ? "the disk is full"
+                                                     : "the disk could not be written";
+    const auto length = kept < 0 ? String() : ", after " + formatDuration (kept, take.sampleRate);
 
-    return "Some audio could not be recorded: " + String (reason) + ". Take " + String (take.number) + " ended there"
-           + length + ", and its files were kept. Audio is missing from:\n" + lostFiles.joinIntoString ("\n")
-           + (deviceLossText.isEmpty() ? String() : "\n\n" + deviceLossText);
+    finished.report = "Some audio could not be recorded: " + String (reason) + ". Take " + number + " ended there"
+                      + length + ", and its files were kept. Audio is missing from:\n" + lostFiles.joinIntoString ("\n")
+                      + (deviceLossText.isEmpty() ? String() : "\n\n" + deviceLossText);
+    return finished;
 }
 
 void TakeRecorder::setDeviceLoss (const DeviceLoss& loss) noexcept
@@ -464,9 +486,9 @@ void TakeRecorder::captureAmp (const float* const* channels, int numChannels, in
 
 void TakeRecorder::Track::capture (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    auto* writerToUse = active.load (std::memory_order_acquire);
+    auto* fileToUse = active.load (std::memory_order_acquire);
 
-    if (numSamples <= 0 || writerToUse == nullptr || scratch.getNumChannels() == 0)
+    if (numSamples <= 0 || fileToUse == nullptr || scratch.getNumChannels() == 0)
         return;
 
     const auto pieceLength = scratch.getNumSamples();
@@ -483,24 +505,25 @@ void TakeRecorder::Track::capture (const float* const* channels, int numChannels
                 scratch.clear (i, 0, length);
         }
 
-        if (! writerToUse->write (scratch.getArrayOfReadPointers(), length))
-            droppedBlocks.fetch_add (1);
+        if (! fileToUse->writer->write (scratch.getArrayOfReadPointers(), length))
+            fileToUse->droppedBlocks.fetch_add (1);
     }
 }
 
-void TakeRecorder::Track::holdFile()
+TakeRecorder::TakeFile::~TakeFile()
 {
-    releaseFile();
+    writer.reset();   // written to the end before the file is let go
+
+    if (fileHandle >= 0)
+        ::close (fileHandle);
+}
+
+void TakeRecorder::TakeFile::holdFile()
+{
     fileHandle = ::open (file.getFullPathName().toRawUTF8(), O_PATH | O_CLOEXEC);
 }
 
-void TakeRecorder::Track::releaseFile()
-{
-    if (fileHandle >= 0)
-        ::close (std::exchange (fileHandle, -1));
-}
-
-bool TakeRecorder::Track::isGone() const
+bool TakeRecorder::TakeFile::isGone() const
 {
     if (fileHandle < 0)
         return ! file.existsAsFile();

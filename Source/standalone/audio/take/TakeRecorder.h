@@ -2,23 +2,27 @@
 
 #include "standalone/audio/take/DeviceClock.h"
 #include "standalone/audio/take/LossVerdict.h"
+#include "standalone/audio/take/TakeCloser.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace juce::gravlok_standalone
 {
 /** The two writers of a take ("GRAVLOK Rec <n> DI.wav" and "... Amp.wav"), the
-    "GRAVLOK Recorder Writer" thread that drains them to disk, and the audio thread's copy into
-    them. Opening, publishing and unpublishing are serialised by the owner; capture runs on the
-    audio thread, allocates nothing and takes no lock. Lost audio (a block that found a
-    writer's buffer full, or a failed disk write) is counted per file, so a take with gaps is
-    never reported as saved.
+    "GRAVLOK Recorder Writer" thread that drains them to disk, the audio thread's copy into
+    them and the closer that ends takes. Opening, publishing, unpublishing and closing are
+    serialised by the owner; capture runs on the audio thread, allocates nothing and takes no
+    lock. Lost audio (a block that found a writer's buffer full, or a failed disk write) is
+    counted per file, so a take with gaps is never reported as saved.
 */
 class TakeRecorder
 {
+    struct TakeFile;
+
 public:
     using Writer = AudioFormatWriter::ThreadedWriter;
 
@@ -57,27 +61,22 @@ public:
     /** Makes the opened writers visible to the audio thread. */
     void publish() noexcept;
 
-    /** The end of a take: its writers, no longer visible to the audio thread. */
-    struct Finished
+    /** A take that ended: its files, no longer visible to the audio thread. */
+    struct Ending
     {
         bool wasRecording = false;
         int number = 0;
-        std::unique_ptr<Writer> diWriter, ampWriter;
+        double sampleRate = 0.0;
+        std::unique_ptr<TakeFile> di, amp;
     };
 
     /** Hides the writers from the audio thread and hands them over. Call it under the device's
         audio callback lock, so no callback still writes into them once it returns. */
-    Finished unpublish() noexcept;
+    Ending unpublish() noexcept;
 
-    /** Releases the writers (every buffered sample is written and the files closed), then
-        returns the text that reports files gone or lost audio (the disk's, or the device's),
-        or an empty text.
-        A file that could not be written to the end is cut back to its last whole frame and its
-        header made to match, so it reads as the take up to there. */
-    String finish (Finished& take);
-
-    /** Some audio of the running take was lost already (message thread, while it runs). */
-    bool hasLostAudio() const noexcept { return di.lostAudio() || amp.lostAudio(); }
+    /** Some audio of the running take was lost already: under the owner's lock, which
+        serialises unpublish(). */
+    bool hasLostAudio() const noexcept;
 
     /** Audio lost while the take ran: the seconds its files lack, the side the evidence names
         (LossVerdict), how long the program was stopped when that is the side, and whether the
@@ -118,9 +117,38 @@ public:
             = "Real-time scheduling (through RealtimeKit), a larger buffer size in SETTINGS or less load on the computer helps.";
     };
 
-    /** Any thread; open() clears it, finish() tells it. */
+    /** Any thread; open() clears it, close() takes it along. */
     void setDeviceLoss (const DeviceLoss& loss) noexcept;
     DeviceLoss getDeviceLoss() const noexcept;
+
+    /** What the closer answers once a take's files are closed. */
+    struct Finished
+    {
+        int number = 0;
+        double sampleRate = 0.0;
+        File diFile, ampFile;
+        DeviceLoss deviceLoss;
+
+        /** Files gone, lost audio, or the device's loss of a saved take; empty when there is
+            nothing to tell. */
+        String report;
+
+        /** The files hold all the audio the take got: none gone, none lost to the disk. */
+        bool saved = false;
+    };
+
+    /** Hands a take that ended to the closer, which releases its writers (every buffered sample
+        written, the files closed) and then calls onClosed on its own thread. The take keeps the
+        device loss set now. A file that could not be written to the end is cut back to its last
+        whole frame and its header made to match, so it reads as the take up to there. Never
+        waits on the disk. */
+    void close (Ending take, std::function<void (const Finished&)> onClosed);
+
+    /** Waits at most timeoutMs for every take handed to the closer to be closed: whether they are. */
+    bool waitUntilClosed (int timeoutMs) { return closer.waitUntilDone (timeoutMs); }
+
+    /** The format of the files from the next take on (a test's holds the disk): while none is open. */
+    void setFormat (std::unique_ptr<AudioFormat> newFormat) { fileFormat = std::move (newFormat); }
 
     //==============================================================================
     /** Audio thread: copies one device block into the DI or the Amp file. */
@@ -152,29 +180,42 @@ public:
     TimeSliceThread& getWriterThread() noexcept { return writerThread; }
 
 private:
-    /** One file of a take: its writer, the audio thread's view of it and its scratch copy. */
-    struct Track
+    /** One file of a take and what it lost: the recorder's while the take runs, the closer's
+        once it ended. */
+    struct TakeFile
     {
+        explicit TakeFile (const File& f) : file (f) {}
+        ~TakeFile();
+
+        const File file;
         std::unique_ptr<Writer> writer;
-        std::atomic<Writer*> active { nullptr };
-        AudioBuffer<float> scratch;
         std::atomic<int> droppedBlocks { 0 }, writeFailures { 0 };
-        File file;
         int fileHandle = -1;   // the file itself, wherever it goes (O_PATH): whether it still is
 
-        void capture (const float* const* channels, int numChannels, int numSamples) noexcept;
         bool lostAudio() const noexcept { return droppedBlocks.load() > 0 || writeFailures.load() > 0; }
-
         void holdFile();
-        void releaseFile();
 
         /** The file was removed while written (its folder deleted, its disk pulled out): no
             name leads to it any more. A file whose folder was renamed is still there. */
         bool isGone() const;
     };
 
+    /** The audio thread's view of the running take's file, and its scratch copy. */
+    struct Track
+    {
+        std::unique_ptr<TakeFile> current;
+        std::atomic<TakeFile*> active { nullptr };
+        AudioBuffer<float> scratch;
+
+        void capture (const float* const* channels, int numChannels, int numSamples) noexcept;
+    };
+
+    /** The closer's work: the writers released, then what the take's end tells. */
+    static Finished finish (Ending& take, const DeviceLoss& deviceLoss);
+
     TimeSliceThread writerThread { "GRAVLOK Recorder Writer" };
-    WavAudioFormat wavFormat;
+    TakeCloser closer;   // after the writer thread: the writers it closes use it
+    std::unique_ptr<AudioFormat> fileFormat = std::make_unique<WavAudioFormat>();
     Track di, amp;
     std::atomic<bool> recording { false };
     std::atomic<double> deviceLostSeconds { 0.0 }, deviceStoppedSeconds { 0.0 };

@@ -134,7 +134,7 @@ TEST_F (TwoInputDriver, TheDryTakeIsTheChosenInputAlone)
     const float* ins[] = { chosen.data(), other.data() };
     float* outs[] = { l.data(), r.data() };
     ASSERT_TRUE (harness->device().process (ins, 2, outs, 2, testBlockSize));
-    harness->holder->stopRecording (true, {});
+    ASSERT_TRUE (stopTake (*harness->holder));
 
     const auto di = readWav (juce::gravlok_standalone::TakeRecorder::diFileFor (takes.folder, 1));
     ASSERT_EQ (di.samples.getNumChannels(), 1);

@@ -215,7 +215,7 @@ TEST (DeviceRestart, ATakeRecordsEveryChannelThePlayerPlays)
         heard.insert (heard.end(), outs[0].begin(), outs[0].end());
     }
 
-    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (stopTake (*h.holder));
     const auto amp = readWav (juce::gravlok_standalone::TakeRecorder::ampFileFor (takes.folder, 1));
     ASSERT_EQ (amp.samples.getNumChannels(), 2);
     ASSERT_EQ (amp.samples.getNumSamples(), (int) heard.size());

@@ -345,7 +345,7 @@ struct WatchedTake
     explicit WatchedTake (WatchedHolder& h)
     {
         folder.getFile().createDirectory();
-        h.holder->onRecordingError = [list = errors] (const juce::String& message) { list->add (message); };
+        h.holder->onRecordingError = [list = errors] (const juce::String& message, int) { list->add (message); };
         EXPECT_EQ (h.holder->startRecording (folder.getFile()), juce::String());
     }
 
@@ -405,9 +405,7 @@ TEST (DeviceWatch, AStallAsRecIsPressedNeverEndsTheTake)
     EXPECT_TRUE (h.holder->isRecording());
     EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
     EXPECT_FALSE (h.watch().isDeviceGone());
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! h.holder->isRecording(); }));
-    pumpMessages (50);
+    ASSERT_TRUE (stopTake (*h.holder));
     EXPECT_TRUE (take.errors->isEmpty()) << "nothing lost: " << take.errors->joinIntoString ("|");
     EXPECT_GT (take.diSeconds(), 3.0);
 }
@@ -469,9 +467,7 @@ TEST (DeviceWatch, DropoutsThatLoseNothingOfTheTakeAreNotTold)
     EXPECT_FALSE (told->isTold()) << told->describe();
     EXPECT_TRUE (h.holder->isRecording());
 
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! h.holder->isRecording(); }));
-    pumpMessages (50);
+    ASSERT_TRUE (stopTake (*h.holder));
     EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
 }
 
@@ -590,7 +586,7 @@ TEST (DeviceWatch, AnAlsaDeviceThatStallsAndCatchesUpKeepsItsTake)
     EXPECT_TRUE (h.holder->isRecording()) << "the take ended after " << wallSeconds << " s";
     EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
 
-    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (stopTake (*h.holder));
     const auto slack = juce::gravlok_standalone::DeviceClock::slackSeconds (testSampleRate, testBlockSize);
     EXPECT_GT (take.diSeconds(), runSeconds - 1.0) << "what the device owed is in the take";
     EXPECT_LE (take.diSeconds(), wallSeconds + slack);
@@ -695,8 +691,7 @@ TEST (DeviceWatch, ALossBeforeRecIsNeverTheTakes)
     ASSERT_TRUE (h.holder->isRecording());
     EXPECT_FALSE (toldWhileRunning->isTold()) << toldWhileRunning->describe();
 
-    h.holder->stopRecording (true, {});
-    pumpMessages (100);
+    ASSERT_TRUE (stopTake (*h.holder));
     EXPECT_TRUE (take.errors->isEmpty()) << take.errors->joinIntoString ("|");
 }
 

@@ -541,8 +541,7 @@ TEST_F (JackDevice, RecordsASignalConnectedToTheInputPortSampleAligned)
     pumpMessages (50);
     ASSERT_EQ (holder->startRecording (takes.folder), juce::String());
     source().waitFor (48000);
-    holder->stopRecording (true, {});
-    pumpMessages (50);
+    ASSERT_TRUE (stopTake (*holder));
     holder.reset();
 
     EXPECT_EQ (saved, juce::Array<int> { 1 });
@@ -1086,7 +1085,7 @@ TEST_F (JackDeviceAsync, CyclesTheProgramMissedAreToldAsWhatTheTakeLacks)
     CallbackHold hold;
     holder->deviceManager.addAudioCallback (&hold);
     juce::StringArray errors;
-    holder->onRecordingError = [&errors] (const juce::String& message) { errors.add (message); };
+    holder->onRecordingError = [&errors] (const juce::String& message, int) { errors.add (message); };
     juce::gravlok_standalone::TakeRecorder::DeviceLoss told;
     holder->onTakeLossChanged = [&told] (const juce::gravlok_standalone::TakeRecorder::DeviceLoss& loss) { told = loss; };
 
@@ -1143,7 +1142,7 @@ JackTake recordJackTake (OrvStandalonePluginHolder& holder, const SignalSource& 
 {
     JackTake result;
     juce::StringArray ends;
-    holder.onRecordingError = [&ends] (const juce::String& message) { ends.add (message); };
+    holder.onRecordingError = [&ends] (const juce::String& message, int) { ends.add (message); };
     holder.onRecordingSaved = [&ends] (int) { ends.add ({}); };
     holder.onTakeLossChanged = [&result] (const juce::gravlok_standalone::TakeRecorder::DeviceLoss& loss) { result.toldWhileRunning = loss; };
 

@@ -26,7 +26,7 @@ protected:
     TakeTest()
     {
         // Posted callbacks can arrive after this test: they keep what they write into alive.
-        h.holder->onRecordingError = [outcome = outcome] (const juce::String& message) { outcome->errors.add (message); };
+        h.holder->onRecordingError = [outcome = outcome] (const juce::String& message, int) { outcome->errors.add (message); };
         h.holder->onRecordingSaved = [outcome = outcome] (int number) { outcome->saved.add (number); };
         h.goLive();
     }
@@ -81,8 +81,7 @@ TEST_F (TakeTest, ReadsBackSampleExact)
 
     std::vector<float> left, right;
     const auto input = recordSine (h, 30, left, right);
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (stopTake (*h.holder));
 
     EXPECT_EQ (saved, juce::Array<int> { 1 });
     EXPECT_TRUE (errors.isEmpty());
@@ -111,7 +110,7 @@ TEST_F (TakeTest, TheFirstRecordedBlockAllocatesNothing)
     const auto input = exactSine (testBlockSize, 196.0);
     std::vector<float> l (testBlockSize), r (testBlockSize);
     EXPECT_EQ (h.allocationsOfOneCallback (input.data(), l.data(), r.data(), testBlockSize), 0);
-    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (stopTake (*h.holder));
     EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), testBlockSize);
 }
 
@@ -130,7 +129,7 @@ TEST (TakeChannels, TheDryTakeIsTheChosenInputWhateverTheDriverKeepsActive)
     std::vector<float> left, right;
     const auto input = exactSine (testBlockSize, 196.0);
     h.process (input.data(), testBlockSize, left, right);
-    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (stopTake (*h.holder));
 
     const auto di = readWav (TakeRecorder::diFileFor (takes.folder, 1));
     ASSERT_EQ (di.samples.getNumChannels(), 1);
@@ -152,8 +151,14 @@ TEST (TakeChannels, ANullChannelIsRecordedAsSilence)
     const auto input = exactSine (testBlockSize, 196.0);
     const float* ins[] = { nullptr, input.data() };
     recorder.captureDi (ins, 2, testBlockSize);
-    auto take = recorder.unpublish();
-    EXPECT_EQ (recorder.finish (take), juce::String());
+    std::optional<TakeRecorder::Finished> finished;
+    recorder.close (recorder.unpublish(), [&finished] (const TakeRecorder::Finished& f) { finished = f; });
+    ASSERT_TRUE (recorder.waitUntilClosed (30000));
+    ASSERT_TRUE (finished.has_value());
+    EXPECT_EQ (finished->report, juce::String());
+    EXPECT_TRUE (finished->saved);
+    EXPECT_EQ (finished->number, 1);
+    EXPECT_EQ (finished->diFile, TakeRecorder::diFileFor (takes.folder, 1));
 
     const auto di = readWav (TakeRecorder::diFileFor (takes.folder, 1));
     ASSERT_EQ (di.samples.getNumChannels(), 2);
@@ -168,7 +173,7 @@ TEST_F (TakeTest, StartingDuringATakeChangesNothing)
 
     EXPECT_EQ (h.holder->startRecording (takes.folder), juce::String());
 
-    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (stopTake (*h.holder));
     EXPECT_FALSE (takeFile ("DI", 2).exists());
 }
 
@@ -196,7 +201,7 @@ TEST_F (TakeTest, ADirectoryInTheWayDoesNotBlockRecording)
     takeFile ("DI").createDirectory();
 
     startTake();
-    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (stopTake (*h.holder));
 
     EXPECT_TRUE (takeFile ("DI", 2).existsAsFile());
     EXPECT_TRUE (takeFile ("Amp", 2).existsAsFile());
@@ -356,8 +361,7 @@ TEST_P (TakeWithLinkInTheWay, CountsAsTakenAndTheTakeGetsTheNextNumber)
 {
     EXPECT_EQ (TakeRecorder::findNextFreeRecordingNumber (takes.folder), 2);
     startTake();
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (stopTake (*h.holder));
 
     EXPECT_EQ (errors, juce::StringArray());
     EXPECT_EQ (saved, juce::Array<int> (2));
@@ -467,8 +471,7 @@ TEST_F (TakeTest, AFolderRemovedDuringATakeIsToldNotSaved)
     recordSine (h, 10, left, right);
     ASSERT_TRUE (takes.folder.deleteRecursively());
 
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (stopTake (*h.holder));
 
     EXPECT_TRUE (saved.isEmpty());
     ASSERT_EQ (errors.size(), 1);
@@ -487,8 +490,7 @@ TEST_F (TakeTest, AFolderRenamedDuringATakeKeepsTheTake)
     const auto moved = parent.folder.getChildFile ("renamed");
     ASSERT_TRUE (takes.folder.moveFileTo (moved));
 
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (stopTake (*h.holder));
 
     EXPECT_EQ (errors, juce::StringArray());
     EXPECT_EQ (saved, juce::Array<int> (1));
@@ -549,8 +551,7 @@ TEST_P (TakeOnASmallDisk, StartsOnlyWithRoomForASecond)
     ASSERT_EQ (result, juce::String());
     std::vector<float> left, right;
     recordSine (h, 10, left, right);
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (stopTake (*h.holder));
     EXPECT_EQ (errors, juce::StringArray());
     EXPECT_EQ (saved, juce::Array<int> (1));
     EXPECT_EQ (takeFiles(), 2);
@@ -610,6 +611,7 @@ TEST_F (TakeTest, AnUnpluggedDeviceEndsTheTakeWithItsMessage)
     std::thread driver ([&] { h.device().stop(); });
     driver.join();
     ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (closeEndedTakes (*h.holder));
 
     EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
     EXPECT_TRUE (saved.isEmpty());
@@ -630,8 +632,7 @@ TEST_F (TakeTest, TheSameDeviceStartingAgainKeepsTheTakeGoing)
     ASSERT_TRUE (h.holder->isRecording());
 
     const auto second = recordSine (h, 10, left, right);
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (stopTake (*h.holder));
 
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (saved, juce::Array<int> { 1 });
@@ -647,7 +648,7 @@ TEST (TakeOnAnotherDevice, ADeviceAtAnotherRateEndsTheTakeWithItsMessage)
     other.sampleRate = 44100.0;
     HolderHarness h (nullptr, {}, true, { { "Other Device", other } });
     juce::StringArray errors;
-    h.holder->onRecordingError = [&errors] (const juce::String& message) { errors.add (message); };
+    h.holder->onRecordingError = [&errors] (const juce::String& message, int) { errors.add (message); };
     h.goLive();
     ScopedFolder takes;
     ASSERT_EQ (h.holder->startRecording (takes.folder), juce::String());
@@ -659,6 +660,7 @@ TEST (TakeOnAnotherDevice, ADeviceAtAnotherRateEndsTheTakeWithItsMessage)
     ASSERT_EQ (h.holder->deviceManager.setAudioDeviceSetup (setup, true), juce::String());
     recordSine (h, 4, left, right);   // not the take's rate: not recorded
     ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (closeEndedTakes (*h.holder));
 
     EXPECT_FALSE (h.holder->isRecording());
     EXPECT_EQ (errors, juce::StringArray (OrvStandalonePluginHolder::recordingDeviceLostMessage));
@@ -798,6 +800,8 @@ TEST_P (TakeLosingAudio, EndsAtOnceSayingWhatWasLostAndKeepsItsFilesWhole)
 
             uitest::pumpMessages (2);
         }
+
+        EXPECT_TRUE (h.holder->getRecorder().waitUntilClosed (30000)) << "closed while the disk refuses";
     }
 
     EXPECT_FALSE (h.holder->isRecording());
@@ -831,7 +835,7 @@ TEST_F (TakeTest, AnEndTheDiskRefusesIsReportedAndTheFilesKeptWhole)
     {
         const RefusingDisk disk (8 * 1024);
         recordSine (h, 30, left, right);
-        h.holder->stopRecording (true, {});
+        ASSERT_TRUE (stopTake (*h.holder));
     }
 
     ASSERT_TRUE (uitest::runPostedMessages());
@@ -903,11 +907,142 @@ TEST_F (TakeTest, WhileItRunsItsFilesReadUpToAboutTheLastSecond)
     EXPECT_LE (maxDifference (amp.samples.getReadPointer (0), left.data(), amp.samples.getNumSamples()), 1.0f / 8388608.0f);
     EXPECT_LE (maxDifference (amp.samples.getReadPointer (1), right.data(), amp.samples.getNumSamples()), 1.0f / 8388608.0f);
 
-    h.holder->stopRecording (true, {});
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (stopTake (*h.holder));
     EXPECT_EQ (saved, juce::Array<int> { 1 });
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (readWav (takeFile ("DI")).samples.getNumSamples(), numSamples);
+}
+
+//==============================================================================
+/** A disk that holds the end of a take: the files' streams wait in their last flush until the
+    test lets them go (or a deadline no test reaches passes, which the test then fails on). */
+struct DiskHold
+{
+    void wait()
+    {
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (auto* thread = juce::Thread::getCurrentThread())
+                holdingThread = thread->getThreadName();
+        }
+
+        entered.signal();
+
+        if (! released.wait (20000))
+        {
+            timedOut = true;
+            released.signal();
+        }
+    }
+
+    juce::String getHoldingThread() const
+    {
+        const juce::ScopedLock sl (lock);
+        return holdingThread;
+    }
+
+    juce::WaitableEvent entered { true }, released { true };
+    std::atomic<bool> timedOut { false };
+    juce::CriticalSection lock;
+    juce::String holdingThread;
+};
+
+/** WAV files whose streams wait on the hold as they are flushed for the last time. */
+class HeldWavFormat : public juce::WavAudioFormat
+{
+public:
+    explicit HeldWavFormat (std::shared_ptr<DiskHold> holdToUse) : hold (std::move (holdToUse)) {}
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* stream, double rate, unsigned int channels, int bits,
+                                              const juce::StringPairArray& metadata, int quality) override
+    {
+        return WavAudioFormat::createWriterFor (new HeldStream (stream, hold), rate, channels, bits, metadata, quality);
+    }
+
+private:
+    struct HeldStream : public juce::OutputStream
+    {
+        HeldStream (juce::OutputStream* s, std::shared_ptr<DiskHold> h) : stream (s), hold (std::move (h)) {}
+        ~HeldStream() override { flush(); }
+
+        void flush() override
+        {
+            hold->wait();
+            stream->flush();
+        }
+
+        bool setPosition (juce::int64 position) override           { return stream->setPosition (position); }
+        juce::int64 getPosition() override                         { return stream->getPosition(); }
+        bool write (const void* data, size_t numBytes) override    { return stream->write (data, numBytes); }
+
+        std::unique_ptr<juce::OutputStream> stream;
+        std::shared_ptr<DiskHold> hold;
+    };
+
+    std::shared_ptr<DiskHold> hold;
+};
+
+/** STOP while the disk holds the take's end: the closer waits for it, never the message thread,
+    and REC starts the next take at once. */
+TEST_F (TakeTest, AnEndTheDiskHoldsLeavesTheMessageThreadFreeAndRecStartsTheNextTake)
+{
+    const auto disk = std::make_shared<DiskHold>();
+    h.holder->getRecorder().setFormat (std::make_unique<HeldWavFormat> (disk));
+    startTake();
+    std::vector<float> left, right;
+    const auto first = recordSine (h, 10, left, right);
+
+    h.holder->stopRecording (true, {});
+    EXPECT_FALSE (disk->timedOut) << "STOP waited for the disk";
+    ASSERT_TRUE (disk->entered.wait (30000));
+    EXPECT_EQ (disk->getHoldingThread(), "GRAVLOK Recorder Closer");
+    EXPECT_FALSE (h.holder->isRecording());
+    ASSERT_TRUE (uitest::runPostedMessages());
+    EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
+    EXPECT_TRUE (saved.isEmpty() && errors.isEmpty()) << "told before its files were closed";
+
+    startTake();
+    EXPECT_TRUE (h.holder->isRecording());
+    const auto second = recordSine (h, 10, left, right);
+    h.holder->stopRecording (true, {});
+    ASSERT_TRUE (uitest::runPostedMessages());
+    EXPECT_FALSE (h.holder->getRecorder().waitUntilClosed (0));
+    EXPECT_FALSE (disk->timedOut);
+
+    disk->released.signal();
+    ASSERT_TRUE (closeEndedTakes (*h.holder));
+    EXPECT_EQ (saved, (juce::Array<int> { 1, 2 }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    EXPECT_EQ (readWav (takeFile ("DI", 1)).samples.getNumSamples(), (int) first.size());
+    EXPECT_EQ (readWav (takeFile ("DI", 2)).samples.getNumSamples(), (int) second.size());
+}
+
+/** REC at once after STOP: the next take, whole, beside the one still closing. */
+TEST_F (TakeTest, RecAtOnceAfterStopStartsTheNextTake)
+{
+    std::vector<float> left, right;
+    std::vector<std::vector<float>> inputs;
+
+    for (int take = 1; take <= 3; ++take)
+    {
+        startTake();
+        inputs.push_back (recordSine (h, 10, left, right));
+        h.holder->stopRecording (true, {});
+    }
+
+    ASSERT_TRUE (closeEndedTakes (*h.holder));
+    EXPECT_EQ (saved, (juce::Array<int> { 1, 2, 3 }));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    for (int take = 1; take <= 3; ++take)
+    {
+        const auto di = readWav (takeFile ("DI", take));
+        const auto& input = inputs[(size_t) take - 1];
+        ASSERT_EQ (di.samples.getNumSamples(), (int) input.size()) << take;
+        EXPECT_TRUE (std::equal (input.begin(), input.end(), di.samples.getReadPointer (0))) << take;
+        expectWhole (takeFile ("Amp", take), 2);
+    }
 }
 
 //==============================================================================
@@ -950,7 +1085,7 @@ TEST_F (TakeTest, StartAndStopStormAgainstARunningDevice)
     running = false;
     audio.join();
     deviceSide.join();
-    ASSERT_TRUE (uitest::runPostedMessages());
+    ASSERT_TRUE (closeEndedTakes (*h.holder));
 
     EXPECT_FALSE (h.holder->isRecording());
     EXPECT_FALSE ((bool) h.holder->recordingState.getValue());
