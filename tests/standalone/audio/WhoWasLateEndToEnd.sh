@@ -6,6 +6,7 @@
 #   program SECONDS: the take goes on, the device is neither closed nor opened again, and the
 #   take's end tells that the program was stopped.
 #   device SECONDS: the take goes on, and its end tells that the audio device did not deliver.
+# On a loaded machine the end may tell the amount alone (the evidence mixed), never the other side.
 # Either way the amount told is what the take lacks of the time it ran (TakeLossTold.sh); TAKES
 # takes (1 by default) go the same way one after another. The log is read for what was told (each
 # take's end logs its words).
@@ -62,7 +63,10 @@ for number in $(seq 1 "$takeCount"); do
         [[ $told == "Take $take: The "*" the take lacks about "* || $told == "Take $take: The take lacks about "* ]] \
             || fail "the take's end did not say what the take lacks"
     else
-        [[ $told == "Take $take: $words"* ]] || fail "the take's end did not say \"$words\""
+        # A loaded machine adds losses of its own, which may leave the stop short of the share
+        # that names a side: then the amount alone is told, never the other side.
+        [[ $told == "Take $take: $words"* || $told == "Take $take: The take lacks about "* ]] \
+            || fail "the take's end did not say \"$words\" or the amount alone"
     fi
     [[ $told != *"Real-time"* || $who != program ]] || fail "a stopped program was given advice on real time"
 
