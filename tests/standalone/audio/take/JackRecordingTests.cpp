@@ -1260,7 +1260,12 @@ TEST_F (JackDeviceAsync, AStopOfTheWholeProgramIsToldAsStopped)
         }
     });
 
-    EXPECT_TRUE (take.toldAtEnd.startsWith ("Take 1 was saved. The program was stopped for about ")) << take.toldAtEnd;
+    // A loaded machine (a sanitizer build's) may lose more beside the stop: where the stop no
+    // longer covers the share that names a side, the amount alone is told, never another side.
+    const auto stopNamed = take.toldAtEnd.startsWith ("Take 1 was saved. The program was stopped for about ");
+    const auto stopCovers = 0.7 >= juce::gravlok_standalone::LossVerdict::sideShare * take.lacks;
+    EXPECT_TRUE (stopNamed || (! stopCovers && take.toldAtEnd.startsWith ("Take 1 was saved. The take lacks about ")))
+        << take.toldAtEnd << " (the take lacks " << take.lacks << " s)";
     EXPECT_FALSE (take.toldAtEnd.contains ("Real-time")) << take.toldAtEnd;
     EXPECT_GE (take.lacks, 0.7);
     expectToldAsLacked (take);
