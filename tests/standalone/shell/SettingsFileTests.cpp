@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -742,16 +744,25 @@ TEST (SettingsFile, LiesUnderXdgConfigHomeWhereThatIsSet)
     EXPECT_EQ (inHome.loadFileAsString(), formerText);
 }
 //==============================================================================
-/** The least time a task took of a few runs. */
+/** This thread's processor time so far: on a loaded machine a wall clock also counts the time
+    others ran. */
+double threadSeconds()
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** The least processor time a task took of a few runs. */
 double leastSeconds (const std::function<void()>& task)
 {
     auto least = std::numeric_limits<double>::max();
 
     for (int run = 0; run < 3; ++run)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadSeconds();
         task();
-        least = std::min (least, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        least = std::min (least, threadSeconds() - start);
     }
 
     return least;
