@@ -172,6 +172,7 @@ void JackClientDevice::setCallbacks (bool on)
     auto* arg = on ? this : nullptr;
     jack.setProcessCallback (client, process, arg);
     jack.setPortConnectCallback (client, portsConnected, arg);
+    jack.setGraphOrderCallback (client, graphChanged, arg);
     jack.setXRunCallback (client, xrun, arg);
     jack.setBufferSizeCallback (client, blockSizeChanged, arg);
     jack.onInfoShutdown (client, shutDown, arg);
@@ -283,6 +284,15 @@ void JackClientDevice::portsConnected (jack_port_id_t, jack_port_id_t, int, void
         device->readConnections();
         device->triggerAsyncUpdate();
     }
+}
+
+int JackClientDevice::graphChanged (void* arg)
+{
+    // The server makes a patch current at its next cycle and may tell of it before, while that
+    // cycle waits (on this client, late): the ports read then are the old ones. It tells of the new
+    // graph once it is current.
+    portsConnected (0, 0, 0, arg);
+    return 0;
 }
 
 int JackClientDevice::xrun (void* arg)

@@ -91,6 +91,7 @@ private:
     static BigInteger toBits (Mask mask);
     static int process (jack_nframes_t numFrames, void* arg);
     static void portsConnected (jack_port_id_t, jack_port_id_t, int, void* arg);
+    static int graphChanged (void* arg);
     static int xrun (void* arg);
     static int blockSizeChanged (jack_nframes_t numFrames, void* arg);
     static void shutDown (jack_status_t, const char*, void* arg);

@@ -35,6 +35,7 @@ struct JackLibrary
     decltype (&::jack_last_frame_time) lastFrameTime = nullptr;
     decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
     decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
+    decltype (&::jack_set_graph_order_callback) setGraphOrderCallback = nullptr;
     decltype (&::jack_set_xrun_callback) setXRunCallback = nullptr;
     decltype (&::jack_set_buffer_size_callback) setBufferSizeCallback = nullptr;
     decltype (&::jack_on_info_shutdown) onInfoShutdown = nullptr;

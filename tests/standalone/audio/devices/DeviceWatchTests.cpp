@@ -429,7 +429,18 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     }, 30.0);
 
     EXPECT_EQ (h.watch().getClockVerdict(), juce::gravlok_standalone::DeviceClock::Verdict::runsBehind) << "after " << ran << " s";
-    EXPECT_EQ (h.watch().getBehindSide(), juce::gravlok_standalone::LossVerdict::Side::device) << "the device's own pace";
+
+    // This thread is the program's audio thread too: on a loaded machine its own callbacks overrun,
+    // which is the program's evidence beside the device's. Mixed, no side is named, never the program.
+    const auto side = h.watch().getBehindSide();
+    const auto programLate = h.watch().getActivity().programLate.load();
+
+    if (programLate < 0.1 * toldWhileRunning->seconds)
+        EXPECT_EQ (side, juce::gravlok_standalone::LossVerdict::Side::device) << "the device's own pace";
+    else
+        EXPECT_TRUE (side == juce::gravlok_standalone::LossVerdict::Side::device || side == juce::gravlok_standalone::LossVerdict::Side::none)
+            << "the program's callbacks overran " << programLate << " s";
+
     EXPECT_EQ (*clockChanges, 1);
     EXPECT_GE (toldWhileRunning->seconds, 1.0) << "after " << ran << " s";
     EXPECT_FALSE (h.watch().isDeviceGone());

@@ -421,33 +421,17 @@ std::unique_ptr<OrvStandalonePluginHolder> makeJackHolder (juce::PropertySet& se
 
 /** Connects or disconnects a pair, then runs the message loop until the program's device took
     the change (the JACK device restarts on the message thread); asks again while the server has
-    not made it (a loaded server may drop a request). The device reads the ports when told of a
-    change and may read them before a slow server switched its graph; then a
-    second source on in_1 and off again (no port switches on or off) tells it once more. False
-    when the device never took the change. */
+    not made it (a loaded server may drop a request). False when the device never took the change. */
 bool toggleAndWait (jack_client_t* client, const char* from, const char* to, bool connect,
                     const std::function<bool()>& deviceTookIt)
 {
-    auto madeAt = juce::Time::getMillisecondCounter();
-
-    for (const auto deadline = madeAt + 20000; juce::Time::getMillisecondCounter() < deadline;)
+    for (const auto deadline = juce::Time::getMillisecondCounter() + 20000; juce::Time::getMillisecondCounter() < deadline;)
     {
-        const auto now = juce::Time::getMillisecondCounter();
-
         if ((jack_port_connected_to (jack_port_by_name (client, from), to) != 0) != connect)
-        {
             connect ? jack_connect (client, from, to) : jack_disconnect (client, from, to);
-            madeAt = now;
-        }
         else if (deviceTookIt())
         {
             return true;
-        }
-        else if (now - madeAt > 1000)
-        {
-            jack_connect (client, "system:capture_1", "GRAVLOK:in_1");
-            jack_disconnect (client, "system:capture_1", "GRAVLOK:in_1");
-            madeAt = now;
         }
 
         pumpMessages (5);
@@ -1053,6 +1037,7 @@ struct CallbackHold : public juce::AudioIODeviceCallback
 
         if (const auto ms = holdMs.exchange (0); ms > 0)
         {
+            holding = true;
             juce::Thread::sleep (ms);
             held = true;
         }
@@ -1062,8 +1047,29 @@ struct CallbackHold : public juce::AudioIODeviceCallback
     void audioDeviceStopped() override {}
 
     std::atomic<int> holdMs { 0 };
-    std::atomic<bool> held { false };
+    std::atomic<bool> holding { false }, held { false };
 };
+
+// A synchronous server makes a patch its own at its next cycle, which waits for a late program,
+// and tells the program of the patch before: the device takes the patch once the server made it,
+// with nothing else changing.
+TEST_F (JackDevice, APatchMadeWhileTheProgramIsLateIsTakenOnceTheServerMadeIt)
+{
+    juce::PropertySet settings;
+    auto holder = makeJackHolder (settings);
+    auto* device = holder->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_FALSE (device->getActiveInputChannels()[1]);
+
+    CallbackHold hold;
+    holder->deviceManager.addAudioCallback (&hold);
+    hold.holdMs = 1500;
+    ASSERT_TRUE (pumpMessagesUntil ([&hold] { return hold.holding.load(); }));
+    ASSERT_EQ (jack_connect (source().client, "system:capture_2", "GRAVLOK:in_2"), 0);
+    EXPECT_TRUE (pumpMessagesUntil ([&hold] { return hold.held.load(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([device] { return device->getActiveInputChannels()[1]; }));
+    holder->deviceManager.removeAudioCallback (&hold);
+}
 
 /** The seconds a message tells the take lacks ("... the take lacks about 0.5 s of audio ..."), or -1. */
 double toldSeconds (const juce::String& message)
