@@ -8,7 +8,8 @@ void TakeClock::start (double nowSeconds, bool deviceCountsGaps) noexcept
     startedAt = lastCallback = nowSeconds;
     held = floor = lag = lastBlock = settled = leftOut = weighed = 0.0;
     evidence = {};
-    anyBlock = false;
+    before = {};
+    anyBlock = blockWeighed = false;
     current = previous = {};
 }
 
@@ -38,9 +39,11 @@ void TakeClock::add (double nowSeconds, int numSamples, double sampleRate, const
     // Only a rise beyond what was weighed already is a gap: a block's jitter, again and again,
     // would outweigh any stall.
     if (missing > weighed && ! countsGaps)
-        LossVerdict::addGap (evidence, missing - std::exchange (weighed, missing), program);
+        weigh (missing - std::exchange (weighed, missing), program);
     else
         weighed = jmin (weighed, missing + jitterSeconds);
+
+    before = std::exchange (blockWeighed, false) ? LossVerdict::Program {} : program;
 
     // What a device delivers late (a sound server catching up after a pause) is not lost: only
     // what stayed missing through two halves of settleSeconds in a row is told.
@@ -67,7 +70,19 @@ void TakeClock::addLeftOut (int64 numSamples, double sampleRate, const LossVerdi
 
     const auto seconds = (double) numSamples / sampleRate;
     leftOut = jmax (0.0, leftOut + seconds);
-    LossVerdict::addGap (evidence, seconds, program);
+
+    if (seconds > 0.0)
+        weigh (seconds, program);
+}
+
+void TakeClock::weigh (double gapSeconds, const LossVerdict::Program& program) noexcept
+{
+    // A stop that came between a block's reading of the device and of the program is seen by
+    // that block, while the gap it made comes with the next.
+    LossVerdict::addGap (evidence, gapSeconds, { program.runDelay + before.runDelay, program.stopped + before.stopped,
+                                                 program.overrun + before.overrun, program.waitIsKnown });
+    before = {};
+    blockWeighed = true;
 }
 
 double TakeClock::missingAt (double nowSeconds) const noexcept

@@ -56,7 +56,13 @@ private:
     double startedAt = 0.0, held = 0.0, floor = 0.0, lag = 0.0, lastCallback = 0.0, lastBlock = 0.0;
     double settled = 0.0, leftOut = 0.0, weighed = 0.0;
     LossVerdict::Evidence evidence;
-    bool anyBlock = false, countsGaps = false;
+    bool anyBlock = false, countsGaps = false, blockWeighed = false;
+
+    /** What the block before did, where it weighed no gap: a device that tells of frames left out
+        at the block after (JACK's) hands the gap to a block that did not see what caused it. */
+    LossVerdict::Program before;
+
+    void weigh (double gapSeconds, const LossVerdict::Program& program) noexcept;
 
     /** The least missing in the current and the previous half of settleSeconds (-1: none). */
     struct Half { int64 index = -1; double least = 0.0; } current, previous;

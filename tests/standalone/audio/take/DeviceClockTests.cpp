@@ -452,6 +452,45 @@ TEST (DeviceClock, NamesWhoLostTheAudio)
 }
 
 // What the end of a take says: what the take lacks, and the side only where the evidence names one.
+// A JACK device tells of the frames a block left out at the block after: a stop that comes after
+// one block read the server's frame time and before it read the program's beat is seen by a block
+// that left nothing out, and weighs the gap the next block tells of, beside the overrun it made.
+TEST (TakeClock, AStopSeenByTheBlockBeforeItsGapWeighsTheGap)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    const juce::gravlok_standalone::LossVerdict::Program onTime { 0.0001, 0.0, 0.0, true };
+    TakeClock clock;
+    clock.start (0.0, true);
+    auto t = 0.0;
+
+    for (int i = 0; i < 100; ++i, t += block / rate)
+    {
+        clock.addLeftOut (0, rate, onTime);
+        clock.add (t, block, rate, onTime);
+    }
+
+    clock.addLeftOut (0, rate, { 0.0001, 0.74, 0.0, true });
+    clock.add (t, block, rate, { 0.0001, 0.74, 0.0, true });
+    t += 0.84;
+    clock.addLeftOut ((juce::int64) (0.84 * rate), rate, { 0.016, 0.0, 0.84, true });
+    clock.add (t, block, rate, { 0.016, 0.0, 0.84, true });
+
+    EXPECT_NEAR (clock.getEvidence().total(), 0.84, 1.0e-6);
+    EXPECT_EQ (juce::gravlok_standalone::LossVerdict::judge (clock.getEvidence()), Side::programStopped);
+
+    // What a block saw is weighed once: a later gap with no evidence of its own is the device's.
+    for (int i = 0; i < 10; ++i, t += block / rate)
+    {
+        clock.addLeftOut (0, rate, onTime);
+        clock.add (t, block, rate, onTime);
+    }
+
+    clock.addLeftOut ((juce::int64) (2.0 * rate), rate, onTime);
+    EXPECT_NEAR (clock.getEvidence().device, 2.0, 0.001);
+    EXPECT_NEAR (clock.getEvidence().stopped, 0.74, 1.0e-6);
+}
+
 TEST (DeviceClock, TheTakesEndNamesASideOnlyOnEvidence)
 {
     using Loss = juce::gravlok_standalone::TakeRecorder::DeviceLoss;
