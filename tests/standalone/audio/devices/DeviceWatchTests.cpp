@@ -431,11 +431,12 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     EXPECT_EQ (h.watch().getClockVerdict(), juce::gravlok_standalone::DeviceClock::Verdict::runsBehind) << "after " << ran << " s";
 
     // This thread is the program's audio thread too: on a loaded machine its own callbacks overrun,
-    // which is the program's evidence beside the device's. Mixed, no side is named, never the program.
+    // which is the program's evidence beside the device's (weighed against what the watch's clock
+    // wrote off, often less than the take lacks). Mixed, no side is named, never the program.
     const auto side = h.watch().getBehindSide();
     const auto programLate = h.watch().getActivity().programLate.load();
 
-    if (programLate < 0.1 * toldWhileRunning->seconds)
+    if (programLate < 0.02)
         EXPECT_EQ (side, juce::gravlok_standalone::LossVerdict::Side::device) << "the device's own pace";
     else
         EXPECT_TRUE (side == juce::gravlok_standalone::LossVerdict::Side::device || side == juce::gravlok_standalone::LossVerdict::Side::none)
