@@ -58,9 +58,9 @@ private:
     LossVerdict::Evidence evidence;
     bool anyBlock = false, countsGaps = false, blockWeighed = false;
 
-    /** What the block before did, where it weighed no gap: a device that tells of frames left out
-        at the block after (JACK's) hands the gap to a block that did not see what caused it. */
-    LossVerdict::Program before;
+    /** The stop the block before saw, where it weighed no gap: a stop that came after a block read
+        its device and before it read the beat is seen by that block, while its gap comes with the next. */
+    double stoppedBefore = 0.0;
 
     void weigh (double gapSeconds, const LossVerdict::Program& program) noexcept;
 
