@@ -355,7 +355,7 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
     const ScopedValueSetter<bool> applying (isApplyingSetup, true);
     ++choicesMade;
     listWithoutDevice.reset();
-    choiceOpening.clear();
+    setChoiceOpening ({});
 
     const auto before = deviceManager.getAudioDeviceSetup();
 
@@ -387,7 +387,10 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
         enforceDeviceRules();
 
         if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && isStillOpening (*device))
-            choiceOpening = chosenDevice.isNotEmpty() ? chosenDevice : device->getName();
+        {
+            setChoiceOpening (chosenDevice.isNotEmpty() ? chosenDevice : device->getName());
+            playedBeforeChoice = wasOpen ? std::optional (before) : std::nullopt;
+        }
     }
 
     updateAllControls();
@@ -492,6 +495,14 @@ void StyledAudioDeviceSelector::noteOpenFailure (const String& device, const Str
         openFailure = OpenFailure { device, reason };
 }
 
+void StyledAudioDeviceSelector::setChoiceOpening (const String& device)
+{
+    choiceOpening = device;
+
+    if (watch != nullptr)
+        watch->setPlayerChoiceOpening (device.isNotEmpty());
+}
+
 void StyledAudioDeviceSelector::noteLateOpenFailure()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -499,10 +510,19 @@ void StyledAudioDeviceSelector::noteLateOpenFailure()
     if (choiceOpening.isEmpty() || (device != nullptr && isStillOpening (*device)))
         return;
 
-    const auto chosen = std::exchange (choiceOpening, String());
+    const auto chosen = choiceOpening;
+    setChoiceOpening ({});
+    const auto before = std::exchange (playedBeforeChoice, std::nullopt);
+    const auto reason = device != nullptr ? getLateOpenFailure (*device) : String();
 
-    if (const auto reason = device != nullptr ? getLateOpenFailure (*device) : String(); reason.isNotEmpty() && ! openFailure.has_value())
-        openFailure = OpenFailure { chosen, reason, true };
+    if (reason.isEmpty())
+        return;
+
+    // As for a choice that failed at once: back to what played before.
+    const auto reopened = before.has_value() && deviceManager.setAudioDeviceSetup (*before, true).isEmpty();
+
+    if (! openFailure.has_value())
+        openFailure = OpenFailure { chosen, reason, ! reopened };
 }
 
 void StyledAudioDeviceSelector::showOpenFailure()

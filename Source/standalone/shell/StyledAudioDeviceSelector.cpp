@@ -187,6 +187,7 @@ StyledAudioDeviceSelector::~StyledAudioDeviceSelector()
     stopTimer();
     endResetWait();
     cancelNoteProbe();
+    setChoiceOpening ({});
     deviceManager.removeChangeListener (this);
     messageBox = nullptr;
 

@@ -171,7 +171,7 @@ private:
     struct OpenFailure
     {
         String device, reason;
-        /** It failed after its open returned, and nothing plays in its place. */
+        /** It failed after its open returned, and nothing played before it to open again. */
         bool late = false;
     };
 
@@ -194,6 +194,7 @@ private:
     bool isDevicePlaying() const;
     void setChoiceNote (const String& text);
     void noteOpenFailure (const String& device, const String& reason);
+    void setChoiceOpening (const String& device);
     void noteLateOpenFailure();
     void showOpenFailure();
     void showDeviceError (const String& text);
@@ -233,6 +234,7 @@ private:
     std::unique_ptr<AlertWindow> messageBox;
     std::optional<OpenFailure> openFailure;
     String choiceOpening;   // the device chosen here, while it opens: a failure it answers later gets the box too
+    std::optional<AudioDeviceManager::AudioDeviceSetup> playedBeforeChoice;   // what such a failure opens again
     std::optional<DeviceList> listWithoutDevice;   // set while nothing is open after a failed open
 
     DeviceWatch* watch = nullptr;

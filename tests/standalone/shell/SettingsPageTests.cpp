@@ -459,7 +459,8 @@ TEST_F (SettingsPage, ChoosingADeviceThatCannotOpenNamesItAndTheDeviceUsedInstea
 }
 
 // A JACK client chosen in the page opens in the background, and the server refuses it after the
-// page's open returned: the box names it and why once that answer comes, and says nothing plays.
+// page's open returned: the box names it and why once that answer comes, and what played before
+// plays again, as for a choice that failed at once.
 TEST_F (SettingsPage, AChosenDeviceThatFailsAfterItsOpenReturnedGetsTheBox)
 {
     juce::gravlok_standalone::JackServerRead server ([]
@@ -495,7 +496,8 @@ TEST_F (SettingsPage, AChosenDeviceThatFailsAfterItsOpenReturnedGetsTheBox)
 
     ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
     EXPECT_EQ (messageText(), "The audio device \"refusing\" could not be opened.\nCannot connect to server socket\n\n"
-                              "No audio device is open: choose another device or driver.");
+                              "Using \"system\" instead.");
+    EXPECT_EQ (devices().getAudioDeviceSetup().outputDeviceName, "system");
     selector().getMessageBox()->exitModalState (0);
     EXPECT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() == nullptr; }));
     card = nullptr;
@@ -1222,6 +1224,52 @@ TEST (SettingsPageOnAlsa, AChoiceMadeWhileAnotherCardIsStuckInItsOpenPlays)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return frames ("good") > 24000; })) << "the working card plays nothing while the other is stuck";
     EXPECT_FALSE (selector.getChoiceNote().getText().contains ("is opening")) << selector.getChoiceNote().getText();
     release.deleteFile();
+}
+
+// A card there when listed and gone (or busy) by the time its streams open, after the page's open
+// returned: the box says it did not open and why, and the card that played before plays again.
+TEST (SettingsPageOnAlsa, AChoiceThatFailsAfterItsOpenReturnedOpensWhatPlayedBefore)
+{
+    PageOnAlsa fixture ([] (const juce::File& home)
+    {
+        home.getChildFile ("present").create();
+        home.getChildFile ("gone.present").create();
+        return fixtureCard (home, "!default", "Home card", "hold") + "pcm.gone { type gravlok_vanishing presence \""
+             + home.getChildFile ("gone.present").getFullPathName() + "\" hint { show on description \"Gone card\" } }\n";
+    });
+    const auto folder = fixture.home;
+    auto& selector = fixture.card->getSelector();
+    auto& devices = fixture.holder.deviceManager;
+    const auto homeFrames = [&folder]
+    {
+        return folder.getChildFile ("!default.status").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+    };
+
+    // Its properties read while it is there: the page's open of it returns at once.
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        const std::unique_ptr<juce::AudioIODevice> gone (devices.getCurrentDeviceTypeObject()->createDevice ("Gone card", "Gone card"));
+        return homeFrames() > 24000 && gone != nullptr && ! gone->getAvailableSampleRates().isEmpty();
+    })) << "the cards do not answer";
+    ASSERT_TRUE (folder.getChildFile ("gone.present").deleteFile());
+
+    auto& outputs = selector.getOutputDeviceBox();
+
+    for (int i = 0; i < outputs.getNumItems(); ++i)
+        if (outputs.getItemText (i) == "Gone card")
+            outputs.setSelectedId (outputs.getItemId (i), juce::sendNotificationSync);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return selector.getMessageBox() != nullptr; })) << "no box";
+    const auto text = selector.getMessageBox()->getDescription();
+    EXPECT_TRUE (text.contains ("The audio device \"Gone card\" could not be opened.")) << text;
+    EXPECT_TRUE (text.contains ("Using \"Home card\" instead.")) << text;
+    EXPECT_EQ (devices.getAudioDeviceSetup().outputDeviceName, "Home card");
+
+    const auto before = homeFrames();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return homeFrames() > before + 24000; })) << "what played before does not play again";
+    EXPECT_FALSE (selector.getChoiceNote().getText().contains ("stopped")) << selector.getChoiceNote().getText();
+    selector.getMessageBox()->exitModalState (0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return selector.getMessageBox() == nullptr; }));
 }
 
 namespace

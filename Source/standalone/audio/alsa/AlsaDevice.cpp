@@ -100,6 +100,12 @@ bool AlsaDevice::isStillOpening (AudioIODevice& device)
     return ! alsa->properties.answered || (alsa->session != nullptr && ! alsa->session->hasOpened());
 }
 
+String AlsaDevice::getOpenFailure (AudioIODevice& device)
+{
+    auto* alsa = dynamic_cast<AlsaDevice*> (&device);
+    return alsa != nullptr && alsa->session != nullptr && alsa->session->hasOpened() ? alsa->session->getOpenError() : String();
+}
+
 bool AlsaDevice::sharesAStream (AudioIODevice& first, AudioIODevice& second)
 {
     const auto* a = dynamic_cast<AlsaDevice*> (&first);

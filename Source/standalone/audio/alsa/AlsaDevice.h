@@ -31,6 +31,10 @@ public:
         are still opening: one that plays once it has, not one that failed. */
     static bool isStillOpening (AudioIODevice& device);
 
+    /** Why its streams did not open, where that came after its open returned (busy by then);
+        empty while they open, once they played, or for another driver's device. */
+    static String getOpenFailure (AudioIODevice& device);
+
     /** Whether both are ALSA devices opening a stream of the same id: on a card that takes one
         client at a time, the one does not open while the other plays. */
     static bool sharesAStream (AudioIODevice& first, AudioIODevice& second);

@@ -13,6 +13,9 @@ bool isStillOpening (AudioIODevice& device)
 
 String getLateOpenFailure (AudioIODevice& device)
 {
+    if (auto failure = AlsaDevice::getOpenFailure (device); failure.isNotEmpty())
+        return failure;
+
     return JackDeviceType::getOpenFailure (device);
 }
 

@@ -8,7 +8,7 @@ namespace juce::gravlok_standalone
     one that plays once it has, not one that failed. Message thread. */
 bool isStillOpening (AudioIODevice& device);
 
-/** Why the device did not open, where its open answered after it returned (JACK's); empty while
+/** Why the device did not open, where its open answered after it returned (ALSA's, JACK's); empty while
     it opens, plays, or failed as it was asked to open. Message thread. */
 String getLateOpenFailure (AudioIODevice& device);
 

@@ -215,6 +215,9 @@ void DeviceWatch::timerCallback()
 
     if (phase == Phase::watching)
     {
+        if (leavesFailedChoiceToPlayer())
+            return;
+
         if (! checkFailures())
         {
             checkClock();
@@ -233,6 +236,20 @@ void DeviceWatch::timerCallback()
     {
         handle (Event::tick);
     }
+}
+
+bool DeviceWatch::leavesFailedChoiceToPlayer()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (! playerChoiceOpening || device == nullptr || getLateOpenFailure (*device).isEmpty())
+        return false;
+
+    // Its failures are the failed open's, never the next device's loss; the page hears of it now.
+    failuresSeen = activity.failures.load();
+    hearSilence (false);
+    deviceManager.sendChangeMessage();
+    return true;
 }
 
 bool DeviceWatch::checkFailures()

@@ -137,6 +137,10 @@ public:
         closes it to open that one again. */
     void playerChose() noexcept { choseSinceLoss = isDeviceGone(); }
 
+    /** While the device the player chose on the settings page opens, a failure to open it is the
+        page's to answer (what played before opens again), not a loss to wait out. */
+    void setPlayerChoiceOpening (bool opening) noexcept { playerChoiceOpening = opening; }
+
     Phase getPhase() const noexcept    { return phase; }
     bool isDeviceGone() const noexcept { return phase != Phase::watching; }
 
@@ -197,6 +201,7 @@ public:
 private:
     void timerCallback() override;
     bool checkFailures();
+    bool leavesFailedChoiceToPlayer();
     void checkClock();
     void hearClock (DeviceClock::Verdict verdict, LossVerdict::Side side = LossVerdict::Side::none);
     void hearSilence (bool isSilentNow);
@@ -230,7 +235,7 @@ private:
     int xrunsAtRestart = 0, lateXRunsAtRestart = 0;
     LossVerdict::Side behindSide = LossVerdict::Side::none;
     bool silent = false, separateClocks = false, clockFromOpen = false;
-    bool choseSinceLoss = false;
+    bool choseSinceLoss = false, playerChoiceOpening = false;
 
     /** A question is out whether the JACK server still holds the program's client. */
     bool jackClientAsked = false;
