@@ -8,6 +8,9 @@ STANDALONE := $(BUILD_DIR)/Gravlok_artefacts/$(BUILD_TYPE)/Standalone/GRAVLOK
 # Under TSan libjack's clients may hang in their close (see docs/DEVELOPING.md): a test that timed
 # out runs again there, and only there.
 RETRY := $(if $(SANITIZE),--repeat after-timeout:2)
+# A sanitizer's X server shares no memory with its clients: TSan cannot see a shared image take the
+# pages of a finished thread's stack, and takes the image's pixels for that thread's.
+XNOSHM := $(if $(SANITIZE),-extension MIT-SHM)
 
 .PHONY: deps configure build run test bench clean
 
@@ -26,7 +29,7 @@ run: configure
 
 test: configure
 	@cmake --build $(BUILD_DIR) --target GravlokTests GravlokHostTests Gravlok_Standalone gravlok_snapshot -j $(JOBS)
-	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(RETRY)
+	xvfb-run -a -s "-screen 0 1280x1024x24 -noreset $(XNOSHM)" ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) $(RETRY)
 
 bench: configure
 	@cmake --build $(BUILD_DIR) --target gravlok_bench -j $(JOBS)

@@ -470,7 +470,9 @@ e2e_busy()
 
 e2e_xserver()   # WxH
 {
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3> "$home/display" > "$out/xvfb.log" 2>&1 &
+    # Without shared images under a sanitizer: see the Makefile.
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp ${GRAVLOK_SANITIZER_BUILD:+-extension MIT-SHM} \
+        3> "$home/display" > "$out/xvfb.log" 2>&1 &
     e2e_servers+=($!)
     wait_until "the X server did not come up" test -s "$home/display"
     export DISPLAY=":$(head -1 "$home/display")"
