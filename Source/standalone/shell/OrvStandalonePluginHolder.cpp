@@ -227,8 +227,16 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
 
     if (settings != nullptr)
     {
-        // The driver picked keeps its own choice; the latest one is another driver's.
-        savedState = readDriverSetup (settings.get(), settings->getValue (preferredDriverKey));
+        // The driver picked keeps its own choice; the latest one is another driver's, never opened
+        // in its place: with none saved for it, the driver alone (its rules choose its device).
+        const auto picked = settings->getValue (preferredDriverKey);
+        savedState = readDriverSetup (settings.get(), picked);
+
+        if (savedState == nullptr && picked.isNotEmpty())
+        {
+            savedState = std::make_unique<XmlElement> ("DEVICESETUP");
+            savedState->setAttribute ("deviceType", picked);
+        }
 
         if (savedState == nullptr)
             savedState = settings->getXmlValue (audioSetupKey);
@@ -250,6 +258,12 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
     if (auto* type = deviceManager.getCurrentDeviceTypeObject();
         type != nullptr && type->getTypeName() == readChosenDevice (savedState.get()).type
         && decideChosenDeviceStep (*type, chosen) == ChosenDeviceStep::wait)
+        return;
+
+    // A driver that lists no device (no JACK server) plays nothing until it does, and says why: the
+    // framework's default would be another driver's device.
+    if (auto* type = deviceManager.getCurrentDeviceTypeObject();
+        type == nullptr || (type->getDeviceNames (false).isEmpty() && type->getDeviceNames (true).isEmpty()))
         return;
 
     // The saved device did not open: the default one plays in its place at the player's rate and

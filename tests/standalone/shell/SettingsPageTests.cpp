@@ -1278,7 +1278,8 @@ using namespace standalonetest;
 using juce::gravlok_standalone::StandaloneSettingsComponent;
 
 /** ALSA with cards "A" and "B", and JACK with the given clients (none: no server). */
-std::vector<std::unique_ptr<juce::AudioIODeviceType>> alsaCardsAndJack (FakeAudioDeviceType::Devices jackClients, FakeAudioDeviceType** jack = nullptr)
+std::vector<std::unique_ptr<juce::AudioIODeviceType>> alsaCardsAndJack (FakeAudioDeviceType::Devices jackClients, FakeAudioDeviceType** jack = nullptr,
+                                                                        FakeAudioDeviceType** alsa = nullptr)
 {
     std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
     types.push_back (std::make_unique<FakeAudioDeviceType> ("ALSA", FakeAudioDeviceType::Devices { { "A", {} }, { "B", {} } }));
@@ -1286,6 +1287,9 @@ std::vector<std::unique_ptr<juce::AudioIODeviceType>> alsaCardsAndJack (FakeAudi
 
     if (jack != nullptr)
         *jack = dynamic_cast<FakeAudioDeviceType*> (types.back().get());
+
+    if (alsa != nullptr)
+        *alsa = dynamic_cast<FakeAudioDeviceType*> (types.front().get());
 
     return types;
 }
@@ -1348,9 +1352,12 @@ TEST (SettingsPageBesideJack, PickingJackWithoutAServerKeepsTheAlsaCardForTheWay
         EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);
     }   // the quit
 
-    auto holder = makeHolder (&settings, alsaCardsAndJack ({}));
+    // The start plays nothing in the meantime: no ALSA card is opened before JACK says it has no server.
+    FakeAudioDeviceType* alsa = nullptr;
+    auto holder = makeHolder (&settings, alsaCardsAndJack ({}, nullptr, &alsa));
     auto& devices = holder->deviceManager;
     EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (alsa->devicesMade, 0);
     holder->getDeviceListFollower().check();
     EXPECT_EQ (holder->getDeviceListFollower().getMissingDeviceStatus(), "No JACK server is running: start one, or choose ALSA in SETTINGS.");
 
@@ -1359,5 +1366,31 @@ TEST (SettingsPageBesideJack, PickingJackWithoutAServerKeepsTheAlsaCardForTheWay
     EXPECT_TRUE (playsAlsaB (devices));
     EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices)));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return readChosenDevice (settings.getXmlValue (audioSetupKey).get()) == ChosenDevice { "ALSA", "B", "B" }; }));
+}
+
+// A start on JACK, picked or the saved device's, with no server: no ALSA card plays in its place,
+// the framework's default included, and the strip says why nothing plays.
+TEST (SettingsPageBesideJack, AStartOnJackWithoutAServerOpensNoAlsaCard)
+{
+    using namespace juce::gravlok_standalone;
+
+    for (const auto picked : { true, false })
+    {
+        juce::PropertySet settings;
+        saveChosenDevice (settings, "JACK", "system", "1", "11");
+
+        if (picked)
+            settings.setValue (preferredDriverKey, "JACK");
+
+        FakeAudioDeviceType* alsa = nullptr;
+        auto holder = makeHolder (&settings, alsaCardsAndJack ({}, nullptr, &alsa));
+        auto& devices = holder->deviceManager;
+        holder->getDeviceListFollower().check();
+        EXPECT_EQ (alsa->devicesMade, 0) << "picked: " << picked;
+        EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK") << "picked: " << picked;
+        EXPECT_EQ (devices.getCurrentAudioDevice(), nullptr) << "picked: " << picked;
+        EXPECT_TRUE (holder->getDeviceListFollower().getMissingDeviceStatus().startsWith ("No JACK server is running"))
+            << holder->getDeviceListFollower().getMissingDeviceStatus();
+    }
 }
 } // namespace

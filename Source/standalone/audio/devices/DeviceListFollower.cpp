@@ -280,7 +280,13 @@ void DeviceListFollower::showStatus (const ChosenDevice& chosen)
                            : ChosenDevice {};
     const auto failed = isOpenAs (deviceManager, chosen) ? getLateOpenFailure (*deviceManager.getCurrentAudioDevice()) : String();
     const auto opening = isChosenOpening (chosen);
-    const auto text = describeMissingDevice (chosen, playing, opening, failed);
+    auto text = describeMissingDevice (chosen, playing, opening, failed);
+
+    // No JACK server is why a JACK device does not play; a card missing is named.
+    if (chosen.type == "JACK" && playing.isEmpty() && ! opening && failed.isEmpty())
+        if (auto silent = describeSilentDriver (chosen.type, readDriverSituation (deviceManager, settings, false).listing); silent.isNotEmpty())
+            text = silent;
+
     chosenMissing = chosenMissing || (! opening && failed.isEmpty() && text.isNotEmpty());
     setStatus (text);
 }
