@@ -1369,8 +1369,8 @@ TEST (SettingsPageBesideJack, PickingJackWithoutAServerKeepsTheAlsaCardForTheWay
 }
 
 // A start on JACK, picked or the saved device's, with no server: no ALSA card plays in its place,
-// the framework's default included, and the strip says why nothing plays.
-TEST (SettingsPageBesideJack, AStartOnJackWithoutAServerOpensNoAlsaCard)
+// the framework's default included, and the strip says why nothing plays; with one, JACK plays.
+TEST (SettingsPageBesideJack, AStartOnJackOpensNoAlsaCardInItsPlace)
 {
     using namespace juce::gravlok_standalone;
 
@@ -1392,5 +1392,16 @@ TEST (SettingsPageBesideJack, AStartOnJackWithoutAServerOpensNoAlsaCard)
         EXPECT_TRUE (holder->getDeviceListFollower().getMissingDeviceStatus().startsWith ("No JACK server is running"))
             << holder->getDeviceListFollower().getMissingDeviceStatus();
     }
+
+    // JACK picked with only an ALSA card saved, and a server running: JACK plays, the card is not opened first.
+    juce::PropertySet settings;
+    saveChosenDevice (settings, "ALSA", "B", "1", "11");
+    settings.setValue (preferredDriverKey, "JACK");
+    FakeAudioDeviceType* alsa = nullptr;
+    auto holder = makeHolder (&settings, alsaCardsAndJack ({ { "system", {} } }, nullptr, &alsa));
+    auto& devices = holder->deviceManager;
+    EXPECT_EQ (alsa->devicesMade, 0);
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return devices.getCurrentAudioDevice() != nullptr; })) << "JACK does not play";
 }
 } // namespace
