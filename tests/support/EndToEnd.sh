@@ -357,6 +357,8 @@ PY
 expect_quit_on()   # signal [seconds, 2 by default]
 {
     local start rc=0 limit=${2:-2}
+    # Instrumented, the quit's own work (the save, the devices' closes) runs several times slower.
+    [ -z "${GRAVLOK_SANITIZER_BUILD:-}" ] || limit=$((limit * 3))
     start=$(date +%s.%N)
     kill "-$1" "$pid"
     wait_for "$limit" "the program did not end within $limit s of SIG$1" sh -c "! kill -0 $pid 2> /dev/null"

@@ -516,7 +516,8 @@ TEST_F (AlsaStreams, AStallCostsOneRecoveryAndTheOutputFindsItsDistanceAgain)
         // here); a storm was 16 a stall and more.
         EXPECT_LE (xruns, 6 * listener.stalls.load() + 6) << c.bufferSize << " frames: a storm of xruns, not one recovery a stall";
         EXPECT_TRUE (device->isPlaying() && moves()) << c.bufferSize << " frames";
-        EXPECT_TRUE (waitUntil ([&] { return std::abs (outputDelay() - startDelay) <= c.bufferSize; }, 5000))
+        // A loaded machine's own misses of a 64-frame ring may move it again before it settles.
+        EXPECT_TRUE (waitUntil ([&] { return std::abs (outputDelay() - startDelay) <= c.bufferSize; }))
             << c.bufferSize << " frames: the output's delay went from " << startDelay << " to " << outputDelay() << " frames";
         device->close();
     }

@@ -358,6 +358,14 @@ struct WatchedTake
         return reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : -1.0;
     }
 
+    /** What ended the take: its one message, before a note of audio it lacked (a loaded machine
+        may lose some before the device does). */
+    juce::String ending() const
+    {
+        return errors->size() == 1 ? (*errors)[0].upToFirstOccurrenceOf ("\n\nTake 1 was saved.", false, false)
+                                   : errors->joinIntoString ("|");
+    }
+
     juce::TemporaryFile folder;
     std::shared_ptr<juce::StringArray> errors = std::make_shared<juce::StringArray>();
 };
@@ -453,8 +461,15 @@ TEST (DeviceWatch, AnAlsaDeviceAtHalfSpeedIsSaidToRunSlowAndItsTakeTellsWhatItLo
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
     ASSERT_EQ (take.errors->size(), 1);
     const auto& told = (*take.errors)[0];
-    EXPECT_TRUE (told.startsWith ("Take 1 was saved. The audio device or its sound server did not deliver in time, so the take lacks about ")) << told;
-    EXPECT_TRUE (told.contains ("larger buffer size")) << told;
+    const auto devicesWords = told.startsWith ("Take 1 was saved. The audio device or its sound server did not deliver in time, so the take lacks about ")
+                           && told.contains ("larger buffer size");
+
+    // The take weighs its gaps on the same evidence: mixed, it tells the amount alone.
+    if (const auto lateAtEnd = h.watch().getActivity().programLate.load(); lateAtEnd < 0.02)
+        EXPECT_TRUE (devicesWords) << told;
+    else
+        EXPECT_TRUE (devicesWords || told.startsWith ("Take 1 was saved. The take lacks about "))
+            << told << " (the program's callbacks overran " << lateAtEnd << " s)";
 
     // About half the time it ran is missing from the take, and about that much is told.
     const auto seconds = told.fromFirstOccurrenceOf ("about ", false, false).upToFirstOccurrenceOf (" s ", false, false).getDoubleValue();
@@ -513,7 +528,7 @@ TEST (DeviceWatch, AnAlsaDeviceThatStopsCallingBackIsClosedAndTakenBackAsItWas)
     EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
     EXPECT_EQ (h.changes, 1);
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty() && ! h.holder->isRecording(); }));
-    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingDeviceStoppedMessage);
+    EXPECT_EQ (take.ending(), OrvStandalonePluginHolder::recordingDeviceStoppedMessage);
 
     h.expectBackAsItWas ("ALSA");
     EXPECT_GT (h.play(), 0.01f);
@@ -545,7 +560,7 @@ TEST (DeviceWatch, ADeviceThatReportsAFailureEndsItsTakeThenClosesAndComesBack)
     EXPECT_FALSE (*recordingAtClose);
     EXPECT_EQ (h.holder->deviceManager.getCurrentAudioDevice(), nullptr) << "closed";
     ASSERT_TRUE (WatchedHolder::waitUntil ([&] { return ! take.errors->isEmpty(); }));
-    EXPECT_EQ (take.errors->joinIntoString ("|"), OrvStandalonePluginHolder::recordingDeviceLostMessage);
+    EXPECT_EQ (take.ending(), OrvStandalonePluginHolder::recordingDeviceLostMessage);
     EXPECT_GT (take.diSeconds(), 0.0);
 
     h.expectBackAsItWas ("ALSA");
