@@ -1139,6 +1139,7 @@ struct JackTake
     juce::gravlok_standalone::TakeRecorder::DeviceLoss toldWhileRunning;
     juce::String toldAtEnd;
     double lacks = 0.0;
+    double overran = 0.0;   // seconds the program's callbacks took beyond their blocks during the take
 };
 
 /** Records take number with the source playing, doing `during` once half a second of it ran and
@@ -1152,12 +1153,15 @@ JackTake recordJackTake (OrvStandalonePluginHolder& holder, const SignalSource& 
     holder.onRecordingSaved = [&ends] (int) { ends.add ({}); };
     holder.onTakeLossChanged = [&result] (const juce::gravlok_standalone::TakeRecorder::DeviceLoss& loss) { result.toldWhileRunning = loss; };
 
+    const auto& activity = holder.getDeviceWatch().getActivity();
+    const auto overranBefore = activity.programLate.load();
     EXPECT_EQ (holder.startRecording (folder), juce::String());
     source.waitFor (24000);
     during();
     source.waitFor (24000);
     pumpMessages (300);   // the strip follows the take every 100 ms
     holder.stopRecording (true, {});
+    result.overran = activity.programLate.load() - overranBefore;
     EXPECT_TRUE (pumpMessagesUntil ([&ends] { return ! ends.isEmpty(); })) << "take " << number << " ended with no word";
     result.toldAtEnd = ends[0];
 
@@ -1168,7 +1172,7 @@ JackTake recordJackTake (OrvStandalonePluginHolder& holder, const SignalSource& 
         result.lacks = missingPositions (di.samples.getReadPointer (0), di.samples.getNumSamples()) / 48000.0;
 
     std::cout << "take " << number << " lacks " << result.lacks << " s; the strip told " << result.toldWhileRunning.seconds
-              << " s; at the end: " << result.toldAtEnd << std::endl;
+              << " s; the program's callbacks overran " << result.overran << " s; at the end: " << result.toldAtEnd << std::endl;
     return result;
 }
 
@@ -1230,8 +1234,10 @@ TEST_F (JackDeviceAsync, APausedServerIsNeverToldAsTheProgramsFault)
             server().pause (false);
         });
 
-        // A loaded machine may make the program miss a cycle or two of its own, told as its own.
-        const auto programsOwn = take.toldWhileRunning.seconds < 0.1 * pauseMs / 1000.0;
+        // A loaded machine may make the program miss a cycle or two of its own, told as its own; an
+        // instrumented build's callbacks may overrun for as long as the take lacks: its own too.
+        const auto programsOwn = take.toldWhileRunning.seconds < 0.1 * pauseMs / 1000.0
+                              || take.overran >= juce::gravlok_standalone::LossVerdict::sideShare * take.lacks;
         EXPECT_TRUE (! take.toldAtEnd.contains ("The program") || programsOwn) << take.toldAtEnd;
         EXPECT_TRUE (take.toldWhileRunning.side == juce::gravlok_standalone::LossVerdict::Side::none
                      || take.toldWhileRunning.side == juce::gravlok_standalone::LossVerdict::Side::device || programsOwn);
