@@ -5,6 +5,7 @@
 #include "standalone/audio/devices/DeviceWatch.h"
 #include "standalone/audio/alsa/FreeRunPacing.h"
 #include "standalone/audio/alsa/HeldAlsaHints.h"
+#include "support/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -234,8 +235,9 @@ using juce::gravlok_standalone::AlsaProperties;
 using juce::gravlok_standalone::AlsaSession;
 using juce::gravlok_standalone::BoundedCall;
 
-/** Far less than a call that waits on the device takes, far more than one that does not. */
-constexpr double noWaitMs = 500.0;
+/** Far less than a call that waits on the device takes, far more than one that does not; below
+    the first scan's bounded wait for ALSA's names, which an instrumented build may take half of. */
+constexpr double noWaitMs = testsupport::sanitizerBuild ? 900.0 : 500.0;
 
 /** How long call takes, in milliseconds. */
 double timeOf (const std::function<void()>& call)
