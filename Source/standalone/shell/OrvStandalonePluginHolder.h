@@ -70,6 +70,9 @@ public:
     /** The level of the chosen input, before the mute. */
     const InputLevel& getInputLevel() const noexcept { return inputLevel; }
 
+    /** The one changer of the device manager's device: everyone proposes through it. */
+    DeviceOwner& getDeviceOwner() noexcept { return deviceOwner; }
+
     /** Takes the device back when it stopped working (or its JACK server went away) and returns. */
     DeviceWatch& getDeviceWatch() noexcept { return deviceWatch; }
 
@@ -193,6 +196,7 @@ private:
     //==============================================================================
     std::atomic<bool> muteInput { true };
     InputLevel inputLevel;
+    DeviceOwner deviceOwner { deviceManager };
     DeviceWatch deviceWatch;
     DeviceWatch::Activity& activity;
     DeviceListFollower deviceListFollower;
