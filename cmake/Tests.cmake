@@ -168,6 +168,7 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/devices/DeviceDecisionTests.cpp
     tests/standalone/audio/take/ProgramRunTests.cpp
     tests/standalone/audio/devices/DeviceOpeningTests.cpp
+    tests/standalone/audio/devices/DeviceOwnerTests.cpp
     tests/standalone/audio/devices/DeviceRestartTests.cpp
     tests/standalone/audio/devices/DeviceWatchTests.cpp
     tests/standalone/audio/FakeAudioDevice.h

@@ -17,10 +17,10 @@
 
 namespace juce::gravlok_standalone
 {
-/** The standalone program's audio host: owns the processor, the device manager and the
-    processor player, mutes the guitar input on request, keeps the device and processor state
-    in the settings, and records takes of the dry input and the processed output. Needs no
-    window. Message thread, except the device callbacks.
+/** The standalone program's audio host: owns the processor, the device manager (changed only
+    through its DeviceOwner) and the processor player, mutes the guitar input on request, keeps
+    the device and processor state in the settings, and records takes of the dry input and the
+    processed output. Needs no window. Message thread, except the device callbacks.
 */
 class OrvStandalonePluginHolder : public AudioIODeviceCallback,
                                   public Value::Listener

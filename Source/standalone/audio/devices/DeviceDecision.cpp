@@ -35,7 +35,8 @@ DeviceDecision decideDeviceProposal (const DeviceProposal& proposal)
         if (proposal.watchHoldsLoss)
             return refuse ("the device watch holds the lost device");
 
-        if (proposal.takeHoldsSwitch)
+        // A stand-in opens only where nothing does: no take runs on it.
+        if (proposal.change != DeviceChange::openStandIn && proposal.takeHoldsSwitch)
             return refuse ("a take runs on the device that plays");
 
         if (proposal.change == DeviceChange::openStandIn && proposal.playerChoiceOpening)

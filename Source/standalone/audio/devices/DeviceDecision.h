@@ -22,7 +22,7 @@ struct DeviceProposal
     bool playerChoiceOpening = false;    // the player's choice is still opening, or its driver may still list it
     bool watchHoldsLoss = false;         // the device watch holds a lost device
     bool playsNow = false;               // a device plays (to the watch: one started since the loss)
-    bool takeHoldsSwitch = false;        // a take runs on what plays
+    bool takeHoldsSwitch = false;        // a take runs
     bool setupIsOpen = false;            // the setup asked for is the one open
 };
 
@@ -35,7 +35,8 @@ struct DeviceDecision
 
 /** The one judge of who may change the device: a lost device is the watch's (the follower waits),
     a choice the player made since the loss is the player's (the watch does not reopen over it),
-    a take keeps what plays from the follower, and a choice still opening gets no stand-in.
+    a take keeps what plays from the follower's switches, and a choice still opening gets no
+    stand-in.
     The player's, the first open's and the rules' own changes always apply. */
 DeviceDecision decideDeviceProposal (const DeviceProposal& proposal);
 } // namespace juce::gravlok_standalone

@@ -308,7 +308,7 @@ void DeviceListFollower::followList()
 
     configureStandaloneAudioDevice (owner, settings, maxInputs, maxOutputs);
 
-    // No choice waits here: the stand-in is the device.
+    // Without a chosen device, none is opening.
     auto standIn = propose (DeviceChange::openStandIn);
     standIn.playerChoiceOpening = false;
 

@@ -620,7 +620,6 @@ DeviceProposal DeviceWatch::propose (DeviceChange change) const noexcept
     // The loss closed the lost device: one the manager has now was opened since.
     proposal.playerChoseSinceLoss = choseSinceLoss && deviceManager.getCurrentAudioDevice() != nullptr;
     proposal.playsNow = playsSinceLoss();
-    proposal.watchHoldsLoss = isDeviceGone();
     return proposal;
 }
 } // namespace juce::gravlok_standalone

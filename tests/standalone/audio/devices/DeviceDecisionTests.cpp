@@ -1,17 +1,16 @@
-#include "standalone/audio/FakeAudioDevice.h"
-#include "standalone/audio/devices/DeviceOwner.h"
+#include "standalone/audio/devices/DeviceDecision.h"
 
 #include <gtest/gtest.h>
 
-// Who may change the device: the decision on plain facts, then the owner applying it to a device
-// manager on a fake driver.
+// Who may change the device, decided on plain facts: the guards between the watch, the follower,
+// the rules, the settings page and the first open.
 namespace
 {
 using namespace juce::gravlok_standalone;
-using standalonetest::FakeAudioDeviceType;
 using Who = DeviceProposer;
 using What = DeviceChange;
 
+/** In the table's order: chosen since the loss, choice opening, loss held, plays, take runs, setup open. */
 struct Facts
 {
     bool chose = false, choiceOpening = false, lossHeld = false, plays = false, takeRuns = false, isOpen = false;
@@ -47,7 +46,9 @@ TEST_P (DeviceDecisionTable, DecidesAsTheCallersDid)
     EXPECT_EQ (decision.applies, c.applies);
 
     if (decision.applies)
+    {
         EXPECT_TRUE (decision.reason.isEmpty()) << decision.reason;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Proposals, DeviceDecisionTable, ::testing::Values (
@@ -65,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P (Proposals, DeviceDecisionTable, ::testing::Values (
     DecisionCase { "FollowerNeverSwitchesWhileTheWatchHoldsALoss", Who::follower, What::switchDriver, { false, false, true }, false },
     DecisionCase { "FollowerNeverOpensWhileTheWatchHoldsALoss", Who::follower, What::openSetup, { false, false, true }, false },
     DecisionCase { "FollowerNeverSwitchesUnderATake", Who::follower, What::switchDriver, { false, false, false, true, true }, false },
-    DecisionCase { "FollowerNeverOpensAStandInUnderATake", Who::follower, What::openStandIn, { false, false, false, false, true }, false },
+    DecisionCase { "FollowerNeverOpensTheChoiceUnderATake", Who::follower, What::openSetup, { false, false, false, true, true }, false },
+    DecisionCase { "FollowerOpensAStandInWhereNothingPlaysForATake", Who::follower, What::openStandIn, { false, false, false, false, true }, true },
     DecisionCase { "FollowerOpensAStandIn", Who::follower, What::openStandIn, {}, true },
     DecisionCase { "FollowerGivesNoStandInToAChoiceOpening", Who::follower, What::openStandIn, { false, true }, false },
     DecisionCase { "FollowerOpensTheChoiceThatIsOpening", Who::follower, What::openSetup, { false, true }, true },
@@ -95,89 +97,5 @@ TEST (DeviceDecision, ARefusalBetweenProposersSaysWhy)
         EXPECT_FALSE (decision.applies);
         EXPECT_TRUE (decision.reason.isNotEmpty());
     }
-}
-
-//==============================================================================
-/** A device manager playing "A" on a fake ALSA driver that also offers "B", beside a JACK one. */
-struct OwnedManager
-{
-    OwnedManager()
-    {
-        manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("ALSA", FakeAudioDeviceType::Devices { { "A", {} }, { "B", {} } }));
-        manager.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> ("JACK", FakeAudioDeviceType::Devices { { "system", {} } }));
-        manager.setCurrentAudioDeviceType ("ALSA", true);
-        EXPECT_TRUE (owner.openSetup ({ Who::start, What::openSetup }, named ("A")).isEmpty());
-    }
-
-    juce::AudioDeviceManager::AudioDeviceSetup named (const juce::String& name) const
-    {
-        auto setup = manager.getAudioDeviceSetup();
-        setup.inputDeviceName = setup.outputDeviceName = name;
-        return setup;
-    }
-
-    juce::String openName() const
-    {
-        auto* device = manager.getCurrentAudioDevice();
-        return device != nullptr ? device->getName() : juce::String();
-    }
-
-    juce::AudioDeviceManager manager;
-    DeviceOwner owner { manager };
-};
-
-TEST (DeviceOwner, TheWatchNeverReopensOverThePlayersNewerChoice)
-{
-    OwnedManager m;
-    ASSERT_EQ (m.openName(), "A");
-
-    // The player chose "A" since the loss of "B": the watch's reopen of "B" changes nothing.
-    EXPECT_TRUE (m.owner.openSetup (makeProposal (Who::watch, What::reopenLost, { true, false, true }), m.named ("B")).isEmpty());
-    EXPECT_EQ (m.openName(), "A");
-
-    // Without a choice since, the lost device is opened again.
-    EXPECT_TRUE (m.owner.openSetup (makeProposal (Who::watch, What::reopenLost, { false, false, true }), m.named ("B")).isEmpty());
-    EXPECT_EQ (m.openName(), "B");
-}
-
-TEST (DeviceOwner, TheFollowerWaitsForTheWatchAndTheTakeWhileThePlayerDoesNot)
-{
-    OwnedManager m;
-
-    m.owner.switchDriver (makeProposal (Who::follower, What::switchDriver, { false, false, true }), "JACK");
-    m.owner.closeDevice (makeProposal (Who::follower, What::close, { false, false, false, true, true }));
-    EXPECT_EQ (m.manager.getCurrentAudioDeviceType(), "ALSA");
-    EXPECT_EQ (m.openName(), "A");
-
-    m.owner.switchDriver (makeProposal (Who::player, What::switchDriver, { false, false, true, true, true }), "JACK");
-    EXPECT_EQ (m.manager.getCurrentAudioDeviceType(), "JACK");
-}
-
-TEST (DeviceOwner, ASwitchToTheCurrentOrAMissingDriverKeepsTheDevice)
-{
-    OwnedManager m;
-    auto* device = m.manager.getCurrentAudioDevice();
-
-    for (const auto* driver : { "ALSA", "CoreAudio" })
-    {
-        m.owner.switchDriver ({ Who::player, What::switchDriver }, driver);
-        EXPECT_EQ (m.manager.getCurrentAudioDeviceType(), "ALSA") << driver;
-        EXPECT_EQ (m.manager.getCurrentAudioDevice(), device) << driver;
-    }
-}
-
-TEST (DeviceOwner, TheSetupThatIsOpenIsLeftAsItIs)
-{
-    OwnedManager m;
-    auto* device = m.manager.getCurrentAudioDevice();
-
-    // A stand-in refused for a choice still opening is no error either.
-    EXPECT_TRUE (m.owner.openSetup ({ Who::rules, What::openSetup }, m.manager.getAudioDeviceSetup()).isEmpty());
-    EXPECT_TRUE (m.owner.openSetup (makeProposal (Who::follower, What::openStandIn, { false, true }), m.named ("B")).isEmpty());
-    EXPECT_EQ (m.manager.getCurrentAudioDevice(), device);
-
-    m.owner.reopenLastDevice ({ Who::player, What::reopenLast });
-    EXPECT_EQ (m.openName(), "A");
-    EXPECT_NE (m.manager.getCurrentAudioDevice(), nullptr);
 }
 } // namespace
