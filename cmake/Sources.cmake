@@ -298,10 +298,14 @@ set(GRAVLOK_SOURCES
     Source/standalone/audio/devices/ChosenInputDevice.h
     Source/standalone/audio/take/DeviceClock.cpp
     Source/standalone/audio/take/DeviceClock.h
+    Source/standalone/audio/devices/DeviceDecision.cpp
+    Source/standalone/audio/devices/DeviceDecision.h
     Source/standalone/audio/devices/DeviceListFollower.cpp
     Source/standalone/audio/devices/DeviceListFollower.h
     Source/standalone/audio/devices/DeviceOpening.cpp
     Source/standalone/audio/devices/DeviceOpening.h
+    Source/standalone/audio/devices/DeviceOwner.cpp
+    Source/standalone/audio/devices/DeviceOwner.h
     Source/standalone/audio/devices/DeviceWatch.cpp
     Source/standalone/audio/devices/DeviceWatch.h
     Source/standalone/audio/alsa/FreeRunPacing.cpp

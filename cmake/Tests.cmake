@@ -165,8 +165,10 @@ set(GRAVLOK_TEST_SOURCES
     tests/standalone/audio/ChannelBits.h
     tests/standalone/audio/CountingCallback.h
     tests/standalone/audio/take/DeviceClockTests.cpp
+    tests/standalone/audio/devices/DeviceDecisionTests.cpp
     tests/standalone/audio/take/ProgramRunTests.cpp
     tests/standalone/audio/devices/DeviceOpeningTests.cpp
+    tests/standalone/audio/devices/DeviceOwnerTests.cpp
     tests/standalone/audio/devices/DeviceRestartTests.cpp
     tests/standalone/audio/devices/DeviceWatchTests.cpp
     tests/standalone/audio/FakeAudioDevice.h

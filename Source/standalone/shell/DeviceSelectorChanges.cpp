@@ -28,6 +28,9 @@ bool isChoiceWhatPlays (AudioDeviceManager& deviceManager, PropertySet* settings
     const auto openDevice = findOpenDevice (deviceManager);
     return ! openDevice.isEmpty() && (saved == nullptr || readChosenDevice (saved.get()) == openDevice);
 }
+
+constexpr DeviceProposal playerOpen { DeviceProposer::player, DeviceChange::openSetup };
+constexpr DeviceProposal playerSwitch { DeviceProposer::player, DeviceChange::switchDriver };
 } // namespace
 
 void StyledAudioDeviceSelector::choose (const XmlElement* choice)
@@ -68,7 +71,7 @@ void StyledAudioDeviceSelector::driverTypeComboChanged()
     {
         const ScopedValueSetter<bool> applying (isApplyingSetup, true);
         listWithoutDevice.reset();
-        switchToDriverChoice (deviceManager, settings, name);
+        switchToDriverChoice (owner, DeviceProposer::player, settings, name);
         enforceDeviceRules();
     }
 
@@ -296,23 +299,20 @@ void StyledAudioDeviceSelector::resetTo (const String& driver, const XmlElement*
         if (driver.isEmpty() || driver == driverBefore)
         {
             if (hadDevice)
-            {
-                deviceManager.closeAudioDevice();
-                deviceManager.restartLastAudioDevice();
-            }
+                owner.reopenLastDevice ({ DeviceProposer::player, DeviceChange::reopenLast });
         }
         else
         {
-            switchToDriverChoice (deviceManager, settings, driver);
+            switchToDriverChoice (owner, DeviceProposer::player, settings, driver);
 
             // Another driver only where its device opens: else the device before is opened
             // again, and its driver stays the rules' choice.
             if (deviceManager.getCurrentAudioDevice() == nullptr && driverBefore.isNotEmpty())
             {
-                switchDeviceType (deviceManager, driverBefore);
+                owner.switchDriver (playerSwitch, driverBefore);
 
                 if (hadDevice)
-                    deviceManager.setAudioDeviceSetup (setup, true);
+                    owner.openSetup (playerOpen, setup);
 
                 if (settings != nullptr)
                     settings->setValue (preferredDriverKey, driverBefore);
@@ -378,9 +378,9 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
         // Back to what played before, rather than to the driver's default, which may be the same
         // broken device; the rules take the default only when that fails too.
         if (wasOpen)
-            deviceManager.setAudioDeviceSetup (before, true);
+            owner.openSetup (playerOpen, before);
         else
-            deviceManager.closeAudioDevice();
+            owner.closeDevice ({ DeviceProposer::player, DeviceChange::close });
     }
     else
     {
@@ -403,7 +403,7 @@ std::optional<StyledAudioDeviceSelector::OpenFailure> StyledAudioDeviceSelector:
     const auto onlyInputChanged = setup.inputDeviceName != before.inputDeviceName
                                && setup.outputDeviceName == before.outputDeviceName;
     auto failedDevice = chosenDevice.isNotEmpty() ? chosenDevice : onlyInputChanged ? setup.inputDeviceName : setup.outputDeviceName;
-    auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    auto error = owner.openSetup (playerOpen, setup);
 
     // The ALSA driver opens an output and an input it cannot reach as the other alone, and says
     // nothing: a chosen device without channels did not open either.
@@ -450,7 +450,7 @@ void StyledAudioDeviceSelector::enforceDeviceRules()
     const auto before = deviceManager.getAudioDeviceSetup();
     const auto driverBefore = deviceManager.getCurrentAudioDeviceType();
 
-    const auto error = configureStandaloneAudioDevice (deviceManager, settings, maxInputChannels, maxOutputChannels);
+    const auto error = configureStandaloneAudioDevice (owner, settings, maxInputChannels, maxOutputChannels);
 
     if (error.isEmpty())
         return;
@@ -519,7 +519,7 @@ void StyledAudioDeviceSelector::noteLateOpenFailure()
         return;
 
     // As for a choice that failed at once: back to what played before.
-    const auto reopened = before.has_value() && deviceManager.setAudioDeviceSetup (*before, true).isEmpty();
+    const auto reopened = before.has_value() && owner.openSetup (playerOpen, *before).isEmpty();
 
     if (! openFailure.has_value())
         openFailure = OpenFailure { chosen, reason, ! reopened };

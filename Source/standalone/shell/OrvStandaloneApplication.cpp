@@ -89,10 +89,10 @@ std::unique_ptr<OrvStandalonePluginHolder> OrvStandaloneApplication::createPlugi
     firstStart = ! settings->containsKey (audioSetupKey);
     auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, String(), &preferredSetup,
                                                                Array<OrvStandalonePluginHolder::PluginInOuts> (channelConfiguration));
-    configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
+    configureStandaloneAudioDevice (holder->getDeviceOwner(), settings, channelConfiguration.numIns, channelConfiguration.numOuts);
 
     if (firstStart)
-        growFirstStartBuffer (holder->deviceManager);
+        growFirstStartBuffer (holder->getDeviceOwner());
 
     return holder;
 }
@@ -137,10 +137,10 @@ void OrvStandaloneApplication::applyDeviceRules()
         || (holder->deviceManager.getCurrentAudioDevice() != nullptr && settings->containsKey (audioSetupKey)))
         return;
 
-    configureStandaloneAudioDevice (holder->deviceManager, settings, channelConfiguration.numIns, channelConfiguration.numOuts);
+    configureStandaloneAudioDevice (holder->getDeviceOwner(), settings, channelConfiguration.numIns, channelConfiguration.numOuts);
 
     if (firstStart)
-        growFirstStartBuffer (holder->deviceManager);
+        growFirstStartBuffer (holder->getDeviceOwner());
 
     holder->deviceManager.sendChangeMessage();
 }

@@ -136,10 +136,10 @@ OrvStandalonePluginHolder::OrvStandalonePluginHolder (PropertySet* settingsToUse
                                                       std::vector<std::unique_ptr<AudioIODeviceType>> deviceTypes)
     : settings (settingsToUse, takeOwnershipOfSettings),
       channelConfiguration (channels),
-      deviceWatch (deviceManager, settings.get(),
+      deviceWatch (deviceOwner, settings.get(),
                    channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts),
       activity (deviceWatch.getActivity()),
-      deviceListFollower (deviceManager, settings.get(), deviceWatch,
+      deviceListFollower (deviceOwner, settings.get(), deviceWatch,
                           channels.isEmpty() ? 1 : (int) channels[0].numIns, channels.isEmpty() ? 2 : (int) channels[0].numOuts)
 {
     // Made here, on the message thread, so threads that post later only copy it.
@@ -246,8 +246,9 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
 
     const auto config = channelConfiguration.isEmpty() ? PluginInOuts { 1, 2 } : channelConfiguration[0];
     const auto ins = enableAudioInput ? config.numIns : 0;
+    const DeviceProposal firstOpen { DeviceProposer::start, DeviceChange::openSetup };
 
-    if (deviceManager.initialise (ins, config.numOuts, savedState.get(), false, preferredDefaultDeviceName, preferredSetupOptions).isEmpty()
+    if (deviceOwner.openFirstDevice (firstOpen, ins, config.numOuts, savedState.get(), false, preferredDefaultDeviceName, preferredSetupOptions).isEmpty()
         || savedState == nullptr || ! savedState->hasTagName ("DEVICESETUP"))
         return;
 
@@ -272,7 +273,7 @@ void OrvStandalonePluginHolder::reloadAudioDeviceState (bool enableAudioInput, c
     fallback.inputDeviceName = fallback.outputDeviceName = {};
     fallback.sampleRate = chosen.sampleRate;
     fallback.bufferSize = chosen.bufferSize;
-    deviceManager.initialise (ins, config.numOuts, nullptr, false, preferredDefaultDeviceName, &fallback);
+    deviceOwner.openFirstDevice (firstOpen, ins, config.numOuts, nullptr, false, preferredDefaultDeviceName, &fallback);
 }
 
 void OrvStandalonePluginHolder::saveAudioDeviceState()

@@ -17,10 +17,10 @@
 
 namespace juce::gravlok_standalone
 {
-/** The standalone program's audio host: owns the processor, the device manager and the
-    processor player, mutes the guitar input on request, keeps the device and processor state
-    in the settings, and records takes of the dry input and the processed output. Needs no
-    window. Message thread, except the device callbacks.
+/** The standalone program's audio host: owns the processor, the device manager (changed only
+    through its DeviceOwner) and the processor player, mutes the guitar input on request, keeps
+    the device and processor state in the settings, and records takes of the dry input and the
+    processed output. Needs no window. Message thread, except the device callbacks.
 */
 class OrvStandalonePluginHolder : public AudioIODeviceCallback,
                                   public Value::Listener
@@ -69,6 +69,9 @@ public:
 
     /** The level of the chosen input, before the mute. */
     const InputLevel& getInputLevel() const noexcept { return inputLevel; }
+
+    /** The one changer of the device manager's device: everyone proposes through it. */
+    DeviceOwner& getDeviceOwner() noexcept { return deviceOwner; }
 
     /** Takes the device back when it stopped working (or its JACK server went away) and returns. */
     DeviceWatch& getDeviceWatch() noexcept { return deviceWatch; }
@@ -193,6 +196,7 @@ private:
     //==============================================================================
     std::atomic<bool> muteInput { true };
     InputLevel inputLevel;
+    DeviceOwner deviceOwner { deviceManager };
     DeviceWatch deviceWatch;
     DeviceWatch::Activity& activity;
     DeviceListFollower deviceListFollower;

@@ -192,7 +192,7 @@ void StandaloneContent::showAudioSettings()
     if (processor != nullptr && processor->getBusCount (false) > 0)
         maxOutputs = processor->getMainBusNumOutputChannels();
 
-    auto card = std::make_unique<StandaloneSettingsComponent> (holder, holder.deviceManager, 1, jmax (0, maxOutputs));
+    auto card = std::make_unique<StandaloneSettingsComponent> (holder, 1, jmax (0, maxOutputs));
     card->setSize (StandaloneSettingsComponent::cardWidth,
                    StandaloneSettingsComponent::cardHeightFor (card->getSelector().getHeight()));
 

@@ -23,11 +23,11 @@ void styleHeaderLabel (Label& label, const String& text, const Font& font)
 }
 } // namespace
 
-StandaloneSettingsComponent::StandaloneSettingsComponent (OrvStandalonePluginHolder& holderToUse, AudioDeviceManager& deviceManager,
+StandaloneSettingsComponent::StandaloneSettingsComponent (OrvStandalonePluginHolder& holderToUse,
                                                           int maxInputChannels, int maxOutputChannels)
     : holder (holderToUse),
       muteValue (holderToUse.shouldMuteInput),
-      selector (deviceManager, maxInputChannels, maxOutputChannels, &settingsLookAndFeel, holderToUse.settings.get(),
+      selector (holderToUse.getDeviceOwner(), maxInputChannels, maxOutputChannels, &settingsLookAndFeel, holderToUse.settings.get(),
                 holderToUse.getInputLevel())
 {
     setOpaque (false);

@@ -16,8 +16,7 @@ class StandaloneSettingsComponent : public Component,
                                     private Value::Listener
 {
 public:
-    StandaloneSettingsComponent (OrvStandalonePluginHolder& holder, AudioDeviceManager& deviceManager,
-                                 int maxInputChannels, int maxOutputChannels);
+    StandaloneSettingsComponent (OrvStandalonePluginHolder& holder, int maxInputChannels, int maxOutputChannels);
     ~StandaloneSettingsComponent() override;
 
     std::function<void()> onClose;

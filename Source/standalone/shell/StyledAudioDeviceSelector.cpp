@@ -112,15 +112,16 @@ void StyledAudioDeviceSelector::ChannelGridContent::layOut()
 }
 
 //==============================================================================
-StyledAudioDeviceSelector::StyledAudioDeviceSelector (AudioDeviceManager& manager, int maxInputs, int maxOutputs,
+StyledAudioDeviceSelector::StyledAudioDeviceSelector (DeviceOwner& ownerToUse, int maxInputs, int maxOutputs,
                                                       SettingsLookAndFeel* lookAndFeelToUse, PropertySet* settingsToUse,
                                                       const InputLevel& inputLevel)
-    : deviceManager (manager),
+    : owner (ownerToUse),
+      deviceManager (ownerToUse.getManager()),
       maxInputChannels (jmax (0, maxInputs)),
       maxOutputChannels (jmax (1, maxOutputs)),
       lookAndFeel (lookAndFeelToUse),
       settings (settingsToUse),
-      inputLevelMeter (manager, inputLevel),
+      inputLevelMeter (deviceManager, inputLevel),
       outputChannelGrid (lookAndFeelToUse, false),
       inputChannelGrid (lookAndFeelToUse, true)
 {

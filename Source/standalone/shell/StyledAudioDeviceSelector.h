@@ -57,7 +57,8 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelGridContent)
     };
 
-    StyledAudioDeviceSelector (AudioDeviceManager& deviceManager, int maxInputChannels, int maxOutputChannels,
+    /** Changes the device through the owner, as the player's proposals. */
+    StyledAudioDeviceSelector (DeviceOwner& owner, int maxInputChannels, int maxOutputChannels,
                                SettingsLookAndFeel* lookAndFeel, PropertySet* settings, const InputLevel& inputLevel);
     ~StyledAudioDeviceSelector() override;
 
@@ -219,6 +220,7 @@ private:
     StringArray getDeviceNames (bool isInput) const;
     StringArray getDriverTypeNames() const;
 
+    DeviceOwner& owner;
     AudioDeviceManager& deviceManager;
     const int maxInputChannels, maxOutputChannels;
     SettingsLookAndFeel* lookAndFeel;

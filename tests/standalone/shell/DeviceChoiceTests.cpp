@@ -94,7 +94,7 @@ TEST (DeviceChoice, JackChosenInTheDriverBoxIsNotFoughtOverAndHoldsNothing)
         auto holder = makeHolder (&settings, alsaAndJack (std::move (jack)));
         auto& devices = holder->deviceManager;
         const auto pictures = PictureStore::share();
-        auto card = std::make_unique<StandaloneSettingsComponent> (*holder, devices, 1, 2);
+        auto card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
         ASSERT_EQ (devices.getCurrentAudioDeviceType(), "ALSA");
         ASSERT_NE (currentFakeDevice (devices), nullptr);
         ASSERT_TRUE (uitest::pumpUntil ([&server] { return ! server.isAsking(); }));
@@ -166,7 +166,7 @@ struct ChoicePage
         types.push_back (std::make_unique<FakeAudioDeviceType> (driver, std::move (devices)));
         type = dynamic_cast<FakeAudioDeviceType*> (types.front().get());
         holder = makeHolder (&settings, std::move (types));
-        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
     }
 
     ~ChoicePage()

@@ -53,7 +53,7 @@ inline std::unique_ptr<OrvStandalonePluginHolder> makeHolder (juce::PropertySet*
     auto holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, juce::String(), &setup,
                                                                juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
                                                                std::move (types));
-    juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, settings, 1, 2);
+    juce::gravlok_standalone::configureStandaloneAudioDevice (holder->getDeviceOwner(), settings, 1, 2);
     return holder;
 }
 
@@ -100,7 +100,7 @@ public:
         holder = std::make_unique<OrvStandalonePluginHolder> (settings, false, juce::String(), &setup,
                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
                                                               fakeTypes (std::move (devices)));
-        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, settings, 1, 2);
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->getDeviceOwner(), settings, 1, 2);
     }
 
     FakeAudioDevice& device() const

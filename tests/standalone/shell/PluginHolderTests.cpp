@@ -605,7 +605,7 @@ TEST (PluginHolder, ASavedDefaultDeviceRunsTheSavedBufferSizeThoughItAnsweredAft
         preferred.bufferSize = 128;
         const auto made = makeAlsaHolder (settings, &preferred);
         auto& holder = *made;
-        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.getDeviceOwner(), &settings, 1, 2);
         const auto opened = [&]
         {
             auto* device = holder.deviceManager.getCurrentAudioDevice();
@@ -674,7 +674,7 @@ TEST (PluginHolder, APairSavedOnTwoCardsOpensAsSavedAtEveryStartBothWaysRound)
             preferred.bufferSize = 128;
             const auto made = makeAlsaHolder (settings, &preferred);
             auto& holder = *made;
-            juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
+            juce::gravlok_standalone::configureStandaloneAudioDevice (holder.getDeviceOwner(), &settings, 1, 2);
             auto& follower = holder.getDeviceListFollower();
             juce::StringArray statuses;
             follower.onStatusChanged = [&] { statuses.add (follower.getMissingDeviceStatus()); };
@@ -729,7 +729,7 @@ TEST (PluginHolder, ASavedPairWhoseNamesComeLateOpensWithNoOtherCardFirst)
         preferred.bufferSize = 128;
         const auto made = makeAlsaHolder (settings, &preferred, [names] { return names->read(); });
         auto& holder = *made;
-        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.getDeviceOwner(), &settings, 1, 2);
         auto& follower = holder.getDeviceListFollower();
         juce::StringArray statuses;
         follower.onStatusChanged = [&] { statuses.add (follower.getMissingDeviceStatus()); };

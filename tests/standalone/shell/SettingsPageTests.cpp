@@ -43,9 +43,9 @@ protected:
         holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
                                                               std::move (types));
-        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2);
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->getDeviceOwner(), &settings, 1, 2);
         holder->potentialFeedbackLoop = feedbackLoop;
-        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
     }
 
     void TearDown() override
@@ -340,7 +340,7 @@ TEST_F (SettingsPage, WithoutADeviceTheListsSaySoAndControlsAreOff)
     holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), &setup,
                                                           juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
                                                           std::move (types));
-    card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
 
     EXPECT_EQ (selector().getOutputDeviceBox().getTextWhenNothingSelected(), "No device");
     EXPECT_EQ (selector().getSampleRateBox().getTextWhenNothingSelected(), "No sample rates");
@@ -394,7 +394,7 @@ TEST_F (SettingsPage, ADeviceThatCannotOpenIsTriedOnceAndItsErrorStaysUntilDismi
         build (broken);
         const auto madeBeforePage = fakeType->devicesMade;
         card = nullptr;
-        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
         EXPECT_EQ (fakeType->devicesMade, madeBeforePage + 1) << "opening the page tries the device once";
 
         ASSERT_TRUE (uitest::pumpUntil ([this] { return selector().getMessageBox() != nullptr; }));
@@ -482,7 +482,7 @@ TEST_F (SettingsPage, AChosenDeviceThatFailsAfterItsOpenReturnedGetsTheBox)
     holder = std::make_unique<OrvStandalonePluginHolder> (&settings, false, juce::String(), nullptr,
                                                           juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
                                                           std::move (types));
-    card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
     ASSERT_TRUE (uitest::pumpUntil ([this] { return devices().getCurrentAudioDevice() != nullptr && devices().getCurrentAudioDevice()->isPlaying()
                                                     && ! juce::gravlok_standalone::JackDeviceType::isStillOpening (*devices().getCurrentAudioDevice()); }));
     selector().updateAllControls();
@@ -653,7 +653,7 @@ struct AlsaBesideJackServer
 
         settings.setValue (preferredDriverKey, "ALSA");
         holder = makeHolder (&settings, alsaAndJack (std::move (jack)));
-        card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+        card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
     }
 
     ~AlsaBesideJackServer()
@@ -902,7 +902,7 @@ TEST_F (SettingsPage, AMissingSavedDeviceOpensThePageWithoutABoxAndIsNamed)
     ASSERT_EQ (devices().getCurrentAudioDevice(), nullptr);
 
     card = nullptr;
-    card = std::make_unique<StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+    card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
     pumpMessages (500);
     EXPECT_EQ (selector().getMessageBox(), nullptr) << "a box covers the page: " << messageText();
     EXPECT_EQ (selector().getOutputDeviceBox().getText(), "");
@@ -931,8 +931,8 @@ struct PageOnAlsa : FixtureAlsaHome
           holder (&settings, false, juce::String(), &setup,
                   juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }), alsaTypeAlone())
     {
-        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.deviceManager, &settings, 1, 2);
-        card = std::make_unique<StandaloneSettingsComponent> (holder, holder.deviceManager, 1, 2);
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder.getDeviceOwner(), &settings, 1, 2);
+        card = std::make_unique<StandaloneSettingsComponent> (holder, 1, 2);
     }
 
     juce::PropertySet settings;
@@ -1319,7 +1319,7 @@ TEST (SettingsPageBesideJack, AChosenAlsaCardKeepsPlayingWhenAServerRuns)
         ASSERT_TRUE (deliverPeriod (currentFakeDevice (devices)));
 
         jack->setDevices ({ { "system", {} } });
-        auto card = std::make_unique<StandaloneSettingsComponent> (*holder, devices, 1, 2);
+        auto card = std::make_unique<StandaloneSettingsComponent> (*holder, 1, 2);
         card->getSelector().updateAllControls();
         EXPECT_TRUE (playsAlsaB (devices)) << "at start: " << atStart;
 
@@ -1346,7 +1346,7 @@ TEST (SettingsPageBesideJack, PickingJackWithoutAServerKeepsTheAlsaCardForTheWay
         auto holder = makeHolder (&settings, alsaCardsAndJack ({}));
         ASSERT_TRUE (playsAlsaB (holder->deviceManager));
         ASSERT_TRUE (deliverPeriod (currentFakeDevice (holder->deviceManager)));
-        StandaloneSettingsComponent card (*holder, holder->deviceManager, 1, 2);
+        StandaloneSettingsComponent card (*holder, 1, 2);
         card.getSelector().getDriverTypeBox().setSelectedId (2, juce::sendNotificationSync);   // "JACK"
         EXPECT_EQ (holder->deviceManager.getCurrentAudioDeviceType(), "JACK");
         EXPECT_EQ (holder->deviceManager.getCurrentAudioDevice(), nullptr);
@@ -1361,7 +1361,7 @@ TEST (SettingsPageBesideJack, PickingJackWithoutAServerKeepsTheAlsaCardForTheWay
     holder->getDeviceListFollower().check();
     EXPECT_EQ (holder->getDeviceListFollower().getMissingDeviceStatus(), "No JACK server is running: start one, or choose ALSA in SETTINGS.");
 
-    StandaloneSettingsComponent card (*holder, devices, 1, 2);
+    StandaloneSettingsComponent card (*holder, 1, 2);
     card.getSelector().getDriverTypeBox().setSelectedId (1, juce::sendNotificationSync);   // "ALSA"
     EXPECT_TRUE (playsAlsaB (devices));
     EXPECT_TRUE (deliverPeriod (currentFakeDevice (devices)));

@@ -30,11 +30,13 @@ Array<double> ratesOf (AudioIODeviceType& type, const String& output, const Stri
     them while none had; the rules choose JACK's ports on the server's first answer): the default
     output first, else the first that offers a rate, with the first input that shares one. Whether
     it opened. It plays at the rate and period of the player's choice, where there is one. */
-bool openStandIn (AudioDeviceManager& deviceManager, const AudioDeviceManager::AudioDeviceSetup* chosen = nullptr)
+bool openStandIn (DeviceOwner& owner, const DeviceProposal& proposal, const AudioDeviceManager::AudioDeviceSetup* chosen = nullptr)
 {
+    auto& deviceManager = owner.getManager();
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
-    if (type == nullptr || type->getTypeName() != "ALSA" || deviceManager.getCurrentAudioDevice() != nullptr)
+    if (type == nullptr || type->getTypeName() != "ALSA" || deviceManager.getCurrentAudioDevice() != nullptr
+        || ! owner.decide (proposal).applies)
         return false;
 
     auto outputs = type->getDeviceNames (false), inputs = type->getDeviceNames (true);
@@ -70,7 +72,7 @@ bool openStandIn (AudioDeviceManager& deviceManager, const AudioDeviceManager::A
                 setup.inputDeviceName = input;
         }
 
-        return deviceManager.setAudioDeviceSetup (setup, false).isEmpty();
+        return owner.openSetup (proposal, setup, false).isEmpty();
     }
 
     return false;
@@ -85,9 +87,9 @@ StringArray listOf (AudioIODeviceType& type)
 }
 } // namespace
 
-DeviceListFollower::DeviceListFollower (AudioDeviceManager& manager, PropertySet* settingsToUse, DeviceWatch& deviceWatch,
+DeviceListFollower::DeviceListFollower (DeviceOwner& ownerToUse, PropertySet* settingsToUse, DeviceWatch& deviceWatch,
                                         int inputs, int outputs)
-    : deviceManager (manager), settings (settingsToUse), watch (deviceWatch), maxInputs (inputs), maxOutputs (outputs)
+    : owner (ownerToUse), deviceManager (ownerToUse.getManager()), settings (settingsToUse), watch (deviceWatch), maxInputs (inputs), maxOutputs (outputs)
 {
     startTimer (firstCheckMs);
 }
@@ -216,14 +218,14 @@ void DeviceListFollower::check()
         cancelProbe();
         chosenOpening = true;
     }
-    else if (told && deviceManager.getCurrentAudioDevice() == nullptr && ! (holdsSwitch && holdsSwitch()))
+    else if (told && deviceManager.getCurrentAudioDevice() == nullptr && maySwitch())
     {
         // The driver's word that a device answered (one slow to open, whose probe would give up
         // before it plays): with nothing playing, it is opened at once.
         cancelProbe();
         switchTo (chosen, setup);
     }
-    else if (probe == nullptr && ! (holdsSwitch && holdsSwitch()))
+    else if (probe == nullptr && maySwitch())
     {
         startProbe (chosen, setup);
     }
@@ -310,10 +312,14 @@ void DeviceListFollower::followList()
     if (const auto previous = std::exchange (seenList, list); ! told && (previous.isEmpty() || previous == list))
         return;
 
-    configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+    configureStandaloneAudioDevice (owner, settings, maxInputs, maxOutputs);
 
-    if (openStandIn (deviceManager))
-        configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+    // Without a chosen device, none is opening.
+    auto standIn = propose (DeviceChange::openStandIn);
+    standIn.playerChoiceOpening = false;
+
+    if (openStandIn (owner, standIn))
+        configureStandaloneAudioDevice (owner, settings, maxInputs, maxOutputs);
 
     deviceManager.sendChangeMessage();
 }
@@ -375,7 +381,7 @@ void DeviceListFollower::jackServerAnswered (const DeviceWatch::ProbeResult& res
     askingJackServer = false;
 
     if (DeviceWatch::judgeProbe (result, setup, 0) != DeviceWatch::Event::serverAnswered
-        || watch.isDeviceGone() || isOpenAs (deviceManager, chosen) || (holdsSwitch && holdsSwitch()))
+        || ! maySwitch() || isOpenAs (deviceManager, chosen))
         return;
 
     // Still the player's choice: another may have been made while the server was asked.
@@ -395,7 +401,7 @@ void DeviceListFollower::collectProbe()
     chosenOpening = false;
     startTimer (checkIntervalMs);
 
-    if (finished->plays.load() && ! watch.isDeviceGone() && ! (holdsSwitch && holdsSwitch()))
+    if (finished->plays.load() && maySwitch())
     {
         if (readChosenDevice (readChoice().get()) == finished->device)
             switchTo (finished->device, finished->setup);
@@ -414,11 +420,11 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
     const auto before = deviceManager.getAudioDeviceSetup();
     const auto wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
 
-    switchDeviceType (deviceManager, chosen.type);
-    auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    owner.switchDriver (propose (DeviceChange::switchDriver), chosen.type);
+    auto error = owner.openSetup (propose (DeviceChange::openSetup), setup);
 
     if (error.isEmpty())
-        error = configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+        error = configureStandaloneAudioDevice (owner, settings, maxInputs, maxOutputs);
 
     if (isOpenAs (deviceManager, chosen))
     {
@@ -432,18 +438,32 @@ void DeviceListFollower::switchTo (const ChosenDevice& chosen, const AudioDevice
 
         if (wasOpen)
         {
-            switchDeviceType (deviceManager, typeBefore);
-            deviceManager.setAudioDeviceSetup (before, true);
+            owner.switchDriver (propose (DeviceChange::switchDriver), typeBefore);
+            owner.openSetup (propose (DeviceChange::openSetup), before);
         }
-        else if (! chosenOpening && openStandIn (deviceManager, &setup))
+        else if (openStandIn (owner, propose (DeviceChange::openStandIn), &setup))
         {
             // The chosen one is missing: another plays until it is there.
-            configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+            configureStandaloneAudioDevice (owner, settings, maxInputs, maxOutputs);
         }
     }
 
     deviceManager.sendChangeMessage();
     showStatus (chosen);
+}
+
+DeviceProposal DeviceListFollower::propose (DeviceChange change) const
+{
+    DeviceProposal proposal { DeviceProposer::follower, change };
+    proposal.watchHoldsLoss = watch.isDeviceGone();
+    proposal.takeHoldsSwitch = holdsSwitch && holdsSwitch();
+    proposal.playerChoiceOpening = chosenOpening;
+    return proposal;
+}
+
+bool DeviceListFollower::maySwitch() const
+{
+    return owner.decide (propose (DeviceChange::switchDriver)).applies;
 }
 
 void DeviceListFollower::setStatus (const String& newStatus)

@@ -22,7 +22,8 @@ class DeviceListFollower : private Timer,
                            private AudioIODeviceType::Listener
 {
 public:
-    DeviceListFollower (AudioDeviceManager& deviceManager, PropertySet* settings, DeviceWatch& watch,
+    /** Opens and switches devices through the owner, as the follower's proposals. */
+    DeviceListFollower (DeviceOwner& owner, PropertySet* settings, DeviceWatch& watch,
                         int maxInputs, int maxOutputs);
     ~DeviceListFollower() override;
 
@@ -81,6 +82,14 @@ private:
     bool isChosenOpening (const ChosenDevice& chosen);
     void setStatus (const String& newStatus);
 
+    /** The follower's proposal of a change, with what the watch, a take and the chosen device's
+        opening tell now. */
+    DeviceProposal propose (DeviceChange change) const;
+
+    /** Whether a switch to the chosen device would be made now. */
+    bool maySwitch() const;
+
+    DeviceOwner& owner;
     AudioDeviceManager& deviceManager;
     PropertySet* settings;
     DeviceWatch& watch;

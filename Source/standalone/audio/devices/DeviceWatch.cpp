@@ -166,8 +166,8 @@ int DeviceWatch::lateXRunsOf (AudioIODevice& device)
 }
 
 //==============================================================================
-DeviceWatch::DeviceWatch (AudioDeviceManager& manager, PropertySet* settingsToUse, int inputs, int outputs)
-    : deviceManager (manager), settings (settingsToUse), maxInputs (inputs), maxOutputs (outputs)
+DeviceWatch::DeviceWatch (DeviceOwner& ownerToUse, PropertySet* settingsToUse, int inputs, int outputs)
+    : owner (ownerToUse), deviceManager (ownerToUse.getManager()), settings (settingsToUse), maxInputs (inputs), maxOutputs (outputs)
 {
     stoppedSeen = ProgramRun::stoppedSeconds (DeviceClock::now());
     startTimer (checkIntervalMs);
@@ -551,7 +551,7 @@ void DeviceWatch::enter (Phase newPhase)
                 if (onDeviceLost)
                     onDeviceLost();
 
-                deviceManager.closeAudioDevice();
+                owner.closeDevice (propose (DeviceChange::close));
             }
 
             startTimer (probeIntervalMs);
@@ -597,8 +597,7 @@ bool DeviceWatch::reopen()
 
     type->scanForDevices();
 
-    if (deviceManager.getCurrentAudioDeviceType() != lostType)
-        switchDeviceType (deviceManager, lostType);
+    owner.switchDriver (propose (DeviceChange::switchDriver), lostType);
 
     // Devices the driver no longer lists are left to the device rules' defaults.
     auto setup = lostSetup;
@@ -609,10 +608,8 @@ bool DeviceWatch::reopen()
     if (! listsDevice (type->getDeviceNames (false), setup.outputDeviceName))
         setup.outputDeviceName.clear();
 
-    if (! playsSinceLoss())
-        deviceManager.setAudioDeviceSetup (setup, true);
-
-    configureStandaloneAudioDevice (deviceManager, settings, maxInputs, maxOutputs);
+    owner.openSetup (propose (DeviceChange::reopenLost), setup);
+    configureStandaloneAudioDevice (owner, settings, maxInputs, maxOutputs);
     deviceManager.sendChangeMessage();
 
     const auto back = playsSinceLoss();
@@ -628,9 +625,18 @@ bool DeviceWatch::playsSinceLoss() const noexcept
     return activity.isPlaying() && activity.starts.load() != startsAtLoss && deviceManager.getCurrentAudioDevice() != nullptr;
 }
 
-bool DeviceWatch::hasDeviceSinceLoss() const noexcept
+bool DeviceWatch::hasDeviceSinceLoss() const
 {
+    return ! owner.decide (propose (DeviceChange::reopenLost)).applies;
+}
+
+DeviceProposal DeviceWatch::propose (DeviceChange change) const noexcept
+{
+    DeviceProposal proposal { DeviceProposer::watch, change };
+
     // The loss closed the lost device: one the manager has now was opened since.
-    return playsSinceLoss() || (choseSinceLoss && deviceManager.getCurrentAudioDevice() != nullptr);
+    proposal.playerChoseSinceLoss = choseSinceLoss && deviceManager.getCurrentAudioDevice() != nullptr;
+    proposal.playsNow = playsSinceLoss();
+    return proposal;
 }
 } // namespace juce::gravlok_standalone

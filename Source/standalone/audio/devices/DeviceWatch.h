@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/audio/devices/DeviceOwner.h"
 #include "standalone/audio/take/DeviceClock.h"
 #include "standalone/audio/take/ProgramRun.h"
 #include "standalone/audio/jack/JackServerRead.h"
@@ -123,7 +124,8 @@ public:
         another driver. */
     static int lateXRunsOf (AudioIODevice& device);
 
-    DeviceWatch (AudioDeviceManager& deviceManager, PropertySet* settings, int maxInputs, int maxOutputs);
+    /** Closes and reopens the device through the owner, as the watch's proposals. */
+    DeviceWatch (DeviceOwner& owner, PropertySet* settings, int maxInputs, int maxOutputs);
     ~DeviceWatch() override;
 
     Activity& getActivity() noexcept { return activity; }
@@ -220,8 +222,10 @@ private:
     bool isJackDevice() const;
     bool reopen();
     bool playsSinceLoss() const noexcept;
-    bool hasDeviceSinceLoss() const noexcept;
+    bool hasDeviceSinceLoss() const;
+    DeviceProposal propose (DeviceChange change) const noexcept;
 
+    DeviceOwner& owner;
     AudioDeviceManager& deviceManager;
     PropertySet* settings;
     const int maxInputs, maxOutputs;

@@ -11,19 +11,11 @@ namespace
 {
 constexpr int standardBufferSizes[] = { 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192 };
 constexpr int preferredBufferSize = 128;
+constexpr DeviceProposal rulesOpen { DeviceProposer::rules, DeviceChange::openSetup };
 
 bool isStandardSize (int size)
 {
     return std::find (std::begin (standardBufferSizes), std::end (standardBufferSizes), size) != std::end (standardBufferSizes);
-}
-
-AudioIODeviceType* findDeviceType (AudioDeviceManager& deviceManager, const String& name)
-{
-    for (auto* type : deviceManager.getAvailableDeviceTypes())
-        if (type->getTypeName() == name)
-            return type;
-
-    return nullptr;
 }
 
 String defaultDeviceName (const StringArray& names, int defaultIndex)
@@ -116,15 +108,16 @@ bool hasChosenJackDevice (AudioDeviceManager& deviceManager, const StringArray& 
 /** Steps 1 to 3: the driver and valid devices; under JACK without a chosen device, the ports'
     first choice. Returns an error text, or nothing; applied holds the setup the device reopened
     with, ports the JACK server's ports under JACK. */
-String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* settings,
+String selectDriverAndDevices (DeviceOwner& owner, PropertySet* settings,
                                const std::function<std::vector<JackPort>()>& listPorts,
                                std::vector<JackPort>& ports, std::optional<AudioDeviceManager::AudioDeviceSetup>& applied)
 {
+    auto& deviceManager = owner.getManager();
     const auto target = decideDriver (readDriverSituation (deviceManager, settings, true));
 
     // The device a switch opens is the driver's default, not a choice, unless the player chose one on it.
     const auto switched = target.isNotEmpty() && deviceManager.getCurrentAudioDeviceType() != target
-                       && ! switchToDriverChoice (deviceManager, settings, target);
+                       && ! switchToDriverChoice (owner, DeviceProposer::rules, settings, target);
 
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
@@ -201,7 +194,7 @@ String selectDriverAndDevices (AudioDeviceManager& deviceManager, PropertySet* s
         return {};
 
     applied = setup;
-    return deviceManager.setAudioDeviceSetup (setup, true);
+    return owner.openSetup (rulesOpen, setup);
 }
 
 /** The input channel when nothing open holds it: the remembered one; under JACK else the client's
@@ -220,14 +213,15 @@ int chooseOpeningInputChannel (AudioDeviceManager& deviceManager, PropertySet* s
 } // namespace
 
 //==============================================================================
-String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, PropertySet* settings,
+String configureStandaloneAudioDevice (DeviceOwner& owner, PropertySet* settings,
                                        int /*maxInputChannels*/, int maxOutputChannels,
                                        const std::function<std::vector<JackPort>()>& listPorts)
 {
+    auto& deviceManager = owner.getManager();
     std::vector<JackPort> ports;
     std::optional<AudioDeviceManager::AudioDeviceSetup> applied;
 
-    if (auto error = selectDriverAndDevices (deviceManager, settings, listPorts, ports, applied); error.isNotEmpty())
+    if (auto error = selectDriverAndDevices (owner, settings, listPorts, ports, applied); error.isNotEmpty())
         return error;
 
     auto* device = deviceManager.getCurrentAudioDevice();
@@ -294,7 +288,7 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
     if (setup == running)
         return {};
 
-    if (auto error = deviceManager.setAudioDeviceSetup (setup, true); error.isNotEmpty())
+    if (auto error = owner.openSetup (rulesOpen, setup); error.isNotEmpty())
         return error;
 
     // The driver may have refused the request: fall back to the remembered channel once more. Not
@@ -314,27 +308,18 @@ String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, Proper
     const auto channel = jmax (0, rememberedChannelIndex (deviceManager, settings, finalNames));
     setup.inputChannels = singleBit (channel);
     rememberInputChannel (deviceManager, settings, finalNames[channel]);
-    return deviceManager.setAudioDeviceSetup (setup, true);
+    return owner.openSetup (rulesOpen, setup);
 }
 
-void switchDeviceType (AudioDeviceManager& deviceManager, const String& typeName)
+bool switchToDriverChoice (DeviceOwner& owner, DeviceProposer proposer, PropertySet* settings, const String& typeName)
 {
-    if (typeName == deviceManager.getCurrentAudioDeviceType() || findDeviceType (deviceManager, typeName) == nullptr)
-        return;
-
-    deviceManager.closeAudioDevice();
-    deviceManager.setCurrentAudioDeviceType (typeName, true);
-}
-
-bool switchToDriverChoice (AudioDeviceManager& deviceManager, PropertySet* settings, const String& typeName)
-{
-    switchDeviceType (deviceManager, typeName);
+    owner.switchDriver ({ proposer, DeviceChange::switchDriver }, typeName);
     const auto saved = readDriverSetup (settings, typeName);
 
-    if (saved == nullptr || deviceManager.getCurrentAudioDeviceType() != typeName)
+    if (saved == nullptr || owner.getManager().getCurrentAudioDeviceType() != typeName)
         return false;
 
-    deviceManager.setAudioDeviceSetup (readChosenSetup (*saved), true);
+    owner.openSetup ({ proposer, DeviceChange::openSetup }, readChosenSetup (*saved));
     return true;
 }
 
@@ -427,8 +412,9 @@ int findFirstStartBufferSize (AudioIODevice& device)
     return alsa != nullptr && alsa->goesThroughSoundServer() ? soundServerBufferSize : 0;
 }
 
-String growFirstStartBuffer (AudioDeviceManager& deviceManager)
+String growFirstStartBuffer (DeviceOwner& owner)
 {
+    auto& deviceManager = owner.getManager();
     auto* device = deviceManager.getCurrentAudioDevice();
 
     if (device == nullptr)
@@ -441,7 +427,7 @@ String growFirstStartBuffer (AudioDeviceManager& deviceManager)
 
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.bufferSize = least;
-    return deviceManager.setAudioDeviceSetup (setup, true);
+    return owner.openSetup (rulesOpen, setup);
 }
 
 Array<int> getStandardBufferSizes (const Array<int>& availableSizes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standalone/audio/devices/DeviceOwner.h"
 #include "standalone/audio/jack/JackServerRead.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -21,8 +22,8 @@ inline constexpr const char* audioSetupKey = "audioSetup";
     nothing open, a saved device waited for (ChosenDeviceStep::wait) leaves it so. The ports are
     the JACK server's last answer (listPorts), never asked for here: the rules run again once the
     driver's list changes. Returns the first error the device manager reported, or an empty text.
-    settings may be null. Message thread. */
-String configureStandaloneAudioDevice (AudioDeviceManager& deviceManager, PropertySet* settings,
+    settings may be null. Proposed to the owner as the rules'. Message thread. */
+String configureStandaloneAudioDevice (DeviceOwner& owner, PropertySet* settings,
                                        int maxInputChannels, int maxOutputChannels,
                                        const std::function<std::vector<JackPort>()>& listPorts = getLastJackPorts);
 
@@ -58,14 +59,9 @@ DriverSituation readDriverSituation (AudioDeviceManager& deviceManager, Property
     choose ALSA in SETTINGS."), naming a driver that lists one; empty where it lists one. */
 String describeSilentDriver (const String& driver, const StringArray& listing);
 
-/** Switches to the driver as switchDeviceType does, and opens the setup the player last chose on
-    it (readDriverSetup), if any. Whether one was. Message thread. */
-bool switchToDriverChoice (AudioDeviceManager& deviceManager, PropertySet* settings, const String& typeName);
-
-/** Switches the driver (no change where it is the current one or not available) without the
-    framework's pause: its switch sleeps 1.5 s on the calling thread while a device is open, so
-    the device is closed first (the program's drivers close without waiting). Message thread. */
-void switchDeviceType (AudioDeviceManager& deviceManager, const String& typeName);
+/** Switches to the driver (DeviceOwner::switchDriver), and opens the setup the player last chose
+    on it (readDriverSetup), if any, both as the proposer's. Whether one was. Message thread. */
+bool switchToDriverChoice (DeviceOwner& owner, DeviceProposer proposer, PropertySet* settings, const String& typeName);
 
 /** The JACK client of the program, whose ports are never an input. */
 inline constexpr const char* ownJackClient = "GRAVLOK";
@@ -107,7 +103,7 @@ inline constexpr int soundServerBufferSize = 512;
 /** On a first start (no setup saved yet), after the device rules: a device opened with a smaller
     buffer than findFirstStartBufferSize gets that size, when it offers it. Returns the device
     manager's error, or an empty text. Message thread. */
-String growFirstStartBuffer (AudioDeviceManager& deviceManager);
+String growFirstStartBuffer (DeviceOwner& owner);
 
 /** The standard sizes (16 .. 8192, powers of two) among the offered ones, ascending. */
 Array<int> getStandardBufferSizes (const Array<int>& availableSizes);

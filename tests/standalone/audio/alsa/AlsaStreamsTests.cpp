@@ -263,12 +263,13 @@ TEST_F (AlsaStreams, TheDeviceRulesLeaveAFixedChannelDeviceAsItIs)
     juce::PropertySet settings;
     settings.setValue (preferredDriverKey, "ALSA");
     manager.addAudioCallback (&listener);
-    configureStandaloneAudioDevice (manager, &settings, 1, 2);
+    juce::gravlok_standalone::DeviceOwner owner { manager };
+    configureStandaloneAudioDevice (owner, &settings, 1, 2);
     const auto opens = listener.starts.load();
 
     // Settings open: the page applies the rules on each change the device manager reports.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (configureStandaloneAudioDevice (manager, &settings, 1, 2), juce::String());
+        EXPECT_EQ (configureStandaloneAudioDevice (owner, &settings, 1, 2), juce::String());
 
     EXPECT_EQ (listener.starts.load(), opens) << "the rules reopened a device already as they want it";
     EXPECT_EQ (manager.getCurrentAudioDevice()->getActiveInputChannels(), bits ({ 1 }));

@@ -54,7 +54,7 @@ protected:
     {
         harness = std::make_unique<HolderHarness> (&settings);
         juce::gravlok_standalone::rememberInputChannel (harness->holder->deviceManager, &settings, chosenName);
-        juce::gravlok_standalone::configureStandaloneAudioDevice (harness->holder->deviceManager, &settings, 1, 2);
+        juce::gravlok_standalone::configureStandaloneAudioDevice (harness->holder->getDeviceOwner(), &settings, 1, 2);
         harness->goLive();
         reference = std::make_unique<HolderHarness>();
         reference->goLive();

@@ -110,7 +110,7 @@ TEST (DeviceRestart, TheProcessorStaysPreparedUnlessTheDeviceReallyChanged)
         { "another input chosen", [] (LiveHolder& h, juce::PropertySet& settings)
           {
               juce::gravlok_standalone::rememberInputChannel (h.holder->deviceManager, &settings, "In 2");
-              juce::gravlok_standalone::configureStandaloneAudioDevice (h.holder->deviceManager, &settings, 1, 2);
+              juce::gravlok_standalone::configureStandaloneAudioDevice (h.holder->getDeviceOwner(), &settings, 1, 2);
           }, true },
         { "another device at the same rate", [] (LiveHolder& h, auto&)
           {

@@ -89,7 +89,7 @@ struct WatchedHolder
                                                               juce::Array<OrvStandalonePluginHolder::PluginInOuts> (OrvStandalonePluginHolder::PluginInOuts { 1, 2 }),
                                                               std::move (types));
         juce::gravlok_standalone::rememberInputChannel (holder->deviceManager, &settings, "In 2");
-        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2);
+        juce::gravlok_standalone::configureStandaloneAudioDevice (holder->getDeviceOwner(), &settings, 1, 2);
 
         watch().setProbe ([up = serverUp, count = probes]
         {
@@ -258,7 +258,7 @@ struct CardBesideSlowJack
         settings.setValue (preferredDriverKey, "ALSA");
         holder = makeHolder (&settings, alsaAndJack (std::move (jack)));
         holder->getDeviceWatch().setProbe ([answers = cardAnswers] { return DeviceWatch::ProbeResult { answers->load(), {}, {} }; });
-        card = std::make_unique<juce::gravlok_standalone::StandaloneSettingsComponent> (*holder, holder->deviceManager, 1, 2);
+        card = std::make_unique<juce::gravlok_standalone::StandaloneSettingsComponent> (*holder, 1, 2);
     }
 
     ~CardBesideSlowJack()

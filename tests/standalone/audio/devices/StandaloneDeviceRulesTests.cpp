@@ -164,9 +164,10 @@ struct RulesFixture : public ::testing::Test
         ASSERT_TRUE (manager.setAudioDeviceSetup (setup, true).isEmpty());
     }
 
-    juce::String configure() { return configureStandaloneAudioDevice (manager, &settings, 1, 2); }
+    juce::String configure() { return configureStandaloneAudioDevice (owner, &settings, 1, 2); }
 
     juce::AudioDeviceManager manager;
+    juce::gravlok_standalone::DeviceOwner owner { manager };
     juce::PropertySet settings;
 };
 
@@ -470,7 +471,7 @@ struct JackRulesFixture : public RulesFixture
         manager.initialise (1, 2, nullptr, true);
     }
 
-    juce::String configureJack() { return configureStandaloneAudioDevice (manager, &settings, 1, 2, [this] { return ports; }); }
+    juce::String configureJack() { return configureStandaloneAudioDevice (owner, &settings, 1, 2, [this] { return ports; }); }
 
     standalonetest::FakeAudioDevice& device() { return dynamic_cast<standalonetest::FakeAudioDevice&> (*manager.getCurrentAudioDevice()); }
 
@@ -582,7 +583,7 @@ TEST_F (RulesFixture, WithoutSettingsTheRulesStillApply)
     open ({ { "ALSA", { { "A", fourInputs() } } } });
     selectDevice ("A", bits ({ 1, 2 }));
 
-    EXPECT_TRUE (configureStandaloneAudioDevice (manager, nullptr, 1, 0).isEmpty());
+    EXPECT_TRUE (configureStandaloneAudioDevice (owner, nullptr, 1, 0).isEmpty());
 
     EXPECT_EQ (manager.getCurrentAudioDevice()->getActiveInputChannels(), bits ({ 0 }));
     EXPECT_EQ (manager.getCurrentAudioDevice()->getActiveOutputChannels(), bits ({ 0 }));

@@ -412,7 +412,7 @@ std::unique_ptr<OrvStandalonePluginHolder> makeJackHolder (juce::PropertySet& se
     auto* jack = holder->deviceManager.getAvailableDeviceTypes().getFirst();
     jack->scanForDevices();
     EXPECT_TRUE (pumpMessagesUntil ([jack] { return jack->getDeviceNames (false).contains ("system"); }));
-    EXPECT_TRUE (juce::gravlok_standalone::configureStandaloneAudioDevice (holder->deviceManager, &settings, 1, 2).isEmpty());
+    EXPECT_TRUE (juce::gravlok_standalone::configureStandaloneAudioDevice (holder->getDeviceOwner(), &settings, 1, 2).isEmpty());
     EXPECT_NE (holder->deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (holder->deviceManager.getCurrentAudioDeviceType(), "JACK");
     EXPECT_TRUE (playsOnServer (holder->deviceManager));
