@@ -429,11 +429,15 @@ foreach(case alone beside)
     set_tests_properties(SavedDeviceEndToEnd.${case} PROPERTIES TIMEOUT 240)
 endforeach()
 
-# A JACK server started beside the ALSA card the player chose: SETTINGS, RESET AUDIO and a start leave the card playing.
-add_test(NAME JackBesideAlsaEndToEnd
-    COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/JackBesideAlsaEndToEnd.sh
-            $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device> ${CMAKE_BINARY_DIR}/jack-beside-alsa-end-to-end)
-set_tests_properties(JackBesideAlsaEndToEnd PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
+# A JACK server started beside the ALSA card the player chose, or the one a first start played:
+# SETTINGS, RESET AUDIO and a start leave the card playing.
+foreach(case chosen heard)
+    add_test(NAME JackBesideAlsaEndToEnd.${case}
+        COMMAND ${CMAKE_SOURCE_DIR}/tests/standalone/audio/JackBesideAlsaEndToEnd.sh
+                $<TARGET_FILE:Gravlok_Standalone> $<TARGET_FILE:gravlok_vanishing_alsa_device>
+                ${CMAKE_BINARY_DIR}/jack-beside-alsa-end-to-end/${case} ${case})
+    set_tests_properties(JackBesideAlsaEndToEnd.${case} PROPERTIES TIMEOUT 240 RESOURCE_LOCK jack-server)
+endforeach()
 
 # The same device hanging (I/O that waits) under the playing, recording program, released, then
 # hanging as the program is told to quit.

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# An ALSA card the player chose in the device boxes (the driver box untouched, as most players
-# leave it), and a JACK server started beside it, as QjackCtl or another program starts one: the
-# card plays on while SETTINGS opens, after RESET AUDIO, and at the next start beside the running
-# server. The program registers no JACK port, and the settings file names the card throughout.
-# Driven from outside on an X server of its own, the suite's ALSA card (VanishingAlsaDevice.c) as
-# ALSA's default in the test HOME's .asoundrc and a JACK dummy server of the script's own.
+# An ALSA card playing, and a JACK server started beside it, as QjackCtl or another program starts
+# one: the card plays on while SETTINGS opens, after RESET AUDIO, and at the next start beside the
+# running server. The program registers no JACK port, and the settings file names the card once
+# it played. The card is the suite's (VanishingAlsaDevice.c), ALSA's default in the test HOME's
+# .asoundrc, driven from outside on an X server of its own beside a JACK dummy server of its own:
+#   chosen: the player chose it in the device boxes (the driver box untouched, as most leave it);
+#   heard:  nothing was ever chosen or saved: a first start played it as ALSA's default.
 #
-# usage: JackBesideAlsaEndToEnd.sh STANDALONE PLUG_IN OUT_DIR   (needs Xvfb, xdotool, ImageMagick, jackd2)
+# usage: JackBesideAlsaEndToEnd.sh STANDALONE PLUG_IN OUT_DIR [chosen|heard]
+#        (needs Xvfb, xdotool, ImageMagick, jackd2)
 set -euo pipefail
 
 command -v jackd > /dev/null || { echo "jackd is not installed: skipped"; exit 0; }
@@ -19,9 +21,10 @@ e2e_test_device "$2"
 jack_server_name   # the program looks for the server that starts later under this name
 jack_capture_ports=2
 
+case=${4:-chosen}
 card="A device that can be pulled out"
 settingsFile="$HOME/.config/GRAVLOK/GRAVLOK.settings"
-cat > "$settingsFile" << XML
+[ "$case" = heard ] || cat > "$settingsFile" << XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="recordingsFolderPrompted" val="1"/>
@@ -49,7 +52,12 @@ card_plays_on()   # what
 
 e2e_xserver 1280x1024
 e2e_start "$standalone"
-wait_for 60 "the program does not play the chosen card" device_sounds
+if [ "$case" = heard ]; then
+    wait_for 60 "the card takes no frames at the first start" device_takes_frames
+    banner_click 72 24   # MUTED -> LIVE: a first start is muted
+    wait_until "the settings do not name the card that played" names_card
+fi
+wait_for 60 "the program does not play the card" device_sounds
 status_shot playing
 
 e2e_jack_start

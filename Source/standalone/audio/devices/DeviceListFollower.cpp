@@ -191,6 +191,7 @@ void DeviceListFollower::check()
 
     if (chosen.isEmpty())
     {
+        keepHeardDevice();
         followList();
 
         // A driver picked without a device of it yet says why it is silent, while another has devices.
@@ -231,6 +232,23 @@ void DeviceListFollower::check()
     }
 
     showStatus (chosen);
+}
+
+void DeviceListFollower::keepHeardDevice()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const auto setup = deviceManager.getAudioDeviceSetup();
+    const auto open = device != nullptr && ! isStillOpening (*device)
+                          ? ChosenDevice { deviceManager.getCurrentAudioDeviceType(), setup.outputDeviceName, setup.inputDeviceName }
+                          : ChosenDevice {};
+    const auto samples = watch.getActivity().samples.load();
+    const auto sameDevice = ! open.isEmpty() && open == std::exchange (heardDevice, open);
+    const auto delivered = samples > std::exchange (heardSamples, samples);
+
+    // The device the rules opened, heard, is what the player hears: a JACK server that appears
+    // later does not take it away (JACK while a server runs is for a start with nothing kept).
+    if (sameDevice && delivered && watch.getActivity().isPlaying())
+        keepChosenDevice (deviceManager, settings);
 }
 
 void DeviceListFollower::startListening()

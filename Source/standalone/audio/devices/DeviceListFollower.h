@@ -133,6 +133,12 @@ private:
         DeviceListFollower& follower;
     } choiceWatch { *this };
 
+    /** With nothing chosen on its driver, the device open at the last check and the samples
+        delivered by then: one still open and delivering since is kept as the choice. */
+    void keepHeardDevice();
+    ChosenDevice heardDevice;
+    int64 heardSamples = 0;
+
     /** The chosen device was last seen opening (its properties still being read, or a probe's
         open still going): said so until it is seen failing, or open. */
     bool chosenOpening = false;
