@@ -386,7 +386,9 @@ void StyledAudioDeviceSelector::applySetup (const AudioDeviceManager::AudioDevic
     {
         enforceDeviceRules();
 
-        if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && isStillOpening (*device))
+        // Its streams may have failed already, before anything here looked: the same late failure.
+        if (auto* device = deviceManager.getCurrentAudioDevice();
+            device != nullptr && (isStillOpening (*device) || getLateOpenFailure (*device).isNotEmpty()))
         {
             setChoiceOpening (chosenDevice.isNotEmpty() ? chosenDevice : device->getName());
             playedBeforeChoice = wasOpen ? std::optional (before) : std::nullopt;
