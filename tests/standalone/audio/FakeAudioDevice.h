@@ -20,6 +20,7 @@ struct FakeDeviceSetup
     int refusedInputRequests = 0;    // this many opens ignore the input request and activate every input
     juce::String openError;          // not empty: every open fails with this text
     int activeOutputsOnOpen = -1;    // 0 or more: every open activates this many outputs whatever is asked
+    bool ratesUnread = false;        // offers no rate yet, as a device whose properties have not come
 };
 
 /** A device with no hardware: the test runs its callback on whatever thread it likes. */
@@ -33,7 +34,7 @@ public:
 
     juce::StringArray getOutputChannelNames() override      { return setup.outputChannels; }
     juce::StringArray getInputChannelNames() override       { return setup.inputChannels; }
-    juce::Array<double> getAvailableSampleRates() override  { return { setup.sampleRate }; }
+    juce::Array<double> getAvailableSampleRates() override  { return setup.ratesUnread ? juce::Array<double>() : juce::Array<double> { setup.sampleRate }; }
     juce::Array<int> getAvailableBufferSizes() override     { return setup.bufferSizes; }
     int getDefaultBufferSize() override { return setup.bufferSizes.isEmpty() ? 0 : setup.bufferSizes.getFirst(); }
 

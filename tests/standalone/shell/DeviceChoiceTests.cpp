@@ -195,6 +195,27 @@ struct ChoicePage
 };
 } // namespace
 
+// A first start, nothing saved, while the driver's default device has not told its rates yet (a
+// card behind a slow plug-in) and another card has: the default device opens, not the other.
+TEST (DeviceChoice, AFirstStartOpensTheDefaultDeviceBeforeItsRatesAreRead)
+{
+    for (const auto separate : { false, true })
+    {
+        FakeDeviceSetup unread;
+        unread.ratesUnread = true;
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        auto alsa = std::make_unique<FakeAudioDeviceType> ("ALSA", FakeAudioDeviceType::Devices { { "Default card", unread }, { "Other card", {} } });
+        alsa->setSeparateInputsAndOutputs (separate);
+        types.push_back (std::move (alsa));
+
+        juce::PropertySet settings;
+        auto holder = makeHolder (&settings, std::move (types));
+        const auto setup = holder->deviceManager.getAudioDeviceSetup();
+        EXPECT_EQ (setup.outputDeviceName, "Default card") << "separate: " << separate;
+        EXPECT_EQ (setup.inputDeviceName, "Default card") << "separate: " << separate;
+    }
+}
+
 // A device chosen in SETTINGS is saved once it delivers audio, before any quit; one that opens
 // but never delivers leaves the device last chosen that played in the settings, quit included.
 TEST (DeviceChoice, TheSettingsHoldTheDeviceLastChosenThatPlayed)

@@ -175,8 +175,13 @@ void AlsaDeviceType::makeLists()
     for (auto* list : { &inputNames, &outputNames, &inputIds, &outputIds })
         list->clear();
 
+    // Each listed device's properties are read in the background from here on: a device chosen
+    // later opens at once, where one not read yet would wait for its read.
     for (const auto& device : lastHints)
+    {
         add (device);
+        properties->read (device.isInput ? device.id : String(), device.isOutput ? device.id : String());
+    }
 
     if (! outputIds.contains ("default"))
         addIfItOpens ("default", "Default ALSA Output", "Default ALSA Input");

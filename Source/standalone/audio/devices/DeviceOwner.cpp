@@ -1,5 +1,9 @@
 #include "standalone/audio/devices/DeviceOwner.h"
 
+#include "standalone/audio/alsa/AlsaDevice.h"
+
+#include <optional>
+
 namespace juce::gravlok_standalone
 {
 namespace
@@ -11,6 +15,47 @@ bool offersType (AudioDeviceManager& deviceManager, const String& name)
             return true;
 
     return false;
+}
+
+bool listsDevice (const AudioIODeviceType& type)
+{
+    return ! type.getDeviceNames (false).isEmpty() || ! type.getDeviceNames (true).isEmpty();
+}
+
+String defaultDeviceOf (const AudioIODeviceType& type, bool forInput)
+{
+    const auto names = type.getDeviceNames (forInput);
+    const auto index = type.getDefaultDeviceIndex (forInput);
+    return isPositiveAndBelow (index, names.size()) ? names[index] : names[0];
+}
+
+/** The driver's default pair, named, on the driver a first open without a saved setup takes (the
+    current one when it lists a device, else the first that does). The framework's own default
+    tries pairs by their rates, and a default device whose rates are not read yet loses to any
+    card that has answered: the first start would play through another card. */
+std::optional<AudioDeviceManager::AudioDeviceSetup> nameDefaultDevices (AudioDeviceManager& deviceManager,
+                                                                        const AudioDeviceManager::AudioDeviceSetup* options)
+{
+    auto setup = options != nullptr ? *options : AudioDeviceManager::AudioDeviceSetup();
+
+    if (setup.outputDeviceName.isNotEmpty() || setup.inputDeviceName.isNotEmpty())
+        return std::nullopt;
+
+    const auto& types = deviceManager.getAvailableDeviceTypes();
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+
+    if (type == nullptr || type->getTypeName() != deviceManager.getCurrentAudioDeviceType() || ! listsDevice (*type))
+    {
+        const auto found = std::find_if (types.begin(), types.end(), [] (auto* t) { return listsDevice (*t); });
+        type = found != types.end() ? *found : nullptr;
+    }
+
+    if (type == nullptr)
+        return std::nullopt;
+
+    setup.outputDeviceName = defaultDeviceOf (*type, false);
+    setup.inputDeviceName = defaultDeviceOf (*type, true);
+    return setup;
 }
 } // namespace
 
@@ -81,6 +126,16 @@ String DeviceOwner::openFirstDevice (const DeviceProposal& proposal, int numInpu
 
     if (! allows (proposal))
         return {};
+
+    const auto savesSetup = savedState != nullptr && savedState->hasTagName ("DEVICESETUP");
+
+    // The default device first; one slow to answer is opened once it has (its driver tells), and
+    // only one that cannot open leaves the framework to find a pair that does.
+    if (! savesSetup && preferredDefaultDeviceName.isEmpty())
+        if (const auto named = nameDefaultDevices (deviceManager, preferredSetupOptions))
+            if (const auto error = deviceManager.initialise (numInputChannels, numOutputChannels, nullptr, selectDefaultDeviceOnFailure, {}, &*named);
+                error.isEmpty() || error == AlsaDevice::notAnsweredMessage)
+                return error;
 
     return deviceManager.initialise (numInputChannels, numOutputChannels, savedState, selectDefaultDeviceOnFailure,
                                      preferredDefaultDeviceName, preferredSetupOptions);
