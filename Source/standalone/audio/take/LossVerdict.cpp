@@ -2,10 +2,10 @@
 
 namespace juce::gravlok_standalone
 {
-void LossVerdict::addGap (Evidence& evidence, double gapSeconds, const Program& program) noexcept
+double LossVerdict::addGap (Evidence& evidence, double gapSeconds, const Program& program) noexcept
 {
     if (gapSeconds <= 0.0)
-        return;
+        return 0.0;
 
     const auto woken = jlimit (0.0, gapSeconds, program.runDelay);
     const auto stopped = jlimit (0.0, gapSeconds - woken, program.stopped);
@@ -13,6 +13,7 @@ void LossVerdict::addGap (Evidence& evidence, double gapSeconds, const Program& 
     evidence.late += woken + overran;
     evidence.stopped += stopped;
     (program.waitIsKnown ? evidence.device : evidence.unexplained) += gapSeconds - woken - stopped - overran;
+    return stopped;
 }
 
 LossVerdict::Side LossVerdict::judge (const Evidence& evidence) noexcept

@@ -35,8 +35,8 @@ public:
 
     /** Counts a gap of gapSeconds on the run delay, then the stop, then the overrun (a stop
         within a block overran it too); the rest on the device where the program is known to have
-        waited for it, else as unexplained. */
-    static void addGap (Evidence& evidence, double gapSeconds, const Program& program) noexcept;
+        waited for it, else as unexplained. Returns the seconds of the stop laid on the gap. */
+    static double addGap (Evidence& evidence, double gapSeconds, const Program& program) noexcept;
 
     /** The side whose evidence covers most of the gaps (sideShare of them); none where the
         evidence is mixed or missing. */

@@ -8,7 +8,7 @@ void TakeClock::start (double nowSeconds, bool deviceCountsGaps) noexcept
     startedAt = lastCallback = nowSeconds;
     held = floor = lag = lastBlock = settled = leftOut = weighed = 0.0;
     evidence = {};
-    stoppedBefore = 0.0;
+    stoppedBefore = stopLeft = 0.0;
     anyBlock = blockWeighed = false;
     current = previous = {};
 }
@@ -43,7 +43,7 @@ void TakeClock::add (double nowSeconds, int numSamples, double sampleRate, const
     else
         weighed = jmin (weighed, missing + jitterSeconds);
 
-    stoppedBefore = std::exchange (blockWeighed, false) ? 0.0 : program.stopped;
+    stoppedBefore = std::exchange (blockWeighed, false) ? std::exchange (stopLeft, 0.0) : program.stopped;
 
     // What a device delivers late (a sound server catching up after a pause) is not lost: only
     // what stayed missing through two halves of settleSeconds in a row is told.
@@ -77,8 +77,8 @@ void TakeClock::addLeftOut (int64 numSamples, double sampleRate, const LossVerdi
 
 void TakeClock::weigh (double gapSeconds, const LossVerdict::Program& program) noexcept
 {
-    LossVerdict::addGap (evidence, gapSeconds, { program.runDelay, program.stopped + std::exchange (stoppedBefore, 0.0),
-                                                 program.overrun, program.waitIsKnown });
+    const auto stopped = program.stopped + std::exchange (stoppedBefore, 0.0);
+    stopLeft = stopped - LossVerdict::addGap (evidence, gapSeconds, { program.runDelay, stopped, program.overrun, program.waitIsKnown });
     blockWeighed = true;
 }
 

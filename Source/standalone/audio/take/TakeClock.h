@@ -58,9 +58,10 @@ private:
     LossVerdict::Evidence evidence;
     bool anyBlock = false, countsGaps = false, blockWeighed = false;
 
-    /** The stop the block before saw, where it weighed no gap: a stop that came after a block read
-        its device and before it read the beat is seen by that block, while its gap comes with the next. */
-    double stoppedBefore = 0.0;
+    /** The stop the block before saw that its own gap (if any) did not cover: a stop seen by one
+        block may come with the next one's gap (a stop after a block read its device and before it
+        read the beat; frames the server tells left out over two blocks). One block only. */
+    double stoppedBefore = 0.0, stopLeft = 0.0;
 
     void weigh (double gapSeconds, const LossVerdict::Program& program) noexcept;
 

@@ -457,38 +457,55 @@ TEST (DeviceClock, NamesWhoLostTheAudio)
 // that left nothing out, and weighs the gap the next block tells of, beside the overrun it made.
 TEST (TakeClock, AStopSeenByTheBlockBeforeItsGapWeighsTheGap)
 {
+    using Program = juce::gravlok_standalone::LossVerdict::Program;
     constexpr double rate = 48000.0;
     constexpr int block = 256;
-    const juce::gravlok_standalone::LossVerdict::Program onTime { 0.0001, 0.0, 0.0, true };
-    TakeClock clock;
-    clock.start (0.0, true);
-    auto t = 0.0;
+    const Program onTime { 0.0001, 0.0, 0.0, true };
 
-    for (int i = 0; i < 100; ++i, t += block / rate)
+    // A stop of 0.74 s seen by one block, the frames it cost told with the next one's: the block
+    // that saw it left nothing out, or only a little (the server tells a stop's frames over two
+    // blocks), and the next gap comes with the overrun of the block the stop interrupted.
+    struct Case { double firstGap; Program first; double secondGap; Program second; };
+    const Case cases[] = {
+        { 0.0, { 0.0001, 0.74, 0.0, true }, 0.84, { 0.016, 0.0, 0.84, true } },
+        { 0.059, { 0.021, 0.746, 0.0, true }, 0.837, { 0.017, 0.0, 0.83, true } },
+    };
+
+    for (const auto& c : cases)
     {
-        clock.addLeftOut (0, rate, onTime);
-        clock.add (t, block, rate, onTime);
+        TakeClock clock;
+        clock.start (0.0, true);
+        auto t = 0.0;
+
+        for (int i = 0; i < 100; ++i, t += block / rate)
+        {
+            clock.addLeftOut (0, rate, onTime);
+            clock.add (t, block, rate, onTime);
+        }
+
+        t += c.firstGap;
+        clock.addLeftOut ((juce::int64) (c.firstGap * rate), rate, c.first);
+        clock.add (t, block, rate, c.first);
+        t += c.secondGap;
+        clock.addLeftOut ((juce::int64) (c.secondGap * rate), rate, c.second);
+        clock.add (t, block, rate, c.second);
+
+        const auto total = c.firstGap + c.secondGap;
+        EXPECT_NEAR (clock.getEvidence().total(), total, 0.001) << c.firstGap;
+        EXPECT_NEAR (clock.getEvidence().stopped, c.first.stopped, 0.001) << c.firstGap;
+        EXPECT_EQ (juce::gravlok_standalone::LossVerdict::judge (clock.getEvidence()), Side::programStopped) << c.firstGap;
+
+        // What a block saw is weighed once: a later gap with no evidence of its own is the device's.
+        for (int i = 0; i < 10; ++i, t += block / rate)
+        {
+            clock.addLeftOut (0, rate, onTime);
+            clock.add (t, block, rate, onTime);
+        }
+
+        clock.addLeftOut ((juce::int64) (2.0 * rate), rate, onTime);
+        EXPECT_NEAR (clock.getEvidence().device, 2.0, 0.001) << c.firstGap;
+        EXPECT_NEAR (clock.getEvidence().stopped, c.first.stopped, 0.001) << c.firstGap;
     }
-
-    clock.addLeftOut (0, rate, { 0.0001, 0.74, 0.0, true });
-    clock.add (t, block, rate, { 0.0001, 0.74, 0.0, true });
-    t += 0.84;
-    clock.addLeftOut ((juce::int64) (0.84 * rate), rate, { 0.016, 0.0, 0.84, true });
-    clock.add (t, block, rate, { 0.016, 0.0, 0.84, true });
-
-    EXPECT_NEAR (clock.getEvidence().total(), 0.84, 1.0e-6);
-    EXPECT_EQ (juce::gravlok_standalone::LossVerdict::judge (clock.getEvidence()), Side::programStopped);
-
-    // What a block saw is weighed once: a later gap with no evidence of its own is the device's.
-    for (int i = 0; i < 10; ++i, t += block / rate)
-    {
-        clock.addLeftOut (0, rate, onTime);
-        clock.add (t, block, rate, onTime);
-    }
-
-    clock.addLeftOut ((juce::int64) (2.0 * rate), rate, onTime);
-    EXPECT_NEAR (clock.getEvidence().device, 2.0, 0.001);
-    EXPECT_NEAR (clock.getEvidence().stopped, 0.74, 1.0e-6);
 }
 
 TEST (DeviceClock, TheTakesEndNamesASideOnlyOnEvidence)
