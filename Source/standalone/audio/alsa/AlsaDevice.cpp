@@ -15,33 +15,6 @@ StringArray channelNames (unsigned int count)
 
     return names;
 }
-
-/** Whether ALSA's configuration defines the stream id as one of a sound server's plug-in. */
-bool isSoundServerPcm (const String& id)
-{
-    snd_config_t* top = nullptr;
-
-    if (id.isEmpty() || snd_config_update_ref (&top) < 0)
-        return id.isEmpty();
-
-    snd_config_t* pcm = nullptr;
-    String type;
-
-    if (snd_config_search_definition (top, "pcm", id.toRawUTF8(), &pcm) >= 0)
-    {
-        snd_config_t* typeNode = nullptr;
-        const char* name = nullptr;
-
-        if (snd_config_search (pcm, "type", &typeNode) >= 0 && snd_config_get_string (typeNode, &name) >= 0)
-            type = String::fromUTF8 (name);
-
-        snd_config_delete (pcm);
-    }
-
-    snd_config_unref (top);
-    return type == "pulse" || type == "pipewire";
-}
-
 } // namespace
 
 //==============================================================================
@@ -127,31 +100,11 @@ String AlsaDevice::describe() const
                                                          : getName().quoted() + " with the input " + inputName.quoted();
 }
 
-/** The configuration's answer, from the thread that reads it. */
-struct AlsaDevice::SoundServerRead
+bool AlsaDevice::goesThroughSoundServer()
 {
-    WaitableEvent answered { true };
-    std::atomic<bool> goesThrough { false };
-};
-
-bool AlsaDevice::goesThroughSoundServer() const
-{
-    // A configuration slow to load (a plug-in's hooks) holds its thread, and the first caller a
-    // bounded while; the device watch asks on every tick.
-    if (soundServerRead == nullptr)
-    {
-        soundServerRead = std::make_shared<SoundServerRead>();
-
-        BoundedCall::inBackground ([read = soundServerRead, in = inputId, out = outputId]
-        {
-            read->goesThrough = (in.isNotEmpty() || out.isNotEmpty()) && isSoundServerPcm (in) && isSoundServerPcm (out);
-            read->answered.signal();
-        });
-
-        soundServerRead->answered.wait (soundServerWaitMs);
-    }
-
-    return soundServerRead->goesThrough.load();
+    takeProperties();
+    return properties.answered && (inputId.isNotEmpty() || outputId.isNotEmpty())
+        && (inputId.isEmpty() || properties.input.throughSoundServer) && (outputId.isEmpty() || properties.output.throughSoundServer);
 }
 
 String AlsaDevice::open (const BigInteger& inputChannels, const BigInteger& outputChannels,

@@ -46,12 +46,9 @@ public:
     const String& getOutputId() const noexcept { return outputId; }
 
     /** Whether its streams go through a sound server's ALSA plug-in (PulseAudio's or PipeWire's,
-        by name or as ALSA's configured default), which keeps up only with larger buffers. ALSA's
-        configuration is read on a thread of its own, once: the first call waits for its answer a
-        bounded while (soundServerWaitMs), the others not at all; no answer reads as no. */
-    bool goesThroughSoundServer() const;
-
-    static constexpr int soundServerWaitMs = 1000;
+        by name or as ALSA's configured default), which keeps up only with larger buffers. Read
+        with its properties, never waited for: no until they have come (it opens only once they have). */
+    bool goesThroughSoundServer();
 
     StringArray getOutputChannelNames() override     { takeProperties(); return outputNames; }
     StringArray getInputChannelNames() override      { takeProperties(); return inputNames; }
@@ -95,8 +92,6 @@ private:
     void takeProperties();
     int nearestOfferedBufferSize (int size);
 
-    struct SoundServerRead;
-
     const String inputId, outputId, inputName;
     const std::shared_ptr<AlsaProperties> knownProperties;
     StringArray inputNames, outputNames;
@@ -112,7 +107,6 @@ private:
     int bufferSize = 0;
     bool started = false;
     String openError;
-    mutable std::shared_ptr<SoundServerRead> soundServerRead;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AlsaDevice)
 };

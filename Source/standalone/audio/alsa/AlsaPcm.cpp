@@ -8,6 +8,32 @@ namespace juce::gravlok_standalone
 {
 namespace
 {
+/** Whether ALSA's configuration defines the stream id as one of a sound server's plug-in. */
+bool isSoundServerPcm (const String& id)
+{
+    snd_config_t* top = nullptr;
+
+    if (id.isEmpty() || snd_config_update_ref (&top) < 0)
+        return id.isEmpty();
+
+    snd_config_t* pcm = nullptr;
+    String type;
+
+    if (snd_config_search_definition (top, "pcm", id.toRawUTF8(), &pcm) >= 0)
+    {
+        snd_config_t* typeNode = nullptr;
+        const char* name = nullptr;
+
+        if (snd_config_search (pcm, "type", &typeNode) >= 0 && snd_config_get_string (typeNode, &name) >= 0)
+            type = String::fromUTF8 (name);
+
+        snd_config_delete (pcm);
+    }
+
+    snd_config_unref (top);
+    return type == "pulse" || type == "pipewire";
+}
+
 /** The rates a device is asked for, as the framework asks: 8000, 11025 and 12000 times powers of
     two up to 768 kHz, in order. */
 Array<double> candidateRates()
@@ -483,6 +509,7 @@ AlsaPcm::Outcome AlsaPcm::write (const float* const* channels, int numSamples, c
 AlsaPcm::Properties AlsaPcm::readProperties (const String& deviceId, bool forInput)
 {
     Properties properties;
+    properties.throughSoundServer = isSoundServerPcm (deviceId);
     snd_pcm_t* pcm = nullptr;
 
     if (deviceId.isEmpty() || snd_pcm_open (&pcm, deviceId.toRawUTF8(), streamOf (forInput), SND_PCM_NONBLOCK) < 0)

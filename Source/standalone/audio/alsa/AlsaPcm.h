@@ -112,6 +112,10 @@ public:
         /** The candidate periods it runs exactly, as configure asks them (the first format it
             takes, its fewest and its most channels, the rate a device opens at by default). */
         Array<int> bufferSizes;
+
+        /** Its configuration names a sound server's plug-in (PulseAudio's or PipeWire's, by name
+            or as the configured default), which keeps up only with larger buffers. */
+        bool throughSoundServer = false;
     };
 
     static Properties readProperties (const String& id, bool forInput);

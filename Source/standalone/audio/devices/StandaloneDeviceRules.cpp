@@ -408,7 +408,7 @@ String findRulesDriver (AudioDeviceManager& deviceManager, PropertySet* settings
 
 int findFirstStartBufferSize (AudioIODevice& device)
 {
-    const auto* alsa = dynamic_cast<AlsaDevice*> (&device);
+    auto* alsa = dynamic_cast<AlsaDevice*> (&device);
     return alsa != nullptr && alsa->goesThroughSoundServer() ? soundServerBufferSize : 0;
 }
 

@@ -631,9 +631,9 @@ TEST (AlsaDevice, NamesItsInputInMessagesWhereThatIsAnotherDevice)
 } // namespace
 
 // ALSA's configuration held (a file it includes is a pipe not written yet, as a plug-in's hooks
-// that load slowly): whether a device goes through a sound server is asked a bounded while the
-// first time, at once after, and the configuration's answer is given once it has been read.
-TEST (AlsaDevice, ASlowConfigurationHoldsTheAskerOnceABoundedWhile)
+// that load slowly): whether a device goes through a sound server is answered at once, no until
+// its properties have come, and the configuration's answer once they have.
+TEST (AlsaDevice, ASlowConfigurationHoldsNoAsker)
 {
     const juce::TemporaryFile home;
     home.getFile().createDirectory();

@@ -719,7 +719,10 @@ TEST (FirstStartBuffer, IsLargerThroughASoundServersAlsaPlugIn)
 
     for (const auto& c : cases)
     {
+        // Told with the device's properties, which come from a thread of their own.
         juce::gravlok_standalone::AlsaDevice device ("test", "ALSA", c.input, c.output);
+        ASSERT_TRUE (standalonetest::pumpMessagesUntil ([&] { return ! juce::gravlok_standalone::AlsaDevice::isStillOpening (device); }))
+            << c.input << " / " << c.output;
         EXPECT_EQ (juce::gravlok_standalone::findFirstStartBufferSize (device), c.expected) << c.input << " / " << c.output;
     }
 
