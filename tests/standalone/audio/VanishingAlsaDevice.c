@@ -62,6 +62,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -570,6 +571,11 @@ SND_PCM_PLUGIN_DEFINE_FUNC (gravlok_vanishing)
     v->wake = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     v->status = stream == SND_PCM_STREAM_PLAYBACK && settings.files[statusFile] != NULL
                   ? open (settings.files[statusFile], O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+
+    /* An open before left a line there: this open's first, shorter, line cuts it off (read
+       together, they were two lines, and the frames of neither). */
+    struct stat before;
+    v->statusLength = v->status >= 0 && fstat (v->status, &before) == 0 ? (int) before.st_size : 0;
     v->io.version = SND_PCM_IOPLUG_VERSION;
     v->io.name = "GRAVLOK vanishing test device";
     v->io.callback = &callbacks;

@@ -191,7 +191,11 @@ void DeviceListFollower::check()
 
     if (chosen.isEmpty())
     {
-        keepHeardDevice();
+        // A device heard once is looked at again a moment later, not a check later: a JACK server
+        // started meanwhile would take a device not kept yet at the next refresh of the page.
+        if (keepHeardDevice())
+            startTimer (collectIntervalMs);
+
         followList();
 
         // A driver picked without a device of it yet says why it is silent, while another has devices.
@@ -234,7 +238,7 @@ void DeviceListFollower::check()
     showStatus (chosen);
 }
 
-void DeviceListFollower::keepHeardDevice()
+bool DeviceListFollower::keepHeardDevice()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
     const auto setup = deviceManager.getAudioDeviceSetup();
@@ -248,7 +252,12 @@ void DeviceListFollower::keepHeardDevice()
     // The device the rules opened, heard, is what the player hears: a JACK server that appears
     // later does not take it away (JACK while a server runs is for a start with nothing kept).
     if (sameDevice && delivered && watch.getActivity().isPlaying())
+    {
         keepChosenDevice (deviceManager, settings);
+        return false;
+    }
+
+    return ! open.isEmpty() && watch.getActivity().isPlaying();
 }
 
 void DeviceListFollower::startListening()

@@ -134,8 +134,9 @@ private:
     } choiceWatch { *this };
 
     /** With nothing chosen on its driver, the device open at the last check and the samples
-        delivered by then: one still open and delivering since is kept as the choice. */
-    void keepHeardDevice();
+        delivered by then: one still open and delivering since is kept as the choice. Whether one
+        plays that is not kept yet. */
+    bool keepHeardDevice();
     ChosenDevice heardDevice;
     int64 heardSamples = 0;
 
