@@ -160,6 +160,15 @@ public:
         return mouse (words);
     }
 
+    /** A click with the button held for a while: a menu takes a release within a quarter second
+        of its opening for the end of the press that opened it, and chooses nothing. */
+    bool press (juce::Point<int> point)
+    {
+        auto words = moveTo (point);
+        words.addArray ({ "mousedown", "1", "sleep", "0.3", "mouseup", "1", "sleep", "0.3" });
+        return mouse (words);
+    }
+
     bool drag (juce::Point<int> point, int upwards)
     {
         auto words = moveTo (point);
@@ -195,7 +204,7 @@ const Change playerChanges[] = {
           const auto before = s.shownAround (EditorPoints::oversampling2x);
           return s.click (EditorPoints::wordmark)
               && s.pumpUntil ([&s, before] { return s.shownAround (EditorPoints::oversampling2x) != before; })
-              && s.click (EditorPoints::oversampling2x);
+              && s.press (EditorPoints::oversampling2x);
       } },
 };
 
