@@ -19,6 +19,19 @@ String getLateOpenFailure (AudioIODevice& device)
     return JackDeviceType::getOpenFailure (device);
 }
 
+bool listsAnyDevice (const AudioIODeviceType& type)
+{
+    return ! type.getDeviceNames (false).isEmpty() || ! type.getDeviceNames (true).isEmpty();
+}
+
+String pickDefaultDeviceName (const StringArray& names, int defaultIndex)
+{
+    if (names.isEmpty())
+        return {};
+
+    return isPositiveAndBelow (defaultIndex, names.size()) ? names[defaultIndex] : names[0];
+}
+
 ChosenDeviceStep decideChosenDeviceStep (bool listComplete, bool listed, bool opening) noexcept
 {
     if (! listed)

@@ -12,6 +12,12 @@ bool isStillOpening (AudioIODevice& device);
     it opens, plays, or failed as it was asked to open. Message thread. */
 String getLateOpenFailure (AudioIODevice& device);
 
+/** Whether the driver lists a device, input or output. */
+bool listsAnyDevice (const AudioIODeviceType& type);
+
+/** The default of the names, by the driver's index of it: the first where the index names none. */
+String pickDefaultDeviceName (const StringArray& names, int defaultIndex);
+
 /** What is done about a chosen device that does not play. */
 enum class ChosenDeviceStep
 {

@@ -1,6 +1,7 @@
 #include "standalone/audio/devices/DeviceOwner.h"
 
 #include "standalone/audio/alsa/AlsaDevice.h"
+#include "standalone/audio/devices/DeviceOpening.h"
 
 #include <optional>
 
@@ -15,18 +16,6 @@ bool offersType (AudioDeviceManager& deviceManager, const String& name)
             return true;
 
     return false;
-}
-
-bool listsDevice (const AudioIODeviceType& type)
-{
-    return ! type.getDeviceNames (false).isEmpty() || ! type.getDeviceNames (true).isEmpty();
-}
-
-String defaultDeviceOf (const AudioIODeviceType& type, bool forInput)
-{
-    const auto names = type.getDeviceNames (forInput);
-    const auto index = type.getDefaultDeviceIndex (forInput);
-    return isPositiveAndBelow (index, names.size()) ? names[index] : names[0];
 }
 
 /** The driver's default pair, named, on the driver a first open without a saved setup takes (the
@@ -44,17 +33,17 @@ std::optional<AudioDeviceManager::AudioDeviceSetup> nameDefaultDevices (AudioDev
     const auto& types = deviceManager.getAvailableDeviceTypes();
     auto* type = deviceManager.getCurrentDeviceTypeObject();
 
-    if (type == nullptr || type->getTypeName() != deviceManager.getCurrentAudioDeviceType() || ! listsDevice (*type))
+    if (type == nullptr || type->getTypeName() != deviceManager.getCurrentAudioDeviceType() || ! listsAnyDevice (*type))
     {
-        const auto found = std::find_if (types.begin(), types.end(), [] (auto* t) { return listsDevice (*t); });
+        const auto found = std::find_if (types.begin(), types.end(), [] (auto* t) { return listsAnyDevice (*t); });
         type = found != types.end() ? *found : nullptr;
     }
 
     if (type == nullptr)
         return std::nullopt;
 
-    setup.outputDeviceName = defaultDeviceOf (*type, false);
-    setup.inputDeviceName = defaultDeviceOf (*type, true);
+    setup.outputDeviceName = pickDefaultDeviceName (type->getDeviceNames (false), type->getDefaultDeviceIndex (false));
+    setup.inputDeviceName = pickDefaultDeviceName (type->getDeviceNames (true), type->getDefaultDeviceIndex (true));
     return setup;
 }
 } // namespace

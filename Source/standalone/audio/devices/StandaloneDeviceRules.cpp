@@ -18,19 +18,6 @@ bool isStandardSize (int size)
     return std::find (std::begin (standardBufferSizes), std::end (standardBufferSizes), size) != std::end (standardBufferSizes);
 }
 
-String defaultDeviceName (const StringArray& names, int defaultIndex)
-{
-    if (names.isEmpty())
-        return {};
-
-    return isPositiveAndBelow (defaultIndex, names.size()) ? names[defaultIndex] : names[0];
-}
-
-bool listsDevice (const AudioIODeviceType& type)
-{
-    return ! type.getDeviceNames (false).isEmpty() || ! type.getDeviceNames (true).isEmpty();
-}
-
 BigInteger singleBit (int index)
 {
     BigInteger bits;
@@ -147,8 +134,8 @@ String selectDriverAndDevices (DeviceOwner& owner, PropertySet* settings,
     }
 
     const auto original = setup;
-    auto defaultOutput = defaultDeviceName (outputNames, type->getDefaultDeviceIndex (false));
-    auto defaultInput = defaultDeviceName (inputNames, type->getDefaultDeviceIndex (true));
+    auto defaultOutput = pickDefaultDeviceName (outputNames, type->getDefaultDeviceIndex (false));
+    auto defaultInput = pickDefaultDeviceName (inputNames, type->getDefaultDeviceIndex (true));
     auto fresh = false;
 
     // The framework's JACK default is the first client, which may be a sink with its monitors first.
@@ -383,7 +370,7 @@ DriverSituation readDriverSituation (AudioDeviceManager& deviceManager, Property
 
         situation.available.add (type->getTypeName());
 
-        if (listsDevice (*type))
+        if (listsAnyDevice (*type))
             situation.listing.add (type->getTypeName());
     }
 
