@@ -170,7 +170,9 @@ shot_until live "LIVE is still red" not is_red live 24 12
 
 click 800 24   # REC
 shot_until recording "STOP is not red while recording" is_red recording 752 12
-sleep 2   # the take's length
+# Over a second written (the server's time, which runs slower on a loaded machine), then STOP.
+written() { [ "$(stat -c %s "$takes/GRAVLOK Rec $1 DI.wav" 2> /dev/null || echo 0)" -gt "$2" ]; }
+eventually "take 1 never held a second" written 1 $(( 48000 * 3 ))
 
 click 800 24   # STOP
 shot_until saved "no saved notice in the banner" has_text saved 136 8 600 32
@@ -201,7 +203,8 @@ at_60_70() { settled_geometry "$window"; [ "$X,$Y" = "60,70" ]; }
 eventually "the window did not move to 60, 70" at_60_70
 click 800 24   # REC: take 2 is still running when SIGINT arrives
 shot_until recording-at-quit "take 2 did not start" is_red recording-at-quit 752 12
-sleep 1   # the take's length
+# Half a second written, then the quit: the take keeps at least that.
+eventually "take 2 never held half a second" written 2 $(( 48000 * 3 / 2 ))
 kill -INT "$pid"
 for _ in $(seq 200); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2> /dev/null && fail "the program did not quit on SIGINT"
