@@ -124,7 +124,13 @@ String JackClientDevice::open (const BigInteger& inputsWanted, const BigInteger&
         return lastError = noClientMessage;
 
     xruns = 0;
-    setCallbacks (true);
+
+    {
+        // libjack's thread reads the ports made before under this lock, and libjack hands it the
+        // callbacks where a sanitizer cannot see: taken here, the order is in its view too.
+        const std::lock_guard lock (connectionsLock);
+        setCallbacks (true);
+    }
 
     if (jack.activate (client) != 0)
     {
